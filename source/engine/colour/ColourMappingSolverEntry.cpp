@@ -1,0 +1,110 @@
+#include "engine/colour/ColourMappingSolverEntry.h"
+
+#include "engine/colour/CACColourMapping.h"
+
+#include <Eigen/LU>
+#include <Eigen/SVD>
+
+#include <cmath>
+#include <utility>
+
+namespace ProcessingEngine
+{
+
+namespace
+{
+
+// Keeps working colours and targets off exactly 0, so that models dividing by
+// a colour's Y never divide a black pair by zero on their first step.
+constexpr float kColourNudge = 2.220446049250313e-10f;
+constexpr float kSingleEpsilon = 1.1920928955078125e-7f;
+
+// The inverse of the homogeneous covariance [[C, 0], [0, 1]], with the
+// diagonal raised by a little more than the rounding of its largest element
+// so that a flat (zero) or singular covariance still inverts.
+Eigen::Matrix4f regularisedPrecision(const Eigen::Matrix3f& covariance)
+{
+    Eigen::Matrix4f s = Eigen::Matrix4f::Identity();
+    s.topLeftCorner<3, 3>() = covariance;
+    const float largest = s.cwiseAbs().maxCoeff(); // at least 1: s(3, 3) is 1
+    s.diagonal().array() += (largest + 1.0f) * kSingleEpsilon;
+    return s.inverse();
+}
+
+} // namespace
+
+ColourMappingSolverEntry::ColourMappingSolverEntry(std::shared_ptr<CACColourMapping> record,
+                                                   const Eigen::Matrix4f& inverseConeMatrix)
+    : record(std::move(record)), base(0.0f, 0.0f, 0.0f, 1.0f), working(base), target(base),
+      sourcePrecision(Eigen::Matrix4f::Identity()), sourcePrecision3(Eigen::Matrix3d::Identity()),
+      targetPrecision(Eigen::Matrix4f::Identity()), targetPrecision3(Eigen::Matrix3d::Identity()),
+      coneTargetPrecision(Eigen::Matrix3d::Identity()), inverseConeMatrix(inverseConeMatrix),
+      offset(Eigen::Vector4f::Zero())
+{
+    reset();
+}
+
+void ColourMappingSolverEntry::setColourMapping(std::shared_ptr<CACColourMapping> newRecord)
+{
+    record = std::move(newRecord);
+}
+
+bool ColourMappingSolverEntry::isActive() const
+{
+    // A NaN or infinite weight would turn every fit it enters into NaN.
+    return record && record->weight != 0.0 && std::isfinite(record->weight);
+}
+
+double ColourMappingSolverEntry::getWeight() const
+{
+    return record ? record->weight : 0.0;
+}
+
+void ColourMappingSolverEntry::prepare()
+{
+    if (record) {
+        sourcePrecision = regularisedPrecision(record->sourceCovariance);
+        sourcePrecision3 = sourcePrecision.topLeftCorner<3, 3>().cast<double>();
+        targetPrecision = regularisedPrecision(record->targetCovariance);
+        targetPrecision3 = targetPrecision.topLeftCorner<3, 3>().cast<double>();
+        const Eigen::Matrix3d bi = inverseConeMatrix.topLeftCorner<3, 3>().cast<double>();
+        coneTargetPrecision = bi.transpose() * targetPrecision3 * bi;
+
+        base << record->sourceMean, 1.0f;
+        target << record->targetMean.array() + kColourNudge, 1.0f;
+    }
+    reset();
+}
+
+void ColourMappingSolverEntry::reset()
+{
+    offset.setZero();
+    working = base;
+    working.head<3>().array() += kColourNudge;
+}
+
+void ColourMappingSolverEntry::update(const Eigen::Matrix4f& m, float f)
+{
+    const Eigen::Matrix4f mtPt = m.transpose() * targetPrecision;
+    Eigen::Matrix4f a = sourcePrecision + mtPt * m;
+    a.diagonal().head<3>().array() += kColourNudge;
+    const Eigen::Vector4f rhs = mtPt * (target - m * base);
+    if (!a.allFinite() || !rhs.allFinite()) {
+        // A model without a finite matrix or a record with non-finite
+        // values: no estimate to move towards (and the decomposition must
+        // not see NaN, on which it fails). Such a model scores NaN and
+        // takes no part in the result.
+        return;
+    }
+    // A can be singular (a model that flattens colours with a flat target);
+    // the decomposition then gives the least-squares solution.
+    const Eigen::JacobiSVD<Eigen::Matrix4f> svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    const Eigen::Vector4f d = svd.solve(rhs);
+
+    offset = (1.0f - f) * offset + f * d;
+    offset.w() = 0.0f;
+    working = base + offset;
+    working.head<3>().array() += kColourNudge;
+}
+
+} // namespace ProcessingEngine

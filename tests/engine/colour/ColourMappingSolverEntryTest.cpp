@@ -1,0 +1,145 @@
+#include "engine/colour/ColourMappingSolverEntry.h"
+
+#include "engine/colour/CACColourMapping.h"
+#include "engine/colour/ConeResponseMatrix.h"
+#include "support/ColourPairs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using LumaretTest::makeColourPair;
+using ProcessingEngine::CACColourMapping;
+using ProcessingEngine::ColourMappingSolverEntry;
+using ProcessingEngine::inverseConeResponseMatrix;
+
+ColourMappingSolverEntry preparedEntry(const std::shared_ptr<CACColourMapping>& record)
+{
+    ColourMappingSolverEntry entry(record, inverseConeResponseMatrix());
+    entry.prepare();
+    return entry;
+}
+
+TEST(CACColourMapping, NewRecordIsAnIncompletePair)
+{
+    const CACColourMapping record;
+    EXPECT_EQ(record.sourceMean, Eigen::Vector3f::Constant(0.25f));
+    EXPECT_EQ(record.targetMean, Eigen::Vector3f::Constant(0.25f));
+    EXPECT_TRUE(record.sourceCovariance.isIdentity(0.0f));
+    EXPECT_TRUE(record.targetCovariance.isIdentity(0.0f));
+    EXPECT_EQ(record.weight, 0.0);
+}
+
+TEST(ColourMappingSolverEntry, ActiveOnlyWithARecordOfFiniteNonZeroWeight)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* name;
+        bool hasRecord;
+        double weight;
+        bool active;
+    } rows[] = {
+        {"no record", false, 1.0, false},
+        {"weight 0", true, 0.0, false},
+        {"weight NaN", true, std::numeric_limits<double>::quiet_NaN(), false},
+        {"weight +inf", true, inf, false},
+        {"weight -inf", true, -inf, false},
+        {"weight 1", true, 1.0, true},
+        {"small weight", true, 1e-9, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto record = row.hasRecord ? makeColourPair({0.2f, 0.2f, 0.2f}, {0.3f, 0.3f, 0.3f}, row.weight)
+                                          : std::shared_ptr<CACColourMapping>();
+        EXPECT_EQ(preparedEntry(record).isActive(), row.active);
+    }
+}
+
+TEST(ColourMappingSolverEntry, PrepareInvertsTheCovariancesAndKeepsFlatOnesFinite)
+{
+    auto record = makeColourPair({0.3f, 0.4f, 0.5f}, {0.0f, 0.0f, 0.0f});
+    record->sourceCovariance = Eigen::Vector3f(0.04f, 0.01f, 0.0025f).asDiagonal();
+    record->targetCovariance.setZero(); // a preset colour without spread
+    const ColourMappingSolverEntry entry = preparedEntry(record);
+
+    // Standard deviations 0.2, 0.1 and 0.05 give precisions 25, 100 and 400.
+    const Eigen::Matrix4f& ps = entry.getSourcePrecision();
+    EXPECT_NEAR(ps(0, 0), 25.0f, 25.0f * 1e-4f);
+    EXPECT_NEAR(ps(1, 1), 100.0f, 100.0f * 1e-4f);
+    EXPECT_NEAR(ps(2, 2), 400.0f, 400.0f * 1e-4f);
+    EXPECT_NEAR(ps(3, 3), 1.0f, 1e-5f);
+    EXPECT_NEAR(ps(0, 1), 0.0f, 1e-6f);
+    EXPECT_NEAR(entry.getSourcePrecision3()(2, 2), 400.0, 400.0 * 1e-4);
+
+    // A flat covariance is raised by about two single-precision epsilons.
+    const Eigen::Matrix4f& pt = entry.getTargetPrecision();
+    EXPECT_TRUE(pt.allFinite());
+    EXPECT_NEAR(pt(0, 0), 1.0f / (2.0f * 1.1920929e-7f), 1.0f);
+
+    EXPECT_EQ(entry.getBase(), Eigen::Vector4f(0.3f, 0.4f, 0.5f, 1.0f));
+    // A black target is kept just off 0, so models that divide by Y can.
+    EXPECT_GT(entry.getTarget().y(), 0.0f);
+    EXPECT_LT(entry.getTarget().y(), 1e-9f);
+    EXPECT_EQ(entry.getTarget().w(), 1.0f);
+    EXPECT_TRUE(entry.getOffset().isZero());
+}
+
+TEST(ColourMappingSolverEntry, UpdateMovesTowardsTheBestSourceEstimate)
+{
+    // Equal isotropic covariances: the best x minimises |x - b|^2 + |M x - t|^2,
+    // worked out by hand for each M.
+    const Eigen::Vector3f b(0.2f, 0.3f, 0.4f);
+    const Eigen::Vector3f t(0.6f, 0.5f, 0.2f);
+    const struct
+    {
+        const char* name;
+        Eigen::Matrix4f m;
+        float f;
+        int updates;
+        Eigen::Vector3f expected;
+    } rows[] = {
+        {"identity, full step: the midpoint", Eigen::Matrix4f::Identity(), 1.0f, 1, (b + t) / 2.0f},
+        {"identity, half step", Eigen::Matrix4f::Identity(), 0.5f, 1, b + 0.25f * (t - b)},
+        // offset = 0.5 (0.25 (t - b)) + 0.5 (0.5 (t - b)).
+        {"identity, two half steps", Eigen::Matrix4f::Identity(), 0.5f, 2, b + 0.375f * (t - b)},
+        // |x - b|^2 + |2x - t|^2 is least at x = (b + 2t) / 5.
+        {"exposure 2, full step", Eigen::Vector4f(2, 2, 2, 1).asDiagonal().toDenseMatrix(), 1.0f, 1,
+         (b + 2.0f * t) / 5.0f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ColourMappingSolverEntry entry = preparedEntry(makeColourPair(b, t, 1.0, 0.1f));
+        for (int i = 0; i < row.updates; ++i) {
+            entry.update(row.m, row.f);
+        }
+        EXPECT_TRUE(entry.getWorking().head<3>().isApprox(row.expected, 1e-5f)) << entry.getWorking().transpose();
+        EXPECT_EQ(entry.getWorking().w(), 1.0f);
+        EXPECT_EQ(entry.getOffset().w(), 0.0f);
+
+        entry.reset();
+        EXPECT_TRUE(entry.getOffset().isZero());
+        EXPECT_TRUE(entry.getWorking().head<3>().isApprox(b, 1e-6f));
+    }
+}
+
+TEST(ColourMappingSolverEntry, UpdateTrustsTheMoreCertainSide)
+{
+    const Eigen::Vector3f b(0.2f, 0.3f, 0.4f);
+    const Eigen::Vector3f t(0.6f, 0.5f, 0.2f);
+    auto record = makeColourPair(b, t);
+    record->sourceCovariance = Eigen::Matrix3f::Identity() * 1e-4f; // well measured source
+    record->targetCovariance = Eigen::Matrix3f::Identity() * 1e-1f;
+    ColourMappingSolverEntry entry = preparedEntry(record);
+    entry.update(Eigen::Matrix4f::Identity(), 1.0f);
+    // x = (b / 1e-4 + t / 1e-1) / (1 / 1e-4 + 1 / 1e-1) = b + (t - b) / 1001.
+    const Eigen::Vector3f expected = b + (t - b) / 1001.0f;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(entry.getWorking()(i), expected(i), 2e-6f);
+    }
+}
+
+} // namespace

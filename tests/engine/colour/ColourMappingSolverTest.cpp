@@ -1,0 +1,235 @@
+#include "engine/colour/ColourMappingSolver.h"
+
+#include "engine/colour/CACColourMapping.h"
+#include "engine/colour/ColourMappingSolverEntry.h"
+#include "foundation/Exception.h"
+#include "foundation/RGBColourSpace.h"
+#include "support/ColourPairs.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace
+{
+using namespace ProcessingEngine;
+using LumaretTest::applyTransform;
+using LumaretTest::bradfordConeMatrix;
+using LumaretTest::makeColourPair;
+using LumaretTest::translation;
+
+const Eigen::Vector3f kWhite(0.95047f, 1.0f, 1.08883f); // sRGB's D65 white point
+
+// XYZ of everyday sRGB colours: skin, sky, foliage, mid grey, a brick red
+// and a dark blue.
+const std::vector<Eigen::Vector3f> kEverydayColours = {
+    {0.3915f, 0.3649f, 0.2651f}, {0.2250f, 0.2410f, 0.4700f}, {0.0930f, 0.1270f, 0.0530f},
+    {0.2034f, 0.2140f, 0.2330f}, {0.2100f, 0.1400f, 0.0700f}, {0.0600f, 0.0500f, 0.1900f},
+};
+
+Eigen::Matrix4f solveFor(ColourMappingSolver& solver)
+{
+    Eigen::Matrix4f result = Eigen::Matrix4f::Constant(-7.0f);
+    solver.solve(result, RGBColourSpace::getColourSpace("sRGB"));
+    return result;
+}
+
+std::shared_ptr<CACColourMapping> pairMappedBy(const Eigen::Matrix4f& m, const Eigen::Vector3f& source)
+{
+    return makeColourPair(source, applyTransform(m, source));
+}
+
+TEST(ColourMappingSolver, UsesTheModelsThatThePairCountDetermines)
+{
+    // One pair gives one equation to the luminance models and three to the
+    // chromatic adaptations: BrightnessExposure needs a second pair, BES
+    // too, NoBrightness a third and AlmostFull and Full a fourth.
+    const struct
+    {
+        int activePairs;
+        int models;
+    } rows[] = {{0, 0}, {1, 7}, {2, 9}, {3, 10}, {4, 12}, {6, 12}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.activePairs) + " active pairs");
+        ColourMappingSolver solver;
+        for (int i = 0; i < row.activePairs; ++i) {
+            solver.addColourMapping(pairMappedBy(translation(0.02f * kWhite), kEverydayColours[i]));
+        }
+        // Inactive pairs do not count.
+        solver.addColourMapping(makeColourPair({0.1f, 0.1f, 0.1f}, {0.9f, 0.1f, 0.1f}, 0.0));
+        const Eigen::Matrix4f result = solveFor(solver);
+        EXPECT_EQ(solver.getNumModelsUsed(), row.models);
+        EXPECT_TRUE(result.allFinite());
+    }
+}
+
+TEST(ColourMappingSolver, NoActivePairGivesTheIdentity)
+{
+    ColourMappingSolver solver;
+    EXPECT_TRUE(solveFor(solver).isIdentity(0.0f));
+    solver.addColourMapping(makeColourPair({0.2f, 0.2f, 0.2f}, {0.8f, 0.3f, 0.1f}, 0.0));
+    solver.addColourMapping(nullptr);
+    EXPECT_TRUE(solveFor(solver).isIdentity(0.0f));
+    EXPECT_EQ(solver.getNumModelsUsed(), 0);
+}
+
+TEST(ColourMappingSolver, InactivePairsChangeNothing)
+{
+    const Eigen::Matrix4f adaptation =
+        bradfordConeMatrix().inverse() * Eigen::Vector4f(1.08f, 1.0f, 0.9f, 1.0f).asDiagonal() * bradfordConeMatrix();
+    ColourMappingSolver plain;
+    ColourMappingSolver mixed;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double inactiveWeights[] = {0.0, nan, inf, -inf};
+    for (size_t i = 0; i < 4; ++i) {
+        const auto pair = pairMappedBy(adaptation, kEverydayColours[i]);
+        plain.addColourMapping(pair);
+        mixed.addColourMapping(pair);
+        // A conflicting pair that would pull the fit away if it took part.
+        mixed.addColourMapping(makeColourPair(kEverydayColours[i], {0.9f, 0.05f, 0.05f}, inactiveWeights[i]));
+    }
+    const Eigen::Matrix4f expected = solveFor(plain);
+    const Eigen::Matrix4f result = solveFor(mixed);
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(mixed.getNumModelsUsed(), 12);
+}
+
+TEST(ColourMappingSolver, PairsThatNeedNoChangeGiveTheIdentity)
+{
+    for (size_t pairs : {size_t(1), size_t(3), kEverydayColours.size()}) {
+        SCOPED_TRACE(std::to_string(pairs) + " pairs");
+        ColourMappingSolver solver;
+        for (size_t i = 0; i < pairs; ++i) {
+            solver.addColourMapping(makeColourPair(kEverydayColours[i], kEverydayColours[i]));
+        }
+        const Eigen::Matrix4f result = solveFor(solver);
+        EXPECT_TRUE(result.isIdentity(1e-4f)) << result;
+    }
+}
+
+TEST(ColourMappingSolver, RecoversTheMapThatMadeThePairs)
+{
+    Eigen::Matrix4f affine = Eigen::Matrix4f::Identity();
+    affine.topRows<3>() << 1.08f, 0.04f, -0.03f, 0.02f, //
+        0.02f, 0.97f, 0.05f, -0.01f,                    //
+        -0.02f, 0.06f, 0.92f, 0.03f;
+    const struct
+    {
+        const char* name;
+        Eigen::Matrix4f truth;
+    } rows[] = {
+        {"brightness shift", translation(0.05f * kWhite)},
+        {"exposure", Eigen::Vector4f(1.3f, 1.3f, 1.3f, 1.0f).asDiagonal()},
+        {"chromatic adaptation", bradfordConeMatrix().inverse() *
+                                     Eigen::Vector4f(0.92f, 1.0f, 1.15f, 1.0f).asDiagonal() * bradfordConeMatrix()},
+        {"affine map", affine},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ColourMappingSolver solver;
+        for (const Eigen::Vector3f& colour : kEverydayColours) {
+            solver.addColourMapping(pairMappedBy(row.truth, colour));
+        }
+        const Eigen::Matrix4f result = solveFor(solver);
+        EXPECT_TRUE(result.isApprox(row.truth, 2e-3f)) << "solved\n" << result << "\nexpected\n" << row.truth;
+        for (const Eigen::Vector3f& colour : kEverydayColours) {
+            EXPECT_TRUE(applyTransform(result, colour).isApprox(applyTransform(row.truth, colour), 2e-3f));
+        }
+    }
+}
+
+TEST(ColourMappingSolver, ConflictingFlatPairsBlendToAFiniteTransform)
+{
+    // The same colour asked to become two different colours, both measured
+    // without spread: every model misfits by a huge number of precisions and
+    // every score underflows to 0.
+    ColourMappingSolver solver;
+    for (int i = 0; i < 2; ++i) {
+        solver.addColourMapping(makeColourPair(kEverydayColours[0], {0.6f, 0.3f, 0.1f}, 1.0, 0.0f));
+        solver.addColourMapping(makeColourPair(kEverydayColours[0], {0.1f, 0.2f, 0.7f}, 1.0, 0.0f));
+    }
+    const Eigen::Matrix4f result = solveFor(solver);
+    EXPECT_TRUE(result.allFinite()) << result;
+    EXPECT_TRUE(result.row(3).isApprox(Eigen::RowVector4f(0, 0, 0, 1)));
+}
+
+TEST(ColourMappingSolver, PairsWithoutAFiniteScoreGiveTheIdentity)
+{
+    ColourMappingSolver solver;
+    solver.addColourMapping(makeColourPair(kEverydayColours[0], kEverydayColours[1]));
+    solver.addColourMapping(
+        makeColourPair(kEverydayColours[2], Eigen::Vector3f::Constant(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE(solveFor(solver).isIdentity(0.0f));
+}
+
+TEST(ColourMappingSolver, NullColourSpaceStandsForSRGB)
+{
+    ColourMappingSolver solver;
+    for (int i = 0; i < 3; ++i) {
+        solver.addColourMapping(pairMappedBy(translation(0.05f * kWhite), kEverydayColours[i]));
+    }
+    Eigen::Matrix4f withNull;
+    solver.solve(withNull, nullptr);
+    EXPECT_EQ(withNull, solveFor(solver));
+}
+
+std::vector<CACColourMapping*> recordsOf(const ColourMappingSolver& solver)
+{
+    std::vector<CACColourMapping*> records;
+    for (const auto& entry : solver.getEntries()) {
+        records.push_back(entry->getColourMapping().get());
+    }
+    return records;
+}
+
+TEST(ColourMappingSolver, InsertsAtTheClampedIndex)
+{
+    const auto a = makeColourPair({0.1f, 0.1f, 0.1f}, {0.2f, 0.2f, 0.2f});
+    const auto b = makeColourPair({0.3f, 0.3f, 0.3f}, {0.4f, 0.4f, 0.4f});
+    const auto c = makeColourPair({0.5f, 0.5f, 0.5f}, {0.6f, 0.6f, 0.6f});
+    const auto d = makeColourPair({0.7f, 0.7f, 0.7f}, {0.8f, 0.8f, 0.8f});
+    const auto e = makeColourPair({0.9f, 0.9f, 0.9f}, {1.0f, 1.0f, 1.0f});
+    ColourMappingSolver solver;
+    solver.addColourMapping(a);
+    EXPECT_EQ(solver.insertColourMapping(b, -1), 0);
+    EXPECT_EQ(solver.insertColourMapping(c, 2), 2);   // equal to the count: appended
+    EXPECT_EQ(solver.insertColourMapping(d, 1), 1);
+    EXPECT_EQ(solver.insertColourMapping(e, 40), 4);  // past the end: appended
+    EXPECT_EQ(recordsOf(solver), (std::vector<CACColourMapping*>{b.get(), d.get(), a.get(), c.get(), e.get()}));
+    // Entries are prepared when they are made.
+    EXPECT_EQ(solver.getEntries()[1]->getBase(), Eigen::Vector4f(0.7f, 0.7f, 0.7f, 1.0f));
+}
+
+TEST(ColourMappingSolver, ModifiesAndRemovesOnlyExistingEntries)
+{
+    const auto a = makeColourPair({0.1f, 0.1f, 0.1f}, {0.2f, 0.2f, 0.2f});
+    const auto b = makeColourPair({0.3f, 0.3f, 0.3f}, {0.4f, 0.4f, 0.4f});
+    const auto c = makeColourPair({0.5f, 0.5f, 0.5f}, {0.6f, 0.6f, 0.6f});
+    ColourMappingSolver solver;
+    solver.addColourMapping(a);
+    solver.addColourMapping(b);
+
+    for (int index : {-1, 2}) {
+        SCOPED_TRACE(index);
+        try {
+            solver.modifyColourMapping(index, c);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.getKind(), ET_INVALID_PARAMETERS);
+            EXPECT_EQ(error.getDetails(),
+                      "Invalid index in ProcessingEngine::ColourMappingSolver::modifyColourMapping");
+        }
+        EXPECT_FALSE(solver.removeColourMapping(index));
+        EXPECT_EQ(recordsOf(solver), (std::vector<CACColourMapping*>{a.get(), b.get()}));
+    }
+
+    solver.modifyColourMapping(1, c);
+    EXPECT_EQ(recordsOf(solver), (std::vector<CACColourMapping*>{a.get(), c.get()}));
+    EXPECT_EQ(solver.getEntries()[1]->getBase(), Eigen::Vector4f(0.5f, 0.5f, 0.5f, 1.0f)); // prepared again
+    EXPECT_TRUE(solver.removeColourMapping(0));
+    EXPECT_EQ(recordsOf(solver), (std::vector<CACColourMapping*>{c.get()}));
+}
+
+} // namespace
