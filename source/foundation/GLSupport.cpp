@@ -22,6 +22,10 @@ void GlewInit()
 {
     if (gGlewInitialised)
         return;
+    // glewInit cannot tell a missing context from an old driver; report the
+    // missing context as such.
+    if (glXGetCurrentContext() == nullptr)
+        throw GLException("No valid OpenGL context", "", 6);
     // Without this GLEW skips the entry points of extensions that the
     // driver exposes only through its extension string (Mesa's compatibility
     // profile reports some ARB objects that way).

@@ -13,7 +13,8 @@ class GLException;
 /// Initialises GLEW once per process; a call after the first success does
 /// nothing. Throws `GLException` code 9 "An unknown OpenGL error occurred" /
 /// "GlewInit() failed: " + GLEW's error text when glewInit fails, and then
-/// tries again on the next call.
+/// tries again on the next call. Throws `GLException` code 6 "No valid OpenGL
+/// context" when it has to initialise and no context is current.
 void GlewInit();
 
 /// Throws `GLException` code 6 "No valid OpenGL context" (empty details) when
