@@ -51,6 +51,18 @@ public:
     TextureStateScope& operator=(const TextureStateScope&) = delete;
 };
 
+// Sets the current colour to opaque white inside a GL_CURRENT_BIT push.
+// Mesa (22.x) keeps a colour set by glColor pending in its vertex module; when
+// another glPushAttrib/glPopAttrib pair runs before the outer glPopAttrib, that
+// pop no longer restores the caller's colour and the pending white stays.
+// Reading the colour back settles the pending value first.
+void setWhite()
+{
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    GLfloat settled[4];
+    glGetFloatv(GL_CURRENT_COLOR, settled);
+}
+
 constexpr GLbitfield kCopyAttribs = GL_SCISSOR_BIT | GL_VIEWPORT_BIT | GL_CURRENT_BIT;
 constexpr GLbitfield kClearingCopyAttribs = kCopyAttribs | GL_COLOR_BUFFER_BIT;
 
@@ -281,7 +293,7 @@ void ImageGPU::copy(Image& source)
     AttribScope saved(kCopyAttribs);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    setWhite();
     copy(source, &handle);
 }
 
@@ -325,7 +337,7 @@ void runCopy(ImageGPU& target, Image& source, GLFrameBufferUseHandle& handle, GL
         else
             glDisable(GL_SCISSOR_TEST);
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        setWhite();
         if (clearFirst) {
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glClear(GL_COLOR_BUFFER_BIT);
