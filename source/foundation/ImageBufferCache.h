@@ -66,6 +66,12 @@ std::shared_ptr<Image> ImageBufferCache<ImageGPU>::createImage(unsigned width, u
                                                                PixelElementType type);
 template <>
 std::shared_ptr<ImageBufferCache<ImageGPU>> ImageBufferCache<ImageGPU>::getInstance();
+template <>
+std::shared_ptr<Image> ImageBufferCache<ImageCPU>::createImage(unsigned width, unsigned height, PixelFormat format,
+                                                               PixelElementType type);
+template <>
+std::shared_ptr<ImageBufferCache<ImageCPU>> ImageBufferCache<ImageCPU>::getInstance();
 
 extern template class ImageBufferCache<ImageGPU>;
+extern template class ImageBufferCache<ImageCPU>;
 } // namespace ProcessingEngine

@@ -5,6 +5,8 @@
 #include "foundation/GLFrameBufferUseHandle.h"
 #include "foundation/GLShaderProgram.h"
 #include "foundation/GLSupport.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/ImageCPUUseHandle.h"
 #include "foundation/ImageGPUWriteHandle.h"
 #include "foundation/LockKey.h"
 #include "foundation/RGBColourSpace.h"
@@ -102,6 +104,60 @@ ImageGPU::ImageGPU(unsigned width, unsigned height, PixelFormat pixelFormat, Pix
             throw glErrorException(error);
     } catch (...) {
         // The destructor does not run for a throwing constructor.
+        glDeleteTextures(1, &texture);
+        texture = 0;
+        throw;
+    }
+}
+
+ImageGPU::ImageGPU(ImageCPU& source)
+    : Image(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
+            source.getColourSpace())
+{
+    checkGLContext();
+    target = chooseTextureTarget(width, height);
+    generateTexture();
+    try {
+        TextureStateScope saved;
+        glEnable(target);
+        glBindTexture(target, texture);
+        internalFormat = chooseInternalFormat(pixelFormat, elementType);
+        // Element types without a texture format of their own (wider integers,
+        // doubles) go into a float texture; OpenGL converts while uploading.
+        if (internalFormat == 0)
+            internalFormat = chooseInternalFormat(pixelFormat, PET_FLOAT);
+
+        {
+            ImageCPUUseHandle use(source);
+            // Rows of the CPU image are `pitch` bytes apart (FreeImage pads them
+            // to 4 bytes, plain arrays not at all). The alignment is the largest
+            // power of two up to 8 dividing the pitch and the row length the
+            // whole pixels in a pitch; with both, OpenGL steps exactly one pitch
+            // from row to row.
+            const int pitch = source.getPitch();
+            const int bytesPerPixel = static_cast<int>(source.getBytesPerPixel());
+            int alignment = 8;
+            while (alignment > 1 && pitch % alignment != 0)
+                alignment /= 2;
+            glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+            glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+            glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+            glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+            glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerPixel > 0 ? pitch / bytesPerPixel : 0);
+            glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                         source.getPixelFormat(), source.getPixelElementType(), source.getPixels());
+            glPopClientAttrib();
+        }
+        GLenum error = glGetError();
+        if (error != GL_NO_ERROR)
+            throw glErrorException(error);
+        setTextureParameters();
+        error = glGetError();
+        if (error != GL_NO_ERROR)
+            throw glErrorException(error);
+    } catch (...) {
         glDeleteTextures(1, &texture);
         texture = 0;
         throw;
