@@ -445,8 +445,12 @@ void ImageGPU::copyRegion(Image& source, int srcX, int srcY, int width, int heig
         copyRegion(source, srcX, srcY, width, height, dstX, dstY);
         return;
     }
-    // A negative size would be a GL error of glViewport; nothing to copy.
-    if (width <= 0 || height <= 0)
+    // A negative size would be a GL error of glViewport.
+    if (width < 0 || height < 0) {
+        throw Exception(ET_INVALID_PARAMETERS,
+                        "Negative region size passed to ProcessingEngine::ImageGPU::copyRegion");
+    }
+    if (width == 0 || height == 0)
         return;
     const GLint viewport[4] = {dstX, dstY, width, height};
     // Source pixel (srcX, srcY) goes to the viewport's corner; the viewport

@@ -709,6 +709,21 @@ TEST_F(ImageGPUTest, CopyRegionPlacesTheRectangleAndClipsToBothImages)
     }
 }
 
+TEST_F(ImageGPUTest, CopyRegionRefusesANegativeSize)
+{
+    const auto source = makeFilled(4, 4);
+    const auto target = makeFilled(4, 4, 1);
+    try {
+        target->copyRegion(*source, 0, 0, 2, -1, 0, 0);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
+        EXPECT_EQ(e.getDetails(), "Negative region size passed to ProcessingEngine::ImageGPU::copyRegion");
+    }
+    EXPECT_EQ(read(*target), pattern(4, 4, 1));
+    EXPECT_EQ(target->getHoldCount(), 0);
+}
+
 TEST_F(ImageGPUTest, CopyRegionOfAnImageIntoItselfReadsTheOldPixels)
 {
     const auto image = makeFilled(4, 1);
