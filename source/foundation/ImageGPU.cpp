@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace ProcessingEngine
 {
@@ -67,6 +70,22 @@ void setWhite()
 
 constexpr GLbitfield kCopyAttribs = GL_SCISSOR_BIT | GL_VIEWPORT_BIT | GL_CURRENT_BIT;
 constexpr GLbitfield kClearingCopyAttribs = kCopyAttribs | GL_COLOR_BUFFER_BIT;
+
+// The components of a CPU image of doubles as floats, rows packed.
+std::vector<float> doublesAsFloats(const ImageCPU& source)
+{
+    const std::size_t perRow = source.getBytesPerPixel() / sizeof(double) * source.getWidth();
+    std::vector<float> floats(perRow * source.getHeight());
+    for (std::uint32_t y = 0; y < source.getHeight(); ++y) {
+        const std::uint8_t* row = source.getPixels() + static_cast<std::ptrdiff_t>(y) * source.getPitch();
+        for (std::size_t i = 0; i < perRow; ++i) {
+            double value;
+            std::memcpy(&value, row + i * sizeof(double), sizeof(double));
+            floats[y * perRow + i] = static_cast<float>(value);
+        }
+    }
+    return floats;
+}
 
 bool isPowerOfTwo(unsigned value)
 {
@@ -129,25 +148,34 @@ ImageGPU::ImageGPU(ImageCPU& source)
 
         {
             ImageCPUUseHandle use(source);
-            // Rows of the CPU image are `pitch` bytes apart (FreeImage pads them
-            // to 4 bytes, plain arrays not at all). The alignment is the largest
-            // power of two up to 8 dividing the pitch and the row length the
-            // whole pixels in a pitch; with both, OpenGL steps exactly one pitch
-            // from row to row.
-            const int pitch = source.getPitch();
-            const int bytesPerPixel = static_cast<int>(source.getBytesPerPixel());
-            int alignment = 8;
-            while (alignment > 1 && pitch % alignment != 0)
-                alignment /= 2;
             glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
             glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
             glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
             glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
             glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerPixel > 0 ? pitch / bytesPerPixel : 0);
-            glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                         source.getPixelFormat(), source.getPixelElementType(), source.getPixels());
+            if (source.getPixelElementType() == PET_DOUBLE) {
+                // OpenGL takes no GL_DOUBLE pixel data: narrow to floats here.
+                const std::vector<float> floats = doublesAsFloats(source);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+                glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                             source.getPixelFormat(), GL_FLOAT, floats.data());
+            } else {
+                // Rows of the CPU image are `pitch` bytes apart (FreeImage pads
+                // them to 4 bytes, plain arrays not at all). The alignment is the
+                // largest power of two up to 8 dividing the pitch and the row
+                // length the whole pixels in a pitch; with both, OpenGL steps
+                // exactly one pitch from row to row.
+                const int pitch = source.getPitch();
+                const int bytesPerPixel = static_cast<int>(source.getBytesPerPixel());
+                int alignment = 8;
+                while (alignment > 1 && pitch % alignment != 0)
+                    alignment /= 2;
+                glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerPixel > 0 ? pitch / bytesPerPixel : 0);
+                glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                             source.getPixelFormat(), source.getPixelElementType(), source.getPixels());
+            }
             glPopClientAttrib();
         }
         GLenum error = glGetError();
@@ -417,8 +445,12 @@ void ImageGPU::copyRegion(Image& source, int srcX, int srcY, int width, int heig
         copyRegion(source, srcX, srcY, width, height, dstX, dstY);
         return;
     }
-    // A negative size would be a GL error of glViewport; nothing to copy.
-    if (width <= 0 || height <= 0)
+    // A negative size would be a GL error of glViewport.
+    if (width < 0 || height < 0) {
+        throw Exception(ET_INVALID_PARAMETERS,
+                        "Negative region size passed to ProcessingEngine::ImageGPU::copyRegion");
+    }
+    if (width == 0 || height == 0)
         return;
     const GLint viewport[4] = {dstX, dstY, width, height};
     // Source pixel (srcX, srcY) goes to the viewport's corner; the viewport

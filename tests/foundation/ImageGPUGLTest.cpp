@@ -1,6 +1,7 @@
 #include "foundation/ImageGPU.h"
 
 #include "foundation/GLException.h"
+#include "foundation/ImageCPU.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/GLFrameBufferUseHandle.h"
 #include "foundation/GLShaderProgram.h"
@@ -12,6 +13,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -313,6 +316,173 @@ TEST_F(ImageGPUTest, WithoutCurrentContextThrowsCode6)
     }
 }
 
+// ---- Upload from a CPU image
+
+// The components of one pixel of a CPU image in memory order, for a pattern
+// value p of component c: bytes p, 16-bit words p * 257, floats p / 251.
+struct UploadRow
+{
+    const char* name;
+    unsigned width, height;
+    PixelFormat format;
+    PixelElementType type;
+    GLint internalFormat;
+};
+
+int componentCount(PixelFormat format)
+{
+    switch (format) {
+    case PF_GRAYSCALE: return 1;
+    case PF_RGB:
+    case PF_BGR: return 3;
+    default: return 4;
+    }
+}
+
+int patternValue(int x, int y, int c)
+{
+    return (37 * x + 59 * y + 83 * c + 11) % 251;
+}
+
+// Writes the pattern into the CPU image through its own row layout: rows
+// `pitch` bytes apart, bottom row first.
+void fillCPU(ImageCPU& image)
+{
+    const int components = componentCount(image.getPixelFormat());
+    for (unsigned y = 0; y < image.getHeight(); ++y) {
+        std::uint8_t* row = image.getPixels() + static_cast<std::ptrdiff_t>(y) * image.getPitch();
+        for (unsigned x = 0; x < image.getWidth(); ++x) {
+            for (int c = 0; c < components; ++c) {
+                const int p = patternValue(static_cast<int>(x), static_cast<int>(y), c);
+                const std::size_t at = static_cast<std::size_t>(x) * components + c;
+                switch (image.getPixelElementType()) {
+                case PET_UINT8: row[at] = static_cast<std::uint8_t>(p); break;
+                case PET_UINT16: {
+                    const std::uint16_t v = static_cast<std::uint16_t>(p * 257);
+                    std::memcpy(row + at * 2, &v, 2);
+                    break;
+                }
+                case PET_FLOAT: {
+                    const float v = static_cast<float>(p) / 251.0f;
+                    std::memcpy(row + at * 4, &v, 4);
+                    break;
+                }
+                case PET_DOUBLE: {
+                    const double v = static_cast<double>(p) / 251.0;
+                    std::memcpy(row + at * 8, &v, 8);
+                    break;
+                }
+                default: FAIL() << "no pattern for this element type";
+                }
+            }
+        }
+    }
+}
+
+// The RGBA value (0..1) that texel (x, y) must hold after the upload.
+std::array<float, 4> expectedRGBA(PixelFormat format, PixelElementType type, int x, int y)
+{
+    auto component = [&](int c) {
+        const int p = patternValue(x, y, c);
+        return type == PET_UINT8 ? p / 255.0f : type == PET_UINT16 ? p * 257 / 65535.0f : p / 251.0f;
+    };
+    switch (format) {
+    // glGetTexImage reads a luminance texture back as (L, 0, 0, 1).
+    case PF_GRAYSCALE: return {component(0), 0.0f, 0.0f, 1.0f};
+    case PF_RGB: return {component(0), component(1), component(2), 1.0f};
+    case PF_BGR: return {component(2), component(1), component(0), 1.0f};
+    case PF_RGBA: return {component(0), component(1), component(2), component(3)};
+    default: return {component(2), component(1), component(0), component(3)};
+    }
+}
+
+TEST_F(ImageGPUTest, UploadFollowsTheCPURowLayoutForEveryWidthAndFormat)
+{
+    const UploadRow rows[] = {
+        {"RGB bytes, width 1", 1, 2, PF_RGB, PET_UINT8, GL_RGB},
+        {"RGB bytes, width 3", 3, 2, PF_RGB, PET_UINT8, GL_RGB},
+        {"RGB bytes, width 5", 5, 3, PF_RGB, PET_UINT8, GL_RGB},
+        {"BGR bytes, width 7", 7, 2, PF_BGR, PET_UINT8, GL_RGB},
+        {"RGBA bytes, width 3", 3, 3, PF_RGBA, PET_UINT8, GL_RGBA},
+        {"BGRA bytes, width 5", 5, 2, PF_BGRA, PET_UINT8, GL_RGBA},
+        {"grey bytes, width 5", 5, 3, PF_GRAYSCALE, PET_UINT8, GL_LUMINANCE},
+        {"grey floats, width 3", 3, 2, PF_GRAYSCALE, PET_FLOAT, GL_LUMINANCE32F_ARB},
+        {"grey 16-bit, width 5", 5, 2, PF_GRAYSCALE, PET_UINT16, GL_LUMINANCE32F_ARB},
+        {"grey doubles, width 3", 3, 2, PF_GRAYSCALE, PET_DOUBLE, GL_LUMINANCE32F_ARB},
+        {"RGB 16-bit, width 3", 3, 2, PF_RGB, PET_UINT16, GL_RGB32F_ARB},
+        {"RGBA doubles, width 3", 3, 2, PF_RGBA, PET_DOUBLE, GL_RGBA32F_ARB},
+        {"BGRA floats, width 3", 3, 2, PF_BGRA, PET_FLOAT, GL_RGBA32F_ARB},
+    };
+    // The caller's unpack settings must not matter, and must survive.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 17);
+    for (const UploadRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageCPU cpu(row.width, row.height, row.format, row.type, nullptr);
+        fillCPU(cpu);
+        ImageGPU gpu(cpu);
+        EXPECT_EQ(gpu.getWidth(), row.width);
+        EXPECT_EQ(gpu.getHeight(), row.height);
+        EXPECT_EQ(gpu.getPixelFormat(), row.format);
+        EXPECT_EQ(gpu.getPixelElementType(), row.type);
+        EXPECT_EQ(gpu.getInternalFormat(), row.internalFormat);
+        EXPECT_EQ(gpu.getColourSpace(), cpu.getColourSpace());
+        EXPECT_EQ(cpu.getHoldCount(), 0);
+        EXPECT_EQ(probe::integer(GL_UNPACK_ALIGNMENT), 2);
+        EXPECT_EQ(probe::integer(GL_UNPACK_ROW_LENGTH), 17);
+
+        const auto texels = probe::readTexture<GLfloat>(gpu.getTexture(), gpu.getTarget(),
+                                                        static_cast<int>(row.width), static_cast<int>(row.height));
+        int mismatches = 0;
+        for (int y = 0; y < static_cast<int>(row.height); ++y) {
+            for (int x = 0; x < static_cast<int>(row.width); ++x) {
+                const auto want = expectedRGBA(row.format, row.type, x, y);
+                for (int c = 0; c < 4; ++c) {
+                    const float got = texels[(static_cast<std::size_t>(y) * row.width + x) * 4 + c];
+                    if (std::fabs(got - want[c]) > 1e-6f && ++mismatches <= 3)
+                        ADD_FAILURE() << "texel (" << x << ", " << y << ") channel " << c << " is " << got
+                                      << " instead of " << want[c];
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+TEST_F(ImageGPUTest, UploadedImageDrawsItsPixels)
+{
+    ImageCPU cpu(5, 3, PF_BGR, PET_UINT8, nullptr);
+    fillCPU(cpu);
+    ImageGPU gpu(cpu);
+    Canvas canvas;
+    gpu.drawGL(2.0, 3.0, 1.0);
+    expectCanvas(canvas.pixels(), [&](int x, int y, std::array<int, 4>& want) {
+        if (x < 2 || x >= 7 || y < 3 || y >= 6)
+            return false;
+        const auto rgba = expectedRGBA(PF_BGR, PET_UINT8, x - 2, y - 3);
+        for (int c = 0; c < 4; ++c)
+            want[c] = static_cast<int>(std::lround(rgba[c] * 255.0f));
+        return true;
+    });
+}
+
+TEST_F(ImageGPUTest, UploadWithoutCurrentContextThrowsCode6)
+{
+    ImageCPU cpu(4, 4, PF_RGBA, PET_UINT8, nullptr);
+    GLTestEnvironment::releaseCurrent();
+    try {
+        ImageGPU gpu(cpu);
+        GLTestEnvironment::makeCurrent();
+        FAIL() << "uploaded without a context";
+    } catch (const GLException& e) {
+        GLTestEnvironment::makeCurrent();
+        EXPECT_EQ(e.getCode(), 6);
+    }
+    EXPECT_EQ(cpu.getHoldCount(), 0);
+}
+
 // ---- Drawing
 
 TEST_F(ImageGPUTest, WholeImageDrawPlacesEveryPixel)
@@ -537,6 +707,21 @@ TEST_F(ImageGPUTest, CopyRegionPlacesTheRectangleAndClipsToBothImages)
             }
         }
     }
+}
+
+TEST_F(ImageGPUTest, CopyRegionRefusesANegativeSize)
+{
+    const auto source = makeFilled(4, 4);
+    const auto target = makeFilled(4, 4, 1);
+    try {
+        target->copyRegion(*source, 0, 0, 2, -1, 0, 0);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
+        EXPECT_EQ(e.getDetails(), "Negative region size passed to ProcessingEngine::ImageGPU::copyRegion");
+    }
+    EXPECT_EQ(read(*target), pattern(4, 4, 1));
+    EXPECT_EQ(target->getHoldCount(), 0);
 }
 
 TEST_F(ImageGPUTest, CopyRegionOfAnImageIntoItselfReadsTheOldPixels)
