@@ -1,6 +1,7 @@
 #include "foundation/ImageCPU.h"
 
 #include "foundation/Exception.h"
+#include "foundation/GLException.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/ImageGPU.h"
 #include "foundation/RGBColourSpace.h"
@@ -699,6 +700,36 @@ TEST_F(ImageCPUGLTest, ReadBackRefusesAnotherSize)
         EXPECT_EQ(e.getDetails(), "Image dimensions and pixel format/type do not match. Cannot perform a simple copy.");
     }
     EXPECT_EQ(target.getHoldCount(), 0);
+}
+
+TEST_F(ImageCPUGLTest, ReadBackWithoutCurrentContextThrowsCode6)
+{
+    ImageGPU source(3, 2, PF_RGBA, PET_UINT8, false, nullptr);
+    ImageCPU target(3, 2, PF_RGBA, PET_UINT8, nullptr);
+    target.clear();
+    struct Row
+    {
+        const char* name;
+        std::function<void()> copy;
+    };
+    const Row rows[] = {
+        {"whole", [&] { target.copy(source); }},
+        {"region", [&] { target.copyRegion(source, 0, 0, 2, 2, 0, 0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GLTestEnvironment::releaseCurrent();
+        try {
+            row.copy();
+            GLTestEnvironment::makeCurrent();
+            ADD_FAILURE() << "read back without a context";
+        } catch (const GLException& e) {
+            GLTestEnvironment::makeCurrent();
+            EXPECT_EQ(e.getCode(), 6);
+        }
+        EXPECT_EQ(target.getHoldCount(), 0);
+        EXPECT_EQ(source.getHoldCount(), 0);
+    }
 }
 
 TEST_F(ImageCPUGLTest, RegionReadBackPlacesTheRectangleClippedToBothImages)
