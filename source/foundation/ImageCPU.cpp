@@ -614,6 +614,11 @@ void ImageCPU::allocateStorage()
     const FreeImageLayout layout = freeImageTypeFor(elementType, pixelFormat);
     const std::uint64_t components = componentCount(pixelFormat);
     const std::uint64_t size = componentSize(elementType);
+    // FreeImage takes sizes as int; no image this large can be held anyway.
+    if (width > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ||
+        height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+        throw Exception(ET_OUT_OF_MEMORY, "");
+    }
     // FreeImage refuses bitmaps without pixels; an empty image has nothing to
     // hold, so it takes the plain form.
     if (layout.imageType != 0 && width > 0 && height > 0) {
