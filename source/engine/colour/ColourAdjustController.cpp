@@ -3,6 +3,8 @@
 #include "engine/colour/CACColourMapping.h"
 #include "engine/colour/ColourMappingSolver.h"
 #include "engine/colour/ConeResponseMatrix.h"
+#include "engine/operators/UniformParameter.h"
+#include "engine/pixelprocessor/PPDataTypes.h"
 #include "foundation/Exception.h"
 #include "foundation/RGBColourSpace.h"
 
@@ -42,6 +44,30 @@ ColourAdjustController::~ColourAdjustController() = default;
 void ColourAdjustController::update()
 {
     buildTransform();
+    for (auto entry = transformUniforms.begin(); entry != transformUniforms.end();) {
+        if (const std::shared_ptr<UniformParameter> uniform = entry->lock()) {
+            uniform->setAll(transform.data());
+            ++entry;
+        } else {
+            entry = transformUniforms.erase(entry);
+        }
+    }
+}
+
+void ColourAdjustController::addTransformUniform(const std::shared_ptr<UniformParameter>& uniform)
+{
+    if (!uniform) {
+        throw Exception(ET_UNKNOWN, "The target image operator doesn't have a uniform parameter. "
+                                    "Expected one called \"transform\".");
+    }
+    // `update` copies the uniform's whole size from the 16 floats of the
+    // transform: anything larger would be read past the matrix.
+    if (uniform->getDataType() != PPDT_MATRIX || uniform->getNumComponents() != 16 ||
+        uniform->getElementType() != PPET_FLOAT || uniform->getArrayLength() != 1) {
+        throw Exception(ET_UNKNOWN, "The target image operator's uniform parameter is not one 4x4 float matrix. "
+                                    "Expected one called \"transform\".");
+    }
+    transformUniforms.push_back(uniform);
 }
 
 void ColourAdjustController::buildTransform()

@@ -5,6 +5,7 @@
 
 #include <Eigen/Core>
 
+#include <list>
 #include <memory>
 
 namespace ProcessingEngine
@@ -13,6 +14,7 @@ namespace ProcessingEngine
 struct CACColourMapping;
 class ColourMappingSolver;
 class RGBColourSpace;
+class UniformParameter;
 
 /// The colour adjustments of the open image: brightness, contrast and
 /// exposure (per red, green and blue channel), saturation, hue, colour
@@ -46,7 +48,9 @@ public:
     ColourAdjustController();
     ~ColourAdjustController() override;
 
-    /// Rebuilds the transform.
+    /// Rebuilds the transform and copies its 16 floats into every transform
+    /// uniform that still exists (which marks it changed), dropping those that
+    /// no longer do.
     virtual void update();
     /// Re-solves the colour mappings when the list changed since the last
     /// solve, rebuilds the adjustment matrix and composes the transform.
@@ -110,6 +114,13 @@ public:
     const Eigen::Matrix4f& getTransform() const { return transform; }
 
 protected:
+    /// Appends a weak reference to the "transform" uniform of an operator the
+    /// controller generated; from the next `update` on it receives every
+    /// transform while it lives. The uniform must hold exactly one 4x4 float
+    /// matrix: an empty pointer, or any other uniform, throws `Exception`
+    /// kind `ET_UNKNOWN` and changes nothing.
+    void addTransformUniform(const std::shared_ptr<UniformParameter>& uniform);
+
     Eigen::Matrix4f transform;
     /// XYZ to XYZ, from the colour-mapping solver.
     Eigen::Matrix4f mappingMatrix;
@@ -129,6 +140,10 @@ protected:
     std::unique_ptr<ColourMappingSolver> solver;
 
 private:
+    /// In order of generation. The operators own their uniforms, so a uniform
+    /// that is gone means an operator that is gone.
+    std::list<std::weak_ptr<UniformParameter>> transformUniforms;
+
     /// The update rule of adding and inserting.
     static bool takesPart(const CACColourMapping* record);
 };

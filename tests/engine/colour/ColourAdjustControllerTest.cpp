@@ -2,6 +2,8 @@
 
 #include "engine/colour/CACColourMapping.h"
 #include "engine/colour/ColourMappingSolver.h"
+#include "engine/operators/UniformParameter.h"
+#include "engine/pixelprocessor/PPDataTypes.h"
 #include "foundation/Exception.h"
 #include "foundation/RGBColourSpace.h"
 #include "support/ColourPairs.h"
@@ -9,7 +11,9 @@
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -33,6 +37,8 @@ constexpr float kNeutralBound = 1.1920928955078125e-4f;
 class InspectableController : public ColourAdjustController
 {
 public:
+    using ColourAdjustController::addTransformUniform;
+
     void buildTransform() override
     {
         ++builds;
@@ -605,6 +611,114 @@ TEST(ColourAdjustController, ShiftModesFollowTheInputWhitePoint)
     EXPECT_NEAR(controller.target(), RGBColourSpace::getColourSpace("sRGB")->getWhitePointTemperature(), 1e-3f);
     controller.setColourSpaces(warm, warm);
     EXPECT_NEAR(controller.target(), 5500.0f, 0.01f);
+}
+
+std::shared_ptr<UniformParameter> makeTransformUniform()
+{
+    return std::make_shared<UniformParameter>(1, "transform", PPDT_MATRIX, 16, PPET_FLOAT);
+}
+
+Eigen::Matrix4f valueOf(const UniformParameter& uniform)
+{
+    Eigen::Matrix4f value;
+    std::memcpy(value.data(), uniform.getData(), sizeof(float) * 16);
+    return value;
+}
+
+/// Reads the uniform when the controller reports a change.
+class UniformReader : public ColourAdjustControllerListener
+{
+public:
+    explicit UniformReader(std::shared_ptr<UniformParameter> uniform) : uniform(std::move(uniform)) {}
+    void exposureChanged(ColourAdjustController*, float) override { seen.push_back(valueOf(*uniform)); }
+
+    std::shared_ptr<UniformParameter> uniform;
+    std::vector<Eigen::Matrix4f> seen;
+};
+
+TEST(ColourAdjustController, TransformUniformsHoldTheTransformBeforeListenersAreTold)
+{
+    InspectableController controller;
+    const auto uniform = makeTransformUniform();
+    controller.addTransformUniform(uniform);
+    controller.update();
+    EXPECT_EQ(valueOf(*uniform), controller.getTransform());
+    EXPECT_TRUE(valueOf(*uniform).isIdentity(1e-6f));
+
+    uniform->clearChanged();
+    UniformReader reader(uniform);
+    controller.addListener(&reader);
+    controller.setExposure(2.0f);
+    ASSERT_EQ(reader.seen.size(), 1u);
+    EXPECT_EQ(reader.seen[0], controller.getTransform());
+    EXPECT_LT((reader.seen[0] - uniformAffine(2.0f, 0.0f)).cwiseAbs().maxCoeff(), 1e-5f);
+    // Written, so the operator uploads it on its next run.
+    EXPECT_TRUE(uniform->hasChanged());
+}
+
+TEST(ColourAdjustController, UniformsOfDestroyedOperatorsAreSkipped)
+{
+    for (int dead = 0; dead < 3; ++dead) {
+        SCOPED_TRACE("uniform " + std::to_string(dead) + " gone");
+        InspectableController controller;
+        std::vector<std::shared_ptr<UniformParameter>> uniforms;
+        for (int i = 0; i < 3; ++i) {
+            uniforms.push_back(makeTransformUniform());
+            controller.addTransformUniform(uniforms.back());
+        }
+        controller.update();
+        uniforms[dead].reset();
+        for (int step = 1; step <= 2; ++step) {
+            controller.setBrightness(0.1f * step);
+            for (const auto& uniform : uniforms) {
+                if (uniform) {
+                    EXPECT_EQ(valueOf(*uniform), controller.getTransform()) << "step " << step;
+                }
+            }
+        }
+    }
+}
+
+TEST(ColourAdjustController, RefusesUniformsThatAreNotOneFloatMatrix)
+{
+    const struct
+    {
+        const char* name;
+        std::shared_ptr<UniformParameter> uniform;
+        const char* details;
+    } rows[] = {
+        {"none", nullptr,
+         "The target image operator doesn't have a uniform parameter. Expected one called \"transform\"."},
+        {"four float vectors, also 64 bytes", std::make_shared<UniformParameter>(4, "v", PPDT_VECTOR, 4, PPET_FLOAT),
+         "The target image operator's uniform parameter is not one 4x4 float matrix. "
+         "Expected one called \"transform\"."},
+        {"double matrix", std::make_shared<UniformParameter>(1, "d", PPDT_MATRIX, 16, PPET_DOUBLE),
+         "The target image operator's uniform parameter is not one 4x4 float matrix. "
+         "Expected one called \"transform\"."},
+        {"3x3 matrix", std::make_shared<UniformParameter>(1, "m", PPDT_MATRIX, 9, PPET_FLOAT),
+         "The target image operator's uniform parameter is not one 4x4 float matrix. "
+         "Expected one called \"transform\"."},
+        {"array of two matrices", std::make_shared<UniformParameter>(2, "a", PPDT_MATRIX, 16, PPET_FLOAT),
+         "The target image operator's uniform parameter is not one 4x4 float matrix. "
+         "Expected one called \"transform\"."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        InspectableController controller;
+        try {
+            controller.addTransformUniform(row.uniform);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.getKind(), ET_UNKNOWN);
+            EXPECT_EQ(error.getDetails(), row.details);
+        }
+        controller.setHue(1.0f);
+        if (row.uniform) {
+            const auto* bytes = static_cast<const unsigned char*>(row.uniform->getData());
+            const auto zero = [](unsigned char b) { return b == 0; };
+            EXPECT_TRUE(std::all_of(bytes, bytes + row.uniform->getSizeInBytes(), zero)) << "written although refused";
+        }
+    }
 }
 
 } // namespace
