@@ -6,6 +6,7 @@
 #include "engine/operators/UniformParameter.h"
 #include "engine/pixelprocessor/PPDataTypes.h"
 #include "foundation/Exception.h"
+#include "foundation/Image.h"
 #include "foundation/RGBColourSpace.h"
 
 #include <cmath>
@@ -22,6 +23,16 @@ constexpr double kNeutralShift = 1.1920928955078125e-4;
 std::shared_ptr<RGBColourSpace> orSRGB(std::shared_ptr<RGBColourSpace> space)
 {
     return space ? std::move(space) : RGBColourSpace::getColourSpace("sRGB");
+}
+
+void followImageColourSpaces(Image** inputs, Image** outputs, void* userData, const char* details)
+{
+    if (!inputs || !outputs || !inputs[0] || !outputs[0] || !userData) {
+        throw Exception(ET_NULL_POINTER, details);
+    }
+    // The operator was generated with its controller as user data.
+    auto* controller = static_cast<ColourAdjustController*>(userData);
+    controller->setColourSpaces(inputs[0]->getColourSpace(), outputs[0]->getColourSpace());
 }
 } // namespace
 
@@ -343,6 +354,18 @@ void ColourAdjustController::setColourSpaces(std::shared_ptr<RGBColourSpace> inp
     inputColourSpace = std::move(inputSpace);
     outputColourSpace = std::move(outputSpace);
     update();
+}
+
+void cacBeginProcessFunc(ImageOperator* /*imageOperator*/, Image** inputs, Image** outputs,
+                         std::vector<std::shared_ptr<UniformParameter>> /*uniformParameters*/, void* userData)
+{
+    followImageColourSpaces(inputs, outputs, userData, "NULL pointer(s) passed to cacBeginProcessFunc");
+}
+
+void cacBeginPreviewFunc(ImageOperator* /*imageOperator*/, Image** inputs, Image** outputs, double /*scale*/,
+                         std::vector<std::shared_ptr<UniformParameter>> /*uniformParameters*/, void* userData)
+{
+    followImageColourSpaces(inputs, outputs, userData, "NULL pointer(s) passed to cacBeginPreviewFunc");
 }
 
 } // namespace ProcessingEngine

@@ -7,12 +7,15 @@
 
 #include <list>
 #include <memory>
+#include <vector>
 
 namespace ProcessingEngine
 {
 
 struct CACColourMapping;
 class ColourMappingSolver;
+class Image;
+class ImageOperator;
 class RGBColourSpace;
 class UniformParameter;
 
@@ -147,5 +150,20 @@ private:
     /// The update rule of adding and inserting.
     static bool takesPart(const CACColourMapping* record);
 };
+
+/// Begin-process callback of the operators the controller generates (the
+/// operator's process callback type): brings the colour spaces of the
+/// controller passed as user data in line with input image 0 and output image
+/// 0, which rewrites the transform uniforms before the run's shader executes
+/// when a space changed. A null image array, first input, first output or user
+/// data throws `Exception` kind `ET_NULL_POINTER` with details "NULL
+/// pointer(s) passed to cacBeginProcessFunc" and changes nothing.
+void cacBeginProcessFunc(ImageOperator* imageOperator, Image** inputs, Image** outputs,
+                         std::vector<std::shared_ptr<UniformParameter>> uniformParameters, void* userData);
+
+/// The same for preview runs (the operator's preview callback type); the scale
+/// is not used, and the details text names cacBeginPreviewFunc.
+void cacBeginPreviewFunc(ImageOperator* imageOperator, Image** inputs, Image** outputs, double scale,
+                         std::vector<std::shared_ptr<UniformParameter>> uniformParameters, void* userData);
 
 } // namespace ProcessingEngine

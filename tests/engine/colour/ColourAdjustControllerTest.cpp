@@ -7,6 +7,7 @@
 #include "foundation/Exception.h"
 #include "foundation/RGBColourSpace.h"
 #include "support/ColourPairs.h"
+#include "support/FakeImage.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
@@ -717,6 +718,76 @@ TEST(ColourAdjustController, RefusesUniformsThatAreNotOneFloatMatrix)
             const auto* bytes = static_cast<const unsigned char*>(row.uniform->getData());
             const auto zero = [](unsigned char b) { return b == 0; };
             EXPECT_TRUE(std::all_of(bytes, bytes + row.uniform->getSizeInBytes(), zero)) << "written although refused";
+        }
+    }
+}
+
+/// Calls one begin callback of the generated operators as an operator run
+/// would.
+using BeginCallback = std::function<void(Image**, Image**, void*)>;
+
+const struct
+{
+    const char* name;
+    BeginCallback call;
+} kBeginCallbacks[] = {
+    {"cacBeginProcessFunc",
+     [](Image** in, Image** out, void* data) { cacBeginProcessFunc(nullptr, in, out, {}, data); }},
+    {"cacBeginPreviewFunc",
+     [](Image** in, Image** out, void* data) { cacBeginPreviewFunc(nullptr, in, out, 0.5, {}, data); }},
+};
+
+TEST(ColourAdjustController, BeginCallbacksTakeTheColourSpacesOfTheImages)
+{
+    const auto srgb = RGBColourSpace::getColourSpace("sRGB");
+    const auto other = spaceWithWhiteAt(5500.0f);
+    for (const auto& callback : kBeginCallbacks) {
+        SCOPED_TRACE(callback.name);
+        InspectableController controller;
+        FakeImage source(IL_GPU, 4, 3, PF_RGBA, PET_UINT8, false, other);
+        FakeImage target(IL_GPU, 4, 3, PF_RGBA, PET_UINT8, false, srgb);
+        Image* inputs[] = {&source};
+        Image* outputs[] = {&target};
+
+        callback.call(inputs, outputs, &controller);
+        EXPECT_EQ(controller.builds, 1);
+        const Eigen::Vector3f rgb(0.8f, 0.2f, 0.1f);
+        const Eigen::Vector3f converted = srgb->xyzToRGB(other->rgbToXYZ(rgb));
+        EXPECT_TRUE(applyTransform(controller.getTransform(), rgb).isApprox(converted, 1e-5f));
+        // The same images again: nothing to do.
+        callback.call(inputs, outputs, &controller);
+        EXPECT_EQ(controller.builds, 1);
+    }
+}
+
+TEST(ColourAdjustController, BeginCallbacksRefuseNullPointers)
+{
+    FakeImage image(IL_GPU);
+    Image* images[] = {&image};
+    Image* none[] = {nullptr};
+    const struct
+    {
+        const char* name;
+        Image** inputs;
+        Image** outputs;
+        bool controller;
+    } rows[] = {
+        {"no input array", nullptr, images, true},   {"no output array", images, nullptr, true},
+        {"no first input", none, images, true},      {"no first output", images, none, true},
+        {"no controller", images, images, false},
+    };
+    for (const auto& callback : kBeginCallbacks) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(callback.name) + ", " + row.name);
+            InspectableController controller;
+            try {
+                callback.call(row.inputs, row.outputs, row.controller ? &controller : nullptr);
+                ADD_FAILURE() << "no exception";
+            } catch (const Exception& error) {
+                EXPECT_EQ(error.getKind(), ET_NULL_POINTER);
+                EXPECT_EQ(error.getDetails(), std::string("NULL pointer(s) passed to ") + callback.name);
+            }
+            EXPECT_EQ(controller.builds, 0);
         }
     }
 }
