@@ -95,6 +95,14 @@ bool ColourMappingSolver::removeColourMapping(int index)
     return true;
 }
 
+void ColourMappingSolver::clearColourMappings()
+{
+    entries.clear();
+    for (const auto& model : models) {
+        model->reset();
+    }
+}
+
 void ColourMappingSolver::solve(Eigen::Matrix4f& result, std::shared_ptr<RGBColourSpace> colourSpace)
 {
     numModelsUsed = 0;

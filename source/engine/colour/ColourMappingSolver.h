@@ -55,6 +55,9 @@ public:
     /// Removes the entry at the index (later entries move down) and returns
     /// true; returns false and changes nothing for an index outside the list.
     bool removeColourMapping(int index);
+    /// Erases every entry and resets the twelve models to their neutral
+    /// parameters.
+    void clearColourMappings();
 
     int getNumColourMappings() const { return static_cast<int>(entries.size()); }
     const ColourMappingSolverEntryList& getEntries() const { return entries; }

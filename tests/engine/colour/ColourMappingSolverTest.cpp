@@ -232,4 +232,27 @@ TEST(ColourMappingSolver, ModifiesAndRemovesOnlyExistingEntries)
     EXPECT_EQ(recordsOf(solver), (std::vector<CACColourMapping*>{c.get()}));
 }
 
+TEST(ColourMappingSolver, ClearingLeavesAFreshSolver)
+{
+    const Eigen::Matrix4f truth = translation(0.05f * kWhite);
+    ColourMappingSolver fresh;
+    ColourMappingSolver cleared;
+    const Eigen::Matrix4f exposure = Eigen::Vector4f(1.2f, 1.2f, 1.2f, 1.0f).asDiagonal();
+    for (int i = 0; i < 4; ++i) {
+        cleared.addColourMapping(pairMappedBy(exposure, kEverydayColours[i]));
+    }
+    solveFor(cleared);
+    cleared.clearColourMappings();
+    EXPECT_EQ(cleared.getNumColourMappings(), 0);
+    EXPECT_TRUE(solveFor(cleared).isIdentity(0.0f));
+    EXPECT_EQ(cleared.getNumModelsUsed(), 0);
+
+    // Nothing of the earlier pairs or fits is left to pull a new solve.
+    for (int i = 0; i < 3; ++i) {
+        fresh.addColourMapping(pairMappedBy(truth, kEverydayColours[i]));
+        cleared.addColourMapping(pairMappedBy(truth, kEverydayColours[i]));
+    }
+    EXPECT_EQ(solveFor(cleared), solveFor(fresh));
+}
+
 } // namespace
