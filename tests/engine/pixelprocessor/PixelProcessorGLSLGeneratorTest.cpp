@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <locale>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -352,5 +353,111 @@ TEST(PixelProcessorGLSLGenerator, StatementsEndWithTheTerminatorOnlyAtTheOutermo
                                   "ivec3 " + blockVariable + ";\n"
                                   "\n}\n"
                                   "\n}\n");
+}
+TEST(PixelProcessorGLSLGenerator, HooksThatNoNodeUsesYet)
+{
+    auto program = std::make_shared<PixelProcessor>(0, 1);
+    PixelProcessor* p = program.get();
+    auto flag = std::make_shared<PPScalarVariable>("b", p, PPET_BOOL); // o2
+    auto value = std::make_shared<PPVectorVariable>(p, 3, PPET_FLOAT); // o3
+    PixelProcessorGLSLGenerator generator;
+    PPGPUCompilerState state;
+    // An if with an else-if and an else: one opening and one closing each; a
+    // condition writes no statement terminator.
+    auto negated = std::make_shared<PPAlgebraicOperation>(PPOP_NOT, p, flag->createReadAccessor(), nullptr);
+    generator.generateIfBegin(negated, state);
+    generator.generateElse(flag->createReadAccessor(), state);
+    generator.generateElse(nullptr, state);
+    generator.generateIfEnd(state);
+    EXPECT_EQ(state.stream.str(), "if((! o2 ))\n{\n"
+                                  "\n}\nelse if( o2 )\n{\n"
+                                  "\n}\nelse \n{\n"
+                                  "\n}\n");
+
+    PPGPUCompilerState varying;
+    generator.generateSwizzledVaryingInputVectorRead(0, PPSwizzle(0, 1), varying);
+    EXPECT_EQ(varying.stream.str(), "gl_FragCoord.rg");
+    expectPPError([&] { generator.generateVaryingInputVectorRead(1, varying); }, PPE_UNKNOWN_ERROR,
+                  "Corrupt data in ProcessingEngine::PixelProcessorGPU::generateVaryingInputVectorRead");
+
+    PPGPUCompilerState call;
+    generator.generateBuiltInFunctionCall(20, {value->createReadAccessor(), std::make_shared<PPScalarConstant>(0.5f, p)},
+                                          call);
+    EXPECT_EQ(call.stream.str(), "max( o3 ,  float(0.5))");
+    PPGPUCompilerState badCall;
+    expectPPError([&] { generator.generateBuiltInFunctionCall(45, {}, badCall); }, PPE_UNKNOWN_ERROR,
+                  "An unknown function ID was passed to ProcessingEngine::PPBuiltInFunctionCall::getFunctionName");
+    expectPPError([&] { generator.generateBuiltInFunctionCall(36, {value->createReadAccessor()}, badCall); },
+                  PPE_COMPILATION_FAILED,
+                  "Incorrect type for operand 0 in a call toall. Operand should have been of type bvec3 but was of "
+                  "type vec3 instead.");
+    EXPECT_EQ(badCall.stream.str(), "");
+}
+
+TEST(PixelProcessorGLSLGenerator, TypeNamesAndTheirRefusals)
+{
+    PixelProcessorGLSLGenerator generator;
+    struct Row
+    {
+        int dataType, elementType, count;
+        const char* text;     // null: refused
+        int kind;
+        const char* refusal;
+    };
+    const Row rows[] = {
+        {PPDT_SCALAR, PPET_BOOL, 1, "bool ", 0, nullptr},
+        {PPDT_SCALAR, PPET_DOUBLE, 1, "double ", 0, nullptr},
+        {PPDT_VECTOR, PPET_INT, 3, "ivec3 ", 0, nullptr},
+        {PPDT_VECTOR, PPET_BOOL, 2, "bvec2 ", 0, nullptr},
+        {PPDT_MATRIX, PPET_FLOAT, 9, "mat3 ", 0, nullptr},
+        {PPDT_VECTOR, PPET_DOUBLE, 3, nullptr, PPE_OBJECT_ERROR, "Double-precision floats notsupported by GLSL"},
+        {PPDT_MATRIX, PPET_DOUBLE, 16, nullptr, PPE_OBJECT_ERROR, "Double-precision floats notsupported by GLSL"},
+        {PPDT_MATRIX, PPET_BOOL, 4, nullptr, PPE_OBJECT_ERROR, "Matrices of booleans is supported by GLSL"},
+        {PPDT_MATRIX, PPET_INT, 4, nullptr, PPE_OBJECT_ERROR, "Matrices of integers is supported by GLSL"},
+        {PPDT_STRUCTURE, PPET_FLOAT, 4, nullptr, PPE_UNKNOWN_ERROR,
+         "Structures are not supported by PixelProcessorGPU at this time"},
+        {0, PPET_FLOAT, 1, nullptr, PPE_UNKNOWN_ERROR,
+         "Invalid variable datatype passed to ProcessingEngine::PixelProcessorGPU::emitDataType"},
+        {PPDT_SCALAR, 5, 1, nullptr, PPE_UNKNOWN_ERROR,
+         "Invalid variable sub-element type passed to ProcessingEngine::PixelProcessorGPU::emitDataType"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.dataType) + "/" + std::to_string(row.elementType));
+        std::ostringstream out;
+        if (row.text) {
+            generator.emitDataType(row.dataType, row.elementType, row.count, out);
+            EXPECT_EQ(out.str(), row.text);
+        } else {
+            expectPPError([&] { generator.emitDataType(row.dataType, row.elementType, row.count, out); }, row.kind,
+                          row.refusal);
+        }
+    }
+}
+
+TEST(PixelProcessorGLSLGenerator, FrozenValueRefusals)
+{
+    PixelProcessorGLSLGenerator generator;
+    const float data[16] = {};
+    struct Row
+    {
+        int dataType, elementType, count;
+        const char* refusal;
+    };
+    const Row rows[] = {
+        {PPDT_SCALAR, 0, 1, "Corrupt data. Invalid sub-element type."},
+        {7, PPET_FLOAT, 1, "Corrupt data. Invalid data-type."},
+        {PPDT_STRUCTURE, PPET_FLOAT, 1, "Corrupt data. Structures not supported."},
+        {PPDT_MATRIX, PPET_BOOL, 4, "Matrices of booleans is unsupported."},
+        {PPDT_MATRIX, PPET_INT, 4, "Matrices of integers is unsupported."},
+        {PPDT_MATRIX, PPET_DOUBLE, 4, "Matrices of double precision floating point numbers is unsupported."},
+        {PPDT_MATRIX, PPET_FLOAT, 6, "Unsupported matrix size."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.refusal);
+        std::ostringstream out;
+        expectPPError([&] { generator.generateUniformConstantValue(out, row.dataType, row.elementType, row.count, 1,
+                                                                    data); },
+                      PPE_UNKNOWN_ERROR, row.refusal);
+    }
 }
 } // namespace
