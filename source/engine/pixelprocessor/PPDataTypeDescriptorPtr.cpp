@@ -3,6 +3,7 @@
 #include "engine/pixelprocessor/PPDataTypes.h"
 #include "engine/pixelprocessor/PPInputAccessor.h"
 #include "engine/pixelprocessor/PPOutputAccessor.h"
+#include "engine/pixelprocessor/PPVectorWriteAccessorPtr.h"
 #include "engine/pixelprocessor/PixelProcessor.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 
@@ -79,5 +80,17 @@ PPOutputDataTypeDescriptorPtr::PPOutputDataTypeDescriptorPtr(const std::shared_p
                                                              const std::shared_ptr<PixelProcessor>& program)
     : PPDataTypeDescriptorPtr(boundDescriptor("output", PPST_OUTPUT, type, program))
 {
+}
+
+PPOutputAccessor1Ptr PPOutputDataTypeDescriptorPtr::a() const
+{
+    // Entry 3 of the swizzle table is {3}.
+    return PPOutputAccessor1Ptr(std::make_shared<PPOutputAccessor>(swizzleTable[3], getPixelProcessor(), *this));
+}
+
+PPOutputAccessor3Ptr PPOutputDataTypeDescriptorPtr::rgb() const
+{
+    // Entry 56 of the swizzle table is {0,1,2}.
+    return PPOutputAccessor3Ptr(std::make_shared<PPOutputAccessor>(swizzleTable[56], getPixelProcessor(), *this));
 }
 } // namespace ProcessingEngine

@@ -57,5 +57,10 @@ public:
     PPOutputDataTypeDescriptorPtr(const std::shared_ptr<DataTypeDescriptor>& type,
                                   const std::shared_ptr<PixelProcessor>& program);
     ~PPOutputDataTypeDescriptorPtr() override = default;
+
+    /// A new write of the alpha element, or of the first three elements, of
+    /// the output pixel.
+    PPOutputAccessor1Ptr a() const;
+    PPOutputAccessor3Ptr rgb() const;
 };
 } // namespace ProcessingEngine

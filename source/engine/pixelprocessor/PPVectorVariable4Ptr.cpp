@@ -1,5 +1,7 @@
 #include "engine/pixelprocessor/PPVectorVariable4Ptr.h"
 
+#include "engine/pixelprocessor/PPAssignmentOperation.h"
+#include "engine/pixelprocessor/PPVectorReadAccessorPtr.h"
 #include "engine/pixelprocessor/PPVectorVariableReadAccessor.h"
 #include "engine/pixelprocessor/PixelProcessor.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
@@ -56,8 +58,68 @@ std::shared_ptr<PPDataAccessor> PPVectorVariable4Ptr::createSwizzleAccessor(cons
     return (*this)->createSwizzleAccessor(swizzle);
 }
 
+namespace
+{
+std::shared_ptr<PPVectorVariableReadAccessor> componentRead(const PPVectorVariable4Ptr& handle, int tableEntry)
+{
+    const PPSwizzle& swizzle = swizzleTable[tableEntry];
+    checkSwizzleIndices(swizzle);
+    return handle->createSwizzleAccessor(swizzle);
+}
+
+// Positions of the fixed swizzles in `swizzleTable`: the four one-element
+// entries come first, {0,1,2} is entry 20 + 0 + 1 * 4 + 2 * 16.
+constexpr int kRed = 0;
+constexpr int kGreen = 1;
+constexpr int kBlue = 2;
+constexpr int kAlpha = 3;
+constexpr int kRgb = 56;
+} // namespace
+
+PPVectorVariableReadAccessor1Ptr PPVectorVariable4Ptr::r() const
+{
+    return PPVectorVariableReadAccessor1Ptr(componentRead(*this, kRed));
+}
+
+PPVectorVariableReadAccessor1Ptr PPVectorVariable4Ptr::g() const
+{
+    return PPVectorVariableReadAccessor1Ptr(componentRead(*this, kGreen));
+}
+
+PPVectorVariableReadAccessor1Ptr PPVectorVariable4Ptr::b() const
+{
+    return PPVectorVariableReadAccessor1Ptr(componentRead(*this, kBlue));
+}
+
+PPVectorVariableReadAccessor1Ptr PPVectorVariable4Ptr::a() const
+{
+    return PPVectorVariableReadAccessor1Ptr(componentRead(*this, kAlpha));
+}
+
+PPVectorVariableReadAccessor3Ptr PPVectorVariable4Ptr::rgb() const
+{
+    return PPVectorVariableReadAccessor3Ptr(componentRead(*this, kRgb));
+}
+
 PPVectorVariable4FloatPtr::PPVectorVariable4FloatPtr(const std::shared_ptr<PixelProcessor>& program)
     : PPVectorVariable4Ptr(declaredFloatVariable(program))
 {
+}
+
+PPVectorVariable4FloatPtr& PPVectorVariable4FloatPtr::operator=(const PPVectorNum<4>& source)
+{
+    PixelProcessor* program = getPixelProcessor();
+    if (source.getPixelProcessor() != program)
+        throw PixelProcessorException(PPE_OBJECT_ERROR,
+                                      "Cannot copy data between variables from different pixel processors");
+    auto sourceRead = source.createReadAccessor();
+    auto target = createWriteAccessor();
+    program->addOperation(std::make_shared<PPAssignmentOperation>(program, target, sourceRead));
+    return *this;
+}
+
+PPVectorVariable4FloatPtr& PPVectorVariable4FloatPtr::operator=(const PPVectorVariable4FloatPtr& source)
+{
+    return *this = static_cast<const PPVectorNum<4>&>(source);
 }
 } // namespace ProcessingEngine

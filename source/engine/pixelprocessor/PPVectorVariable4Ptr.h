@@ -6,6 +6,9 @@
 
 namespace ProcessingEngine
 {
+class PPVectorVariableReadAccessor1Ptr;
+class PPVectorVariableReadAccessor3Ptr;
+
 /// Building handle of a 4-element vector variable: its read and write
 /// requests are the variable's.
 class PPVectorVariable4Ptr : public PPSharedPtr<PPVectorVariable>, public PPVectorNum<4>
@@ -23,6 +26,14 @@ public:
     /// first with `checkSwizzleIndices`).
     std::shared_ptr<PPDataAccessor> createSwizzleAccessor(const PPSwizzle& swizzle) const override;
 
+    /// New reads of one element (red, green, blue, alpha) or of the first
+    /// three elements of the variable.
+    PPVectorVariableReadAccessor1Ptr r() const;
+    PPVectorVariableReadAccessor1Ptr g() const;
+    PPVectorVariableReadAccessor1Ptr b() const;
+    PPVectorVariableReadAccessor1Ptr a() const;
+    PPVectorVariableReadAccessor3Ptr rgb() const;
+
     PPVectorVariable4Ptr& operator=(const PPVectorVariable4Ptr&) = delete;
 };
 
@@ -35,6 +46,13 @@ public:
     PPVectorVariable4FloatPtr(const PPVectorVariable4FloatPtr&) = default;
     ~PPVectorVariable4FloatPtr() override = default;
 
-    PPVectorVariable4FloatPtr& operator=(const PPVectorVariable4FloatPtr&) = delete;
+    /// Appends the assignment of `source` to this variable: the source's read
+    /// accessor is made first, then the variable's write accessor. A source of
+    /// another program is refused with `PPE_OBJECT_ERROR` "Cannot copy data
+    /// between variables from different pixel processors" before anything is
+    /// made. Assigning another variable handle appends a statement too; a
+    /// handle is never re-seated.
+    PPVectorVariable4FloatPtr& operator=(const PPVectorNum<4>& source);
+    PPVectorVariable4FloatPtr& operator=(const PPVectorVariable4FloatPtr& source);
 };
 } // namespace ProcessingEngine
