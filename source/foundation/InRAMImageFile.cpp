@@ -21,7 +21,37 @@ InRAMImageFile::~InRAMImageFile()
 int InRAMImageFile::detectFormat() const
 {
     FreeImage_SeekMemory(memory, 0, SEEK_SET);
-    return FreeImage_GetFileTypeFromMemory(memory, 0);
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
+    if (fif != FIF_PBM && fif != FIF_PGM && fif != FIF_PPM && fif != FIF_PBMRAW && fif != FIF_PGMRAW &&
+        fif != FIF_PPMRAW) {
+        return fif;
+    }
+    // FreeImage's bitmap reader accepts every member of the PNM family, so a
+    // pixmap would be reported as a bitmap ("pbm"): the magic number tells
+    // which member the content is.
+    char magic[2] = {0, 0};
+    FreeImage_SeekMemory(memory, 0, SEEK_SET);
+    const unsigned read = FreeImage_ReadMemory(magic, 1, 2, memory);
+    FreeImage_SeekMemory(memory, 0, SEEK_SET);
+    if (read != 2 || magic[0] != 'P') {
+        return fif;
+    }
+    switch (magic[1]) {
+    case '1':
+        return FIF_PBM;
+    case '2':
+        return FIF_PGM;
+    case '3':
+        return FIF_PPM;
+    case '4':
+        return FIF_PBMRAW;
+    case '5':
+        return FIF_PGMRAW;
+    case '6':
+        return FIF_PPMRAW;
+    default:
+        return fif;
+    }
 }
 
 std::string InRAMImageFile::getMIMEType() const
