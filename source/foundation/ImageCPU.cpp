@@ -3,8 +3,17 @@
 #include "foundation/Exception.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/FileSaveException.h"
+#include "foundation/GLException.h"
+#include "foundation/GLFrameBuffer.h"
+#include "foundation/GLFrameBufferUseHandle.h"
+#include "foundation/GLSupport.h"
+#include "foundation/ImageBufferCache.h"
+#include "foundation/ImageCPUUseHandle.h"
+#include "foundation/ImageCPUWriteHandle.h"
+#include "foundation/ImageGPU.h"
+#include "foundation/ImageGPUUseHandle.h"
+#include "foundation/ImageGPUWriteHandle.h"
 #include "foundation/InRAMImageFile.h"
-#include "foundation/LockKey.h"
 
 #include <FreeImage.h>
 #include <GL/glew.h>
@@ -319,6 +328,47 @@ void setUnpackRows(int pitch, GLint rowLength, GLint skipPixels, GLint skipRows)
     glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
 }
 
+/// Saves the attribute groups and the client pixel-store state a read-back
+/// changes, and restores them when it goes (also when an exception passes).
+class ReadBackState
+{
+public:
+    explicit ReadBackState(GLbitfield mask)
+    {
+        glPushAttrib(mask);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    }
+    ~ReadBackState()
+    {
+        glPopClientAttrib();
+        glPopAttrib();
+    }
+    ReadBackState(const ReadBackState&) = delete;
+    ReadBackState& operator=(const ReadBackState&) = delete;
+};
+
+/// Sets the pack state for rows `pitch` bytes apart of `bytesPerPixel`-byte
+/// pixels (see `rowAlignment`).
+void setPackRows(int pitch, unsigned bytesPerPixel)
+{
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_PACK_ALIGNMENT, rowAlignment(pitch));
+    glPixelStorei(GL_PACK_ROW_LENGTH, bytesPerPixel > 0 ? pitch / static_cast<int>(bytesPerPixel) : 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+}
+
+/// Throws the OpenGL error a read-back raised (a format or type OpenGL cannot
+/// deliver, an incomplete frame buffer), so that it is not taken for success.
+void throwGLError()
+{
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        throw glErrorException(error);
+    }
+}
+
 /// A region copy clipped to both images, in 64-bit arithmetic so that no
 /// int argument can overflow. Empty when nothing is left.
 struct ClippedRegion
@@ -504,6 +554,15 @@ ImageCPU::ImageCPU(const std::wstring& path) : Image(), pitch(0), bytesPerPixel(
     loadFile(utf8);
 }
 
+ImageCPU::ImageCPU(ImageGPU& source)
+    : Image(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
+            source.getColourSpace()),
+      pitch(0), bytesPerPixel(0), pixels(nullptr)
+{
+    allocateStorage();
+    copyFromImageGPU(source);
+}
+
 ImageCPU::~ImageCPU() = default;
 
 void ImageCPU::allocateStorage()
@@ -609,7 +668,7 @@ std::shared_ptr<Image> ImageCPU::createImage(unsigned width, unsigned height, Pi
 
 bool ImageCPU::canSaveDirectly(int fif)
 {
-    LockKey key(*this, LT_SHARED);
+    ImageCPUUseHandle use(*this);
     return canSaveDirectlyUnlocked(fif);
 }
 
@@ -650,7 +709,7 @@ FIBITMAP* ImageCPU::bitmapInFreeImageOrder(BitmapPointer& swappedCopy) const
 std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemory(int fif, int flags)
 {
     auto file = std::make_shared<InRAMImageFile>();
-    LockKey key(*this, LT_SHARED);
+    ImageCPUUseHandle use(*this);
     const auto format = static_cast<FREE_IMAGE_FORMAT>(fif);
     if (format == FIF_JPEG && flags == 0) {
         flags = 86;
@@ -694,7 +753,7 @@ std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemory(int fif, int flags)
 
 void ImageCPU::drawGL(double x, double y, double scaleX, double scaleY)
 {
-    LockKey key(*this, LT_SHARED);
+    ImageCPUUseHandle use(*this);
     if (!pixels) {
         return;
     }
@@ -710,7 +769,7 @@ void ImageCPU::drawGL(double srcX, double srcY, double dstW, double dstH, double
     if (scaleX < kMinimumScale || scaleY < kMinimumScale) {
         return;
     }
-    LockKey key(*this, LT_SHARED);
+    ImageCPUUseHandle use(*this);
     if (srcX < 0.0) {
         const double columns = std::ceil(dstW + srcX * scaleX);
         if (columns < 1.0) {
@@ -758,16 +817,65 @@ void ImageCPU::drawGL(double srcX, double srcY, double dstW, double dstH, double
     glDrawPixels(static_cast<GLsizei>(columns), static_cast<GLsizei>(rows), pixelFormat, elementType, pixels);
 }
 
-void ImageCPU::drawGLMatrix2x2(double, double, double, double, double, double, const double[4], double, bool)
+void ImageCPU::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                               const double matrix[4], double scale, bool clip)
 {
-    throw Exception("An unknown error occurred",
-                    "ProcessingEngine::ImageCPU::drawGLMatrix2x2 is not available yet: it needs GPU images");
+    if (!(dstW > 0.0) || !(dstH > 0.0) || scale < kMinimumScale) {
+        return;
+    }
+    double sourceW = dstW / scale;
+    double sourceH = dstH / scale;
+    if (srcX < 0.0) {
+        if (-srcX >= sourceW) {
+            return;
+        }
+        sourceW += srcX;
+        dstW = std::ceil(sourceW * scale);
+        dstX -= srcX * scale;
+        srcX = 0.0;
+    }
+    if (srcY < 0.0) {
+        if (-srcY >= sourceH) {
+            return;
+        }
+        sourceH += srcY;
+        dstH = std::ceil(sourceH * scale);
+        dstY -= srcY * scale;
+        srcY = 0.0;
+    }
+    if (srcX + sourceW > width) {
+        if (srcX >= width) {
+            return;
+        }
+        dstW = std::ceil((width - srcX) * scale);
+    }
+    if (srcY + sourceH > height) {
+        if (srcY >= height) {
+            return;
+        }
+        dstH = std::ceil((height - srcY) * scale);
+    }
+    const auto stagingW = static_cast<unsigned>(wholePart(dstW / scale + fraction(srcX) + 1.0));
+    const auto stagingH = static_cast<unsigned>(wholePart(dstH / scale + fraction(srcY) + 1.0));
+    // Element types without a texture format of their own are staged in a
+    // float texture, as their upload is; OpenGL converts while drawing.
+    const PixelElementType stagingType =
+        ImageGPU::chooseInternalFormat(pixelFormat, elementType) != 0 ? elementType : PET_FLOAT;
+    const std::shared_ptr<ImageGPU> staging = ImageBufferCache<ImageGPU>::getInstance()->getImageBuffer(
+        pixelFormat, stagingW, stagingH, stagingType, false, std::shared_ptr<ImageBufferCacheContext<ImageGPU>>());
+    staging->copyRegion(*this, static_cast<int>(wholePart(srcX)), static_cast<int>(wholePart(srcY)),
+                        static_cast<int>(stagingW), static_cast<int>(stagingH), 0, 0);
+    staging->drawGLMatrix2x2(fraction(srcX), fraction(srcY), dstW, dstH, dstX, dstY, matrix, scale, clip);
 }
 
 void ImageCPU::copy(Image& source)
 {
     if (auto* cpu = dynamic_cast<ImageCPU*>(&source)) {
         copyFromImageCPU(*cpu);
+        return;
+    }
+    if (auto* gpu = dynamic_cast<ImageGPU*>(&source)) {
+        copyFromImageGPU(*gpu);
         return;
     }
     throw Exception(ET_INVALID_PARAMETERS, "Attempted to copy an image of unknown type to an ImageCPU");
@@ -777,6 +885,10 @@ void ImageCPU::copyRegion(Image& source, int srcX, int srcY, int width, int heig
 {
     if (auto* cpu = dynamic_cast<ImageCPU*>(&source)) {
         copyRegionFromImageCPU(*cpu, srcX, srcY, width, height, dstX, dstY);
+        return;
+    }
+    if (auto* gpu = dynamic_cast<ImageGPU*>(&source)) {
+        copyRegionFromImageGPU(*gpu, srcX, srcY, width, height, dstX, dstY);
         return;
     }
     throw Exception(ET_INVALID_PARAMETERS, "Attempted to copy a TiledImage of unknown type to an ImageCPU");
@@ -810,7 +922,7 @@ void ImageCPU::copyRegionTransformed(Image&, double, double, double, double, dou
 
 void ImageCPU::clear()
 {
-    LockKey key(*this, LT_EXCLUSIVE);
+    ImageCPUWriteHandle write(*this);
     if (pixels) {
         std::memset(pixels, 0, static_cast<std::size_t>(pitch) * height);
     }
@@ -824,8 +936,8 @@ void ImageCPU::copyFromImageCPU(ImageCPU& source)
                         "Image dimensions and pixel format/type do not match. Cannot perform a simple copy.");
     }
     {
-        LockKey target(*this, LT_EXCLUSIVE);
-        LockKey from(source, LT_SHARED);
+        ImageCPUWriteHandle write(*this);
+        ImageCPUUseHandle read(source);
         if (&source != this && pixels) {
             std::memcpy(pixels, source.pixels, static_cast<std::size_t>(pitch) * height);
         }
@@ -843,8 +955,8 @@ void ImageCPU::copyRegionFromImageCPU(ImageCPU& source, int srcX, int srcY, int 
         clipRegion("ProcessingEngine::ImageCPU::copyRegionFromImageCPU", srcX, srcY, width, height, dstX, dstY,
                    source.width, source.height, this->width, this->height);
     {
-        LockKey target(*this, LT_EXCLUSIVE);
-        LockKey from(source, LT_SHARED);
+        ImageCPUWriteHandle write(*this);
+        ImageCPUUseHandle read(source);
         if (!region.empty()) {
             const std::size_t rowBytes = static_cast<std::size_t>(region.width) * bytesPerPixel;
             // Within one image a later row may be the source of an earlier
@@ -857,6 +969,56 @@ void ImageCPU::copyRegionFromImageCPU(ImageCPU& source, int srcX, int srcY, int 
                 std::uint8_t* out = pixels + (region.dstY + r) * pitch + region.dstX * bytesPerPixel;
                 std::memmove(out, in, rowBytes);
             }
+        }
+    }
+    setColourSpace(source.getColourSpace());
+}
+
+void ImageCPU::copyFromImageGPU(ImageGPU& source)
+{
+    if (source.getWidth() != width || source.getHeight() != height) {
+        throw Exception(kMismatchTitle,
+                        "Image dimensions and pixel format/type do not match. Cannot perform a simple copy.");
+    }
+    checkGLContext();
+    {
+        ImageCPUWriteHandle write(*this);
+        // The texture bit keeps the caller's active unit and binding, which
+        // binding the source to unit 0 changes.
+        ReadBackState state(GL_ENABLE_BIT | GL_PIXEL_MODE_BIT | GL_TEXTURE_BIT);
+        ImageGPUUseHandle read(source);
+        read.bindTexture(GL_TEXTURE0);
+        glEnable(source.getTarget());
+        setPackRows(pitch, bytesPerPixel);
+        glGetTexImage(source.getTarget(), 0, pixelFormat, elementType, pixels);
+        throwGLError();
+    }
+    setColourSpace(source.getColourSpace());
+}
+
+void ImageCPU::copyRegionFromImageGPU(ImageGPU& source, int srcX, int srcY, int width, int height, int dstX,
+                                      int dstY)
+{
+    const ClippedRegion region =
+        clipRegion("ProcessingEngine::ImageCPU::copyRegionFromImageGPU", srcX, srcY, width, height, dstX, dstY,
+                   source.getWidth(), source.getHeight(), this->width, this->height);
+    {
+        ImageCPUWriteHandle write(*this);
+        if (!region.empty()) {
+            checkGLContext();
+            GLFrameBuffer frameBuffer(0, 0, static_cast<int>(source.getWidth()), static_cast<int>(source.getHeight()),
+                                      0, GL_RGBA);
+            GLFrameBufferUseHandle drawing(frameBuffer);
+            // Attaching locks the source exclusively: a modification in its
+            // sync group.
+            ImageGPUWriteHandle attached(source);
+            attached.attachToFrameBuffer(&drawing);
+            ReadBackState state(GL_PIXEL_MODE_BIT);
+            setPackRows(pitch, bytesPerPixel);
+            glReadPixels(static_cast<GLint>(region.srcX), static_cast<GLint>(region.srcY),
+                         static_cast<GLsizei>(region.width), static_cast<GLsizei>(region.height), pixelFormat,
+                         elementType, pixels + region.dstY * pitch + region.dstX * bytesPerPixel);
+            throwGLError();
         }
     }
     setColourSpace(source.getColourSpace());
