@@ -210,6 +210,7 @@ std::shared_ptr<Image> TiledImage::getTileByIdx(std::uint32_t index, TileAccess 
             syncTileBorders(column, row);
     }
     if (access == TA_WRITE) {
+        ++writeSerial;
         markNeighboursStale(column, row);
         // Whatever is written past the picture is not the picture's edge.
         if (overlap != 0)
@@ -337,6 +338,7 @@ void TiledImage::markTileReplaced(std::uint32_t index)
 {
     if (index >= tileCount)
         throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::getTileByIdx");
+    ++writeSerial;
     if (overlap == 0)
         return;
     const std::uint32_t column = index % columns;
@@ -676,6 +678,7 @@ void TiledImage::copyRegionTransformed(Image& source, double srcX, double srcY, 
 
 void TiledImage::clear()
 {
+    ++writeSerial;
     for (std::uint32_t i = 0; i < tileCount; ++i)
         obtainTile(i)->clear();
     // Every pixel, borders included, is 0 now: no border is stale.

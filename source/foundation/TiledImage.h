@@ -144,6 +144,13 @@ public:
     /// tile.
     virtual void syncTileBorders(std::uint32_t column, std::uint32_t row);
 
+    /// Counts the writes to the image: every write access to a tile, every
+    /// tile replaced by a sync group and every whole-image rendering or
+    /// clearing adds one. Border refreshes do not count: they change no
+    /// pixel of the picture. Lets a mip-mapped image see that its level 0
+    /// changed behind its back.
+    std::uint64_t getWriteSerial() const { return writeSerial; }
+
     /// Called by a sync group after it replaced the whole content of a tile
     /// from its counterpart: the tile's own borders count as stale and so do
     /// those of the neighbours that repeat its pixels. Throws as
@@ -256,6 +263,8 @@ protected:
     /// anything: for operations that rewrite the whole tile.
     std::shared_ptr<Image> obtainTile(std::uint32_t index);
     void clearBorderFlags(std::uint32_t index);
+    /// Counts a write that does not go through the write accessor.
+    void noteWritten() { ++writeSerial; }
     /// Sets the bits again after a refresh that failed.
     void restoreBorderFlags(std::uint32_t index, std::uint8_t flags);
     /// For a tile just written whole, borders included: only the borders
@@ -327,5 +336,6 @@ private:
     double halfOverlap = 0.0;
     std::shared_ptr<ImageBufferCacheBase> cache;
     std::shared_ptr<ImageBufferCacheContext<Image>> cacheContext;
+    std::uint64_t writeSerial = 0;
 };
 } // namespace ProcessingEngine
