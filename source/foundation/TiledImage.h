@@ -183,6 +183,28 @@ public:
                                           double dstY, double scaleX, double scaleY, double viewportWidth,
                                           double viewportHeight) const;
 
+    /// How the tiles of this grid draw a request through a matrix (arguments
+    /// as `drawGLMatrix2x2`), for a viewport of the given size and the current
+    /// scissor box. Either one tile draws the whole request clipped
+    /// (`oneTile`; its piece holds the source point in the tile's pixels and
+    /// the clipped destination rectangle), or each piece is drawn unclipped
+    /// with its source corner in its tile's pixels, its destination size and
+    /// origin, inside `scissorBox` when `scissor` is set. Pieces overlap
+    /// where tiles share pixels; drawn in order, each tile but the first
+    /// covers its neighbour from half the overlap on, so no tile is sampled at
+    /// its clamped edge where a neighbour has real pixels. Without clipping,
+    /// pieces whose quad lies wholly outside the viewport are left out.
+    struct MatrixDrawPlan
+    {
+        bool oneTile = false;
+        bool scissor = false;
+        int scissorBox[4] = {0, 0, 0, 0};
+        std::vector<DrawPiece> pieces;
+    };
+    MatrixDrawPlan planMatrixDraw(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                                  const double matrix[4], double scale, bool clip, double viewportWidth,
+                                  double viewportHeight, const int scissorBox[4]) const;
+
     // ---- Image operations
 
     using Image::drawGL;
