@@ -38,9 +38,11 @@ enum TileAccess : int
 ///
 /// Border protocol: a write access to a tile marks the borders of its left,
 /// upper and upper-left neighbours stale; a stale tile refreshes its borders
-/// from its neighbours the next time it is handed out. Reading accessors
-/// therefore change the image: callers that share a tiled image lock it as for
-/// writing.
+/// from its neighbours the next time it is handed out. Border pixels that lie
+/// past the picture repeat its edge (as an untiled texture clamped at its
+/// edge would show it); a write to a tile that reaches past the picture marks
+/// those borders of its own stale too. Reading accessors therefore change the
+/// image: callers that share a tiled image lock it as for writing.
 ///
 /// Tiles come from a buffer pool when one is given (allocated on first access,
 /// given back by `deallocateTile`, `deallocateAllTiles` or destruction); a
