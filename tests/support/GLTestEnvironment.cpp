@@ -1,5 +1,7 @@
 #include "support/GLTestEnvironment.h"
 
+#include "foundation/BufferPools.h"
+
 #include <GL/glew.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -63,6 +65,10 @@ void GLTestEnvironment::SetUp()
 
 void GLTestEnvironment::TearDown()
 {
+    // The program-wide pools hold textures and frame-buffer objects of this
+    // context: they go while it is still current.
+    if (gReady && makeCurrent())
+        ProcessingEngine::releaseBufferPools();
     gReady = false;
     if (gDisplay) {
         glXMakeContextCurrent(gDisplay, None, None, nullptr);

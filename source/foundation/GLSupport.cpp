@@ -1,0 +1,69 @@
+#include "foundation/GLSupport.h"
+
+#include "foundation/GLException.h"
+
+#include <GL/glu.h>
+#include <GL/glx.h>
+
+#include <string>
+
+namespace ProcessingEngine
+{
+namespace
+{
+bool gGlewInitialised = false;
+
+// A context with a broken error state keeps reporting errors; after this many
+// further reads the context is taken to be unusable.
+constexpr int kMaxStaleErrors = 10000;
+} // namespace
+
+void GlewInit()
+{
+    if (gGlewInitialised)
+        return;
+    // glewInit cannot tell a missing context from an old driver; report the
+    // missing context as such.
+    if (glXGetCurrentContext() == nullptr)
+        throw GLException("No valid OpenGL context", "", 6);
+    // Without this GLEW skips the entry points of extensions that the
+    // driver exposes only through its extension string (Mesa's compatibility
+    // profile reports some ARB objects that way).
+    glewExperimental = GL_TRUE;
+    const GLenum result = glewInit();
+    if (result != GLEW_OK) {
+        throw GLException("An unknown OpenGL error occurred",
+                          std::string("GlewInit() failed: ") +
+                              reinterpret_cast<const char*>(glewGetErrorString(result)),
+                          9);
+    }
+    // glewInit can leave GL_INVALID_ENUM behind on drivers that no longer know
+    // GL_EXTENSIONS as a glGetString argument.
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    gGlewInitialised = true;
+}
+
+void checkGLContext()
+{
+    // Mesa's glGetError answers GL_NO_ERROR when no context is current, so the
+    // error flag alone cannot tell a missing context: ask GLX.
+    if (glXGetCurrentContext() == nullptr)
+        throw GLException("No valid OpenGL context", "", 6);
+    if (glGetError() == GL_NO_ERROR)
+        return;
+    for (int further = 1;; ++further) {
+        const GLenum error = glGetError();
+        if (further > kMaxStaleErrors)
+            throw GLException("No valid OpenGL context", "", 6);
+        if (error == GL_NO_ERROR)
+            return;
+    }
+}
+
+GLException glErrorException(GLenum error)
+{
+    const GLubyte* text = gluErrorString(error);
+    return GLException("An OpenGL error occurred", text ? reinterpret_cast<const char*>(text) : "", 0);
+}
+} // namespace ProcessingEngine

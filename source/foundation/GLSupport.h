@@ -1,0 +1,30 @@
+#pragma once
+
+#include <GL/glew.h>
+
+namespace ProcessingEngine
+{
+class GLException;
+
+/// The process-wide GLEW set-up and the checks every OpenGL resource class
+/// of the engine runs before it creates GL objects. All of them need the
+/// calling thread to be the one with the OpenGL context.
+
+/// Initialises GLEW once per process; a call after the first success does
+/// nothing. Throws `GLException` code 9 "An unknown OpenGL error occurred" /
+/// "GlewInit() failed: " + GLEW's error text when glewInit fails, and then
+/// tries again on the next call. Throws `GLException` code 6 "No valid OpenGL
+/// context" when it has to initialise and no context is current.
+void GlewInit();
+
+/// Throws `GLException` code 6 "No valid OpenGL context" (empty details) when
+/// no OpenGL context is current on the calling thread, or when the error flag
+/// does not clear after 10000 further glGetError calls. Otherwise drains the
+/// stale error flags, so that the caller's next glGetError reports only its
+/// own calls.
+void checkGLContext();
+
+/// `GLException` code 0 "An OpenGL error occurred" with the GLU text of the
+/// error as details.
+GLException glErrorException(GLenum error);
+} // namespace ProcessingEngine

@@ -1,0 +1,469 @@
+#include "foundation/ImageGPU.h"
+
+#include "foundation/GLException.h"
+#include "foundation/GLFrameBuffer.h"
+#include "foundation/GLFrameBufferUseHandle.h"
+#include "foundation/GLShaderProgram.h"
+#include "foundation/GLSupport.h"
+#include "foundation/ImageGPUWriteHandle.h"
+#include "foundation/LockKey.h"
+#include "foundation/RGBColourSpace.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace ProcessingEngine
+{
+namespace
+{
+constexpr double kMinScale = 2.220446049250313e-13;
+
+// Scoped pieces of GL state; their destructors also run when a draw of the
+// source throws.
+class AttribScope
+{
+public:
+    explicit AttribScope(GLbitfield mask) { glPushAttrib(mask); }
+    ~AttribScope() { glPopAttrib(); }
+    AttribScope(const AttribScope&) = delete;
+    AttribScope& operator=(const AttribScope&) = delete;
+};
+
+class FixedFunctionScope
+{
+public:
+    FixedFunctionScope() { GLShaderProgram::beginUseNone(); }
+    ~FixedFunctionScope() { GLShaderProgram::endUseNone(); }
+    FixedFunctionScope(const FixedFunctionScope&) = delete;
+    FixedFunctionScope& operator=(const FixedFunctionScope&) = delete;
+};
+
+// The pushed texture state of a constructor, popped on every way out.
+class TextureStateScope
+{
+public:
+    TextureStateScope() { glPushAttrib(GL_TEXTURE_BIT); }
+    ~TextureStateScope() { glPopAttrib(); }
+    TextureStateScope(const TextureStateScope&) = delete;
+    TextureStateScope& operator=(const TextureStateScope&) = delete;
+};
+
+constexpr GLbitfield kCopyAttribs = GL_SCISSOR_BIT | GL_VIEWPORT_BIT | GL_CURRENT_BIT;
+constexpr GLbitfield kClearingCopyAttribs = kCopyAttribs | GL_COLOR_BUFFER_BIT;
+
+bool isPowerOfTwo(unsigned value)
+{
+    return (value & (value - 1)) == 0;
+}
+} // namespace
+
+ImageGPU::ImageGPU(unsigned width, unsigned height, PixelFormat pixelFormat, PixelElementType elementType,
+                   bool skipParameters, std::shared_ptr<RGBColourSpace> colourSpace)
+    : Image(width, height, pixelFormat, elementType, std::move(colourSpace))
+{
+    checkGLContext();
+    target = chooseTextureTarget(width, height);
+    generateTexture();
+    try {
+        TextureStateScope saved;
+        glEnable(target);
+        glBindTexture(target, texture);
+        internalFormat = chooseInternalFormat(pixelFormat, elementType);
+        if (internalFormat == 0) {
+            throw GLException("The desired image format was unsupported",
+                              std::string("OpenGL does not support textures with a pixel format: ") +
+                                  pixelFormatName(pixelFormat) + ", " + pixelElementTypeName(elementType) + ".",
+                              7);
+        }
+        glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                     transferFormatOf(internalFormat), GL_UNSIGNED_BYTE, nullptr);
+        GLenum error = glGetError();
+        if (error != GL_NO_ERROR)
+            throw glErrorException(error);
+        if (!skipParameters)
+            setTextureParameters();
+        error = glGetError();
+        if (error != GL_NO_ERROR)
+            throw glErrorException(error);
+    } catch (...) {
+        // The destructor does not run for a throwing constructor.
+        glDeleteTextures(1, &texture);
+        texture = 0;
+        throw;
+    }
+}
+
+ImageGPU::~ImageGPU()
+{
+    if (texture != 0)
+        glDeleteTextures(1, &texture);
+}
+
+void ImageGPU::generateTexture()
+{
+    glGenTextures(1, &texture);
+}
+
+void ImageGPU::setTextureParameters()
+{
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Read-backs of any row width then need no padding; a process-wide
+    // setting that is deliberately not undone.
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+}
+
+GLenum ImageGPU::chooseTextureTarget(unsigned width, unsigned height)
+{
+    GlewInit();
+    if (GLEW_ARB_texture_rectangle || GLEW_EXT_texture_rectangle || GLEW_NV_texture_rectangle)
+        return GL_TEXTURE_RECTANGLE_ARB;
+    if ((isPowerOfTwo(width) && isPowerOfTwo(height)) || GLEW_ARB_texture_non_power_of_two || GLEW_VERSION_2_0)
+        return GL_TEXTURE_2D;
+    throw GLException("A required OpenGL feature is unavailable for your graphics hardware",
+                      "Rectangular textures unsupported", 8);
+}
+
+GLint ImageGPU::chooseInternalFormat(PixelFormat pixelFormat, PixelElementType elementType)
+{
+    if (elementType < GL_BYTE)
+        return 0;
+    if (elementType == PET_INT8 || elementType == PET_UINT8) {
+        switch (pixelFormat) {
+        case PF_BGR: return GL_RGB;
+        case PF_BGRA: return GL_RGBA;
+        default: return pixelFormat;
+        }
+    }
+    if (elementType == PET_FLOAT) {
+        switch (pixelFormat) {
+        case PF_GRAYSCALE: return GL_LUMINANCE32F_ARB;
+        case PF_RGB:
+        case PF_BGR: return GL_RGB32F_ARB;
+        case PF_RGBA:
+        case PF_BGRA: return GL_RGBA32F_ARB;
+        default: return 0;
+        }
+    }
+    return 0;
+}
+
+GLenum ImageGPU::transferFormatOf(GLint internalFormat)
+{
+    switch (internalFormat) {
+    case GL_LUMINANCE32F_ARB: return GL_LUMINANCE;
+    case GL_RGB32F_ARB: return GL_RGB;
+    case GL_RGBA32F_ARB: return GL_RGBA;
+    default: return static_cast<GLenum>(internalFormat);
+    }
+}
+
+std::shared_ptr<Image> ImageGPU::createImage(unsigned width, unsigned height, PixelFormat pixelFormat,
+                                             PixelElementType elementType,
+                                             std::shared_ptr<RGBColourSpace> colourSpace)
+{
+    return std::make_shared<ImageGPU>(width, height, pixelFormat, elementType, false, std::move(colourSpace));
+}
+
+// ---- Drawing
+
+void ImageGPU::drawQuad(double x0, double y0, double ex, double ey, double fx, double fy, double s0, double t0,
+                        double s1, double t1, bool clip, double clipX, double clipY, double clipW, double clipH)
+{
+    LockKey key(*this, LT_SHARED);
+    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | (clip ? GL_SCISSOR_BIT : 0));
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(target);
+    glBindTexture(target, texture);
+
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    gluOrtho2D(0.0, viewport[2], 0.0, viewport[3]);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    bool visible = true;
+    if (clip) {
+        const int left0 = static_cast<int>(clipX);
+        const int bottom0 = static_cast<int>(clipY);
+        const int w = static_cast<int>(clipX - left0 + clipW + 0.5);
+        const int h = static_cast<int>(clipY - bottom0 + clipH + 0.5);
+        GLint box[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        const int left = std::max(left0, box[0]);
+        const int bottom = std::max(bottom0, box[1]);
+        const int right = std::min(left0 + w, box[0] + box[2]);
+        const int top = std::min(bottom0 + h, box[1] + box[3]);
+        visible = right > left && top > bottom;
+        if (visible) {
+            glScissor(left, bottom, right - left, top - bottom);
+            glEnable(GL_SCISSOR_TEST);
+        }
+    }
+
+    if (visible) {
+        // Texture coordinates of GL_TEXTURE_2D are normalised; those of the
+        // rectangle target are texels.
+        double sScale = 1.0;
+        double tScale = 1.0;
+        if (target == GL_TEXTURE_2D) {
+            sScale = width ? 1.0 / width : 1.0;
+            tScale = height ? 1.0 / height : 1.0;
+        }
+        const double vertices[8] = {x0, y0, x0 + ex, y0 + ey, x0 + ex + fx, y0 + ey + fy, x0 + fx, y0 + fy};
+        const double coordinates[8] = {s0 * sScale, t0 * tScale, s1 * sScale, t0 * tScale,
+                                       s1 * sScale, t1 * tScale, s0 * sScale, t1 * tScale};
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(2, GL_DOUBLE, 2 * sizeof(double), vertices);
+        glTexCoordPointer(2, GL_DOUBLE, 2 * sizeof(double), coordinates);
+        glDrawArrays(GL_QUADS, 0, 4);
+    }
+
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+void ImageGPU::drawGL(double x, double y, double scaleX, double scaleY)
+{
+    drawQuad(x, y, width * scaleX, 0.0, 0.0, height * scaleY, 0.0, 0.0, width, height, false, 0, 0, 0, 0);
+}
+
+void ImageGPU::drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
+                      double scaleY)
+{
+    if (scaleX < kMinScale || scaleY < kMinScale)
+        return;
+    drawQuad(dstX, dstY, dstW, 0.0, 0.0, dstH, srcX, srcY, srcX + dstW / scaleX, srcY + dstH / scaleY, false, 0,
+             0, 0, 0);
+}
+
+void ImageGPU::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                               const double matrix[4], double scale, bool clip)
+{
+    if (scale < kMinScale)
+        return;
+    const double m0 = matrix[0], m1 = matrix[1], m2 = matrix[2], m3 = matrix[3];
+    if (!clip) {
+        drawQuad(dstX, dstY, dstW * m0, dstW * m2, dstH * m1, dstH * m3, srcX, srcY, srcX + dstW / scale,
+                 srcY + dstH / scale, false, 0, 0, 0, 0);
+        return;
+    }
+    // The whole image is drawn, placed so that source point (srcX, srcY)
+    // lands on (dstX, dstY), and the scissor box cuts the destination out.
+    const double w = width * scale;
+    const double h = height * scale;
+    const double x0 = dstX - scale * (srcX * m0 + srcY * m1);
+    const double y0 = dstY - scale * (srcX * m2 + srcY * m3);
+    drawQuad(x0, y0, w * m0, w * m2, h * m1, h * m3, 0.0, 0.0, width, height, true, dstX, dstY, dstW, dstH);
+}
+
+// ---- Copies
+
+void ImageGPU::copy(Image& source)
+{
+    GLFrameBuffer frameBuffer(0, 0, static_cast<int>(width), static_cast<int>(height), 0, GL_RGBA);
+    GLFrameBufferUseHandle handle(frameBuffer);
+    FixedFunctionScope fixedFunction;
+    AttribScope saved(kCopyAttribs);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    copy(source, &handle);
+}
+
+void ImageGPU::copy(Image& source, GLFrameBufferUseHandle* handle)
+{
+    if (!handle) {
+        copy(source);
+        return;
+    }
+    if (&source == this)
+        return; // already holds its own pixels
+    ImageGPUWriteHandle write(*this);
+    write.attachToFrameBuffer(handle);
+    source.drawGL(0.0, 0.0, 1.0);
+    setColourSpace(source.getColourSpace());
+}
+
+// Runs the draw of a copy in the state its table row gives: this image
+// attached to the handle's frame buffer, no program active, the viewport
+// and colour set. A source that is this image is first copied aside, since a
+// texture cannot be read while it is being rendered into.
+template <class Draw>
+void runCopy(ImageGPU& target, Image& source, GLFrameBufferUseHandle& handle, GLbitfield attribs,
+             const GLint viewport[4], bool clearFirst, bool scissorToTarget, Draw draw)
+{
+    std::shared_ptr<Image> aside;
+    Image* from = &source;
+    if (&source == &target) {
+        aside = target.createImage(target.getWidth(), target.getHeight(), target.getPixelFormat(),
+                                   target.getPixelElementType(), target.getColourSpace());
+        aside->copy(target);
+        from = aside.get();
+    }
+    ImageGPUWriteHandle write(target);
+    write.attachToFrameBuffer(&handle);
+    {
+        FixedFunctionScope fixedFunction;
+        AttribScope saved(attribs);
+        if (scissorToTarget)
+            glScissor(0, 0, static_cast<GLsizei>(target.getWidth()), static_cast<GLsizei>(target.getHeight()));
+        else
+            glDisable(GL_SCISSOR_TEST);
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        if (clearFirst) {
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        draw(*from);
+    }
+    target.setColourSpace(from->getColourSpace());
+}
+
+void ImageGPU::copyRegion(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY)
+{
+    GLFrameBuffer frameBuffer(0, 0, static_cast<int>(this->width), static_cast<int>(this->height), 0, GL_RGBA);
+    GLFrameBufferUseHandle handle(frameBuffer);
+    copyRegion(source, srcX, srcY, width, height, dstX, dstY, &handle);
+}
+
+void ImageGPU::copyRegion(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY,
+                          GLFrameBufferUseHandle* handle)
+{
+    if (!handle) {
+        copyRegion(source, srcX, srcY, width, height, dstX, dstY);
+        return;
+    }
+    // A negative size would be a GL error of glViewport; nothing to copy.
+    if (width <= 0 || height <= 0)
+        return;
+    const GLint viewport[4] = {dstX, dstY, width, height};
+    // Source pixel (srcX, srcY) goes to the viewport's corner; the viewport
+    // and the target's own size cut off whatever lies outside.
+    runCopy(*this, source, *handle, kCopyAttribs, viewport, false, false,
+            [&](Image& from) { from.drawGL(-static_cast<double>(srcX), -static_cast<double>(srcY), 1.0); });
+}
+
+void ImageGPU::copyScaled(Image& source, double scaleX, double scaleY)
+{
+    GLFrameBuffer frameBuffer(0, 0, static_cast<int>(width), static_cast<int>(height), 0, GL_RGBA);
+    GLFrameBufferUseHandle handle(frameBuffer);
+    copyScaled(source, scaleX, scaleY, &handle);
+}
+
+void ImageGPU::copyScaled(Image& source, double scaleX, double scaleY, GLFrameBufferUseHandle* handle)
+{
+    if (!handle) {
+        copyScaled(source, scaleX, scaleY);
+        return;
+    }
+    const GLint viewport[4] = {0, 0, static_cast<GLint>(width), static_cast<GLint>(height)};
+    runCopy(*this, source, *handle, kCopyAttribs, viewport, false, false,
+            [&](Image& from) { from.drawGL(0.0, 0.0, scaleX, scaleY); });
+}
+
+void ImageGPU::copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
+                                unsigned dstY, double scaleX, double scaleY)
+{
+    GLFrameBuffer frameBuffer(0, 0, static_cast<int>(width), static_cast<int>(height), 0, GL_RGBA);
+    GLFrameBufferUseHandle handle(frameBuffer);
+    copyRegionScaled(source, srcX, srcY, srcW, srcH, dstX, dstY, scaleX, scaleY, &handle);
+}
+
+void ImageGPU::copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
+                                unsigned dstY, double scaleX, double scaleY, GLFrameBufferUseHandle* handle)
+{
+    if (!handle) {
+        copyRegionScaled(source, srcX, srcY, srcW, srcH, dstX, dstY, scaleX, scaleY);
+        return;
+    }
+    const GLint viewport[4] = {0, 0, static_cast<GLint>(width), static_cast<GLint>(height)};
+    runCopy(*this, source, *handle, kCopyAttribs, viewport, false, false, [&](Image& from) {
+        from.drawGL(srcX, srcY, std::ceil(scaleX * srcW), std::ceil(scaleY * srcH), dstX, dstY, scaleX, scaleY);
+    });
+}
+
+void ImageGPU::copyTransformed(Image& source, double srcX, double srcY, const double matrix[4], double scale,
+                               bool clearFirst)
+{
+    GLFrameBuffer frameBuffer(0, 0, static_cast<int>(width), static_cast<int>(height), 0, GL_RGBA);
+    GLFrameBufferUseHandle handle(frameBuffer);
+    copyTransformed(source, srcX, srcY, matrix, scale, clearFirst, &handle);
+}
+
+void ImageGPU::copyTransformed(Image& source, double srcX, double srcY, const double matrix[4], double scale,
+                               bool clearFirst, GLFrameBufferUseHandle* handle)
+{
+    if (!handle) {
+        copyTransformed(source, srcX, srcY, matrix, scale, clearFirst);
+        return;
+    }
+    const GLint viewport[4] = {0, 0, static_cast<GLint>(width), static_cast<GLint>(height)};
+    runCopy(*this, source, *handle, kClearingCopyAttribs, viewport, clearFirst, true, [&](Image& from) {
+        from.drawGLMatrix2x2(srcX, srcY, std::ceil(scale * from.getWidth()), std::ceil(scale * from.getHeight()),
+                             0.0, 0.0, matrix, scale, false);
+    });
+}
+
+void ImageGPU::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH,
+                                     double dstX, double dstY, const double matrix[4], double scale,
+                                     bool clearFirst)
+{
+    GLFrameBuffer frameBuffer(0, 0, static_cast<int>(width), static_cast<int>(height), 0, GL_RGBA);
+    GLFrameBufferUseHandle handle(frameBuffer);
+    copyRegionTransformed(source, srcX, srcY, srcW, srcH, dstX, dstY, matrix, scale, clearFirst, &handle);
+}
+
+void ImageGPU::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH,
+                                     double dstX, double dstY, const double matrix[4], double scale,
+                                     bool clearFirst, GLFrameBufferUseHandle* handle)
+{
+    if (!handle) {
+        copyRegionTransformed(source, srcX, srcY, srcW, srcH, dstX, dstY, matrix, scale, clearFirst);
+        return;
+    }
+    const GLint viewport[4] = {0, 0, static_cast<GLint>(width), static_cast<GLint>(height)};
+    runCopy(*this, source, *handle, kClearingCopyAttribs, viewport, clearFirst, true, [&](Image& from) {
+        from.drawGLMatrix2x2(srcX, srcY, std::ceil(scale * srcW), std::ceil(scale * srcH), dstX, dstY, matrix, scale,
+                             true);
+    });
+}
+
+void ImageGPU::clear()
+{
+    GLFrameBuffer frameBuffer(0, 0, static_cast<int>(width), static_cast<int>(height), 0, GL_RGBA);
+    GLFrameBufferUseHandle handle(frameBuffer);
+    clear(&handle);
+}
+
+void ImageGPU::clear(GLFrameBufferUseHandle* handle)
+{
+    if (!handle) {
+        clear();
+        return;
+    }
+    ImageGPUWriteHandle write(*this);
+    write.attachToFrameBuffer(handle);
+    FixedFunctionScope fixedFunction;
+    AttribScope saved(kClearingCopyAttribs);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+} // namespace ProcessingEngine
