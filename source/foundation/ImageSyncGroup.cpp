@@ -60,9 +60,8 @@ void ImageSyncGroup::setImage(Member& member, const std::shared_ptr<Image>& imag
 {
     // The entries hold the group; taking them away must not end it mid-call.
     const std::shared_ptr<ImageSyncGroup> self = shared_from_this();
-    if (std::this_thread::get_id() == insideThread.load()) {
-        return;
-    }
+    // Held so that no synchronisation sees half-changed arrays; locks taken
+    // while the entries are made return from `syncImage` at once.
     Inside inside(*this);
 
     const std::shared_ptr<Image> current = member.image.lock();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -390,6 +391,90 @@ TEST(Lockable, MisuseThrowsAndChangesNothing)
         }
         EXPECT_EQ(stateOf(lockable), kFree);
     }
+}
+
+TEST(Lockable, KeepsWritersAloneUnderContention)
+{
+    // Four threads mix reads, nested writes, upgrades and attempts on one
+    // object; whoever holds it exclusively must find nobody else inside.
+    Lockable lockable;
+    std::atomic<int> readers{0};
+    std::atomic<int> writers{0};
+    std::atomic<int> violations{0};
+
+    auto enterRead = [&] {
+        ++readers;
+        if (writers.load() != 0) {
+            ++violations;
+        }
+    };
+    auto enterWrite = [&] {
+        if (writers.fetch_add(1) != 0 || readers.load() != 0) {
+            ++violations;
+        }
+    };
+
+    auto work = [&](int thread) {
+        for (int i = 0; i < 2000; ++i) {
+            switch ((i + thread) % 4) {
+            case 0: // nested reads
+                lockable.lock(LT_SHARED);
+                enterRead();
+                lockable.lock(LT_SHARED);
+                --readers;
+                lockable.unlock(LT_SHARED);
+                lockable.unlock(LT_SHARED);
+                break;
+            case 1: // nested write with a read inside
+                lockable.lock(LT_EXCLUSIVE);
+                enterWrite();
+                lockable.lock(LT_EXCLUSIVE);
+                lockable.lock(LT_SHARED);
+                lockable.unlock(LT_EXCLUSIVE);
+                lockable.unlock(LT_SHARED);
+                --writers;
+                lockable.unlock(LT_EXCLUSIVE);
+                break;
+            case 2: // read, upgrade, fall back to the read
+                lockable.lock(LT_SHARED);
+                enterRead();
+                --readers;
+                lockable.lock(LT_EXCLUSIVE);
+                enterWrite();
+                --writers;
+                lockable.unlock(LT_EXCLUSIVE);
+                enterRead();
+                --readers;
+                lockable.unlock(LT_SHARED);
+                break;
+            default: // attempts
+                if (lockable.attemptLock(LT_EXCLUSIVE)) {
+                    enterWrite();
+                    --writers;
+                    lockable.unlock(LT_EXCLUSIVE);
+                } else if (lockable.attemptLock(LT_SHARED)) {
+                    enterRead();
+                    --readers;
+                    lockable.unlock(LT_SHARED);
+                }
+                break;
+            }
+        }
+        EXPECT_EQ(lockable.getThreadSharedCount(), 0);
+    };
+
+    ThreadWorker threads[4];
+    std::future<void> done[4];
+    for (int t = 0; t < 4; ++t) {
+        done[t] = threads[t].post([&work, t] { work(t); });
+    }
+    for (auto& future : done) {
+        ASSERT_TRUE(finishesWithin(future, 60s));
+        future.get();
+    }
+    EXPECT_EQ(violations.load(), 0);
+    EXPECT_EQ(stateOf(lockable), kFree);
+    EXPECT_EQ(lockable.getWaiterCount(), 0);
 }
 
 TEST(Lockable, ManyMoreObjectsThanThreadKeysCanBeReadAtOnce)
