@@ -1,5 +1,6 @@
 #include "foundation/ImageBufferCache.h"
 
+#include "foundation/ImageCPU.h"
 #include "foundation/ImageGPU.h"
 #include "foundation/RGBColourSpace.h"
 
@@ -10,6 +11,13 @@ std::shared_ptr<Image> ImageBufferCache<ImageGPU>::createImage(unsigned width, u
                                                                PixelElementType type)
 {
     return std::make_shared<ImageGPU>(width, height, format, type, false, RGBColourSpace::getColourSpace(nullptr));
+}
+
+template <>
+std::shared_ptr<Image> ImageBufferCache<ImageCPU>::createImage(unsigned width, unsigned height, PixelFormat format,
+                                                               PixelElementType type)
+{
+    return std::make_shared<ImageCPU>(width, height, format, type, RGBColourSpace::getColourSpace(nullptr));
 }
 
 namespace
@@ -30,11 +38,19 @@ std::shared_ptr<ImageBufferCache<ImageGPU>> ImageBufferCache<ImageGPU>::getInsta
     return instance;
 }
 
+template <>
+std::shared_ptr<ImageBufferCache<ImageCPU>> ImageBufferCache<ImageCPU>::getInstance()
+{
+    static const std::shared_ptr<ImageBufferCache<ImageCPU>> instance = makeRegisteredCache<ImageCPU>();
+    return instance;
+}
+
 template class ImageBufferCache<ImageGPU>;
+template class ImageBufferCache<ImageCPU>;
 
 namespace
 {
 // The program-wide pools exist from static initialisation on.
-[[maybe_unused]] const bool kPoolsMade = (ImageBufferCache<ImageGPU>::getInstance(), true);
+[[maybe_unused]] const bool kPoolsMade = (ImageBufferCache<ImageGPU>::getInstance(), ImageBufferCache<ImageCPU>::getInstance(), true);
 } // namespace
 } // namespace ProcessingEngine

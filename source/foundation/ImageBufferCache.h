@@ -31,8 +31,9 @@ public:
         return std::make_shared<ImageBufferCacheContext<T>>(kClassCount);
     }
 
-    /// As `ImageBufferCacheBase::getImageBuffer`, with the typed context asked
-    /// first and told the result. Throws `Exception` kind `ET_OUT_OF_MEMORY`
+    /// As `ImageBufferCacheBase::getImageBuffer` (which this form hides; reach
+    /// it through a reference to the base), with the typed context asked first
+    /// and told the result. Throws `Exception` kind `ET_OUT_OF_MEMORY`
     /// "Could not allocate an image buffer" when no T can be had.
     std::shared_ptr<T> getImageBuffer(PixelFormat format, unsigned width, unsigned height, PixelElementType type,
                                       bool exact, const std::shared_ptr<ImageBufferCacheContext<T>>& context)
@@ -53,8 +54,6 @@ public:
         return buffer;
     }
 
-    using ImageBufferCacheBase::getImageBuffer;
-
     /// The program-wide pool of T, made and registered on first use (static
     /// initialisation asks for both pools, so they exist before the main
     /// program starts).
@@ -66,6 +65,12 @@ std::shared_ptr<Image> ImageBufferCache<ImageGPU>::createImage(unsigned width, u
                                                                PixelElementType type);
 template <>
 std::shared_ptr<ImageBufferCache<ImageGPU>> ImageBufferCache<ImageGPU>::getInstance();
+template <>
+std::shared_ptr<Image> ImageBufferCache<ImageCPU>::createImage(unsigned width, unsigned height, PixelFormat format,
+                                                               PixelElementType type);
+template <>
+std::shared_ptr<ImageBufferCache<ImageCPU>> ImageBufferCache<ImageCPU>::getInstance();
 
 extern template class ImageBufferCache<ImageGPU>;
+extern template class ImageBufferCache<ImageCPU>;
 } // namespace ProcessingEngine

@@ -11,6 +11,7 @@
 
 namespace ProcessingEngine
 {
+class ImageCPU;
 class ImageGPU;
 
 /// The qualified class name that the messages of a context of T carry.
@@ -30,10 +31,18 @@ struct ImageBufferCacheContextName<ImageGPU>
         "ProcessingEngine::ImageBufferCacheContext<class ProcessingEngine::ImageGPU>";
 };
 
+template <>
+struct ImageBufferCacheContextName<ImageCPU>
+{
+    static constexpr const char* value =
+        "ProcessingEngine::ImageBufferCacheContext<class ProcessingEngine::ImageCPU>";
+};
+
 /// One user's memo of the buffers it got from an image pool, so that it gets
 /// the same buffers again: one slot per size class of the pool, each a list
 /// of weak pointers. It never keeps a buffer alive; entries whose buffer has
-/// gone are dropped as the slot is walked. T is `Image` or `ImageGPU`.
+/// gone are dropped as the slot is walked. T is `Image`, `ImageGPU` or
+/// `ImageCPU`.
 ///
 /// A buffer is idle when nobody but its pool holds it. Slots out of range
 /// throw `Exception` kind `ET_INVALID_PARAMETERS` naming the operation.

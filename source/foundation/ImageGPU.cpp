@@ -5,6 +5,8 @@
 #include "foundation/GLFrameBufferUseHandle.h"
 #include "foundation/GLShaderProgram.h"
 #include "foundation/GLSupport.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/ImageCPUUseHandle.h"
 #include "foundation/ImageGPUWriteHandle.h"
 #include "foundation/LockKey.h"
 #include "foundation/RGBColourSpace.h"
@@ -13,7 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace ProcessingEngine
 {
@@ -51,8 +56,36 @@ public:
     TextureStateScope& operator=(const TextureStateScope&) = delete;
 };
 
+// Sets the current colour to opaque white inside a GL_CURRENT_BIT push.
+// Mesa (22.x) keeps a colour set by glColor pending in its vertex module; when
+// another glPushAttrib/glPopAttrib pair runs before the outer glPopAttrib, that
+// pop no longer restores the caller's colour and the pending white stays.
+// Reading the colour back settles the pending value first.
+void setWhite()
+{
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    GLfloat settled[4];
+    glGetFloatv(GL_CURRENT_COLOR, settled);
+}
+
 constexpr GLbitfield kCopyAttribs = GL_SCISSOR_BIT | GL_VIEWPORT_BIT | GL_CURRENT_BIT;
 constexpr GLbitfield kClearingCopyAttribs = kCopyAttribs | GL_COLOR_BUFFER_BIT;
+
+// The components of a CPU image of doubles as floats, rows packed.
+std::vector<float> doublesAsFloats(const ImageCPU& source)
+{
+    const std::size_t perRow = source.getBytesPerPixel() / sizeof(double) * source.getWidth();
+    std::vector<float> floats(perRow * source.getHeight());
+    for (std::uint32_t y = 0; y < source.getHeight(); ++y) {
+        const std::uint8_t* row = source.getPixels() + static_cast<std::ptrdiff_t>(y) * source.getPitch();
+        for (std::size_t i = 0; i < perRow; ++i) {
+            double value;
+            std::memcpy(&value, row + i * sizeof(double), sizeof(double));
+            floats[y * perRow + i] = static_cast<float>(value);
+        }
+    }
+    return floats;
+}
 
 bool isPowerOfTwo(unsigned value)
 {
@@ -90,6 +123,69 @@ ImageGPU::ImageGPU(unsigned width, unsigned height, PixelFormat pixelFormat, Pix
             throw glErrorException(error);
     } catch (...) {
         // The destructor does not run for a throwing constructor.
+        glDeleteTextures(1, &texture);
+        texture = 0;
+        throw;
+    }
+}
+
+ImageGPU::ImageGPU(ImageCPU& source)
+    : Image(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
+            source.getColourSpace())
+{
+    checkGLContext();
+    target = chooseTextureTarget(width, height);
+    generateTexture();
+    try {
+        TextureStateScope saved;
+        glEnable(target);
+        glBindTexture(target, texture);
+        internalFormat = chooseInternalFormat(pixelFormat, elementType);
+        // Element types without a texture format of their own (wider integers,
+        // doubles) go into a float texture; OpenGL converts while uploading.
+        if (internalFormat == 0)
+            internalFormat = chooseInternalFormat(pixelFormat, PET_FLOAT);
+
+        {
+            ImageCPUUseHandle use(source);
+            glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+            glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+            glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+            glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+            glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+            if (source.getPixelElementType() == PET_DOUBLE) {
+                // OpenGL takes no GL_DOUBLE pixel data: narrow to floats here.
+                const std::vector<float> floats = doublesAsFloats(source);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+                glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                             source.getPixelFormat(), GL_FLOAT, floats.data());
+            } else {
+                // Rows of the CPU image are `pitch` bytes apart (FreeImage pads
+                // them to 4 bytes, plain arrays not at all). The alignment is the
+                // largest power of two up to 8 dividing the pitch and the row
+                // length the whole pixels in a pitch; with both, OpenGL steps
+                // exactly one pitch from row to row.
+                const int pitch = source.getPitch();
+                const int bytesPerPixel = static_cast<int>(source.getBytesPerPixel());
+                int alignment = 8;
+                while (alignment > 1 && pitch % alignment != 0)
+                    alignment /= 2;
+                glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerPixel > 0 ? pitch / bytesPerPixel : 0);
+                glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                             source.getPixelFormat(), source.getPixelElementType(), source.getPixels());
+            }
+            glPopClientAttrib();
+        }
+        GLenum error = glGetError();
+        if (error != GL_NO_ERROR)
+            throw glErrorException(error);
+        setTextureParameters();
+        error = glGetError();
+        if (error != GL_NO_ERROR)
+            throw glErrorException(error);
+    } catch (...) {
         glDeleteTextures(1, &texture);
         texture = 0;
         throw;
@@ -281,7 +377,7 @@ void ImageGPU::copy(Image& source)
     AttribScope saved(kCopyAttribs);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    setWhite();
     copy(source, &handle);
 }
 
@@ -325,7 +421,7 @@ void runCopy(ImageGPU& target, Image& source, GLFrameBufferUseHandle& handle, GL
         else
             glDisable(GL_SCISSOR_TEST);
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        setWhite();
         if (clearFirst) {
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glClear(GL_COLOR_BUFFER_BIT);
@@ -349,8 +445,12 @@ void ImageGPU::copyRegion(Image& source, int srcX, int srcY, int width, int heig
         copyRegion(source, srcX, srcY, width, height, dstX, dstY);
         return;
     }
-    // A negative size would be a GL error of glViewport; nothing to copy.
-    if (width <= 0 || height <= 0)
+    // A negative size would be a GL error of glViewport.
+    if (width < 0 || height < 0) {
+        throw Exception(ET_INVALID_PARAMETERS,
+                        "Negative region size passed to ProcessingEngine::ImageGPU::copyRegion");
+    }
+    if (width == 0 || height == 0)
         return;
     const GLint viewport[4] = {dstX, dstY, width, height};
     // Source pixel (srcX, srcY) goes to the viewport's corner; the viewport

@@ -82,7 +82,8 @@ public:
     /// Source pixel (srcX, srcY) lands on target pixel (dstX, dstY); only the
     /// width x height rectangle there is written. Parts of the rectangle that
     /// lie outside either image are left out; an empty rectangle writes
-    /// nothing.
+    /// nothing, a negative width or height throws `Exception` kind
+    /// `ET_INVALID_PARAMETERS`.
     void copyRegion(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY) override;
     /// The whole source drawn with its lower-left corner on this image's,
     /// scaled by (scaleX, scaleY).

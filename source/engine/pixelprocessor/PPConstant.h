@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/pixelprocessor/PPDataReadAccessor.h"
+
+#include <cstdint>
+#include <vector>
+
+/// The constants of the language: literal values held as raw bytes inside the
+/// node, in the host's native representation (bool 1 byte per element, int 4,
+/// float 4, double 8). Vector elements are stored from element 0 on, matrix
+/// elements column by column (row r, column c of an n x n matrix at index
+/// c * n + r). Constants are complete when constructed and never change; they
+/// never refer to a data object or a uniform parameter; `evaluate` answers the
+/// constant itself whatever the flags. Failures throw `PixelProcessorException`
+/// and leave nothing behind.
+
+namespace ProcessingEngine
+{
+/// A constant node.
+class PPConstant : public virtual PPDataReadAccessor
+{
+public:
+    ~PPConstant() override = default;
+
+    std::shared_ptr<PPConstant> evaluate(PixelProcessorInterpreter& interpreter, bool substituteDefaults,
+                                         bool freezeUniforms) override;
+
+    virtual const void* getData() const { return data.data(); }
+    /// 1 for every constant.
+    virtual int getArrayLength() const { return 1; }
+    virtual int getDataSize() const { return static_cast<int>(data.size()); }
+
+    const char* getClassName() const override { return "ProcessingEngine::PPConstant"; }
+
+protected:
+    /// `data` must hold the element bytes already checked by the caller.
+    PPConstant(PixelProcessor* owner, std::vector<uint8_t> data);
+
+    std::vector<uint8_t> data;
+};
+
+/// True when `a` and `b` show the same value: the same data type, element
+/// type, array length and number of visible elements, and equal bytes in every
+/// visible element (a vector constant's swizzle and a matrix constant's element
+/// indices select what is visible). Two element reads of a matrix constant
+/// whose indices are not constants are equal only when they share the index
+/// nodes and their data is identical.
+bool equalConstants(const PPConstant& a, const PPConstant& b);
+} // namespace ProcessingEngine

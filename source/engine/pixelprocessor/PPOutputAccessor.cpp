@@ -1,0 +1,56 @@
+#include "engine/pixelprocessor/PPOutputAccessor.h"
+
+#include "engine/pixelprocessor/PPDataTypeDescriptor.h"
+#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/pixelprocessor/PixelProcessorException.h"
+#include "engine/pixelprocessor/PixelProcessorImpl.h"
+
+namespace ProcessingEngine
+{
+namespace
+{
+const std::shared_ptr<PPDataTypeDescriptor>& checkedDescriptor(const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
+{
+    if (!descriptor)
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
+                                      "A NULL pointer was passed to ProcessingEngine::PPOutputAccessor::PPOutputAccessor");
+    return descriptor;
+}
+} // namespace
+
+PPOutputAccessor::PPOutputAccessor(PixelProcessor* owner, const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
+    : PPVectorWriteAccessor(PPET_FLOAT, owner, 4, nullptr), descriptor(checkedDescriptor(descriptor))
+{
+}
+
+PPOutputAccessor::PPOutputAccessor(const PPSwizzle& swizzle, PixelProcessor* owner,
+                                   const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
+    : PPVectorWriteAccessor(swizzle, PPET_FLOAT, 4, owner, nullptr), descriptor(checkedDescriptor(descriptor))
+{
+}
+
+void PPOutputAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)
+{
+    if (swizzle.isSet())
+        generator.generateSwizzledOutputWrite(descriptor, swizzle, state);
+    else
+        generator.generateOutputWrite(descriptor, state);
+}
+
+std::shared_ptr<PPOperation> PPOutputAccessor::clone(PixelProcessor*) const
+{
+    throwNotAvailable("ProcessingEngine::PPOutputAccessor::clone");
+}
+
+std::shared_ptr<PPConstant> PPOutputAccessor::evaluate(PixelProcessorInterpreter&, bool, bool)
+{
+    throwNotAvailable("ProcessingEngine::PPOutputAccessor::evaluate");
+}
+
+std::shared_ptr<PPVectorWriteAccessor> PPOutputAccessor::createSwizzleAccessor(const PPSwizzle& newSwizzle) const
+{
+    requireExactClass<PPOutputAccessor>(
+        "Method ProcessingEngine::PPOutputAccessor::createSwizzleAccessor was not overridden by child class");
+    return std::make_shared<PPOutputAccessor>(newSwizzle, getPixelProcessor(), descriptor);
+}
+} // namespace ProcessingEngine

@@ -1,0 +1,89 @@
+#include "engine/pixelprocessor/PPVectorVariableReadAccessor.h"
+
+#include "engine/pixelprocessor/PPVectorVariable.h"
+#include "engine/pixelprocessor/PPVectorVariableWriteAccessor.h"
+#include "engine/pixelprocessor/PixelProcessorException.h"
+#include "engine/pixelprocessor/PixelProcessorImpl.h"
+
+namespace ProcessingEngine
+{
+namespace
+{
+const PPVectorVariable& checkedVariable(const std::shared_ptr<PPVectorVariable>& variable)
+{
+    if (!variable)
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "A NULL variable was passed to a vector variable accessor");
+    return *variable;
+}
+
+std::shared_ptr<PPVectorVariable> checkedReplacement(const PPVectorVariable& current,
+                                                     const std::shared_ptr<PPVariable>& replacement)
+{
+    auto vector = std::dynamic_pointer_cast<PPVectorVariable>(replacement);
+    if (!vector || vector->getElementType() != current.getElementType() ||
+        vector->getNumElements() != current.getNumElements() || vector->getArrayLength() != current.getArrayLength())
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Attempted to replace a variable with one of a different type");
+    return vector;
+}
+} // namespace
+
+PPVectorVariableReadAccessor::PPVectorVariableReadAccessor(PixelProcessor* owner,
+                                                           const std::shared_ptr<PPVectorVariable>& variable,
+                                                           const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
+    : PPDataReadAccessor(owner, arrayIndex),
+      PPVectorReadAccessor(checkedVariable(variable).getElementType(), owner, variable->getNumElements(), arrayIndex),
+      variable(variable)
+{
+}
+
+PPVectorVariableReadAccessor::PPVectorVariableReadAccessor(const PPSwizzle& swizzle, PixelProcessor* owner,
+                                                           const std::shared_ptr<PPVectorVariable>& variable,
+                                                           const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
+    : PPDataReadAccessor(owner, arrayIndex),
+      PPVectorReadAccessor(swizzle, checkedVariable(variable).getElementType(), variable->getNumElements(), owner,
+                           arrayIndex),
+      variable(variable)
+{
+}
+
+void PPVectorVariableReadAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)
+{
+    if (swizzle.isSet())
+        generator.generateSwizzledVariableRead(variable, swizzle, arrayIndex, state);
+    else
+        generator.generateVariableRead(variable, arrayIndex, state);
+}
+
+std::shared_ptr<PPOperation> PPVectorVariableReadAccessor::clone(PixelProcessor*) const
+{
+    throwNotAvailable("ProcessingEngine::PPVectorVariableReadAccessor::clone");
+}
+
+std::shared_ptr<PPConstant> PPVectorVariableReadAccessor::evaluate(PixelProcessorInterpreter&, bool, bool)
+{
+    throwNotAvailable("ProcessingEngine::PPVectorVariableReadAccessor::evaluate");
+}
+
+std::shared_ptr<PPDataObject> PPVectorVariableReadAccessor::getDataObject() const
+{
+    return variable;
+}
+
+void PPVectorVariableReadAccessor::replaceVariable(const std::shared_ptr<PPVariable>& replacement)
+{
+    variable = checkedReplacement(*variable, replacement);
+}
+
+std::shared_ptr<PPVectorReadAccessor> PPVectorVariableReadAccessor::createSwizzleAccessor(
+    const PPSwizzle& newSwizzle) const
+{
+    requireExactClass<PPVectorVariableReadAccessor>("Method ProcessingEngine::PPVectorVariableReadAccessor::"
+                                                    "createSwizzleAccessor was not overridden by child class");
+    return std::make_shared<PPVectorVariableReadAccessor>(newSwizzle, getPixelProcessor(), variable, arrayIndex);
+}
+
+std::shared_ptr<PPDataWriteAccessor> PPVectorVariableReadAccessor::createWriteAccessor() const
+{
+    return std::make_shared<PPVectorVariableWriteAccessor>(swizzle, getPixelProcessor(), variable, arrayIndex);
+}
+} // namespace ProcessingEngine

@@ -1,0 +1,76 @@
+#include "engine/pixelprocessor/PPVectorVariableWriteAccessor.h"
+
+#include "engine/pixelprocessor/PPVectorVariable.h"
+#include "engine/pixelprocessor/PixelProcessorException.h"
+#include "engine/pixelprocessor/PixelProcessorImpl.h"
+
+namespace ProcessingEngine
+{
+namespace
+{
+const PPVectorVariable& checkedVariable(const std::shared_ptr<PPVectorVariable>& variable)
+{
+    if (!variable)
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "A NULL variable was passed to a vector variable accessor");
+    return *variable;
+}
+
+std::shared_ptr<PPVectorVariable> checkedReplacement(const PPVectorVariable& current,
+                                                     const std::shared_ptr<PPVariable>& replacement)
+{
+    auto vector = std::dynamic_pointer_cast<PPVectorVariable>(replacement);
+    if (!vector || vector->getElementType() != current.getElementType() ||
+        vector->getNumElements() != current.getNumElements() || vector->getArrayLength() != current.getArrayLength())
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Attempted to replace a variable with one of a different type");
+    return vector;
+}
+} // namespace
+
+PPVectorVariableWriteAccessor::PPVectorVariableWriteAccessor(PixelProcessor* owner,
+                                                             const std::shared_ptr<PPVectorVariable>& variable,
+                                                             const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
+    : PPVectorWriteAccessor(checkedVariable(variable).getElementType(), owner, variable->getNumElements(), arrayIndex),
+      variable(variable)
+{
+}
+
+PPVectorVariableWriteAccessor::PPVectorVariableWriteAccessor(const PPSwizzle& swizzle, PixelProcessor* owner,
+                                                             const std::shared_ptr<PPVectorVariable>& variable,
+                                                             const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
+    : PPVectorWriteAccessor(swizzle, checkedVariable(variable).getElementType(), variable->getNumElements(), owner,
+                            arrayIndex),
+      variable(variable)
+{
+}
+
+void PPVectorVariableWriteAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)
+{
+    if (swizzle.isSet())
+        generator.generateSwizzledVariableWrite(variable, swizzle, arrayIndex, state);
+    else
+        generator.generateVariableWrite(variable, arrayIndex, state);
+}
+
+std::shared_ptr<PPOperation> PPVectorVariableWriteAccessor::clone(PixelProcessor*) const
+{
+    throwNotAvailable("ProcessingEngine::PPVectorVariableWriteAccessor::clone");
+}
+
+std::shared_ptr<PPDataObject> PPVectorVariableWriteAccessor::getDataObject() const
+{
+    return variable;
+}
+
+void PPVectorVariableWriteAccessor::replaceVariable(const std::shared_ptr<PPVariable>& replacement)
+{
+    variable = checkedReplacement(*variable, replacement);
+}
+
+std::shared_ptr<PPVectorWriteAccessor> PPVectorVariableWriteAccessor::createSwizzleAccessor(
+    const PPSwizzle& newSwizzle) const
+{
+    requireExactClass<PPVectorVariableWriteAccessor>("Method ProcessingEngine::PPVectorVariableWriteAccessor::"
+                                                     "createSwizzleAccessor was not overridden by child class");
+    return std::make_shared<PPVectorVariableWriteAccessor>(newSwizzle, getPixelProcessor(), variable, arrayIndex);
+}
+} // namespace ProcessingEngine

@@ -1,0 +1,864 @@
+#include "foundation/ImageCPU.h"
+
+#include "foundation/Exception.h"
+#include "foundation/FileLoadException.h"
+#include "foundation/FileSaveException.h"
+#include "foundation/InRAMImageFile.h"
+#include "foundation/LockKey.h"
+
+#include <FreeImage.h>
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <new>
+#include <type_traits>
+
+namespace ProcessingEngine
+{
+namespace
+{
+constexpr double kMinimumScale = 2.220446049250313e-13;
+
+constexpr const char* kMismatchTitle = "An unknown error occurred";
+constexpr const char* kSaveFailedTitle =
+    "Saving failed. Possibly there is not enough disk space, or you lack access permissions.";
+constexpr const char* kCannotHoldTitle = "The image could not be saved in the specified format";
+constexpr int kSaveCannotHold = 3;
+constexpr int kSaveFailed = 4;
+
+unsigned componentCount(PixelFormat format)
+{
+    switch (format) {
+    case PF_GRAYSCALE:
+        return 1;
+    case PF_RGB:
+    case PF_BGR:
+        return 3;
+    case PF_RGBA:
+    case PF_BGRA:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+unsigned componentSize(PixelElementType type)
+{
+    switch (type) {
+    case PET_INT8:
+    case PET_UINT8:
+        return 1;
+    case PET_INT16:
+    case PET_UINT16:
+        return 2;
+    case PET_INT32:
+    case PET_UINT32:
+    case PET_FLOAT:
+        return 4;
+    case PET_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+/// The largest of 8, 4, 2 and 1 that divides the row pitch: with it and a
+/// row length of the pixel width, OpenGL steps exactly one pitch per row, for
+/// FreeImage's 4-byte padded rows as for unpadded plain arrays.
+GLint rowAlignment(int pitch)
+{
+    for (GLint alignment : {8, 4, 2}) {
+        if (pitch % alignment == 0) {
+            return alignment;
+        }
+    }
+    return 1;
+}
+
+double wholePart(double value)
+{
+    return std::trunc(value);
+}
+
+double fraction(double value)
+{
+    return value - std::trunc(value);
+}
+
+/// Encodes a wide path as UTF-8 (wchar_t holds UTF-32 on Linux, UTF-16 on
+/// Windows). False for text that is not Unicode: such a name cannot exist.
+bool toUtf8(const std::wstring& wide, std::string& utf8)
+{
+    utf8.clear();
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        std::uint32_t code = static_cast<std::uint32_t>(wide[i]);
+        if (sizeof(wchar_t) == 2 && code >= 0xD800 && code <= 0xDBFF) {
+            if (i + 1 >= wide.size()) {
+                return false;
+            }
+            const std::uint32_t low = static_cast<std::uint32_t>(wide[i + 1]);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return false;
+            }
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            ++i;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            return false;
+        }
+        if (code == 0 || code > 0x10FFFF) {
+            return false;
+        }
+        if (code < 0x80) {
+            utf8 += static_cast<char>(code);
+        } else if (code < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (code >> 6));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (code >> 12));
+            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (code >> 18));
+            utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return true;
+}
+
+/// Byte offset of the red component within a pixel of `format`, or -1 for
+/// formats without one.
+int redComponentIndex(PixelFormat format)
+{
+    switch (format) {
+    case PF_RGB:
+    case PF_RGBA:
+        return 0;
+    case PF_BGR:
+    case PF_BGRA:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+template <typename T>
+double readNormalised(const std::uint8_t* component)
+{
+    T value;
+    std::memcpy(&value, component, sizeof(T));
+    if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<double>(value);
+    } else {
+        // As OpenGL normalises integer components: the largest value is 1;
+        // negative values of signed types clamp to 0 below.
+        return static_cast<double>(value) / static_cast<double>(std::numeric_limits<T>::max());
+    }
+}
+
+std::uint8_t toByte(double normalised)
+{
+    if (!(normalised > 0.0)) {
+        return 0; // also NaN
+    }
+    if (normalised >= 1.0) {
+        return 255;
+    }
+    return static_cast<std::uint8_t>(std::lround(normalised * 255.0));
+}
+
+enum class ConversionResult
+{
+    Converted,
+    Unsupported,
+    Failed
+};
+
+/// A 24-bit copy of `source` for encoders that cannot take it as it is.
+/// FreeImage converts 8-bit and 16-bit colour bitmaps itself; grey images of
+/// wider types and float colour images, which it cannot convert, are mapped
+/// here with components clamped to 0..1 of their range (floats as they are,
+/// integers divided by their largest value, as OpenGL reads them).
+ConversionResult convertTo24Bits(FIBITMAP* source, FIBITMAP*& converted)
+{
+    converted = FreeImage_ConvertTo24Bits(source);
+    if (converted) {
+        return ConversionResult::Converted;
+    }
+    double (*read)(const std::uint8_t*) = nullptr;
+    unsigned components = 1;
+    unsigned size = 0;
+    switch (FreeImage_GetImageType(source)) {
+    case FIT_UINT16:
+        read = readNormalised<std::uint16_t>;
+        size = 2;
+        break;
+    case FIT_INT16:
+        read = readNormalised<std::int16_t>;
+        size = 2;
+        break;
+    case FIT_UINT32:
+        read = readNormalised<std::uint32_t>;
+        size = 4;
+        break;
+    case FIT_INT32:
+        read = readNormalised<std::int32_t>;
+        size = 4;
+        break;
+    case FIT_FLOAT:
+        read = readNormalised<float>;
+        size = 4;
+        break;
+    case FIT_DOUBLE:
+        read = readNormalised<double>;
+        size = 8;
+        break;
+    case FIT_RGBF:
+        read = readNormalised<float>;
+        size = 4;
+        components = 3;
+        break;
+    case FIT_RGBAF:
+        read = readNormalised<float>;
+        size = 4;
+        components = 4;
+        break;
+    default:
+        return ConversionResult::Unsupported;
+    }
+    const unsigned width = FreeImage_GetWidth(source);
+    const unsigned height = FreeImage_GetHeight(source);
+    converted = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 24);
+    if (!converted) {
+        return ConversionResult::Failed;
+    }
+    for (unsigned y = 0; y < height; ++y) {
+        const std::uint8_t* in = FreeImage_GetScanLine(source, static_cast<int>(y));
+        std::uint8_t* out = FreeImage_GetScanLine(converted, static_cast<int>(y));
+        for (unsigned x = 0; x < width; ++x, in += components * size, out += 3) {
+            // The float colour types hold red first on every platform.
+            const std::uint8_t red = toByte(read(in));
+            const std::uint8_t green = components == 1 ? red : toByte(read(in + size));
+            const std::uint8_t blue = components == 1 ? red : toByte(read(in + 2 * size));
+            out[FI_RGBA_RED] = red;
+            out[FI_RGBA_GREEN] = green;
+            out[FI_RGBA_BLUE] = blue;
+        }
+    }
+    return ConversionResult::Converted;
+}
+
+/// Whether FreeImage can write `bitmap` in `fif` without conversion.
+bool canFreeImageExport(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif)
+{
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+    if (type == FIT_BITMAP) {
+        return FreeImage_FIFSupportsWriting(fif) &&
+               FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(FreeImage_GetBPP(bitmap)));
+    }
+    return FreeImage_FIFSupportsExportType(fif, type);
+}
+
+/// Saves the OpenGL state a CPU image draw changes and places the raster
+/// position at an arbitrary window position, also outside the window: a 2 x 2
+/// viewport around the position's whole part and a raster position at its
+/// fraction keep the raster position inside the clip volume (a raster
+/// position outside it would make glDrawPixels draw nothing).
+class PixelDrawState
+{
+public:
+    PixelDrawState(bool region, double windowX, double windowY)
+    {
+        GLbitfield mask = GL_PIXEL_MODE_BIT | GL_DEPTH_BUFFER_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT;
+        if (region) {
+            mask |= GL_ENABLE_BIT | GL_SCISSOR_BIT;
+        }
+        glPushAttrib(mask);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glDepthRange(1.0, 1.0);
+        glViewport(static_cast<GLint>(wholePart(windowX)) - 1, static_cast<GLint>(wholePart(windowY)) - 1, 2, 2);
+        glRasterPos3d(fraction(windowX), fraction(windowY), 0.0);
+    }
+
+    ~PixelDrawState()
+    {
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glPopClientAttrib();
+        glPopAttrib();
+    }
+
+    PixelDrawState(const PixelDrawState&) = delete;
+    PixelDrawState& operator=(const PixelDrawState&) = delete;
+};
+
+/// Sets the unpack state for rows `pitch` bytes apart of `rowLength` pixels.
+/// Byte swapping and bit order are reset, as the caller may have changed them.
+void setUnpackRows(int pitch, GLint rowLength, GLint skipPixels, GLint skipRows)
+{
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, rowAlignment(pitch));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
+}
+
+/// A region copy clipped to both images, in 64-bit arithmetic so that no
+/// int argument can overflow. Empty when nothing is left.
+struct ClippedRegion
+{
+    std::int64_t srcX, srcY, width, height, dstX, dstY;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+ClippedRegion clipRegion(const char* operation, std::int64_t srcX, std::int64_t srcY, std::int64_t width,
+                         std::int64_t height, std::int64_t dstX, std::int64_t dstY, std::int64_t sourceWidth,
+                         std::int64_t sourceHeight, std::int64_t targetWidth, std::int64_t targetHeight)
+{
+    if (width < 0 || height < 0) {
+        throw Exception(ET_INVALID_PARAMETERS, std::string("Negative region size passed to ") + operation);
+    }
+    // A column or row before the start of either image is skipped in both.
+    const std::int64_t skipX = std::max({std::int64_t{0}, -srcX, -dstX});
+    const std::int64_t skipY = std::max({std::int64_t{0}, -srcY, -dstY});
+    ClippedRegion region{srcX + skipX, srcY + skipY, width - skipX, height - skipY, dstX + skipX, dstY + skipY};
+    region.width = std::min({region.width, sourceWidth - region.srcX, targetWidth - region.dstX});
+    region.height = std::min({region.height, sourceHeight - region.srcY, targetHeight - region.dstY});
+    return region;
+}
+} // namespace
+
+void ImageCPU::BitmapDeleter::operator()(FIBITMAP* bitmap) const
+{
+    FreeImage_Unload(bitmap);
+}
+
+ImageCPU::FreeImageLayout ImageCPU::freeImageTypeFor(PixelElementType elementType, PixelFormat pixelFormat)
+{
+    const bool colour = pixelFormat == PF_RGB || pixelFormat == PF_RGBA || pixelFormat == PF_BGR ||
+                        pixelFormat == PF_BGRA;
+    const bool alpha = pixelFormat == PF_RGBA || pixelFormat == PF_BGRA;
+    switch (elementType) {
+    case PET_INT8:
+    case PET_UINT8:
+        switch (pixelFormat) {
+        case PF_RGB:
+            return {FIT_BITMAP, 24, 0x0000FF, 0x00FF00, 0xFF0000};
+        case PF_RGBA:
+            return {FIT_BITMAP, 32, 0x0000FF, 0x00FF00, 0xFF0000};
+        case PF_GRAYSCALE:
+            return {FIT_BITMAP, 8, 0, 0, 0};
+        case PF_BGR:
+            return {FIT_BITMAP, 24, 0xFF0000, 0x00FF00, 0x0000FF};
+        case PF_BGRA:
+            return {FIT_BITMAP, 32, 0xFF0000, 0x00FF00, 0x0000FF};
+        default:
+            break;
+        }
+        break;
+    case PET_INT16:
+        if (pixelFormat == PF_GRAYSCALE) {
+            return {FIT_INT16, 16, 0, 0, 0};
+        }
+        break;
+    case PET_UINT16:
+        if (pixelFormat == PF_GRAYSCALE) {
+            return {FIT_UINT16, 16, 0, 0, 0};
+        }
+        if (colour) {
+            return alpha ? FreeImageLayout{FIT_RGBA16, 64, 0, 0, 0} : FreeImageLayout{FIT_RGB16, 48, 0, 0, 0};
+        }
+        break;
+    case PET_INT32:
+        if (pixelFormat == PF_GRAYSCALE) {
+            return {FIT_INT32, 32, 0, 0, 0};
+        }
+        break;
+    case PET_UINT32:
+        if (pixelFormat == PF_GRAYSCALE) {
+            return {FIT_UINT32, 32, 0, 0, 0};
+        }
+        break;
+    case PET_FLOAT:
+        if (pixelFormat == PF_GRAYSCALE) {
+            return {FIT_FLOAT, 32, 0, 0, 0};
+        }
+        if (colour) {
+            return alpha ? FreeImageLayout{FIT_RGBAF, 128, 0, 0, 0} : FreeImageLayout{FIT_RGBF, 96, 0, 0, 0};
+        }
+        break;
+    case PET_DOUBLE:
+        if (pixelFormat == PF_GRAYSCALE) {
+            return {FIT_DOUBLE, 64, 0, 0, 0};
+        }
+        break;
+    default:
+        break;
+    }
+    return {0, 0, 0, 0, 0};
+}
+
+PixelFormat ImageCPU::pixelFormatOf(FIBITMAP* bitmap)
+{
+    if (!bitmap) {
+        return PF_UNKNOWN;
+    }
+    switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_BITMAP: {
+        // FreeImage reports the masks of the memory layout it uses for 24 and
+        // 32 bits (blue first on little-endian machines), whatever masks the
+        // bitmap was allocated with.
+        const bool redFirst = FreeImage_GetRedMask(bitmap) < FreeImage_GetBlueMask(bitmap);
+        switch (FreeImage_GetBPP(bitmap)) {
+        case 24:
+            return redFirst ? PF_RGB : PF_BGR;
+        case 32:
+            return redFirst ? PF_RGBA : PF_BGRA;
+        default:
+            return PF_UNKNOWN;
+        }
+    }
+    case FIT_UINT16:
+    case FIT_INT16:
+    case FIT_UINT32:
+    case FIT_INT32:
+    case FIT_FLOAT:
+    case FIT_DOUBLE:
+        return PF_GRAYSCALE;
+    case FIT_RGB16:
+    case FIT_RGBF:
+        // These types report no masks; their pixel structs hold red first.
+        return PF_RGB;
+    case FIT_RGBA16:
+    case FIT_RGBAF:
+        return PF_RGBA;
+    default:
+        return PF_UNKNOWN;
+    }
+}
+
+PixelElementType ImageCPU::elementTypeOf(FIBITMAP* bitmap)
+{
+    if (!bitmap) {
+        return PET_UNKNOWN;
+    }
+    switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_BITMAP:
+        return PET_UINT8;
+    case FIT_UINT16:
+    case FIT_RGB16:
+    case FIT_RGBA16:
+        return PET_UINT16;
+    case FIT_INT16:
+        return PET_INT16;
+    case FIT_UINT32:
+        return PET_UINT32;
+    case FIT_INT32:
+        return PET_INT32;
+    case FIT_FLOAT:
+    case FIT_RGBF:
+    case FIT_RGBAF:
+        return PET_FLOAT;
+    case FIT_DOUBLE:
+        return PET_DOUBLE;
+    default:
+        return PET_UNKNOWN;
+    }
+}
+
+ImageCPU::ImageCPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
+                   PixelElementType elementType, std::shared_ptr<RGBColourSpace> colourSpace)
+    : Image(width, height, pixelFormat, elementType, std::move(colourSpace)), pitch(0), bytesPerPixel(0),
+      pixels(nullptr)
+{
+    allocateStorage();
+}
+
+ImageCPU::ImageCPU(const std::string& path) : Image(), pitch(0), bytesPerPixel(0), pixels(nullptr)
+{
+    loadFile(path);
+}
+
+ImageCPU::ImageCPU(const std::wstring& path) : Image(), pitch(0), bytesPerPixel(0), pixels(nullptr)
+{
+    std::string utf8;
+    if (!toUtf8(path, utf8)) {
+        throw FileLoadException("File not found", "", 0);
+    }
+    loadFile(utf8);
+}
+
+ImageCPU::~ImageCPU() = default;
+
+void ImageCPU::allocateStorage()
+{
+    const FreeImageLayout layout = freeImageTypeFor(elementType, pixelFormat);
+    const std::uint64_t components = componentCount(pixelFormat);
+    const std::uint64_t size = componentSize(elementType);
+    // FreeImage refuses bitmaps without pixels; an empty image has nothing to
+    // hold, so it takes the plain form.
+    if (layout.imageType != 0 && width > 0 && height > 0) {
+        bitmap.reset(FreeImage_AllocateT(static_cast<FREE_IMAGE_TYPE>(layout.imageType), static_cast<int>(width),
+                                         static_cast<int>(height), static_cast<int>(layout.bitsPerPixel),
+                                         layout.redMask, layout.greenMask, layout.blueMask));
+        if (!bitmap) {
+            throw Exception(ET_OUT_OF_MEMORY, "");
+        }
+        pitch = static_cast<int>(FreeImage_GetPitch(bitmap.get()));
+        bytesPerPixel = static_cast<std::uint8_t>(FreeImage_GetBPP(bitmap.get()) / 8);
+        pixels = FreeImage_GetBits(bitmap.get());
+        return;
+    }
+    if (components == 0 || size == 0) {
+        throw Exception("An unknown error occurred",
+                        "INTERNAL ERROR: Invalid parameters passed to ProcessingEngine::ImageCPU::ImageCPU.");
+    }
+    const std::uint64_t rowBytes = width * components * size;
+    if (rowBytes > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
+        (height > 0 && rowBytes > std::numeric_limits<std::size_t>::max() / height)) {
+        throw Exception(ET_OUT_OF_MEMORY, "");
+    }
+    try {
+        plainPixels.resize(static_cast<std::size_t>(rowBytes * height));
+    } catch (const std::bad_alloc&) {
+        throw Exception(ET_OUT_OF_MEMORY, "");
+    }
+    pitch = static_cast<int>(rowBytes);
+    bytesPerPixel = static_cast<std::uint8_t>(components * size);
+    pixels = plainPixels.data();
+}
+
+void ImageCPU::loadFile(const std::string& utf8Path)
+{
+    // On POSIX a narrow path is passed to the file system byte for byte, so
+    // the UTF-8 name reaches both this check and FreeImage unchanged.
+    const std::filesystem::path path(utf8Path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw FileLoadException("File not found", "", 0);
+    }
+    {
+        std::ifstream stream(path, std::ios::binary);
+        if (!stream.is_open() || !stream.good()) {
+            throw FileLoadException("File not found", "", 0);
+        }
+    }
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(utf8Path.c_str(), 0);
+    if (fif == FIF_UNKNOWN) {
+        fif = FreeImage_GetFIFFromFilename(utf8Path.c_str());
+    }
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) {
+        throw FileLoadException("File format not recognized", "", 1);
+    }
+    const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
+    BitmapPointer loaded(FreeImage_Load(fif, utf8Path.c_str(), flags));
+    if (!loaded) {
+        throw FileLoadException("File appears to be corrupt", "", 2);
+    }
+    adoptBitmap(std::move(loaded));
+    convertToUsableFormat();
+}
+
+void ImageCPU::adoptBitmap(BitmapPointer loaded)
+{
+    bitmap = std::move(loaded);
+    width = FreeImage_GetWidth(bitmap.get());
+    height = FreeImage_GetHeight(bitmap.get());
+    pixelFormat = pixelFormatOf(bitmap.get());
+    elementType = elementTypeOf(bitmap.get());
+    pitch = static_cast<int>(FreeImage_GetPitch(bitmap.get()));
+    bytesPerPixel = static_cast<std::uint8_t>(FreeImage_GetBPP(bitmap.get()) / 8);
+    pixels = FreeImage_GetBits(bitmap.get());
+}
+
+void ImageCPU::convertToUsableFormat()
+{
+    if (pixelFormat != PF_UNKNOWN && elementType != PET_UNKNOWN) {
+        return;
+    }
+    BitmapPointer converted(FreeImage_ConvertTo32Bits(bitmap.get()));
+    if (!converted) {
+        throw FileLoadException("An unknown error occurred during loading a file",
+                                "INTERNAL ERROR: Could not convert the image to a usable format", 3);
+    }
+    adoptBitmap(std::move(converted));
+}
+
+std::shared_ptr<Image> ImageCPU::createImage(unsigned width, unsigned height, PixelFormat pixelFormat,
+                                             PixelElementType elementType,
+                                             std::shared_ptr<RGBColourSpace> colourSpace)
+{
+    return std::make_shared<ImageCPU>(width, height, pixelFormat, elementType, std::move(colourSpace));
+}
+
+bool ImageCPU::canSaveDirectly(int fif)
+{
+    LockKey key(*this, LT_SHARED);
+    return canSaveDirectlyUnlocked(fif);
+}
+
+bool ImageCPU::canSaveDirectlyUnlocked(int fif) const
+{
+    return bitmap && canFreeImageExport(bitmap.get(), static_cast<FREE_IMAGE_FORMAT>(fif));
+}
+
+FIBITMAP* ImageCPU::bitmapInFreeImageOrder(BitmapPointer& swappedCopy) const
+{
+    const int red = redComponentIndex(pixelFormat);
+    if (red < 0) {
+        return bitmap.get();
+    }
+    // FreeImage's own red position: FI_RGBA_RED for 8-bit bitmaps (2 on
+    // little-endian machines, where it stores blue first), 0 for the 16-bit
+    // and float colour types on every platform.
+    const bool byteBitmap = FreeImage_GetImageType(bitmap.get()) == FIT_BITMAP;
+    const int freeImageRed = byteBitmap ? FI_RGBA_RED : 0;
+    if (red == freeImageRed) {
+        return bitmap.get();
+    }
+    swappedCopy.reset(FreeImage_Clone(bitmap.get()));
+    if (!swappedCopy) {
+        throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+    }
+    const unsigned size = componentSize(elementType);
+    const unsigned step = bytesPerPixel;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::uint8_t* pixel = FreeImage_GetScanLine(swappedCopy.get(), static_cast<int>(y));
+        for (std::uint32_t x = 0; x < width; ++x, pixel += step) {
+            std::swap_ranges(pixel, pixel + size, pixel + 2 * size);
+        }
+    }
+    return swappedCopy.get();
+}
+
+std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemory(int fif, int flags)
+{
+    auto file = std::make_shared<InRAMImageFile>();
+    LockKey key(*this, LT_SHARED);
+    const auto format = static_cast<FREE_IMAGE_FORMAT>(fif);
+    if (format == FIF_JPEG && flags == 0) {
+        flags = 86;
+    }
+    // Plain arrays hold layouts FreeImage has no bitmap type for: no format
+    // can take them.
+    if (!bitmap) {
+        throw FileSaveException(kCannotHoldTitle, "", kSaveCannotHold);
+    }
+    BitmapPointer swapped;
+    FIBITMAP* source = bitmapInFreeImageOrder(swapped);
+    if (canSaveDirectlyUnlocked(fif)) {
+        if (FreeImage_SaveToMemory(format, source, file->getMemory(), flags)) {
+            return file;
+        }
+        // A plugin may claim a depth and still refuse the bitmap (FreeImage's
+        // JPEG writer takes 32 bits only as CMYK): the 24-bit copy may still
+        // go, into a fresh stream.
+        if (FreeImage_GetImageType(source) == FIT_BITMAP && FreeImage_GetBPP(source) == 24) {
+            throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+        }
+        file = std::make_shared<InRAMImageFile>();
+    }
+    FIBITMAP* convertedBitmap = nullptr;
+    const ConversionResult result = convertTo24Bits(source, convertedBitmap);
+    const BitmapPointer converted(convertedBitmap);
+    if (result == ConversionResult::Unsupported) {
+        throw FileSaveException(kCannotHoldTitle, "", kSaveCannotHold);
+    }
+    if (result == ConversionResult::Failed) {
+        throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+    }
+    if (!canFreeImageExport(converted.get(), format)) {
+        throw FileSaveException(kCannotHoldTitle, "", kSaveCannotHold);
+    }
+    if (!FreeImage_SaveToMemory(format, converted.get(), file->getMemory(), flags)) {
+        throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+    }
+    return file;
+}
+
+void ImageCPU::drawGL(double x, double y, double scaleX, double scaleY)
+{
+    LockKey key(*this, LT_SHARED);
+    if (!pixels) {
+        return;
+    }
+    PixelDrawState state(false, x, y);
+    glPixelZoom(static_cast<GLfloat>(scaleX), static_cast<GLfloat>(scaleY));
+    setUnpackRows(pitch, static_cast<GLint>(width), 0, 0);
+    glDrawPixels(static_cast<GLsizei>(width), static_cast<GLsizei>(height), pixelFormat, elementType, pixels);
+}
+
+void ImageCPU::drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
+                      double scaleY)
+{
+    if (scaleX < kMinimumScale || scaleY < kMinimumScale) {
+        return;
+    }
+    LockKey key(*this, LT_SHARED);
+    if (srcX < 0.0) {
+        const double columns = std::ceil(dstW + srcX * scaleX);
+        if (columns < 1.0) {
+            return;
+        }
+        dstX -= srcX * scaleX;
+        dstW = columns;
+        srcX = 0.0;
+    }
+    if (srcY < 0.0) {
+        const double rows = std::ceil(dstH + srcY * scaleY);
+        if (rows < 1.0) {
+            return;
+        }
+        dstY -= srcY * scaleY;
+        dstH = rows;
+        srcY = 0.0;
+    }
+    const double availableColumns = std::ceil(static_cast<double>(width) - srcX);
+    const double availableRows = std::ceil(static_cast<double>(height) - srcY);
+    if (availableColumns < 1.0 || availableRows < 1.0) {
+        return;
+    }
+    double columns = std::ceil(dstW / scaleX + fraction(srcX));
+    double rows = std::ceil(dstH / scaleY + fraction(srcY));
+    if (availableColumns < columns) {
+        columns = availableColumns;
+        scaleX = dstW / availableColumns;
+    }
+    if (availableRows < rows) {
+        rows = availableRows;
+        scaleY = dstH / availableRows;
+    }
+    if (columns < 1.0 || rows < 1.0) {
+        return;
+    }
+    PixelDrawState state(true, dstX - fraction(srcX) * scaleX, dstY - fraction(srcY) * scaleY);
+    glScissor(static_cast<GLint>(wholePart(dstX)), static_cast<GLint>(wholePart(dstY)),
+              static_cast<GLsizei>(wholePart(dstW + fraction(dstX) + 0.5)),
+              static_cast<GLsizei>(wholePart(dstH + fraction(dstY) + 0.5)));
+    glEnable(GL_SCISSOR_TEST);
+    glPixelZoom(static_cast<GLfloat>(scaleX), static_cast<GLfloat>(scaleY));
+    setUnpackRows(pitch, static_cast<GLint>(width), static_cast<GLint>(wholePart(srcX)),
+                  static_cast<GLint>(wholePart(srcY)));
+    glDrawPixels(static_cast<GLsizei>(columns), static_cast<GLsizei>(rows), pixelFormat, elementType, pixels);
+}
+
+void ImageCPU::drawGLMatrix2x2(double, double, double, double, double, double, const double[4], double, bool)
+{
+    throw Exception("An unknown error occurred",
+                    "ProcessingEngine::ImageCPU::drawGLMatrix2x2 is not available yet: it needs GPU images");
+}
+
+void ImageCPU::copy(Image& source)
+{
+    if (auto* cpu = dynamic_cast<ImageCPU*>(&source)) {
+        copyFromImageCPU(*cpu);
+        return;
+    }
+    throw Exception(ET_INVALID_PARAMETERS, "Attempted to copy an image of unknown type to an ImageCPU");
+}
+
+void ImageCPU::copyRegion(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY)
+{
+    if (auto* cpu = dynamic_cast<ImageCPU*>(&source)) {
+        copyRegionFromImageCPU(*cpu, srcX, srcY, width, height, dstX, dstY);
+        return;
+    }
+    throw Exception(ET_INVALID_PARAMETERS, "Attempted to copy a TiledImage of unknown type to an ImageCPU");
+}
+
+void ImageCPU::copyScaled(Image&, double, double)
+{
+    throw Exception("An unknown error occurred",
+                    "ProcessingEngine::ImageCPU::copyScaled is not available yet: it needs tiled GPU images");
+}
+
+void ImageCPU::copyRegionScaled(Image&, double, double, double, double, unsigned, unsigned, double, double)
+{
+    throw Exception("An unknown error occurred",
+                    "ProcessingEngine::ImageCPU::copyRegionScaled is not available yet: it needs tiled GPU images");
+}
+
+void ImageCPU::copyTransformed(Image&, double, double, const double[4], double, bool)
+{
+    throw Exception("An unknown error occurred",
+                    "ProcessingEngine::ImageCPU::copyTransformed is not available yet: it needs tiled GPU images");
+}
+
+void ImageCPU::copyRegionTransformed(Image&, double, double, double, double, double, double, const double[4],
+                                     double, bool)
+{
+    throw Exception(
+        "An unknown error occurred",
+        "ProcessingEngine::ImageCPU::copyRegionTransformed is not available yet: it needs tiled GPU images");
+}
+
+void ImageCPU::clear()
+{
+    LockKey key(*this, LT_EXCLUSIVE);
+    if (pixels) {
+        std::memset(pixels, 0, static_cast<std::size_t>(pitch) * height);
+    }
+}
+
+void ImageCPU::copyFromImageCPU(ImageCPU& source)
+{
+    if (source.width != width || source.height != height || source.pitch != pitch ||
+        source.pixelFormat != pixelFormat || source.elementType != elementType) {
+        throw Exception(kMismatchTitle,
+                        "Image dimensions and pixel format/type do not match. Cannot perform a simple copy.");
+    }
+    {
+        LockKey target(*this, LT_EXCLUSIVE);
+        LockKey from(source, LT_SHARED);
+        if (&source != this && pixels) {
+            std::memcpy(pixels, source.pixels, static_cast<std::size_t>(pitch) * height);
+        }
+    }
+    setColourSpace(source.getColourSpace());
+}
+
+void ImageCPU::copyRegionFromImageCPU(ImageCPU& source, int srcX, int srcY, int width, int height, int dstX,
+                                      int dstY)
+{
+    if (source.pixelFormat != pixelFormat || source.elementType != elementType) {
+        throw Exception(kMismatchTitle, "Image pixel format/type do not match. Cannot perform a simple copy.");
+    }
+    const ClippedRegion region =
+        clipRegion("ProcessingEngine::ImageCPU::copyRegionFromImageCPU", srcX, srcY, width, height, dstX, dstY,
+                   source.width, source.height, this->width, this->height);
+    {
+        LockKey target(*this, LT_EXCLUSIVE);
+        LockKey from(source, LT_SHARED);
+        if (!region.empty()) {
+            const std::size_t rowBytes = static_cast<std::size_t>(region.width) * bytesPerPixel;
+            // Within one image a later row may be the source of an earlier
+            // one: walk the rows away from the side the copy moves towards.
+            const bool upwards = !(&source == this && region.dstY > region.srcY);
+            for (std::int64_t i = 0; i < region.height; ++i) {
+                const std::int64_t r = upwards ? i : region.height - 1 - i;
+                const std::uint8_t* in = source.pixels + (region.srcY + r) * source.pitch +
+                                         region.srcX * source.bytesPerPixel;
+                std::uint8_t* out = pixels + (region.dstY + r) * pitch + region.dstX * bytesPerPixel;
+                std::memmove(out, in, rowBytes);
+            }
+        }
+    }
+    setColourSpace(source.getColourSpace());
+}
+} // namespace ProcessingEngine

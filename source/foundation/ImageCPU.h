@@ -1,0 +1,228 @@
+#pragma once
+
+#include "foundation/Image.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct FIBITMAP;
+
+namespace ProcessingEngine
+{
+class ImageGPU;
+class InRAMImageFile;
+
+/// An image whose pixels lie in main memory: what an image file is read into,
+/// what a GPU image is read back into, and what is encoded into an in-memory
+/// image file.
+///
+/// The pixels are held in one of two forms, chosen by `freeImageTypeFor` from
+/// the element type and pixel format and kept for the image's life:
+/// - a FreeImage bitmap (rows padded to a multiple of 4 bytes), for 8-bit
+///   colour and grey images, the grey images of every wider type, and 16-bit
+///   unsigned and float colour images;
+/// - a plain array without row padding for every other layout (colour images
+///   of 16-bit signed, 32-bit integer and double components) and for images of
+///   width or height 0.
+/// Either way rows are stored bottom-up, the first byte of `getPixels` is the
+/// bottom row, rows are `getPitch` bytes apart, and the components of a pixel
+/// lie in memory in the order the pixel format names them (`PF_RGB`: red
+/// first, `PF_BGR`: blue first), as OpenGL reads them.
+///
+/// The image owns its storage. Its size, format and type never change after
+/// construction.
+///
+/// Common rules:
+/// - Draws and copies out of the image hold it shared; copies into it and
+///   `clear` hold it exclusively (through `Image::lock`, so a sync group brings
+///   it up to date first).
+/// - Region copies clip the rectangle to both images (columns or rows that
+///   fall outside either are skipped; nothing is copied when nothing is
+///   left); a negative width or height throws `Exception` kind
+///   `ET_INVALID_PARAMETERS`.
+/// - Copies take the source's colour space.
+/// - Everything that touches OpenGL runs on the thread with the current
+///   context.
+class ImageCPU : public Image
+{
+public:
+    /// FreeImage storage of one element type and pixel format: the FreeImage
+    /// image type (0 when the pixels are held in a plain array), bits per
+    /// pixel and the red, green and blue masks handed to FreeImage.
+    struct FreeImageLayout
+    {
+        int imageType;
+        unsigned bitsPerPixel;
+        unsigned redMask;
+        unsigned greenMask;
+        unsigned blueMask;
+    };
+
+    /// An image with undefined contents. Throws `Exception` `ET_OUT_OF_MEMORY`
+    /// when the storage cannot be allocated, and `Exception` "An unknown error
+    /// occurred" / "INTERNAL ERROR: Invalid parameters passed to
+    /// ProcessingEngine::ImageCPU::ImageCPU." when the format or type has no
+    /// layout.
+    ImageCPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat, PixelElementType elementType,
+             std::shared_ptr<RGBColourSpace> colourSpace);
+
+    /// Loads an image file; the path is UTF-8. The format is detected from the
+    /// content, failing that from the name; JPEG is decoded in accurate mode.
+    /// Formats OpenGL cannot take as they are (paletted, 1- to 16-bit bitmaps)
+    /// become 32-bit `PF_BGRA`/`PET_UINT8`; 16-bit and float colour files keep
+    /// their depth as `PF_RGB` or `PF_RGBA`. The colour space is left unset
+    /// (reads as "sRGB"). Throws `FileLoadException`: code 0 "File not found"
+    /// (no such regular file, or it cannot be opened), 1 "File format not
+    /// recognized", 2 "File appears to be corrupt", 3 "An unknown error
+    /// occurred during loading a file" when the conversion fails.
+    explicit ImageCPU(const std::string& path);
+    /// The same with a wide-character path, converted to UTF-8 first; a path
+    /// that is not valid Unicode names no file (code 0).
+    explicit ImageCPU(const std::wstring& path);
+
+    /// The GPU image's size, format, type and colour space, its pixels read
+    /// back (`copyFromImageGPU`).
+    explicit ImageCPU(ImageGPU& source);
+
+    ~ImageCPU() override;
+
+    /// Encodes the image into a new in-memory file of FreeImage format `fif`
+    /// with FreeImage's save flags (JPEG: 0 means quality 86). An image the
+    /// format cannot hold as it is is encoded from a 24-bit copy (float and
+    /// wide grey components are clamped to 0..1 of their range). Holds the
+    /// image shared. Throws `FileSaveException` code 3 "The image could not be
+    /// saved in the specified format" when the format cannot hold the image or
+    /// its 24-bit copy (plain-array images included), code 4 "Saving failed.
+    /// Possibly there is not enough disk space, or you lack access
+    /// permissions." when encoding fails otherwise. The image is unchanged.
+    std::shared_ptr<InRAMImageFile> saveToMemory(int fif, int flags);
+
+    /// Whether FreeImage can encode this image's bitmap in `fif` as it is;
+    /// false for plain-array images. Holds the image shared.
+    bool canSaveDirectly(int fif);
+
+    // Drawing with glDrawPixels into the current frame buffer. The OpenGL
+    // state each draw changes is saved on OpenGL's stacks and restored.
+
+    /// Whole image, lower-left corner at (x, y), zoomed by the scales. No
+    /// clipping.
+    void drawGL(double x, double y, double scaleX, double scaleY) override;
+    /// Source pixel (srcX, srcY) lands on window position (dstX, dstY); the
+    /// destination rectangle (dstW x dstH) is scissored. Nothing is drawn for
+    /// a scale below 2.220446e-13. A source rectangle that runs past the
+    /// image's right or top edge draws the remaining columns or rows
+    /// stretched over the destination.
+    void drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
+                double scaleY) override;
+    using Image::drawGL;
+    /// Stages the source rectangle in a GPU image and lets it draw through the
+    /// matrix.
+    void drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                         const double matrix[4], double scale, bool clip) override;
+
+    /// A new `ImageCPU` (first constructor).
+    std::shared_ptr<Image> createImage(unsigned width, unsigned height, PixelFormat pixelFormat,
+                                       PixelElementType elementType,
+                                       std::shared_ptr<RGBColourSpace> colourSpace) override;
+
+    ImageLocation getLocation() const override { return IL_CPU; }
+    bool isTiled() const override { return false; }
+    bool isMipMapped() const override { return false; }
+
+    /// From an `ImageCPU` or an `ImageGPU`; any other source throws `Exception`
+    /// `ET_INVALID_PARAMETERS` "Attempted to copy an image of unknown type to
+    /// an ImageCPU".
+    void copy(Image& source) override;
+    /// From an `ImageCPU` or an `ImageGPU`; any other source throws `Exception`
+    /// `ET_INVALID_PARAMETERS` "Attempted to copy a TiledImage of unknown type
+    /// to an ImageCPU".
+    void copyRegion(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY) override;
+
+    /// The scaled and transformed copies run on the graphics card through a
+    /// temporary tiled GPU image, which this build does not have yet: each
+    /// throws `Exception` "An unknown error occurred" naming the operation and
+    /// leaves the image unchanged.
+    void copyScaled(Image& source, double scaleX, double scaleY) override;
+    void copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
+                          unsigned dstY, double scaleX, double scaleY) override;
+    void copyTransformed(Image& source, double x, double y, const double matrix[4], double scale,
+                         bool clear) override;
+    using Image::copyTransformed;
+    void copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
+                               double dstY, const double matrix[4], double scale, bool clear) override;
+    using Image::copyRegionTransformed;
+
+    /// Every byte of every row, padding included, becomes 0.
+    void clear() override;
+
+    /// Width, height, pitch, format and type must all equal this image's, else
+    /// `Exception` "An unknown error occurred" / "Image dimensions and pixel
+    /// format/type do not match. Cannot perform a simple copy.".
+    void copyFromImageCPU(ImageCPU& source);
+    /// Width and height must equal this image's (OpenGL converts format and
+    /// type), else the same `Exception`. Reads the texture back.
+    void copyFromImageGPU(ImageGPU& source);
+    /// Format and type must equal this image's, else `Exception` "An unknown
+    /// error occurred" / "Image pixel format/type do not match. Cannot perform
+    /// a simple copy.". Overlapping rectangles of one image are copied as if
+    /// through a buffer.
+    void copyRegionFromImageCPU(ImageCPU& source, int srcX, int srcY, int width, int height, int dstX, int dstY);
+    /// Reads the rectangle back through a temporary frame buffer; format and
+    /// type may differ (OpenGL converts). The source is locked exclusively
+    /// while it is attached, which counts as a modification in its sync group.
+    void copyRegionFromImageGPU(ImageGPU& source, int srcX, int srcY, int width, int height, int dstX, int dstY);
+
+    /// Bytes from one row to the next.
+    int getPitch() const { return pitch; }
+    unsigned getBytesPerPixel() const { return bytesPerPixel; }
+    /// First byte of the bottom row. Read or write it only under a lock.
+    std::uint8_t* getPixels() const { return pixels; }
+    /// The FreeImage bitmap holding the pixels; null for plain arrays. Owned
+    /// by the image.
+    FIBITMAP* getBitmap() const { return bitmap.get(); }
+
+    /// Storage for an element type and pixel format: FIT_BITMAP for 8-bit
+    /// colour (24 or 32 bits) and grey (8 bits), the FreeImage grey type of
+    /// each wider element type, FIT_RGB16/FIT_RGBA16 for `PET_UINT16` colour,
+    /// FIT_RGBF/FIT_RGBAF for `PET_FLOAT` colour; image type 0 for the rest.
+    static FreeImageLayout freeImageTypeFor(PixelElementType elementType, PixelFormat pixelFormat);
+    /// Pixel format of a FreeImage bitmap as its memory holds it; `PF_UNKNOWN`
+    /// for a null bitmap and for layouts OpenGL cannot take (paletted, 1- to
+    /// 16-bit bitmaps). 24- and 32-bit bitmaps read by their masks, 16-bit and
+    /// float colour types as `PF_RGB` and `PF_RGBA` (FreeImage stores them red
+    /// first).
+    static PixelFormat pixelFormatOf(FIBITMAP* bitmap);
+    /// Element type of a FreeImage bitmap; `PET_UNKNOWN` for null and for
+    /// types without one.
+    static PixelElementType elementTypeOf(FIBITMAP* bitmap);
+
+private:
+    struct BitmapDeleter
+    {
+        void operator()(FIBITMAP* bitmap) const;
+    };
+    using BitmapPointer = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+    void allocateStorage();
+    void loadFile(const std::string& utf8Path);
+    /// Takes over a loaded bitmap and reads size, format, type and layout from
+    /// it.
+    void adoptBitmap(BitmapPointer loaded);
+    /// Replaces a loaded bitmap OpenGL cannot take by its 32-bit conversion.
+    void convertToUsableFormat();
+    bool canSaveDirectlyUnlocked(int fif) const;
+    /// The bitmap to hand to FreeImage's encoders: this image's own, or a copy
+    /// with red and blue exchanged where its memory order differs from
+    /// FreeImage's for that bitmap type.
+    FIBITMAP* bitmapInFreeImageOrder(BitmapPointer& swappedCopy) const;
+
+    int pitch;
+    std::uint8_t bytesPerPixel;
+    std::uint8_t* pixels;
+    BitmapPointer bitmap;
+    /// Storage of plain-array images.
+    std::vector<std::uint8_t> plainPixels;
+};
+} // namespace ProcessingEngine

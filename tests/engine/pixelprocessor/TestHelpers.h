@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/pixelprocessor/PPDataReadAccessor.h"
+#include "engine/pixelprocessor/PPDataWriteAccessor.h"
+#include "engine/pixelprocessor/PPOperation.h"
+#include "engine/pixelprocessor/PixelProcessorException.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace LumaretTest
+{
+/// Runs `action` and checks that it throws a `PixelProcessorException` of
+/// `kind` with exactly `details`.
+template <class Action>
+void expectPPError(Action action, int kind, const std::string& details)
+{
+    try {
+        action();
+        ADD_FAILURE() << "no exception; expected \"" << details << "\"";
+    } catch (const ProcessingEngine::PixelProcessorException& e) {
+        EXPECT_EQ(e.getPPErrorType(), kind) << e.getDetails();
+        EXPECT_EQ(e.getDetails(), details);
+    }
+}
+/// A bare node whose operands the test installs directly.
+class ProbeOperation : public ProcessingEngine::PPOperation
+{
+public:
+    explicit ProbeOperation(ProcessingEngine::PixelProcessor* owner) : ProcessingEngine::PPOperation(owner) {}
+
+    void install(std::shared_ptr<ProcessingEngine::PPDataWriteAccessor> target, std::vector<std::shared_ptr<ProcessingEngine::PPDataReadAccessor>> sources)
+    {
+        writeTarget = std::move(target);
+        readOperands = std::move(sources);
+    }
+
+    void generateCode(ProcessingEngine::PixelProcessorImpl&, ProcessingEngine::PPCompilerState&) override {}
+    std::shared_ptr<ProcessingEngine::PPOperation> clone(ProcessingEngine::PixelProcessor*) const override { return nullptr; }
+    std::shared_ptr<ProcessingEngine::PPConstant> evaluate(ProcessingEngine::PixelProcessorInterpreter&, bool, bool) override { return nullptr; }
+};
+
+} // namespace LumaretTest

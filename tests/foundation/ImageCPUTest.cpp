@@ -1,0 +1,903 @@
+#include "foundation/ImageCPU.h"
+
+#include "foundation/Exception.h"
+#include "foundation/FileLoadException.h"
+#include "foundation/FileSaveException.h"
+#include "foundation/InRAMImageFile.h"
+#include "foundation/RGBColourSpace.h"
+#include "support/FakeImage.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace ProcessingEngine;
+namespace fs = std::filesystem;
+
+struct BitmapDeleter
+{
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+/// A fresh directory under the system's temporary folder, removed with
+/// everything in it after the test.
+class TempDirFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "lumaret-imagecpu-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(dir, error);
+    }
+
+    std::string pathOf(const std::string& name) const { return (dir / name).string(); }
+
+    std::string writeBitmap(const std::string& name, FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif)
+    {
+        const std::string path = pathOf(name);
+        EXPECT_TRUE(FreeImage_Save(fif, bitmap, path.c_str(), 0)) << name;
+        return path;
+    }
+
+    std::string writeBytes(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        const std::string path = pathOf(name);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    fs::path dir;
+};
+
+template <typename T>
+T componentAt(const ImageCPU& image, unsigned x, unsigned y, unsigned c)
+{
+    T value;
+    std::memcpy(&value,
+                image.getPixels() + static_cast<std::size_t>(y) * image.getPitch() + x * image.getBytesPerPixel() +
+                    c * sizeof(T),
+                sizeof(T));
+    return value;
+}
+
+template <typename T>
+void setComponent(ImageCPU& image, unsigned x, unsigned y, unsigned c, T value)
+{
+    std::memcpy(image.getPixels() + static_cast<std::size_t>(y) * image.getPitch() + x * image.getBytesPerPixel() +
+                    c * sizeof(T),
+                &value, sizeof(T));
+}
+
+std::vector<std::uint8_t> bytesOf(const InRAMImageFile& file)
+{
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    EXPECT_TRUE(FreeImage_AcquireMemory(file.getMemory(), &data, &size));
+    return std::vector<std::uint8_t>(data, data + size);
+}
+
+/// Decodes an encoded file with FreeImage alone.
+Bitmap decode(const InRAMImageFile& file)
+{
+    std::vector<std::uint8_t> bytes = bytesOf(file);
+    FIMEMORY* memory = FreeImage_OpenMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
+    Bitmap bitmap(FreeImage_LoadFromMemory(fif, memory, 0));
+    FreeImage_CloseMemory(memory);
+    return bitmap;
+}
+
+/// The colour FreeImage itself reads at (x, y) of a decoded 8-bit bitmap.
+RGBQUAD colourAt(FIBITMAP* bitmap, unsigned x, unsigned y)
+{
+    RGBQUAD colour{};
+    EXPECT_TRUE(FreeImage_GetPixelColor(bitmap, x, y, &colour));
+    return colour;
+}
+
+// ---------------------------------------------------------------- storage
+
+TEST(ImageCPU, ChoosesStorageByElementTypeAndFormat)
+{
+    struct Row
+    {
+        const char* name;
+        std::uint32_t width, height;
+        PixelFormat format;
+        PixelElementType type;
+        int freeImageType; // 0: plain array
+        int pitch;
+        unsigned bytesPerPixel;
+    };
+    // Bitmap pitches are the row bytes rounded up to a multiple of 4; plain
+    // arrays have no padding.
+    const Row rows[] = {
+        {"8-bit RGB", 3, 2, PF_RGB, PET_UINT8, FIT_BITMAP, 12, 3},
+        {"8-bit BGRA", 3, 2, PF_BGRA, PET_UINT8, FIT_BITMAP, 12, 4},
+        {"signed 8-bit RGB", 3, 2, PF_RGB, PET_INT8, FIT_BITMAP, 12, 3},
+        {"8-bit grey", 3, 2, PF_GRAYSCALE, PET_UINT8, FIT_BITMAP, 4, 1},
+        {"16-bit grey", 3, 2, PF_GRAYSCALE, PET_UINT16, FIT_UINT16, 8, 2},
+        {"signed 16-bit grey", 3, 2, PF_GRAYSCALE, PET_INT16, FIT_INT16, 8, 2},
+        {"32-bit grey", 3, 2, PF_GRAYSCALE, PET_UINT32, FIT_UINT32, 12, 4},
+        {"float grey", 3, 2, PF_GRAYSCALE, PET_FLOAT, FIT_FLOAT, 12, 4},
+        {"double grey", 3, 2, PF_GRAYSCALE, PET_DOUBLE, FIT_DOUBLE, 24, 8},
+        {"16-bit RGB", 3, 2, PF_RGB, PET_UINT16, FIT_RGB16, 20, 6},
+        {"16-bit BGRA", 3, 2, PF_BGRA, PET_UINT16, FIT_RGBA16, 24, 8},
+        {"float BGR", 3, 2, PF_BGR, PET_FLOAT, FIT_RGBF, 36, 12},
+        {"float RGBA", 3, 2, PF_RGBA, PET_FLOAT, FIT_RGBAF, 48, 16},
+        {"signed 16-bit RGB", 3, 2, PF_RGB, PET_INT16, 0, 18, 6},
+        {"32-bit BGRA", 3, 2, PF_BGRA, PET_UINT32, 0, 48, 16},
+        {"double RGB", 1, 2, PF_RGB, PET_DOUBLE, 0, 24, 24},
+        {"empty", 0, 5, PF_RGB, PET_UINT8, 0, 0, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageCPU image(row.width, row.height, row.format, row.type, nullptr);
+        EXPECT_EQ(image.getWidth(), row.width);
+        EXPECT_EQ(image.getHeight(), row.height);
+        EXPECT_EQ(image.getPixelFormat(), row.format);
+        EXPECT_EQ(image.getPixelElementType(), row.type);
+        EXPECT_EQ(image.getPitch(), row.pitch);
+        EXPECT_EQ(image.getBytesPerPixel(), row.bytesPerPixel);
+        if (row.freeImageType == 0) {
+            EXPECT_EQ(image.getBitmap(), nullptr);
+        } else {
+            ASSERT_NE(image.getBitmap(), nullptr);
+            EXPECT_EQ(FreeImage_GetImageType(image.getBitmap()), row.freeImageType);
+            EXPECT_EQ(image.getPixels(), FreeImage_GetBits(image.getBitmap()));
+        }
+        EXPECT_EQ(image.getLocation(), IL_CPU);
+        EXPECT_FALSE(image.isTiled());
+        EXPECT_FALSE(image.isMipMapped());
+    }
+}
+
+TEST(ImageCPU, RefusesLayoutsWithoutComponents)
+{
+    struct Row
+    {
+        const char* name;
+        PixelFormat format;
+        PixelElementType type;
+    };
+    const Row rows[] = {
+        {"unknown format", PF_UNKNOWN, PET_UINT8},
+        {"unknown type", PF_RGB, PET_UNKNOWN},
+        {"format value outside the table", static_cast<PixelFormat>(0x1901), PET_FLOAT},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            ImageCPU image(2, 2, row.format, row.type, nullptr);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.getTitle(), "An unknown error occurred");
+            EXPECT_EQ(e.getDetails(), "INTERNAL ERROR: Invalid parameters passed to ProcessingEngine::ImageCPU::ImageCPU.");
+        }
+    }
+}
+
+TEST(ImageCPU, ReadsFormatAndTypeOfFreeImageBitmaps)
+{
+    // FreeImage keeps 24- and 32-bit bitmaps in the byte order FI_RGBA_RED
+    // names: blue first on little-endian machines.
+    const PixelFormat threeBytes = FI_RGBA_RED == 0 ? PF_RGB : PF_BGR;
+    const PixelFormat fourBytes = FI_RGBA_RED == 0 ? PF_RGBA : PF_BGRA;
+    struct Row
+    {
+        const char* name;
+        FREE_IMAGE_TYPE type;
+        int bitsPerPixel;
+        PixelFormat format;
+        PixelElementType elementType;
+    };
+    const Row rows[] = {
+        {"24-bit", FIT_BITMAP, 24, threeBytes, PET_UINT8},
+        {"32-bit", FIT_BITMAP, 32, fourBytes, PET_UINT8},
+        {"8-bit paletted", FIT_BITMAP, 8, PF_UNKNOWN, PET_UINT8},
+        {"16-bit 565", FIT_BITMAP, 16, PF_UNKNOWN, PET_UINT8},
+        {"16-bit grey", FIT_UINT16, 16, PF_GRAYSCALE, PET_UINT16},
+        {"signed 32-bit grey", FIT_INT32, 32, PF_GRAYSCALE, PET_INT32},
+        {"double grey", FIT_DOUBLE, 64, PF_GRAYSCALE, PET_DOUBLE},
+        {"16-bit RGB", FIT_RGB16, 48, PF_RGB, PET_UINT16},
+        {"16-bit RGBA", FIT_RGBA16, 64, PF_RGBA, PET_UINT16},
+        {"float RGB", FIT_RGBF, 96, PF_RGB, PET_FLOAT},
+        {"float RGBA", FIT_RGBAF, 128, PF_RGBA, PET_FLOAT},
+        {"complex", FIT_COMPLEX, 128, PF_UNKNOWN, PET_UNKNOWN},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bitmap bitmap(FreeImage_AllocateT(row.type, 2, 2, row.bitsPerPixel));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(ImageCPU::pixelFormatOf(bitmap.get()), row.format);
+        EXPECT_EQ(ImageCPU::elementTypeOf(bitmap.get()), row.elementType);
+    }
+    EXPECT_EQ(ImageCPU::pixelFormatOf(nullptr), PF_UNKNOWN);
+    EXPECT_EQ(ImageCPU::elementTypeOf(nullptr), PET_UNKNOWN);
+}
+
+TEST(ImageCPU, CreateImageMakesACPUImageOfTheGivenLayout)
+{
+    ImageCPU prototype(1, 1, PF_RGB, PET_UINT8, nullptr);
+    const auto space = RGBColourSpace::getColourSpace("sRGB");
+    const std::shared_ptr<Image> made = prototype.createImage(5, 4, PF_GRAYSCALE, PET_FLOAT, space);
+    auto* cpu = dynamic_cast<ImageCPU*>(made.get());
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_EQ(cpu->getWidth(), 5u);
+    EXPECT_EQ(cpu->getHeight(), 4u);
+    EXPECT_EQ(cpu->getPixelFormat(), PF_GRAYSCALE);
+    EXPECT_EQ(cpu->getPixelElementType(), PET_FLOAT);
+    EXPECT_EQ(cpu->getColourSpace(), space);
+}
+
+TEST(ImageCPU, ClearZeroesEveryByteIncludingRowPadding)
+{
+    ImageCPU image(3, 2, PF_RGB, PET_UINT8, nullptr); // 9 bytes per row, pitch 12
+    std::memset(image.getPixels(), 0xAB, static_cast<std::size_t>(image.getPitch()) * 2);
+    image.clear();
+    for (int i = 0; i < image.getPitch() * 2; ++i) {
+        EXPECT_EQ(image.getPixels()[i], 0) << "byte " << i;
+    }
+}
+
+// ---------------------------------------------------------------- loading
+
+using ImageCPULoad = TempDirFixture;
+
+TEST_F(ImageCPULoad, LoadsEachKindOfFileIntoAUsableLayout)
+{
+    // Every fixture is 3 x 2 with a marked pixel at (1, 0) and the rest black.
+    Bitmap grey(FreeImage_Allocate(3, 2, 8)); // FreeImage gives 8-bit bitmaps a grey ramp palette
+    FreeImage_GetScanLine(grey.get(), 0)[1] = 100;
+
+    Bitmap paletted(FreeImage_Allocate(3, 2, 8));
+    RGBQUAD* palette = FreeImage_GetPalette(paletted.get());
+    palette[0] = RGBQUAD{0, 0, 0, 0};
+    palette[7] = RGBQUAD{/*blue*/ 30, /*green*/ 20, /*red*/ 200, 0};
+    std::memset(FreeImage_GetBits(paletted.get()), 0, FreeImage_GetPitch(paletted.get()) * 2);
+    FreeImage_GetScanLine(paletted.get(), 0)[1] = 7;
+
+    Bitmap rgb(FreeImage_Allocate(3, 2, 24));
+    const RGBQUAD orange{/*blue*/ 10, /*green*/ 128, /*red*/ 255, 0};
+    FreeImage_SetPixelColor(rgb.get(), 1, 0, const_cast<RGBQUAD*>(&orange));
+
+    Bitmap rgba(FreeImage_Allocate(3, 2, 32));
+    const RGBQUAD halfGreen{0, 255, 0, 128};
+    FreeImage_SetPixelColor(rgba.get(), 1, 0, const_cast<RGBQUAD*>(&halfGreen));
+
+    Bitmap grey16(FreeImage_AllocateT(FIT_UINT16, 3, 2, 16));
+    reinterpret_cast<std::uint16_t*>(FreeImage_GetScanLine(grey16.get(), 0))[1] = 40000;
+
+    Bitmap rgb16(FreeImage_AllocateT(FIT_RGB16, 3, 2, 48));
+    reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(rgb16.get(), 0))[1] = FIRGB16{60000, 1000, 2};
+
+    Bitmap rgbf(FreeImage_AllocateT(FIT_RGBF, 3, 2, 96));
+    reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(rgbf.get(), 0))[1] = FIRGBF{0.75f, 0.25f, 0.125f};
+
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        PixelFormat format;
+        PixelElementType type;
+        std::vector<double> marked; // components of (1, 0) in the format's order
+    };
+    const Row rows[] = {
+        {"8-bit grey PNG", writeBitmap("grey.png", grey.get(), FIF_PNG), PF_BGRA, PET_UINT8, {100, 100, 100, 255}},
+        {"paletted BMP", writeBitmap("paletted.bmp", paletted.get(), FIF_BMP), PF_BGRA, PET_UINT8, {30, 20, 200, 255}},
+        {"24-bit PNG", writeBitmap("rgb.png", rgb.get(), FIF_PNG), PF_BGR, PET_UINT8, {10, 128, 255}},
+        {"24-bit TARGA", writeBitmap("rgb.tga", rgb.get(), FIF_TARGA), PF_BGR, PET_UINT8, {10, 128, 255}},
+        {"32-bit PNG", writeBitmap("rgba.png", rgba.get(), FIF_PNG), PF_BGRA, PET_UINT8, {0, 255, 0, 128}},
+        {"16-bit grey PNG", writeBitmap("grey16.png", grey16.get(), FIF_PNG), PF_GRAYSCALE, PET_UINT16, {40000}},
+        {"48-bit PNG", writeBitmap("rgb16.png", rgb16.get(), FIF_PNG), PF_RGB, PET_UINT16, {60000, 1000, 2}},
+        {"float EXR", writeBitmap("rgbf.exr", rgbf.get(), FIF_EXR), PF_RGB, PET_FLOAT, {0.75, 0.25, 0.125}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageCPU image(row.path);
+        EXPECT_EQ(image.getWidth(), 3u);
+        EXPECT_EQ(image.getHeight(), 2u);
+        ASSERT_EQ(image.getPixelFormat(), row.format);
+        ASSERT_EQ(image.getPixelElementType(), row.type);
+        for (unsigned c = 0; c < row.marked.size(); ++c) {
+            double value = 0;
+            if (row.type == PET_UINT8) {
+                value = componentAt<std::uint8_t>(image, 1, 0, c);
+            } else if (row.type == PET_UINT16) {
+                value = componentAt<std::uint16_t>(image, 1, 0, c);
+            } else {
+                value = componentAt<float>(image, 1, 0, c);
+            }
+            EXPECT_NEAR(value, row.marked[c], 1e-3) << "component " << c;
+        }
+        // A black pixel stays black.
+        EXPECT_EQ(componentAt<std::uint8_t>(image, 0, 1, 0), 0);
+        EXPECT_EQ(image.getColourSpace(), RGBColourSpace::getColourSpace("sRGB"));
+    }
+}
+
+TEST_F(ImageCPULoad, LoadsNonASCIIFileNamesThroughBothPathForms)
+{
+    Bitmap rgb(FreeImage_Allocate(2, 2, 24));
+    const std::string utf8Name = "B\xC3\xA4ume \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\xB7.png"; // "Bäume 日本 📷.png"
+    writeBitmap(utf8Name, rgb.get(), FIF_PNG);
+
+    ImageCPU narrow(pathOf(utf8Name));
+    EXPECT_EQ(narrow.getWidth(), 2u);
+
+    const std::wstring wide = dir.wstring() + L"/B\u00E4ume \u65E5\u672C \U0001F4F7.png";
+    ImageCPU fromWide(wide);
+    EXPECT_EQ(fromWide.getWidth(), 2u);
+    EXPECT_EQ(fromWide.getPixelFormat(), PF_BGR);
+}
+
+TEST_F(ImageCPULoad, ReportsEachKindOfBadInputWithItsCodeAndTitle)
+{
+    Bitmap rgb(FreeImage_Allocate(16, 16, 24));
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_PNG, rgb.get(), memory, 0));
+    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, rgb.get(), memory, 0)); // appended after the PNG
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(memory, &data, &size);
+    const std::vector<std::uint8_t> both(data, data + size);
+    FreeImage_CloseMemory(memory);
+    const std::uint8_t jpegSignature[] = {0xFF, 0xD8, 0xFF};
+    const auto jpegStart = std::search(both.begin() + 8, both.end(), std::begin(jpegSignature), std::end(jpegSignature));
+    ASSERT_NE(jpegStart, both.end());
+    const std::vector<std::uint8_t> png(both.begin(), jpegStart);
+    const std::vector<std::uint8_t> jpeg(jpegStart, both.end());
+    const std::vector<std::uint8_t> garbage(200, 0x5A);
+    fs::create_directory(dir / "folder.png");
+
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        int code;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"missing file", pathOf("missing.png"), 0, "File not found"},
+        {"a folder", pathOf("folder.png"), 0, "File not found"},
+        {"garbage under an unknown name", writeBytes("garbage.xyz", garbage), 1, "File format not recognized"},
+        {"garbage without a name extension", writeBytes("garbage", garbage), 1, "File format not recognized"},
+        {"garbage under an image name", writeBytes("garbage.png", garbage), 2, "File appears to be corrupt"},
+        {"truncated PNG", writeBytes("cut.png", std::vector<std::uint8_t>(png.begin(), png.begin() + 60)), 2,
+         "File appears to be corrupt"},
+        {"truncated JPEG", writeBytes("cut.jpg", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 200)), 2,
+         "File appears to be corrupt"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            ImageCPU image(row.path);
+            ADD_FAILURE() << "no exception";
+        } catch (const FileLoadException& e) {
+            EXPECT_EQ(e.getCode(), row.code);
+            EXPECT_EQ(e.getTitle(), row.title);
+            EXPECT_FALSE(e.hasDetails());
+        }
+    }
+}
+
+TEST(ImageCPU, WidePathThatIsNotUnicodeNamesNoFile)
+{
+    std::wstring path = L"/tmp/x";
+    path += static_cast<wchar_t>(0xD800); // a lone surrogate
+    try {
+        ImageCPU image(path);
+        ADD_FAILURE() << "no exception";
+    } catch (const FileLoadException& e) {
+        EXPECT_EQ(e.getCode(), 0);
+        EXPECT_EQ(e.getTitle(), "File not found");
+    }
+}
+
+TEST_F(ImageCPULoad, ReportsAnImageTypeThatCannotBeConvertedAsCode3)
+{
+    // FreeImage reads complex-valued TIFFs, but has no 32-bit form of them.
+    Bitmap complex(FreeImage_AllocateT(FIT_COMPLEX, 2, 2, 128));
+    const std::string path = writeBitmap("complex.tif", complex.get(), FIF_TIFF);
+    try {
+        ImageCPU image(path);
+        ADD_FAILURE() << "no exception";
+    } catch (const FileLoadException& e) {
+        EXPECT_EQ(e.getCode(), 3);
+        EXPECT_EQ(e.getTitle(), "An unknown error occurred during loading a file");
+        EXPECT_EQ(e.getDetails(), "INTERNAL ERROR: Could not convert the image to a usable format");
+    }
+}
+
+// ---------------------------------------------------------------- encoding
+
+/// A pure red image of the given layout (white when grey), alpha opaque: red
+/// written at the position the format names.
+std::unique_ptr<ImageCPU> pureRed(PixelFormat format, PixelElementType type, std::uint32_t size = 8)
+{
+    auto image = std::make_unique<ImageCPU>(size, size, format, type, nullptr);
+    const unsigned red = (format == PF_RGB || format == PF_RGBA || format == PF_GRAYSCALE) ? 0 : 2;
+    const unsigned components = format == PF_GRAYSCALE ? 1 : (format == PF_RGBA || format == PF_BGRA) ? 4 : 3;
+    for (unsigned y = 0; y < size; ++y) {
+        for (unsigned x = 0; x < size; ++x) {
+            for (unsigned c = 0; c < components; ++c) {
+                const bool full = c == red || c == 3;
+                switch (type) {
+                case PET_UINT8:
+                    setComponent<std::uint8_t>(*image, x, y, c, full ? 255 : 0);
+                    break;
+                case PET_UINT16:
+                    setComponent<std::uint16_t>(*image, x, y, c, full ? 65535 : 0);
+                    break;
+                default:
+                    setComponent<float>(*image, x, y, c, full ? 1.0f : 0.0f);
+                    break;
+                }
+            }
+        }
+    }
+    return image;
+}
+
+TEST(ImageCPU, PureRedStaysRedThroughPNGAndJPEGWhateverTheChannelOrder)
+{
+    struct Layout
+    {
+        const char* name;
+        PixelFormat format;
+        PixelElementType type;
+    };
+    const Layout layouts[] = {
+        {"8-bit RGB", PF_RGB, PET_UINT8},     {"8-bit BGR", PF_BGR, PET_UINT8},
+        {"8-bit RGBA", PF_RGBA, PET_UINT8},   {"8-bit BGRA", PF_BGRA, PET_UINT8},
+        {"16-bit RGB", PF_RGB, PET_UINT16},   {"16-bit BGR", PF_BGR, PET_UINT16},
+        {"16-bit RGBA", PF_RGBA, PET_UINT16}, {"16-bit BGRA", PF_BGRA, PET_UINT16},
+        {"float RGB", PF_RGB, PET_FLOAT},     {"float BGR", PF_BGR, PET_FLOAT},
+        {"float RGBA", PF_RGBA, PET_FLOAT},   {"float BGRA", PF_BGRA, PET_FLOAT},
+    };
+    for (const Layout& layout : layouts) {
+        for (const FREE_IMAGE_FORMAT fif : {FIF_PNG, FIF_JPEG}) {
+            SCOPED_TRACE(std::string(layout.name) + (fif == FIF_PNG ? " as PNG" : " as JPEG"));
+            const auto image = pureRed(layout.format, layout.type);
+            const auto file = image->saveToMemory(fif, 0);
+            Bitmap decoded = decode(*file);
+            ASSERT_NE(decoded, nullptr);
+            if (FreeImage_GetImageType(decoded.get()) != FIT_BITMAP) {
+                decoded.reset(FreeImage_ConvertTo24Bits(decoded.get())); // a 16-bit PNG
+                ASSERT_NE(decoded, nullptr);
+            }
+            const RGBQUAD colour = colourAt(decoded.get(), 3, 4);
+            EXPECT_GE(colour.rgbRed, 250); // JPEG is lossy
+            EXPECT_LE(colour.rgbGreen, 5);
+            EXPECT_LE(colour.rgbBlue, 5);
+        }
+    }
+}
+
+TEST(ImageCPU, SavesToEveryOfferedFormatWithItsMIMETypeAndExtension)
+{
+    struct Row
+    {
+        const char* name;
+        FREE_IMAGE_FORMAT fif;
+        PixelFormat format;
+        PixelElementType type;
+        const char* mime; // null: the format cannot hold the image (code 3)
+        const char* extension;
+        const char* extensionList;
+    };
+    // 8-bit colour images, grey ones where the format needs them, and float
+    // ones for the formats that hold floats.
+    const Row rows[] = {
+        {"BMP", FIF_BMP, PF_RGB, PET_UINT8, "image/bmp", "bmp", "bmp"},
+        {"EXR of 8-bit", FIF_EXR, PF_RGB, PET_UINT8, nullptr, nullptr, nullptr},
+        {"GIF of 8-bit colour", FIF_GIF, PF_RGB, PET_UINT8, nullptr, nullptr, nullptr},
+        {"GIF of 8-bit grey", FIF_GIF, PF_GRAYSCALE, PET_UINT8, "image/gif", "gif", "gif"},
+        {"HDR of 8-bit", FIF_HDR, PF_RGB, PET_UINT8, nullptr, nullptr, nullptr},
+        {"JPEG", FIF_JPEG, PF_RGB, PET_UINT8, "image/jpeg", "jpg", "jpg,jif,jpeg,jpe"},
+        {"JPEG 2000 codestream", FIF_J2K, PF_RGB, PET_UINT8, "image/j2k", "j2k", "j2k,j2c"},
+        {"JPEG 2000", FIF_JP2, PF_RGB, PET_UINT8, "image/jp2", "jp2", "jp2"},
+        // FreeImage writes every colour image of the PNM family as a pixmap;
+        // the extension follows the content.
+        {"PBM", FIF_PBM, PF_RGB, PET_UINT8, "image/freeimage-pnm", "ppm", "ppm"},
+        {"PGM", FIF_PGM, PF_GRAYSCALE, PET_UINT8, "image/freeimage-pnm", "pgm", "pgm"},
+        {"PPM", FIF_PPM, PF_RGB, PET_UINT8, "image/freeimage-pnm", "ppm", "ppm"},
+        {"PNG", FIF_PNG, PF_RGB, PET_UINT8, "image/png", "png", "png"},
+        {"TARGA", FIF_TARGA, PF_RGB, PET_UINT8, "image/x-tga", "tga", "tga,targa"},
+        {"TIFF", FIF_TIFF, PF_RGB, PET_UINT8, "image/tiff", "tif", "tif,tiff"},
+        {"EXR of float", FIF_EXR, PF_RGB, PET_FLOAT, "image/x-exr", "exr", "exr"},
+        {"HDR of float", FIF_HDR, PF_RGB, PET_FLOAT, "image/vnd.radiance", "hdr", "hdr"},
+        {"TIFF of float", FIF_TIFF, PF_RGB, PET_FLOAT, "image/tiff", "tif", "tif,tiff"},
+        {"BMP of float", FIF_BMP, PF_RGB, PET_FLOAT, "image/bmp", "bmp", "bmp"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // JPEG 2000 encodes 32 x 32 pixels and more only.
+        const auto image = pureRed(row.format, row.type, 64);
+        if (!row.mime) {
+            try {
+                image->saveToMemory(row.fif, 0);
+                ADD_FAILURE() << "no exception";
+            } catch (const FileSaveException& e) {
+                EXPECT_EQ(e.getCode(), 3);
+                EXPECT_EQ(e.getTitle(), "The image could not be saved in the specified format");
+                EXPECT_FALSE(e.hasDetails());
+            }
+            continue;
+        }
+        const auto file = image->saveToMemory(row.fif, 0);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->getMIMEType(), row.mime);
+        EXPECT_EQ(file->getExtension(), row.extension);
+        EXPECT_EQ(file->getExtensionList(), row.extensionList);
+        EXPECT_NE(decode(*file), nullptr);
+    }
+}
+
+TEST(ImageCPU, JPEGWithoutFlagsIsQuality86AndA32BitImageGoesThrough24Bits)
+{
+    // A gradient, so that the quality shows in the bytes.
+    ImageCPU image(32, 32, PF_BGRA, PET_UINT8, nullptr);
+    for (unsigned y = 0; y < 32; ++y) {
+        for (unsigned x = 0; x < 32; ++x) {
+            const std::uint8_t values[4] = {static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 8),
+                                            static_cast<std::uint8_t>((x * y) % 256), 255};
+            for (unsigned c = 0; c < 4; ++c) {
+                setComponent<std::uint8_t>(image, x, y, c, values[c]);
+            }
+        }
+    }
+    const auto byDefault = bytesOf(*image.saveToMemory(FIF_JPEG, 0));
+    const auto quality86 = bytesOf(*image.saveToMemory(FIF_JPEG, 86));
+    const auto quality50 = bytesOf(*image.saveToMemory(FIF_JPEG, 50));
+    EXPECT_EQ(byDefault, quality86);
+    EXPECT_NE(byDefault, quality50);
+
+    const auto file = image.saveToMemory(FIF_JPEG, 0);
+    const Bitmap decoded = decode(*file);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(FreeImage_GetBPP(decoded.get()), 24u);
+}
+
+TEST(ImageCPU, WideGreyImagesEncodeThroughTheirNormalisedRange)
+{
+    struct Row
+    {
+        const char* name;
+        PixelElementType type;
+        double bright; // the largest value of the type (1 for floats)
+    };
+    const Row rows[] = {
+        {"16-bit", PET_UINT16, 65535.0},
+        {"signed 16-bit", PET_INT16, 32767.0},
+        {"float", PET_FLOAT, 1.0},
+        {"double", PET_DOUBLE, 1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageCPU image(2, 1, PF_GRAYSCALE, row.type, nullptr);
+        // Pixel 0 full scale, pixel 1 at about a fifth (51 of 255).
+        const double values[2] = {row.bright, row.bright * 0.2};
+        for (unsigned x = 0; x < 2; ++x) {
+            switch (row.type) {
+            case PET_UINT16:
+                setComponent<std::uint16_t>(image, x, 0, 0, static_cast<std::uint16_t>(values[x]));
+                break;
+            case PET_INT16:
+                setComponent<std::int16_t>(image, x, 0, 0, static_cast<std::int16_t>(values[x]));
+                break;
+            case PET_FLOAT:
+                setComponent<float>(image, x, 0, 0, static_cast<float>(values[x]));
+                break;
+            default:
+                setComponent<double>(image, x, 0, 0, values[x]);
+                break;
+            }
+        }
+        // BMP holds none of these types, so the 24-bit copy is written.
+        const auto file = image.saveToMemory(FIF_BMP, 0);
+        const Bitmap decoded = decode(*file);
+        ASSERT_NE(decoded, nullptr);
+        const RGBQUAD full = colourAt(decoded.get(), 0, 0);
+        const RGBQUAD fifth = colourAt(decoded.get(), 1, 0);
+        EXPECT_EQ(full.rgbRed, 255);
+        EXPECT_EQ(full.rgbBlue, 255);
+        EXPECT_EQ(fifth.rgbRed, 51);
+        EXPECT_EQ(fifth.rgbGreen, 51);
+        EXPECT_EQ(fifth.rgbBlue, 51);
+    }
+}
+
+TEST(ImageCPU, PlainArrayImagesCannotBeEncoded)
+{
+    ImageCPU image(2, 2, PF_RGB, PET_INT16, nullptr);
+    for (const FREE_IMAGE_FORMAT fif : {FIF_PNG, FIF_TIFF}) {
+        try {
+            image.saveToMemory(fif, 0);
+            ADD_FAILURE() << "no exception";
+        } catch (const FileSaveException& e) {
+            EXPECT_EQ(e.getCode(), 3);
+            EXPECT_EQ(e.getTitle(), "The image could not be saved in the specified format");
+        }
+    }
+    EXPECT_FALSE(image.canSaveDirectly(FIF_TIFF));
+}
+
+TEST(ImageCPU, EncodingLeavesTheImageUnchanged)
+{
+    // The channel exchange for FreeImage happens on a copy.
+    const auto image = pureRed(PF_RGB, PET_UINT8, 3);
+    image->saveToMemory(FIF_PNG, 0);
+    EXPECT_EQ(componentAt<std::uint8_t>(*image, 2, 1, 0), 255);
+    EXPECT_EQ(componentAt<std::uint8_t>(*image, 2, 1, 2), 0);
+}
+
+TEST(InRAMImageFile, NamesTheMemberOfThePNMFamilyTheContentIs)
+{
+    struct Row
+    {
+        const char* name;
+        std::string content;
+        const char* extension;
+    };
+    const Row rows[] = {
+        {"plain bitmap", "P1\n1 1\n1\n", "pbm"},  {"plain greymap", "P2\n1 1\n255\n7\n", "pgm"},
+        {"plain pixmap", "P3\n1 1\n255\n1 2 3\n", "ppm"}, {"raw bitmap", std::string("P4\n1 1\n\x80", 8), "pbm"},
+        {"raw greymap", "P5\n1 1\n255\n\x07", "pgm"}, {"raw pixmap", "P6\n1 1\n255\n\x01\x02\x03", "ppm"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        InRAMImageFile file;
+        std::string content = row.content;
+        ASSERT_EQ(FreeImage_WriteMemory(content.data(), 1, static_cast<unsigned>(content.size()), file.getMemory()),
+                  content.size());
+        EXPECT_EQ(file.getMIMEType(), "image/freeimage-pnm");
+        EXPECT_EQ(file.getExtension(), row.extension);
+    }
+}
+
+TEST(InRAMImageFile, AnEmptyStreamHasNoTypeOrExtension)
+{
+    InRAMImageFile file;
+    ASSERT_NE(file.getMemory(), nullptr);
+    EXPECT_EQ(file.getMIMEType(), "");
+    EXPECT_EQ(file.getExtensionList(), "");
+    EXPECT_EQ(file.getExtension(), "");
+}
+
+// ---------------------------------------------------------------- copies
+
+/// A grey 8-bit image whose pixel (x, y) holds 1 + x + 10 y (row padding
+/// left 0).
+std::unique_ptr<ImageCPU> numbered(std::uint32_t width, std::uint32_t height)
+{
+    auto image = std::make_unique<ImageCPU>(width, height, PF_GRAYSCALE, PET_UINT8, nullptr);
+    image->clear();
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            setComponent<std::uint8_t>(*image, x, y, 0, static_cast<std::uint8_t>(1 + x + 10 * y));
+        }
+    }
+    return image;
+}
+
+std::shared_ptr<RGBColourSpace> ownColourSpace()
+{
+    // A second colour space object, so that taking the source's is visible.
+    RGBColourSpace::Definition definition{};
+    definition.name = "test space";
+    const Eigen::Vector3f one = Eigen::Vector3f::Ones();
+    const Eigen::Vector3f zero = Eigen::Vector3f::Zero();
+    definition.curve = {one, one, zero, one, zero, zero, zero};
+    definition.whitePoint = {0.9505f, 1.0f, 1.089f};
+    definition.blackPoint = {0.0f, 0.0f, 0.0f};
+    definition.primaries[0] = {0.64f, 0.33f};
+    definition.primaries[1] = {0.30f, 0.60f};
+    definition.primaries[2] = {0.15f, 0.06f};
+    return std::make_shared<RGBColourSpace>(definition);
+}
+
+TEST(ImageCPU, CopyTakesPixelsAndColourSpaceOfAMatchingImage)
+{
+    auto source = numbered(5, 3);
+    const auto space = ownColourSpace();
+    source->setColourSpace(space);
+    ImageCPU target(5, 3, PF_GRAYSCALE, PET_UINT8, nullptr);
+    target.copy(*source);
+    EXPECT_EQ(std::memcmp(target.getPixels(), source->getPixels(), static_cast<std::size_t>(source->getPitch()) * 3),
+              0);
+    EXPECT_EQ(target.getColourSpace(), space);
+}
+
+TEST(ImageCPU, CopyRefusesImagesOfAnotherSizeOrLayout)
+{
+    const auto source = numbered(5, 3);
+    struct Row
+    {
+        const char* name;
+        std::uint32_t width, height;
+        PixelFormat format;
+        PixelElementType type;
+    };
+    const Row rows[] = {
+        {"wider", 6, 3, PF_GRAYSCALE, PET_UINT8},
+        {"lower", 5, 2, PF_GRAYSCALE, PET_UINT8},
+        {"other format", 5, 3, PF_RGB, PET_UINT8},
+        {"other type", 5, 3, PF_GRAYSCALE, PET_INT8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageCPU target(row.width, row.height, row.format, row.type, nullptr);
+        try {
+            target.copy(*source);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.getTitle(), "An unknown error occurred");
+            EXPECT_EQ(e.getDetails(),
+                      "Image dimensions and pixel format/type do not match. Cannot perform a simple copy.");
+        }
+    }
+}
+
+TEST(ImageCPU, RegionCopyPlacesTheRectangleClippedToBothImages)
+{
+    struct Row
+    {
+        const char* name;
+        int srcX, srcY, width, height, dstX, dstY;
+    };
+    const Row rows[] = {
+        {"inside both", 1, 0, 2, 2, 2, 1},
+        {"whole source", 0, 0, 4, 3, 0, 0},
+        {"source start before the left edge", -1, 0, 3, 2, 0, 0},
+        {"source start below the bottom", 0, -2, 2, 4, 1, 0},
+        {"target start before the left and bottom", 0, 0, 3, 3, -1, -1},
+        {"past the source's right edge", 2, 0, 5, 1, 0, 0},
+        {"past the target's top right corner", 0, 0, 4, 3, 3, 2},
+        {"wholly right of the target", 0, 0, 2, 2, 5, 0},
+        {"wholly above the source", 0, 3, 2, 2, 0, 0},
+        {"empty", 1, 1, 0, 2, 0, 0},
+        {"sizes that overflow an int", INT_MAX, 0, INT_MAX, 1, 0, 0},
+        {"far negative start", INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0},
+    };
+    const auto source = numbered(4, 3);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageCPU target(5, 4, PF_GRAYSCALE, PET_UINT8, nullptr);
+        target.clear();
+        target.copyRegion(*source, row.srcX, row.srcY, row.width, row.height, row.dstX, row.dstY);
+        // Pixel by pixel: target (x, y) takes source (x - dstX + srcX, ...)
+        // when that offset lies inside the rectangle and the pixel inside the
+        // source.
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                const long long i = static_cast<long long>(x) - row.dstX;
+                const long long j = static_cast<long long>(y) - row.dstY;
+                const long long sx = row.srcX + i;
+                const long long sy = row.srcY + j;
+                int expected = 0;
+                if (i >= 0 && j >= 0 && i < row.width && j < row.height && sx >= 0 && sy >= 0 && sx < 4 && sy < 3) {
+                    expected = static_cast<int>(1 + sx + 10 * sy);
+                }
+                EXPECT_EQ(componentAt<std::uint8_t>(target, x, y, 0), expected) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(ImageCPU, RegionCopyWithinOneImageActsAsThroughABuffer)
+{
+    struct Row
+    {
+        const char* name;
+        int srcX, srcY, dstX, dstY;
+    };
+    const Row rows[] = {
+        {"up and right", 0, 0, 1, 1},
+        {"down and left", 1, 1, 0, 0},
+        {"along a row", 0, 2, 2, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto image = numbered(5, 4);
+        const auto before = numbered(5, 4);
+        image->copyRegion(*image, row.srcX, row.srcY, 3, 2, row.dstX, row.dstY);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                const int i = x - row.dstX;
+                const int j = y - row.dstY;
+                const bool inside = i >= 0 && i < 3 && j >= 0 && j < 2;
+                const int expected = componentAt<std::uint8_t>(*before, inside ? row.srcX + i : x,
+                                                               inside ? row.srcY + j : y, 0);
+                EXPECT_EQ(componentAt<std::uint8_t>(*image, x, y, 0), expected) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(ImageCPU, RegionCopyCopiesWholePixelsOfWideLayouts)
+{
+    // 3 floats per pixel with red first: the byte offsets are the format's.
+    ImageCPU source(2, 2, PF_RGB, PET_FLOAT, nullptr);
+    for (unsigned y = 0; y < 2; ++y) {
+        for (unsigned x = 0; x < 2; ++x) {
+            for (unsigned c = 0; c < 3; ++c) {
+                setComponent<float>(source, x, y, c, static_cast<float>(100 * y + 10 * x + c));
+            }
+        }
+    }
+    const auto space = ownColourSpace();
+    source.setColourSpace(space);
+    ImageCPU target(3, 3, PF_RGB, PET_FLOAT, nullptr);
+    target.clear();
+    target.copyRegion(source, 1, 0, 1, 2, 2, 1);
+    for (unsigned c = 0; c < 3; ++c) {
+        EXPECT_EQ(componentAt<float>(target, 2, 1, c), 10.0f + c);
+        EXPECT_EQ(componentAt<float>(target, 2, 2, c), 110.0f + c);
+        EXPECT_EQ(componentAt<float>(target, 1, 1, c), 0.0f);
+    }
+    EXPECT_EQ(target.getColourSpace(), space);
+}
+
+TEST(ImageCPU, RegionCopyRefusesNegativeSizesAndOtherLayouts)
+{
+    const auto source = numbered(4, 3);
+    ImageCPU target(4, 3, PF_GRAYSCALE, PET_UINT8, nullptr);
+    try {
+        target.copyRegion(*source, 0, 0, -1, 2, 0, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
+        EXPECT_EQ(e.getDetails(), "Negative region size passed to ProcessingEngine::ImageCPU::copyRegionFromImageCPU");
+    }
+    ImageCPU rgb(4, 3, PF_RGB, PET_UINT8, nullptr);
+    try {
+        rgb.copyRegion(*source, 0, 0, 1, 1, 0, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.getTitle(), "An unknown error occurred");
+        EXPECT_EQ(e.getDetails(), "Image pixel format/type do not match. Cannot perform a simple copy.");
+    }
+}
+
+TEST(ImageCPU, CopiesRefuseSourcesOfUnknownKind)
+{
+    ImageCPU target(4, 3, PF_RGBA, PET_UINT8, nullptr);
+    FakeImage other(IL_CPU);
+    try {
+        target.copy(other);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
+        EXPECT_EQ(e.getDetails(), "Attempted to copy an image of unknown type to an ImageCPU");
+    }
+    try {
+        target.copyRegion(other, 0, 0, 1, 1, 0, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
+        EXPECT_EQ(e.getDetails(), "Attempted to copy a TiledImage of unknown type to an ImageCPU");
+    }
+}
+} // namespace
