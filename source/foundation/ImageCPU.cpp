@@ -3,8 +3,19 @@
 #include "foundation/Exception.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/FileSaveException.h"
+#include "foundation/GLException.h"
+#include "foundation/GLFrameBuffer.h"
+#include "foundation/GLFrameBufferUseHandle.h"
+#include "foundation/GLSupport.h"
+#include "foundation/ImageBufferCache.h"
+#include "foundation/ImageCPUUseHandle.h"
+#include "foundation/ImageCPUWriteHandle.h"
+#include "foundation/ImageGPU.h"
+#include "foundation/ImageGPUUseHandle.h"
+#include "foundation/ImageGPUWriteHandle.h"
 #include "foundation/InRAMImageFile.h"
-#include "foundation/LockKey.h"
+#include "foundation/TiledImageCPU.h"
+#include "foundation/TiledImageGPU.h"
 
 #include <FreeImage.h>
 #include <GL/glew.h>
@@ -319,6 +330,47 @@ void setUnpackRows(int pitch, GLint rowLength, GLint skipPixels, GLint skipRows)
     glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
 }
 
+/// Saves the attribute groups and the client pixel-store state a read-back
+/// changes, and restores them when it goes (also when an exception passes).
+class ReadBackState
+{
+public:
+    explicit ReadBackState(GLbitfield mask)
+    {
+        glPushAttrib(mask);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    }
+    ~ReadBackState()
+    {
+        glPopClientAttrib();
+        glPopAttrib();
+    }
+    ReadBackState(const ReadBackState&) = delete;
+    ReadBackState& operator=(const ReadBackState&) = delete;
+};
+
+/// Sets the pack state for rows `pitch` bytes apart of `bytesPerPixel`-byte
+/// pixels (see `rowAlignment`).
+void setPackRows(int pitch, unsigned bytesPerPixel)
+{
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_PACK_ALIGNMENT, rowAlignment(pitch));
+    glPixelStorei(GL_PACK_ROW_LENGTH, bytesPerPixel > 0 ? pitch / static_cast<int>(bytesPerPixel) : 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+}
+
+/// Throws the OpenGL error a read-back raised (a format or type OpenGL cannot
+/// deliver, an incomplete frame buffer), so that it is not taken for success.
+void throwGLError()
+{
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        throw glErrorException(error);
+    }
+}
+
 /// A region copy clipped to both images, in 64-bit arithmetic so that no
 /// int argument can overflow. Empty when nothing is left.
 struct ClippedRegion
@@ -504,6 +556,15 @@ ImageCPU::ImageCPU(const std::wstring& path) : Image(), pitch(0), bytesPerPixel(
     loadFile(utf8);
 }
 
+ImageCPU::ImageCPU(ImageGPU& source)
+    : Image(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
+            source.getColourSpace()),
+      pitch(0), bytesPerPixel(0), pixels(nullptr)
+{
+    allocateStorage();
+    copyFromImageGPU(source);
+}
+
 ImageCPU::~ImageCPU() = default;
 
 void ImageCPU::allocateStorage()
@@ -609,7 +670,7 @@ std::shared_ptr<Image> ImageCPU::createImage(unsigned width, unsigned height, Pi
 
 bool ImageCPU::canSaveDirectly(int fif)
 {
-    LockKey key(*this, LT_SHARED);
+    ImageCPUUseHandle use(*this);
     return canSaveDirectlyUnlocked(fif);
 }
 
@@ -650,7 +711,7 @@ FIBITMAP* ImageCPU::bitmapInFreeImageOrder(BitmapPointer& swappedCopy) const
 std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemory(int fif, int flags)
 {
     auto file = std::make_shared<InRAMImageFile>();
-    LockKey key(*this, LT_SHARED);
+    ImageCPUUseHandle use(*this);
     const auto format = static_cast<FREE_IMAGE_FORMAT>(fif);
     if (format == FIF_JPEG && flags == 0) {
         flags = 86;
@@ -694,7 +755,7 @@ std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemory(int fif, int flags)
 
 void ImageCPU::drawGL(double x, double y, double scaleX, double scaleY)
 {
-    LockKey key(*this, LT_SHARED);
+    ImageCPUUseHandle use(*this);
     if (!pixels) {
         return;
     }
@@ -710,7 +771,7 @@ void ImageCPU::drawGL(double srcX, double srcY, double dstW, double dstH, double
     if (scaleX < kMinimumScale || scaleY < kMinimumScale) {
         return;
     }
-    LockKey key(*this, LT_SHARED);
+    ImageCPUUseHandle use(*this);
     if (srcX < 0.0) {
         const double columns = std::ceil(dstW + srcX * scaleX);
         if (columns < 1.0) {
@@ -758,10 +819,55 @@ void ImageCPU::drawGL(double srcX, double srcY, double dstW, double dstH, double
     glDrawPixels(static_cast<GLsizei>(columns), static_cast<GLsizei>(rows), pixelFormat, elementType, pixels);
 }
 
-void ImageCPU::drawGLMatrix2x2(double, double, double, double, double, double, const double[4], double, bool)
+void ImageCPU::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                               const double matrix[4], double scale, bool clip)
 {
-    throw Exception("An unknown error occurred",
-                    "ProcessingEngine::ImageCPU::drawGLMatrix2x2 is not available yet: it needs GPU images");
+    if (!(dstW > 0.0) || !(dstH > 0.0) || scale < kMinimumScale) {
+        return;
+    }
+    double sourceW = dstW / scale;
+    double sourceH = dstH / scale;
+    if (srcX < 0.0) {
+        if (-srcX >= sourceW) {
+            return;
+        }
+        sourceW += srcX;
+        dstW = std::ceil(sourceW * scale);
+        dstX -= srcX * scale;
+        srcX = 0.0;
+    }
+    if (srcY < 0.0) {
+        if (-srcY >= sourceH) {
+            return;
+        }
+        sourceH += srcY;
+        dstH = std::ceil(sourceH * scale);
+        dstY -= srcY * scale;
+        srcY = 0.0;
+    }
+    if (srcX + sourceW > width) {
+        if (srcX >= width) {
+            return;
+        }
+        dstW = std::ceil((width - srcX) * scale);
+    }
+    if (srcY + sourceH > height) {
+        if (srcY >= height) {
+            return;
+        }
+        dstH = std::ceil((height - srcY) * scale);
+    }
+    const auto stagingW = static_cast<unsigned>(wholePart(dstW / scale + fraction(srcX) + 1.0));
+    const auto stagingH = static_cast<unsigned>(wholePart(dstH / scale + fraction(srcY) + 1.0));
+    // Element types without a texture format of their own are staged in a
+    // float texture, as their upload is; OpenGL converts while drawing.
+    const PixelElementType stagingType =
+        ImageGPU::chooseInternalFormat(pixelFormat, elementType) != 0 ? elementType : PET_FLOAT;
+    const std::shared_ptr<ImageGPU> staging = ImageBufferCache<ImageGPU>::getInstance()->getImageBuffer(
+        pixelFormat, stagingW, stagingH, stagingType, false, std::shared_ptr<ImageBufferCacheContext<ImageGPU>>());
+    staging->copyRegion(*this, static_cast<int>(wholePart(srcX)), static_cast<int>(wholePart(srcY)),
+                        static_cast<int>(stagingW), static_cast<int>(stagingH), 0, 0);
+    staging->drawGLMatrix2x2(fraction(srcX), fraction(srcY), dstW, dstH, dstX, dstY, matrix, scale, clip);
 }
 
 void ImageCPU::copy(Image& source)
@@ -770,6 +876,12 @@ void ImageCPU::copy(Image& source)
         copyFromImageCPU(*cpu);
         return;
     }
+    if (auto* gpu = dynamic_cast<ImageGPU*>(&source)) {
+        copyFromImageGPU(*gpu);
+        return;
+    }
+    if (copyFromTiledOrMipMapped(source))
+        return;
     throw Exception(ET_INVALID_PARAMETERS, "Attempted to copy an image of unknown type to an ImageCPU");
 }
 
@@ -779,38 +891,18 @@ void ImageCPU::copyRegion(Image& source, int srcX, int srcY, int width, int heig
         copyRegionFromImageCPU(*cpu, srcX, srcY, width, height, dstX, dstY);
         return;
     }
+    if (auto* gpu = dynamic_cast<ImageGPU*>(&source)) {
+        copyRegionFromImageGPU(*gpu, srcX, srcY, width, height, dstX, dstY);
+        return;
+    }
+    if (copyRegionFromTiled(source, srcX, srcY, width, height, dstX, dstY))
+        return;
     throw Exception(ET_INVALID_PARAMETERS, "Attempted to copy a TiledImage of unknown type to an ImageCPU");
-}
-
-void ImageCPU::copyScaled(Image&, double, double)
-{
-    throw Exception("An unknown error occurred",
-                    "ProcessingEngine::ImageCPU::copyScaled is not available yet: it needs tiled GPU images");
-}
-
-void ImageCPU::copyRegionScaled(Image&, double, double, double, double, unsigned, unsigned, double, double)
-{
-    throw Exception("An unknown error occurred",
-                    "ProcessingEngine::ImageCPU::copyRegionScaled is not available yet: it needs tiled GPU images");
-}
-
-void ImageCPU::copyTransformed(Image&, double, double, const double[4], double, bool)
-{
-    throw Exception("An unknown error occurred",
-                    "ProcessingEngine::ImageCPU::copyTransformed is not available yet: it needs tiled GPU images");
-}
-
-void ImageCPU::copyRegionTransformed(Image&, double, double, double, double, double, double, const double[4],
-                                     double, bool)
-{
-    throw Exception(
-        "An unknown error occurred",
-        "ProcessingEngine::ImageCPU::copyRegionTransformed is not available yet: it needs tiled GPU images");
 }
 
 void ImageCPU::clear()
 {
-    LockKey key(*this, LT_EXCLUSIVE);
+    ImageCPUWriteHandle write(*this);
     if (pixels) {
         std::memset(pixels, 0, static_cast<std::size_t>(pitch) * height);
     }
@@ -824,8 +916,8 @@ void ImageCPU::copyFromImageCPU(ImageCPU& source)
                         "Image dimensions and pixel format/type do not match. Cannot perform a simple copy.");
     }
     {
-        LockKey target(*this, LT_EXCLUSIVE);
-        LockKey from(source, LT_SHARED);
+        ImageCPUWriteHandle write(*this);
+        ImageCPUUseHandle read(source);
         if (&source != this && pixels) {
             std::memcpy(pixels, source.pixels, static_cast<std::size_t>(pitch) * height);
         }
@@ -843,8 +935,8 @@ void ImageCPU::copyRegionFromImageCPU(ImageCPU& source, int srcX, int srcY, int 
         clipRegion("ProcessingEngine::ImageCPU::copyRegionFromImageCPU", srcX, srcY, width, height, dstX, dstY,
                    source.width, source.height, this->width, this->height);
     {
-        LockKey target(*this, LT_EXCLUSIVE);
-        LockKey from(source, LT_SHARED);
+        ImageCPUWriteHandle write(*this);
+        ImageCPUUseHandle read(source);
         if (!region.empty()) {
             const std::size_t rowBytes = static_cast<std::size_t>(region.width) * bytesPerPixel;
             // Within one image a later row may be the source of an earlier
@@ -860,5 +952,245 @@ void ImageCPU::copyRegionFromImageCPU(ImageCPU& source, int srcX, int srcY, int 
         }
     }
     setColourSpace(source.getColourSpace());
+}
+
+void ImageCPU::copyFromImageGPU(ImageGPU& source)
+{
+    if (source.getWidth() != width || source.getHeight() != height) {
+        throw Exception(kMismatchTitle,
+                        "Image dimensions and pixel format/type do not match. Cannot perform a simple copy.");
+    }
+    checkGLContext();
+    {
+        ImageCPUWriteHandle write(*this);
+        // The texture bit keeps the caller's active unit and binding, which
+        // binding the source to unit 0 changes.
+        ReadBackState state(GL_ENABLE_BIT | GL_PIXEL_MODE_BIT | GL_TEXTURE_BIT);
+        ImageGPUUseHandle read(source);
+        read.bindTexture(GL_TEXTURE0);
+        glEnable(source.getTarget());
+        setPackRows(pitch, bytesPerPixel);
+        glGetTexImage(source.getTarget(), 0, pixelFormat, elementType, pixels);
+        throwGLError();
+    }
+    setColourSpace(source.getColourSpace());
+}
+
+void ImageCPU::copyRegionFromImageGPU(ImageGPU& source, int srcX, int srcY, int width, int height, int dstX,
+                                      int dstY)
+{
+    const ClippedRegion region =
+        clipRegion("ProcessingEngine::ImageCPU::copyRegionFromImageGPU", srcX, srcY, width, height, dstX, dstY,
+                   source.getWidth(), source.getHeight(), this->width, this->height);
+    {
+        ImageCPUWriteHandle write(*this);
+        if (!region.empty()) {
+            checkGLContext();
+            GLFrameBuffer frameBuffer(0, 0, static_cast<int>(source.getWidth()), static_cast<int>(source.getHeight()),
+                                      0, GL_RGBA);
+            GLFrameBufferUseHandle drawing(frameBuffer);
+            // Attaching locks the source exclusively: a modification in its
+            // sync group.
+            ImageGPUWriteHandle attached(source);
+            attached.attachToFrameBuffer(&drawing);
+            ReadBackState state(GL_PIXEL_MODE_BIT);
+            setPackRows(pitch, bytesPerPixel);
+            glReadPixels(static_cast<GLint>(region.srcX), static_cast<GLint>(region.srcY),
+                         static_cast<GLsizei>(region.width), static_cast<GLsizei>(region.height), pixelFormat,
+                         elementType, pixels + region.dstY * pitch + region.dstX * bytesPerPixel);
+            throwGLError();
+        }
+    }
+    setColourSpace(source.getColourSpace());
+}
+
+// ---- Copies from tiled images and copies through the graphics card
+
+namespace
+{
+/// Copies a clipped rectangle of a tiled image into `destination` tile by
+/// tile; `Tile` is the class the tiles must have.
+template <class Tile>
+void copyTilesInto(TiledImage& source, ImageCPU& destination, std::int64_t srcX, std::int64_t srcY,
+                   std::int64_t width, std::int64_t height, std::int64_t dstX, std::int64_t dstY,
+                   const char* operation)
+{
+    const std::int64_t sourceWidth = source.getWidth();
+    const std::int64_t sourceHeight = source.getHeight();
+    if (width <= 0 || height <= 0 || srcX >= sourceWidth || srcY >= sourceHeight)
+        return;
+    width = std::min(width, sourceWidth - srcX);
+    height = std::min(height, sourceHeight - srcY);
+    if (dstX < 0) {
+        if (-dstX >= width)
+            return;
+        srcX -= dstX;
+        width += dstX;
+        dstX = 0;
+    }
+    if (dstY < 0) {
+        if (-dstY >= height)
+            return;
+        srcY -= dstY;
+        height += dstY;
+        dstY = 0;
+    }
+    width = std::min(width, std::int64_t{destination.getWidth()} - dstX);
+    height = std::min(height, std::int64_t{destination.getHeight()} - dstY);
+    if (width < 1 || height < 1)
+        return;
+
+    const std::int64_t stepX = source.getStepX();
+    const std::int64_t stepY = source.getStepY();
+    const auto firstColumn = static_cast<std::uint32_t>(srcX / stepX);
+    const auto firstRow = static_cast<std::uint32_t>(srcY / stepY);
+    const auto lastColumn = static_cast<std::uint32_t>((srcX + width - 1) / stepX);
+    const auto lastRow = static_cast<std::uint32_t>((srcY + height - 1) / stepY);
+    source.calcTileArrayIndex(firstColumn, firstRow);
+    source.calcTileArrayIndex(lastColumn, lastRow);
+
+    // Only the tiles' own parts (local columns below stepX, rows below
+    // stepY) are read, never their borders.
+    std::int64_t curDstY = dstY;
+    std::int64_t remainingH = height;
+    for (std::uint32_t r = firstRow; r <= lastRow && remainingH > 0; ++r) {
+        const std::int64_t yIn = r == firstRow ? srcY - std::int64_t{r} * stepY : 0;
+        std::int64_t curDstX = dstX;
+        std::int64_t remainingW = width;
+        std::int64_t rowH = 0;
+        for (std::uint32_t c = firstColumn; c <= lastColumn && remainingW > 0; ++c) {
+            const std::shared_ptr<Image> tile = source.getTile(c, r, TA_READ);
+            if (!dynamic_cast<Tile*>(tile.get()))
+                throw Exception(ET_INVALID_PARAMETERS, std::string("A tile of the wrong class was passed to ") + operation);
+            if (c == firstColumn)
+                rowH = std::min(std::min<std::int64_t>(tile->getHeight(), stepY) - yIn, remainingH);
+            const std::int64_t xIn = c == firstColumn ? srcX - std::int64_t{c} * stepX : 0;
+            const std::int64_t colW = std::min(std::min<std::int64_t>(tile->getWidth(), stepX) - xIn, remainingW);
+            if (colW > 0 && rowH > 0) {
+                destination.copyRegion(*tile, static_cast<int>(xIn), static_cast<int>(yIn), static_cast<int>(colW),
+                                       static_cast<int>(rowH), static_cast<int>(curDstX), static_cast<int>(curDstY));
+            }
+            curDstX += colW;
+            remainingW -= colW;
+        }
+        curDstY += rowH;
+        remainingH -= rowH;
+    }
+}
+
+/// Region arguments of `copyRegion` as the tiled copies take them: a
+/// negative source corner skips columns and rows of both images.
+bool normaliseRegion(int& srcX, int& srcY, int& width, int& height, int& dstX, int& dstY)
+{
+    if (width < 0 || height < 0)
+        throw Exception(ET_INVALID_PARAMETERS, "Negative region size passed to ProcessingEngine::ImageCPU::copyRegion");
+    if (srcX < 0) {
+        width += srcX;
+        dstX -= srcX;
+        srcX = 0;
+    }
+    if (srcY < 0) {
+        height += srcY;
+        dstY -= srcY;
+        srcY = 0;
+    }
+    return width > 0 && height > 0;
+}
+} // namespace
+
+void ImageCPU::copyFromTiledImageCPU(TiledImage& source, ImageCPU& destination, unsigned srcX, unsigned srcY,
+                                     unsigned width, unsigned height, int dstX, int dstY)
+{
+    copyTilesInto<ImageCPU>(source, destination, srcX, srcY, width, height, dstX, dstY,
+                            "ProcessingEngine::ImageCPU::copyFromTiledImageCPU");
+}
+
+void ImageCPU::copyFromTiledImageGPU(TiledImage& source, ImageCPU& destination, unsigned srcX, unsigned srcY,
+                                     unsigned width, unsigned height, int dstX, int dstY)
+{
+    copyTilesInto<ImageGPU>(source, destination, srcX, srcY, width, height, dstX, dstY,
+                            "ProcessingEngine::ImageCPU::copyFromTiledImageGPU");
+}
+
+bool ImageCPU::copyFromTiledOrMipMapped(Image& source)
+{
+    if (auto* tiledCPU = dynamic_cast<TiledImageCPU*>(&source)) {
+        copyFromTiledImageCPU(*tiledCPU, *this, 0, 0, tiledCPU->getWidth(), tiledCPU->getHeight(), 0, 0);
+        return true;
+    }
+    if (auto* tiledGPU = dynamic_cast<TiledImageGPU*>(&source)) {
+        TiledImageCPU readBack(*tiledGPU);
+        copyFromTiledImageCPU(readBack, *this, 0, 0, readBack.getWidth(), readBack.getHeight(), 0, 0);
+        return true;
+    }
+    return false;
+}
+
+bool ImageCPU::copyRegionFromTiled(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY)
+{
+    auto* tiledCPU = dynamic_cast<TiledImageCPU*>(&source);
+    auto* tiledGPU = dynamic_cast<TiledImageGPU*>(&source);
+    if (!tiledCPU && !tiledGPU)
+        return false;
+    if (!normaliseRegion(srcX, srcY, width, height, dstX, dstY))
+        return true;
+    if (tiledCPU)
+        copyFromTiledImageCPU(*tiledCPU, *this, srcX, srcY, width, height, dstX, dstY);
+    else
+        copyFromTiledImageGPU(*tiledGPU, *this, srcX, srcY, width, height, dstX, dstY);
+    return true;
+}
+
+void ImageCPU::copyScaled(Image& source, double scaleX, double scaleY)
+{
+    TiledImageGPU temporary(width, height, pixelFormat, elementType, false, getColourSpace(), nullptr);
+    temporary.copyScaled(source, scaleX, scaleY);
+    copyFromTiledImageGPU(temporary, *this, 0, 0, width, height, 0, 0);
+}
+
+void ImageCPU::copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
+                                unsigned dstY, double scaleX, double scaleY)
+{
+    TiledImageGPU temporary(width, height, pixelFormat, elementType, false, getColourSpace(), nullptr);
+    temporary.copyRegionScaled(source, srcX, srcY, srcW, srcH, dstX, dstY, scaleX, scaleY);
+    const double regionW = std::ceil(srcW * scaleX);
+    const double regionH = std::ceil(srcH * scaleY);
+    if (!(regionW >= 1.0 && regionH >= 1.0))
+        return;
+    // Bounded by this image's size, so the conversions cannot overflow.
+    const unsigned w = static_cast<unsigned>(std::min(regionW, static_cast<double>(width)));
+    const unsigned h = static_cast<unsigned>(std::min(regionH, static_cast<double>(height)));
+    copyFromTiledImageGPU(temporary, *this, dstX, dstY, w, h, static_cast<int>(dstX), static_cast<int>(dstY));
+}
+
+namespace
+{
+/// The temporary of the transformed copies: one tile as large as the image,
+/// with an overlap when the image exceeds 1024 pixels.
+std::unique_ptr<TiledImageGPU> makeTransformTarget(ImageCPU& image, bool clear)
+{
+    const std::uint32_t overlap = (image.getWidth() > 1024 || image.getHeight() > 1024) ? 2 : 0;
+    auto temporary = std::make_unique<TiledImageGPU>(
+        image.getWidth(), image.getHeight(), image.getPixelFormat(), image.getPixelElementType(),
+        image.getWidth() + overlap, image.getHeight() + overlap, overlap, false, image.getColourSpace(), nullptr);
+    if (!clear)
+        temporary->copy(image);
+    return temporary;
+}
+} // namespace
+
+void ImageCPU::copyTransformed(Image& source, double x, double y, const double matrix[4], double scale, bool clear)
+{
+    std::unique_ptr<TiledImageGPU> temporary = makeTransformTarget(*this, clear);
+    temporary->copyTransformed(source, x, y, matrix, scale, clear);
+    copyFromTiledImageGPU(*temporary, *this, 0, 0, width, height, 0, 0);
+}
+
+void ImageCPU::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
+                                     double dstY, const double matrix[4], double scale, bool clear)
+{
+    std::unique_ptr<TiledImageGPU> temporary = makeTransformTarget(*this, clear);
+    temporary->copyRegionTransformed(source, srcX, srcY, srcW, srcH, dstX, dstY, matrix, scale, clear);
+    copyFromTiledImageGPU(*temporary, *this, 0, 0, width, height, 0, 0);
 }
 } // namespace ProcessingEngine
