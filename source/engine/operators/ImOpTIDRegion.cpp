@@ -1,6 +1,9 @@
 #include "engine/operators/ImOpTIDRegion.h"
 
 #include "foundation/Exception.h"
+#include "foundation/ImageBufferCache.h"
+#include "foundation/ImageGPU.h"
+#include "foundation/TiledImage.h"
 
 #include <algorithm>
 #include <new>
@@ -69,6 +72,64 @@ void ImOpTIDRegion::setOutput(unsigned index, const ImOpTIDImageGeometry& output
     entry.tileOffset = {x - entry.tileIndex.x * output.tileWidth, y - entry.tileIndex.y * output.tileHeight};
     entry.size = {width, height};
     entry.multiTile = output.tileWidth < width + entry.tileOffset.x || output.tileHeight < height + entry.tileOffset.y;
+}
+
+void ImOpTIDRegion::setInput(unsigned index, unsigned x, unsigned y, unsigned width, unsigned height, int left,
+                             int right, int top, int bottom, double xScale, double yScale, TiledImage* input)
+{
+    if (!input) {
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to ProcessingEngine::ImOpTIDRegion::setInput");
+    }
+    setInput(index, x, y, width, height, left, right, top, bottom, xScale, yScale, ImOpTIDImageGeometry::of(*input));
+}
+
+void ImOpTIDRegion::setOutput(unsigned index, TiledImage* output, unsigned x, unsigned y, unsigned width,
+                              unsigned height)
+{
+    if (!output) {
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to ProcessingEngine::ImOpTIDRegion::setOutput");
+    }
+    setOutput(index, ImOpTIDImageGeometry::of(*output), x, y, width, height);
+}
+
+std::shared_ptr<ImageGPU> ImOpTIDRegion::getSourceRegion(
+    TiledImage* input, const std::shared_ptr<ImageBufferCache<ImageGPU>>& pool,
+    const std::shared_ptr<ImageBufferCacheContext<ImageGPU>>& context, unsigned index) const
+{
+    if (index >= inputs.size()) {
+        throw Exception(ET_INVALID_PARAMETERS, "Index out of bounds");
+    }
+    if (!input) {
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to ProcessingEngine::ImOpTIDRegion::getSourceRegion");
+    }
+    const ImOpTIDRegionInput& entry = inputs[index];
+    if (entry.multiTile) {
+        if (!pool) {
+            throw Exception(ET_NULL_POINTER,
+                            "NULL pointer passed to ProcessingEngine::ImOpTIDRegion::getSourceRegion");
+        }
+        // The rectangle widened by the reaches, at most one tile cell, copied
+        // to the origin of a pooled buffer.
+        const int reachLeft = std::min(entry.left, 0);
+        const int reachTop = std::min(entry.top, 0);
+        const int x = static_cast<int>(entry.position.x) + reachLeft;
+        const int y = static_cast<int>(entry.position.y) + reachTop;
+        const auto width = std::min<unsigned>(static_cast<unsigned>(entry.right + static_cast<int>(entry.size.x) - reachLeft),
+                                              input->getStepX());
+        const auto height = std::min<unsigned>(static_cast<unsigned>(entry.bottom + static_cast<int>(entry.size.y) - reachTop),
+                                               input->getStepY());
+        std::shared_ptr<ImageGPU> buffer = pool->getImageBuffer(input->getPixelFormat(), width, height,
+                                                                input->getPixelElementType(), false, context);
+        buffer->copyRegion(*input, x, y, static_cast<int>(width), static_cast<int>(height), 0, 0);
+        return buffer;
+    }
+    std::shared_ptr<ImageGPU> tile =
+        std::dynamic_pointer_cast<ImageGPU>(input->getTile(entry.tileIndex.x, entry.tileIndex.y, TA_READ));
+    if (!tile) {
+        throw Exception(ET_INVALID_PARAMETERS,
+                        "A tiled image of the wrong type was passed to ProcessingEngine::ImOpTIDRegion::getSourceRegion");
+    }
+    return tile;
 }
 
 const ImOpTIDRegionInput& ImOpTIDRegion::checkedInput(unsigned index) const

@@ -2,6 +2,7 @@
 
 #include "engine/operators/ImOpTIDRegion.h"
 #include "foundation/Exception.h"
+#include "foundation/TiledImage.h"
 
 #include <GL/glew.h>
 
@@ -334,9 +335,30 @@ void ImOpTiledImageDriver::makeFirstBandRegion(int x0, int x1, int y0, int y1)
     makeRegion(x0, x1, y0, y1);
 }
 
-// TODO(tiled images): read the geometry from the tiled images once they exist.
-bool ImOpTiledImageDriver::run(TiledImage**, TiledImage**)
+bool ImOpTiledImageDriver::run(TiledImage** inputs, TiledImage** outputs)
 {
-    throw Exception(ET_UNKNOWN, "ProcessingEngine::ImOpTiledImageDriver::run needs tiled images");
+    if ((numInputs > 0 && !inputs) || (numOutputs > 0 && !outputs)) {
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to ProcessingEngine::ImOpTiledImageDriver::run");
+    }
+    std::vector<ImOpTIDImageGeometry> inputGeometry(numInputs);
+    std::vector<ImOpTIDImageGeometry> outputGeometry(numOutputs);
+    for (unsigned i = 0; i < numInputs; ++i) {
+        if (!inputs[i]) {
+            throw Exception(ET_NULL_POINTER, "NULL pointer passed to ProcessingEngine::ImOpTiledImageDriver::run");
+        }
+        inputGeometry[i] = ImOpTIDImageGeometry::of(*inputs[i]);
+    }
+    for (unsigned j = 0; j < numOutputs; ++j) {
+        if (!outputs[j]) {
+            throw Exception(ET_NULL_POINTER, "NULL pointer passed to ProcessingEngine::ImOpTiledImageDriver::run");
+        }
+        outputGeometry[j] = ImOpTIDImageGeometry::of(*outputs[j]);
+    }
+    return layoutRegions(inputGeometry.data(), outputGeometry.data());
+}
+
+ImOpTIDImageGeometry ImOpTIDImageGeometry::of(const TiledImage& image)
+{
+    return {image.getWidth(), image.getHeight(), image.getStepX(), image.getStepY()};
 }
 } // namespace ProcessingEngine

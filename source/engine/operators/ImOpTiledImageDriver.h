@@ -34,6 +34,10 @@ struct ImOpTIDImageGeometry
     unsigned height = 0;
     unsigned tileWidth = 0;
     unsigned tileHeight = 0;
+
+    /// The size and tile cells (the step between tile origins) of a tiled
+    /// image.
+    static ImOpTIDImageGeometry of(const TiledImage& image);
 };
 
 /// The tiled-image driver of an image operator: cuts the output area of one

@@ -3,6 +3,9 @@
 #include "engine/operators/ImOpTIDFixedInputWindow.h"
 #include "engine/operators/ImOpTIDRegion.h"
 #include "foundation/Exception.h"
+#include "foundation/ImageBufferCache.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/TiledImageCPU.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,17 @@ using ProcessingEngine::ImOpTIDImageGeometry;
 using ProcessingEngine::ImOpTIDInputWindow;
 using ProcessingEngine::ImOpTIDRegion;
 using ProcessingEngine::ImOpTiledImageDriver;
+using ProcessingEngine::TiledImage;
+using ProcessingEngine::TiledImageCPU;
+
+// A tiled CPU image whose tiles come from the CPU pool on first use, so that
+// a large grid costs nothing until a tile is touched.
+std::shared_ptr<TiledImageCPU> makeTiled(unsigned width, unsigned height, unsigned tile, unsigned overlap)
+{
+    return std::make_shared<TiledImageCPU>(width, height, ProcessingEngine::PF_GRAYSCALE, ProcessingEngine::PET_UINT8,
+                                           tile, tile, overlap, nullptr,
+                                           ProcessingEngine::ImageBufferCache<ProcessingEngine::ImageCPU>::getInstance());
+}
 
 // Inclusive output bounds of one region.
 struct Bounds
@@ -236,6 +250,47 @@ TEST(ImOpTiledImageDriver, RefusesWithoutFixedWindowOrWithMixedOutputTiles)
         ImOpTIDFixedInputWindow driver(1, 2);
         EXPECT_FALSE(driver.layoutRegions(&image, outputs));
         EXPECT_EQ(driver.getNumRegions(), 0u);
+    }
+}
+
+TEST(ImOpTiledImageDriver, RunCutsTiledImagesAtTheirTileCells)
+{
+    // Tiles of 1024 with an overlap of 2 start every 1022 pixels.
+    const auto image = makeTiled(2500, 1500, 1024, 2);
+    TiledImage* inputs[] = {image.get()};
+    TiledImage* outputs[] = {image.get()};
+    ImOpTIDFixedInputWindow driver(1, 1);
+    ASSERT_TRUE(driver.run(inputs, outputs));
+    EXPECT_EQ(driver.getRegionsPerRow(), 3u);
+    expectBounds(driver, {{0, 1021, 0, 1021},
+                          {1022, 2043, 0, 1021},
+                          {2044, 2499, 0, 1021},
+                          {0, 1021, 1022, 1499},
+                          {1022, 2043, 1022, 1499},
+                          {2044, 2499, 1022, 1499}});
+    EXPECT_EQ(driver.getRegion(4)->getInput(0).tileIndex.x, 1u);
+    EXPECT_EQ(driver.getRegion(4)->getInput(0).sourceOffsetX, 0);
+}
+
+TEST(ImOpTiledImageDriver, RunIsFalseForABaseDriverAndRefusesMissingImages)
+{
+    const auto image = makeTiled(2500, 1500, 1024, 2);
+    TiledImage* images[] = {image.get()};
+    ImOpTiledImageDriver base(1, 1);
+    EXPECT_FALSE(base.run(images, images));
+    EXPECT_EQ(base.getNumRegions(), 0u);
+
+    ImOpTIDFixedInputWindow driver(1, 1);
+    TiledImage* missing[] = {nullptr};
+    const char* details = "NULL pointer passed to ProcessingEngine::ImOpTiledImageDriver::run";
+    for (auto* inputs : {missing, static_cast<TiledImage**>(nullptr)}) {
+        try {
+            driver.run(inputs, images);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.getKind(), ET_NULL_POINTER);
+            EXPECT_EQ(e.getDetails(), details);
+        }
     }
 }
 
