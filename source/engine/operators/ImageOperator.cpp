@@ -88,6 +88,16 @@ void refreshLevels(MipMappedImage* image, unsigned x, unsigned y, unsigned width
 #endif
 }
 
+// 2 to the power `level`: one pixel of mip level `level` in level-0 pixels.
+int levelScale(int level)
+{
+    // Levels beyond 30 would overflow; no image has that many.
+    if (level < 0 || level > 30) {
+        fail("Invalid mip level passed to one of an operator's processing methods");
+    }
+    return 1 << level;
+}
+
 bool sameName(const std::string& socketName, const char* name)
 {
     return name && socketName.size() == std::strlen(name) && socketName == name;
@@ -337,7 +347,7 @@ void ImageOperator::processWindowMip(int x, int y, int level, int width, int hei
     if (!outputs || (!inputs && getNumInputs() > 0)) {
         fail(kNullArray);
     }
-    const int s = 1 << level;
+    const int s = levelScale(level);
     const unsigned numInputs = getNumInputs();
     const unsigned numOutputs = getNumOutputs();
     ImOpSocketArray<Image*> inputImages(numInputs);
@@ -387,7 +397,7 @@ void ImageOperator::processPreview(int x, int y, int level, int width, int heigh
     if (fast) {
         refuseFastPreview();
     }
-    const int s = 1 << level;
+    const int s = levelScale(level);
     processIOWindow(x * s, y * s, width * s, height * s, destX * s, destY * s);
 }
 

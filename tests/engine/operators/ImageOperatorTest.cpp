@@ -380,6 +380,10 @@ TEST(ImageOperator, PreviewOfPlainBuffersProcessesTheLevelZeroWindow)
 
     expectOperatorException([&] { f.op.processPreview(1, 2, 2, 3, 4, 5, 6, true); }, "",
                             "This operator does not provide a fast preview");
+    for (int level : {-1, 31}) {
+        expectOperatorException([&] { f.op.processPreview(1, 2, level, 3, 4, 5, 6, false); },
+                                "Invalid mip level passed to one of an operator's processing methods");
+    }
     EXPECT_EQ(f.op.calls.size(), 1u);
 }
 
