@@ -64,7 +64,7 @@ Image* asImage(MipMappedImage* image)
 std::shared_ptr<Image> levelZero(MipMappedImage* image, bool forWriting)
 {
 #if LUMARET_HAVE_MIPMAPPED_IMAGE
-    return forWriting ? image->getMipmapForWriting(0) : image->getMipmap(0);
+    return image->getMipmap(0, forWriting ? TA_WRITE : TA_READ);
 #else
     (void)image;
     (void)forWriting;
