@@ -72,18 +72,17 @@ std::shared_ptr<Image> levelZero(MipMappedImage* image, bool forWriting)
 #endif
 }
 
-// Recomputes the levels above `level` over the rectangle (in level pixels).
-void refreshLevels(MipMappedImage* image, unsigned x, unsigned y, unsigned width, unsigned height, int level)
+// Recomputes every level above level 0 over a rectangle of level 0.
+void refreshLevels(MipMappedImage* image, unsigned x, unsigned y, unsigned width, unsigned height)
 {
 #if LUMARET_HAVE_MIPMAPPED_IMAGE
-    image->updateRegion(x, y, width, height, level, -1);
+    image->updateRegion(x, y, width, height, 0, -1);
 #else
     (void)image;
     (void)x;
     (void)y;
     (void)width;
     (void)height;
-    (void)level;
     throw Exception(ET_UNKNOWN, "Mip-mapped images are not available");
 #endif
 }
@@ -364,8 +363,10 @@ void ImageOperator::processWindowMip(int x, int y, int level, int width, int hei
         if (!outputs[j]) {
             fail(kCorruptOutput);
         }
+        // The window was written into level 0, in level-0 pixels: every
+        // level above it is refreshed from there, the requested one included.
         refreshLevels(outputs[j], static_cast<unsigned>(destX * s), static_cast<unsigned>(destY * s),
-                      static_cast<unsigned>(width * s), static_cast<unsigned>(height * s), level);
+                      static_cast<unsigned>(width * s), static_cast<unsigned>(height * s));
     }
 }
 
