@@ -14,6 +14,7 @@
 #include "foundation/ImageGPUUseHandle.h"
 #include "foundation/ImageGPUWriteHandle.h"
 #include "foundation/InRAMImageFile.h"
+#include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 
@@ -276,23 +277,65 @@ bool canFreeImageExport(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif)
     return FreeImage_FIFSupportsExportType(fif, type);
 }
 
-/// Saves the OpenGL state a CPU image draw changes and places the raster
-/// position at an arbitrary window position, also outside the window: a 2 x 2
+/// A double as a GL integer, truncated towards zero and kept to a range no
+/// window reaches, so that far-off positions cannot overflow.
+GLint toGLint(double value)
+{
+    constexpr double kLimit = 1 << 30;
+    return static_cast<GLint>(std::clamp(std::trunc(value), -kLimit, kLimit));
+}
+
+/// A rectangle of window pixels.
+struct PixelBox
+{
+    GLint x, y, width, height;
+};
+
+PixelBox intersect(const PixelBox& a, const PixelBox& b)
+{
+    const std::int64_t left = std::max(a.x, b.x);
+    const std::int64_t bottom = std::max(a.y, b.y);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{a.x} + a.width, std::int64_t{b.x} + b.width);
+    const std::int64_t top = std::min<std::int64_t>(std::int64_t{a.y} + a.height, std::int64_t{b.y} + b.height);
+    return {static_cast<GLint>(left), static_cast<GLint>(bottom),
+            static_cast<GLint>(std::max<std::int64_t>(0, right - left)),
+            static_cast<GLint>(std::max<std::int64_t>(0, top - bottom))};
+}
+
+/// Saves the OpenGL state a CPU image draw changes and prepares glDrawPixels
+/// for a position in pixels of the current viewport, as GPU image draws take
+/// it.
+///
+/// A raster position may lie anywhere, also outside the window: a 2 x 2
 /// viewport around the position's whole part and a raster position at its
-/// fraction keep the raster position inside the clip volume (a raster
-/// position outside it would make glDrawPixels draw nothing).
+/// fraction keep it inside the clip volume (outside it glDrawPixels would
+/// draw nothing). Pixel rectangles are not clipped to the viewport as
+/// geometry is, so the scissor box does it: the viewport, within the caller's
+/// scissor box when the caller's scissor test is on, within the destination
+/// rectangle when one is given (in viewport pixels).
 class PixelDrawState
 {
 public:
-    PixelDrawState(bool region, double windowX, double windowY)
+    PixelDrawState(double x, double y, const PixelBox* destination)
     {
-        GLbitfield mask = GL_PIXEL_MODE_BIT | GL_DEPTH_BUFFER_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT;
-        if (region) {
-            mask |= GL_ENABLE_BIT | GL_SCISSOR_BIT;
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        PixelBox box{viewport[0], viewport[1], viewport[2], viewport[3]};
+        if (glIsEnabled(GL_SCISSOR_TEST)) {
+            GLint scissor[4] = {0, 0, 0, 0};
+            glGetIntegerv(GL_SCISSOR_BOX, scissor);
+            box = intersect(box, {scissor[0], scissor[1], scissor[2], scissor[3]});
         }
-        glPushAttrib(mask);
+        if (destination) {
+            box = intersect(box, {viewport[0] + destination->x, viewport[1] + destination->y, destination->width,
+                                  destination->height});
+        }
+        glPushAttrib(GL_PIXEL_MODE_BIT | GL_DEPTH_BUFFER_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_ENABLE_BIT |
+                     GL_SCISSOR_BIT);
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glDisable(GL_DEPTH_TEST);
+        glScissor(box.x, box.y, box.width, box.height);
+        glEnable(GL_SCISSOR_TEST);
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glLoadIdentity();
@@ -300,7 +343,9 @@ public:
         glPushMatrix();
         glLoadIdentity();
         glDepthRange(1.0, 1.0);
-        glViewport(static_cast<GLint>(wholePart(windowX)) - 1, static_cast<GLint>(wholePart(windowY)) - 1, 2, 2);
+        const double windowX = viewport[0] + x;
+        const double windowY = viewport[1] + y;
+        glViewport(toGLint(windowX) - 1, toGLint(windowY) - 1, 2, 2);
         glRasterPos3d(fraction(windowX), fraction(windowY), 0.0);
     }
 
@@ -572,6 +617,11 @@ void ImageCPU::allocateStorage()
     const FreeImageLayout layout = freeImageTypeFor(elementType, pixelFormat);
     const std::uint64_t components = componentCount(pixelFormat);
     const std::uint64_t size = componentSize(elementType);
+    // FreeImage takes sizes as int; no image this large can be held anyway.
+    if (width > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ||
+        height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+        throw Exception(ET_OUT_OF_MEMORY, "");
+    }
     // FreeImage refuses bitmaps without pixels; an empty image has nothing to
     // hold, so it takes the plain form.
     if (layout.imageType != 0 && width > 0 && height > 0) {
@@ -759,7 +809,7 @@ void ImageCPU::drawGL(double x, double y, double scaleX, double scaleY)
     if (!pixels) {
         return;
     }
-    PixelDrawState state(false, x, y);
+    PixelDrawState state(x, y, nullptr);
     glPixelZoom(static_cast<GLfloat>(scaleX), static_cast<GLfloat>(scaleY));
     setUnpackRows(pitch, static_cast<GLint>(width), 0, 0);
     glDrawPixels(static_cast<GLsizei>(width), static_cast<GLsizei>(height), pixelFormat, elementType, pixels);
@@ -808,11 +858,9 @@ void ImageCPU::drawGL(double srcX, double srcY, double dstW, double dstH, double
     if (columns < 1.0 || rows < 1.0) {
         return;
     }
-    PixelDrawState state(true, dstX - fraction(srcX) * scaleX, dstY - fraction(srcY) * scaleY);
-    glScissor(static_cast<GLint>(wholePart(dstX)), static_cast<GLint>(wholePart(dstY)),
-              static_cast<GLsizei>(wholePart(dstW + fraction(dstX) + 0.5)),
-              static_cast<GLsizei>(wholePart(dstH + fraction(dstY) + 0.5)));
-    glEnable(GL_SCISSOR_TEST);
+    const PixelBox destination{toGLint(dstX), toGLint(dstY), toGLint(dstW + fraction(dstX) + 0.5),
+                               toGLint(dstH + fraction(dstY) + 0.5)};
+    PixelDrawState state(dstX - fraction(srcX) * scaleX, dstY - fraction(srcY) * scaleY, &destination);
     glPixelZoom(static_cast<GLfloat>(scaleX), static_cast<GLfloat>(scaleY));
     setUnpackRows(pitch, static_cast<GLint>(width), static_cast<GLint>(wholePart(srcX)),
                   static_cast<GLint>(wholePart(srcY)));
@@ -857,8 +905,13 @@ void ImageCPU::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dst
         }
         dstH = std::ceil((height - srcY) * scale);
     }
-    const auto stagingW = static_cast<unsigned>(wholePart(dstW / scale + fraction(srcX) + 1.0));
-    const auto stagingH = static_cast<unsigned>(wholePart(dstH / scale + fraction(srcY) + 1.0));
+    // The source rectangle with a margin of one pixel for the fractions, kept
+    // to the image: nothing beyond it can be copied (and at tiny scales the
+    // rounded destination size would ask for a vast rectangle).
+    const auto stagingW = static_cast<unsigned>(std::min(wholePart(dstW / scale + fraction(srcX) + 1.0),
+                                                         static_cast<double>(width) - wholePart(srcX)));
+    const auto stagingH = static_cast<unsigned>(std::min(wholePart(dstH / scale + fraction(srcY) + 1.0),
+                                                         static_cast<double>(height) - wholePart(srcY)));
     // Element types without a texture format of their own are staged in a
     // float texture, as their upload is; OpenGL converts while drawing.
     const PixelElementType stagingType =
@@ -1121,6 +1174,10 @@ bool ImageCPU::copyFromTiledOrMipMapped(Image& source)
     if (auto* tiledGPU = dynamic_cast<TiledImageGPU*>(&source)) {
         TiledImageCPU readBack(*tiledGPU);
         copyFromTiledImageCPU(readBack, *this, 0, 0, readBack.getWidth(), readBack.getHeight(), 0, 0);
+        return true;
+    }
+    if (auto* mipMapped = dynamic_cast<MipMappedImage*>(&source)) {
+        copy(*mipMapped->getLevel0());
         return true;
     }
     return false;

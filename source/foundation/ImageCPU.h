@@ -84,7 +84,7 @@ public:
     explicit ImageCPU(const std::wstring& path);
 
     /// The GPU image's size, format, type and colour space, its pixels read
-    /// back (`copyFromImageGPU`).
+    /// back (`copyFromImageGPU`, whose failures pass through).
     explicit ImageCPU(ImageGPU& source);
 
     ~ImageCPU() override;
@@ -104,22 +104,28 @@ public:
     /// false for plain-array images. Holds the image shared.
     bool canSaveDirectly(int fif);
 
-    // Drawing with glDrawPixels into the current frame buffer. The OpenGL
-    // state each draw changes is saved on OpenGL's stacks and restored.
+    // Drawing with glDrawPixels into the current frame buffer. Positions are
+    // pixels of the current viewport, and a draw writes only inside the
+    // viewport (and inside the scissor box when the scissor test is on), as
+    // GPU image draws do. Each draw holds the image shared and restores the
+    // OpenGL state it changes (the raster position excepted).
 
-    /// Whole image, lower-left corner at (x, y), zoomed by the scales. No
-    /// clipping.
+    /// Whole image, lower-left corner at (x, y), zoomed by the scales.
     void drawGL(double x, double y, double scaleX, double scaleY) override;
-    /// Source pixel (srcX, srcY) lands on window position (dstX, dstY); the
-    /// destination rectangle (dstW x dstH) is scissored. Nothing is drawn for
-    /// a scale below 2.220446e-13. A source rectangle that runs past the
-    /// image's right or top edge draws the remaining columns or rows
-    /// stretched over the destination.
+    /// Source pixel (srcX, srcY) lands on (dstX, dstY); only the destination
+    /// rectangle (dstW x dstH, rounded to whole pixels) is written. Nothing is
+    /// drawn for a scale below 2.220446049250313e-13. A source rectangle that
+    /// runs past the image's right or top edge draws the remaining columns or
+    /// rows stretched over the destination.
     void drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
                 double scaleY) override;
     using Image::drawGL;
-    /// Stages the source rectangle in a GPU image and lets it draw through the
-    /// matrix.
+    /// Copies the source rectangle (clipped to the image, with a one-pixel
+    /// margin) into a GPU image from the program-wide pool and lets it draw
+    /// through the matrix, so the rules of `ImageGPU::drawGLMatrix2x2` hold,
+    /// its matrix mode and texture binding included. Element types without a
+    /// texture format are staged in a float texture. Needs a current OpenGL
+    /// context; throws what the pool and the GPU copy throw.
     void drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
                          const double matrix[4], double scale, bool clip) override;
 
@@ -171,7 +177,10 @@ public:
     /// format/type do not match. Cannot perform a simple copy.".
     void copyFromImageCPU(ImageCPU& source);
     /// Width and height must equal this image's (OpenGL converts format and
-    /// type), else the same `Exception`. Reads the texture back.
+    /// type), else the same `Exception`. Reads the texture back; the caller's
+    /// texture unit, binding and pixel-store state are kept. Throws
+    /// `GLException` code 6 without a current context and code 0 when OpenGL
+    /// cannot deliver this image's layout (`PET_DOUBLE`).
     void copyFromImageGPU(ImageGPU& source);
     /// Format and type must equal this image's, else `Exception` "An unknown
     /// error occurred" / "Image pixel format/type do not match. Cannot perform
@@ -181,6 +190,7 @@ public:
     /// Reads the rectangle back through a temporary frame buffer; format and
     /// type may differ (OpenGL converts). The source is locked exclusively
     /// while it is attached, which counts as a modification in its sync group.
+    /// Throws as `copyFromImageGPU`, and what the frame buffer throws.
     void copyRegionFromImageGPU(ImageGPU& source, int srcX, int srcY, int width, int height, int dstX, int dstY);
 
     /// Copies the rectangle (srcX, srcY, width, height) of a tiled image whose

@@ -72,7 +72,11 @@ private:
     /// Takes the entries of the member's image (and tiles) away from them and
     /// empties the member's array.
     static void clearEntries(Member& member);
-    static bool areCompatible(const Image& a, const Image& b);
+    /// Equal size, format and type; both untiled, or both tiled (a
+    /// mip-mapped member counts by its level 0) with the same grid.
+    static bool areCompatible(Image& a, Image& b);
+    /// One entry per tile of a tiled (or mip-mapped) member, one for an
+    /// untiled member.
     std::vector<std::weak_ptr<ImageSyncGroupEntry>> createEntries(const std::shared_ptr<Image>& image,
                                                                   const char* operationName);
 

@@ -1,6 +1,7 @@
 #include "foundation/ImageCPU.h"
 
 #include "foundation/Exception.h"
+#include "foundation/GLException.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/ImageGPU.h"
 #include "foundation/RGBColourSpace.h"
@@ -281,17 +282,64 @@ TEST_F(ImageCPUGLTest, RegionDrawPutsTheSourcePositionOnTheDestination)
         std::vector<std::pair<std::pair<int, int>, std::pair<unsigned, unsigned>>> shown;
     };
     const Row rows[] = {
-        {"inside the image", 4, 3, 1, 1, 2, 2, 10, 10, 1, 1,
+        {"inside the image",
+         4,
+         3,
+         1,
+         1,
+         2,
+         2,
+         10,
+         10,
+         1,
+         1,
          {{{10, 10}, {1, 1}}, {{11, 10}, {2, 1}}, {{10, 11}, {1, 2}}, {{11, 11}, {2, 2}}}},
-        {"source starting left of the image", 4, 1, -2, 0, 4, 1, 10, 10, 1, 1, {{{12, 10}, {0, 0}}, {{13, 10}, {1, 0}}}},
+        {"source starting left of the image",
+         4,
+         1,
+         -2,
+         0,
+         4,
+         1,
+         10,
+         10,
+         1,
+         1,
+         {{{12, 10}, {0, 0}}, {{13, 10}, {1, 0}}}},
         {"source starting below the image", 1, 3, 0, -1, 1, 3, 10, 10, 1, 1, {{{10, 11}, {0, 0}}, {{10, 12}, {0, 1}}}},
-        {"zoomed", 4, 3, 1, 0, 4, 2, 10, 10, 2, 2,
-         {{{10, 10}, {1, 0}}, {{11, 10}, {1, 0}}, {{10, 11}, {1, 0}}, {{11, 11}, {1, 0}},
-          {{12, 10}, {2, 0}}, {{13, 10}, {2, 0}}, {{12, 11}, {2, 0}}, {{13, 11}, {2, 0}}}},
+        {"zoomed",
+         4,
+         3,
+         1,
+         0,
+         4,
+         2,
+         10,
+         10,
+         2,
+         2,
+         {{{10, 10}, {1, 0}},
+          {{11, 10}, {1, 0}},
+          {{10, 11}, {1, 0}},
+          {{11, 11}, {1, 0}},
+          {{12, 10}, {2, 0}},
+          {{13, 10}, {2, 0}},
+          {{12, 11}, {2, 0}},
+          {{13, 11}, {2, 0}}}},
         // Two columns are needed and drawn; the scissor box keeps the first.
         {"fraction of a destination pixel", 4, 1, 0, 0, 1.4, 1, 10, 10, 1, 1, {{{10, 10}, {0, 0}}}},
         // Four columns needed, two available: each drawn two pixels wide.
-        {"past the right edge", 3, 1, 1, 0, 4, 1, 10, 10, 1, 1,
+        {"past the right edge",
+         3,
+         1,
+         1,
+         0,
+         4,
+         1,
+         10,
+         10,
+         1,
+         1,
          {{{10, 10}, {1, 0}}, {{11, 10}, {1, 0}}, {{12, 10}, {2, 0}}, {{13, 10}, {2, 0}}}},
         {"past the top edge", 1, 3, 0, 2, 1, 2, 10, 10, 1, 1, {{{10, 10}, {0, 2}}, {{10, 11}, {0, 2}}}},
         {"wholly right of the image", 3, 1, 3, 0, 2, 1, 10, 10, 1, 1, {}},
@@ -309,6 +357,78 @@ TEST_F(ImageCPUGLTest, RegionDrawPutsTheSourcePositionOnTheDestination)
         }
         expectCanvas(canvas, expected);
         EXPECT_EQ(image->getHoldCount(), 0);
+    }
+}
+
+TEST_F(ImageCPUGLTest, DrawsTakeViewportPixelsAndStayInsideViewportAndScissorBox)
+{
+    struct Row
+    {
+        const char* name;
+        std::array<GLint, 4> viewport;
+        bool scissor; // the caller's scissor box (2, 2, 3, 3), on
+        bool region;  // region form: source (0, 0), destination 2 x 2
+        double x, y;  // position in viewport pixels
+        // The canvas pixels [left, right) x [bottom, top) show the image; the
+        // image's pixel (0, 0) lies at the position moved by the viewport's
+        // corner.
+        int left, bottom, right, top;
+    };
+    const Row rows[] = {
+        {"whole image cut at the viewport's top right", {8, 4, 6, 5}, false, false, 3, 3, 11, 7, 14, 9},
+        {"whole image cut at the viewport's bottom left", {8, 4, 6, 5}, false, false, -2, -1, 8, 4, 11, 6},
+        {"region inside the viewport", {8, 4, 6, 5}, false, true, 1, 1, 9, 5, 11, 7},
+        {"whole image within the caller's scissor box", {0, 0, 32, 32}, true, false, 1, 1, 2, 2, 5, 4},
+        {"region within the caller's scissor box", {0, 0, 32, 32}, true, true, 3, 3, 3, 3, 5, 5},
+    };
+    const auto image = referenceImage(5, 3, PF_RGB, PET_UINT8);
+    std::array<GLint, 4> savedBox{};
+    glGetIntegerv(GL_SCISSOR_BOX, savedBox.data());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Canvas canvas;
+        glViewport(row.viewport[0], row.viewport[1], row.viewport[2], row.viewport[3]);
+        if (row.scissor) {
+            glScissor(2, 2, 3, 3);
+            glEnable(GL_SCISSOR_TEST);
+        }
+        if (row.region) {
+            image->drawGL(0.0, 0.0, 2.0, 2.0, row.x, row.y, 1.0, 1.0);
+        } else {
+            image->drawGL(row.x, row.y, 1.0);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        const int originX = row.viewport[0] + static_cast<int>(row.x);
+        const int originY = row.viewport[1] + static_cast<int>(row.y);
+        std::map<std::pair<int, int>, Colour> expected;
+        for (int y = row.bottom; y < row.top; ++y) {
+            for (int x = row.left; x < row.right; ++x) {
+                expected[{x, y}] = shownColour(PF_RGB, x - originX, y - originY);
+            }
+        }
+        expectCanvas(canvas, expected);
+    }
+    glScissor(savedBox[0], savedBox[1], savedBox[2], savedBox[3]);
+}
+
+TEST_F(ImageCPUGLTest, GPURegionCopyFromACPUImageWritesOnlyItsRectangle)
+{
+    // A GPU copy draws the source into a viewport at the destination: the
+    // CPU image's draw has to keep to it.
+    const auto source = referenceImage(4, 3, PF_RGBA, PET_UINT8);
+    ImageGPU target(6, 5, PF_RGBA, PET_UINT8, false, nullptr);
+    target.clear();
+    target.copyRegion(*source, 1, 0, 2, 2, 3, 1);
+    const auto texels = probe::readTexture<GLubyte>(target.getTexture(), target.getTarget(), 6, 5);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const bool inside = x >= 3 && x < 5 && y >= 1 && y < 3;
+            const Colour want = inside ? referenceColour(x - 2, y - 1) : Colour{0, 0, 0, 0};
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(texels[(static_cast<std::size_t>(y) * 6 + x) * 4 + c], want[c])
+                    << "at " << x << ", " << y << " component " << c;
+            }
+        }
     }
 }
 
@@ -580,6 +700,36 @@ TEST_F(ImageCPUGLTest, ReadBackRefusesAnotherSize)
         EXPECT_EQ(e.getDetails(), "Image dimensions and pixel format/type do not match. Cannot perform a simple copy.");
     }
     EXPECT_EQ(target.getHoldCount(), 0);
+}
+
+TEST_F(ImageCPUGLTest, ReadBackWithoutCurrentContextThrowsCode6)
+{
+    ImageGPU source(3, 2, PF_RGBA, PET_UINT8, false, nullptr);
+    ImageCPU target(3, 2, PF_RGBA, PET_UINT8, nullptr);
+    target.clear();
+    struct Row
+    {
+        const char* name;
+        std::function<void()> copy;
+    };
+    const Row rows[] = {
+        {"whole", [&] { target.copy(source); }},
+        {"region", [&] { target.copyRegion(source, 0, 0, 2, 2, 0, 0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GLTestEnvironment::releaseCurrent();
+        try {
+            row.copy();
+            GLTestEnvironment::makeCurrent();
+            ADD_FAILURE() << "read back without a context";
+        } catch (const GLException& e) {
+            GLTestEnvironment::makeCurrent();
+            EXPECT_EQ(e.getCode(), 6);
+        }
+        EXPECT_EQ(target.getHoldCount(), 0);
+        EXPECT_EQ(source.getHoldCount(), 0);
+    }
 }
 
 TEST_F(ImageCPUGLTest, RegionReadBackPlacesTheRectangleClippedToBothImages)

@@ -10,14 +10,12 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +93,19 @@ std::vector<std::uint8_t> bytesOf(const InRAMImageFile& file)
     DWORD size = 0;
     EXPECT_TRUE(FreeImage_AcquireMemory(file.getMemory(), &data, &size));
     return std::vector<std::uint8_t>(data, data + size);
+}
+
+/// The bytes of a bitmap encoded by FreeImage alone.
+std::vector<std::uint8_t> encodeWithFreeImage(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif)
+{
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    EXPECT_TRUE(FreeImage_SaveToMemory(fif, bitmap, memory, 0));
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(memory, &data, &size);
+    std::vector<std::uint8_t> bytes(data, data + size);
+    FreeImage_CloseMemory(memory);
+    return bytes;
 }
 
 /// Decodes an encoded file with FreeImage alone.
@@ -193,7 +204,8 @@ TEST(ImageCPU, RefusesLayoutsWithoutComponents)
             ADD_FAILURE() << "no exception";
         } catch (const Exception& e) {
             EXPECT_EQ(e.getTitle(), "An unknown error occurred");
-            EXPECT_EQ(e.getDetails(), "INTERNAL ERROR: Invalid parameters passed to ProcessingEngine::ImageCPU::ImageCPU.");
+            EXPECT_EQ(e.getDetails(),
+                      "INTERNAL ERROR: Invalid parameters passed to ProcessingEngine::ImageCPU::ImageCPU.");
         }
     }
 }
@@ -355,19 +367,8 @@ TEST_F(ImageCPULoad, LoadsNonASCIIFileNamesThroughBothPathForms)
 TEST_F(ImageCPULoad, ReportsEachKindOfBadInputWithItsCodeAndTitle)
 {
     Bitmap rgb(FreeImage_Allocate(16, 16, 24));
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_PNG, rgb.get(), memory, 0));
-    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, rgb.get(), memory, 0)); // appended after the PNG
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    const std::vector<std::uint8_t> both(data, data + size);
-    FreeImage_CloseMemory(memory);
-    const std::uint8_t jpegSignature[] = {0xFF, 0xD8, 0xFF};
-    const auto jpegStart = std::search(both.begin() + 8, both.end(), std::begin(jpegSignature), std::end(jpegSignature));
-    ASSERT_NE(jpegStart, both.end());
-    const std::vector<std::uint8_t> png(both.begin(), jpegStart);
-    const std::vector<std::uint8_t> jpeg(jpegStart, both.end());
+    const std::vector<std::uint8_t> png = encodeWithFreeImage(rgb.get(), FIF_PNG);
+    const std::vector<std::uint8_t> jpeg = encodeWithFreeImage(rgb.get(), FIF_JPEG);
     const std::vector<std::uint8_t> garbage(200, 0x5A);
     fs::create_directory(dir / "folder.png");
 

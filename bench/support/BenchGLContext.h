@@ -1,0 +1,13 @@
+#pragma once
+
+/// The OpenGL context of a benchmark program: a legacy GLX context on a small
+/// pbuffer of the X display named by $DISPLAY (benchmarks run under xvfb-run
+/// like the GL tests), made current on the calling thread with GLEW set up.
+/// Made on the first call and kept for the program's life; at exit the
+/// program-wide buffer pools are emptied while it is still current.
+namespace BenchGLContext
+{
+/// Makes sure the context exists and is current; false (with a message on
+/// stderr) when none can be had.
+bool ensure();
+} // namespace BenchGLContext
