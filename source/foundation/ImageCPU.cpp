@@ -3,9 +3,11 @@
 #include "foundation/Exception.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/FileSaveException.h"
+#include "foundation/GLAttribScope.h"
 #include "foundation/GLException.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/GLFrameBufferUseHandle.h"
+#include "foundation/GLMatrixScope.h"
 #include "foundation/GLSupport.h"
 #include "foundation/ImageBufferCache.h"
 #include "foundation/ImageCPUUseHandle.h"
@@ -317,6 +319,9 @@ class PixelDrawState
 {
 public:
     PixelDrawState(double x, double y, const PixelBox* destination)
+        : saved(GL_PIXEL_MODE_BIT | GL_DEPTH_BUFFER_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_ENABLE_BIT |
+                    GL_SCISSOR_BIT,
+                GL_CLIENT_PIXEL_STORE_BIT)
     {
         GLint viewport[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, viewport);
@@ -330,18 +335,9 @@ public:
             box = intersect(box, {viewport[0] + destination->x, viewport[1] + destination->y, destination->width,
                                   destination->height});
         }
-        glPushAttrib(GL_PIXEL_MODE_BIT | GL_DEPTH_BUFFER_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_ENABLE_BIT |
-                     GL_SCISSOR_BIT);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glDisable(GL_DEPTH_TEST);
         glScissor(box.x, box.y, box.width, box.height);
         glEnable(GL_SCISSOR_TEST);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
         glDepthRange(1.0, 1.0);
         const double windowX = viewport[0] + x;
         const double windowY = viewport[1] + y;
@@ -349,18 +345,13 @@ public:
         glRasterPos3d(fraction(windowX), fraction(windowY), 0.0);
     }
 
-    ~PixelDrawState()
-    {
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glPopClientAttrib();
-        glPopAttrib();
-    }
-
     PixelDrawState(const PixelDrawState&) = delete;
     PixelDrawState& operator=(const PixelDrawState&) = delete;
+
+private:
+    // Popped in reverse order: the matrices, then the attribute groups.
+    GLAttribScope saved;
+    GLMatrixScope matrices;
 };
 
 /// Sets the unpack state for rows `pitch` bytes apart of `rowLength` pixels.
@@ -374,25 +365,6 @@ void setUnpackRows(int pitch, GLint rowLength, GLint skipPixels, GLint skipRows)
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
 }
-
-/// Saves the attribute groups and the client pixel-store state a read-back
-/// changes, and restores them when it goes (also when an exception passes).
-class ReadBackState
-{
-public:
-    explicit ReadBackState(GLbitfield mask)
-    {
-        glPushAttrib(mask);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    }
-    ~ReadBackState()
-    {
-        glPopClientAttrib();
-        glPopAttrib();
-    }
-    ReadBackState(const ReadBackState&) = delete;
-    ReadBackState& operator=(const ReadBackState&) = delete;
-};
 
 /// Sets the pack state for rows `pitch` bytes apart of `bytesPerPixel`-byte
 /// pixels (see `rowAlignment`).
@@ -1018,7 +990,7 @@ void ImageCPU::copyFromImageGPU(ImageGPU& source)
         ImageCPUWriteHandle write(*this);
         // The texture bit keeps the caller's active unit and binding, which
         // binding the source to unit 0 changes.
-        ReadBackState state(GL_ENABLE_BIT | GL_PIXEL_MODE_BIT | GL_TEXTURE_BIT);
+        GLAttribScope state(GL_ENABLE_BIT | GL_PIXEL_MODE_BIT | GL_TEXTURE_BIT, GL_CLIENT_PIXEL_STORE_BIT);
         ImageGPUUseHandle read(source);
         read.bindTexture(GL_TEXTURE0);
         glEnable(source.getTarget());
@@ -1046,7 +1018,7 @@ void ImageCPU::copyRegionFromImageGPU(ImageGPU& source, int srcX, int srcY, int 
             // sync group.
             ImageGPUWriteHandle attached(source);
             attached.attachToFrameBuffer(&drawing);
-            ReadBackState state(GL_PIXEL_MODE_BIT);
+            GLAttribScope state(GL_PIXEL_MODE_BIT, GL_CLIENT_PIXEL_STORE_BIT);
             setPackRows(pitch, bytesPerPixel);
             glReadPixels(static_cast<GLint>(region.srcX), static_cast<GLint>(region.srcY),
                          static_cast<GLsizei>(region.width), static_cast<GLsizei>(region.height), pixelFormat,

@@ -1,9 +1,11 @@
 #include "foundation/ImageGPU.h"
 
+#include "foundation/GLAttribScope.h"
 #include "foundation/GLException.h"
+#include "foundation/GLFixedFunctionScope.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/GLFrameBufferUseHandle.h"
-#include "foundation/GLShaderProgram.h"
+#include "foundation/GLMatrixScope.h"
 #include "foundation/GLSupport.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageCPUUseHandle.h"
@@ -25,36 +27,6 @@ namespace ProcessingEngine
 namespace
 {
 constexpr double kMinScale = 2.220446049250313e-13;
-
-// Scoped pieces of GL state; their destructors also run when a draw of the
-// source throws.
-class AttribScope
-{
-public:
-    explicit AttribScope(GLbitfield mask) { glPushAttrib(mask); }
-    ~AttribScope() { glPopAttrib(); }
-    AttribScope(const AttribScope&) = delete;
-    AttribScope& operator=(const AttribScope&) = delete;
-};
-
-class FixedFunctionScope
-{
-public:
-    FixedFunctionScope() { GLShaderProgram::beginUseNone(); }
-    ~FixedFunctionScope() { GLShaderProgram::endUseNone(); }
-    FixedFunctionScope(const FixedFunctionScope&) = delete;
-    FixedFunctionScope& operator=(const FixedFunctionScope&) = delete;
-};
-
-// The pushed texture state of a constructor, popped on every way out.
-class TextureStateScope
-{
-public:
-    TextureStateScope() { glPushAttrib(GL_TEXTURE_BIT); }
-    ~TextureStateScope() { glPopAttrib(); }
-    TextureStateScope(const TextureStateScope&) = delete;
-    TextureStateScope& operator=(const TextureStateScope&) = delete;
-};
 
 // Sets the current colour to opaque white inside a GL_CURRENT_BIT push.
 // Mesa (22.x) keeps a colour set by glColor pending in its vertex module; when
@@ -101,7 +73,8 @@ ImageGPU::ImageGPU(unsigned width, unsigned height, PixelFormat pixelFormat, Pix
     target = chooseTextureTarget(width, height);
     generateTexture();
     try {
-        TextureStateScope saved;
+        // The pushed texture state is popped on every way out.
+        GLAttribScope saved(GL_TEXTURE_BIT);
         glEnable(target);
         glBindTexture(target, texture);
         internalFormat = chooseInternalFormat(pixelFormat, elementType);
@@ -137,7 +110,8 @@ ImageGPU::ImageGPU(ImageCPU& source)
     target = chooseTextureTarget(width, height);
     generateTexture();
     try {
-        TextureStateScope saved;
+        // The pushed texture state is popped on every way out.
+        GLAttribScope saved(GL_TEXTURE_BIT);
         glEnable(target);
         glBindTexture(target, texture);
         internalFormat = chooseInternalFormat(pixelFormat, elementType);
@@ -272,21 +246,18 @@ void ImageGPU::drawQuad(double x0, double y0, double ex, double ey, double fx, d
                         double s1, double t1, bool clip, double clipX, double clipY, double clipW, double clipH)
 {
     LockKey key(*this, LT_SHARED);
-    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | (clip ? GL_SCISSOR_BIT : 0));
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    GLAttribScope saved(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | (clip ? GL_SCISSOR_BIT : 0),
+                        GL_CLIENT_VERTEX_ARRAY_BIT);
     glDisable(GL_DEPTH_TEST);
     glEnable(target);
     glBindTexture(target, texture);
 
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
+    GLMatrixScope matrices;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
     gluOrtho2D(0.0, viewport[2], 0.0, viewport[3]);
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
 
     bool visible = true;
     if (clip) {
@@ -325,12 +296,6 @@ void ImageGPU::drawQuad(double x0, double y0, double ex, double ey, double fx, d
         glTexCoordPointer(2, GL_DOUBLE, 2 * sizeof(double), coordinates);
         glDrawArrays(GL_QUADS, 0, 4);
     }
-
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopClientAttrib();
-    glPopAttrib();
 }
 
 void ImageGPU::drawGL(double x, double y, double scaleX, double scaleY)
@@ -373,8 +338,8 @@ void ImageGPU::copy(Image& source)
 {
     GLFrameBuffer frameBuffer(0, 0, static_cast<int>(width), static_cast<int>(height), 0, GL_RGBA);
     GLFrameBufferUseHandle handle(frameBuffer);
-    FixedFunctionScope fixedFunction;
-    AttribScope saved(kCopyAttribs);
+    GLFixedFunctionScope fixedFunction;
+    GLAttribScope saved(kCopyAttribs);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     setWhite();
@@ -414,8 +379,8 @@ void runCopy(ImageGPU& target, Image& source, GLFrameBufferUseHandle& handle, GL
     ImageGPUWriteHandle write(target);
     write.attachToFrameBuffer(&handle);
     {
-        FixedFunctionScope fixedFunction;
-        AttribScope saved(attribs);
+        GLFixedFunctionScope fixedFunction;
+        GLAttribScope saved(attribs);
         if (scissorToTarget)
             glScissor(0, 0, static_cast<GLsizei>(target.getWidth()), static_cast<GLsizei>(target.getHeight()));
         else
@@ -565,8 +530,8 @@ void ImageGPU::clear(GLFrameBufferUseHandle* handle)
     }
     ImageGPUWriteHandle write(*this);
     write.attachToFrameBuffer(handle);
-    FixedFunctionScope fixedFunction;
-    AttribScope saved(kClearingCopyAttribs);
+    GLFixedFunctionScope fixedFunction;
+    GLAttribScope saved(kClearingCopyAttribs);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -1,7 +1,7 @@
 #include "foundation/ImageSyncGroup.h"
 
 #include "foundation/Exception.h"
-#include "foundation/GLShaderProgram.h"
+#include "foundation/GLFixedFunctionScope.h"
 #include "foundation/Image.h"
 #include "foundation/ImageSyncGroupEntry.h"
 #include "foundation/MipMappedImage.h"
@@ -9,6 +9,7 @@
 
 #include <GL/glew.h>
 
+#include <optional>
 #include <string>
 
 namespace ProcessingEngine
@@ -23,31 +24,7 @@ TiledImage* tiledPart(Image& image)
         return mipMapped->getLevel0().get();
     return dynamic_cast<TiledImage*>(&image);
 }
-
-/// Copies run by the fixed-function pipeline whatever program the caller has
-/// active. Without GLEW set up no program can be active (and none of the
-/// program calls can be made): members that need no OpenGL to copy.
-class NoProgramScope
-{
-public:
-    NoProgramScope() : active(glUseProgramObjectARB != nullptr)
-    {
-        if (active)
-            GLShaderProgram::beginUseNone();
-    }
-    ~NoProgramScope()
-    {
-        if (active)
-            GLShaderProgram::endUseNone();
-    }
-    NoProgramScope(const NoProgramScope&) = delete;
-    NoProgramScope& operator=(const NoProgramScope&) = delete;
-
-private:
-    bool active;
-};
 } // namespace
-
 
 /// Holds the group's mutex and marks the calling thread as inside the group,
 /// so that the locks taken by a copy (which call `syncImage` again) return at
@@ -273,7 +250,13 @@ void ImageSyncGroup::syncImage(ImageSyncGroupEntry* entry)
         return;
     }
     try {
-        NoProgramScope noProgram;
+        // Copies run by the fixed-function pipeline whatever program the
+        // caller has active. Without GLEW set up no program can be active
+        // (and none of the program calls can be made): members that need no
+        // OpenGL to copy.
+        std::optional<GLFixedFunctionScope> noProgram;
+        if (glUseProgramObjectARB != nullptr)
+            noProgram.emplace();
         target->copy(*source);
     } catch (...) {
         // The copy locks the target exclusively, which counts as a write; a

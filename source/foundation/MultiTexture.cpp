@@ -1,11 +1,12 @@
 #include "foundation/MultiTexture.h"
 
 #include "foundation/Exception.h"
+#include "foundation/GLAttribScope.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/GLFrameBufferCache.h"
 #include "foundation/GLFrameBufferCacheContext.h"
 #include "foundation/GLFrameBufferUseHandle.h"
-#include "foundation/GLShaderProgram.h"
+#include "foundation/GLFixedFunctionScope.h"
 #include "foundation/Image.h"
 #include "foundation/ImageBufferCache.h"
 #include "foundation/ImageGPU.h"
@@ -49,24 +50,6 @@ void checkArray(T* const images[], unsigned count, const char* operation)
         }
     }
 }
-
-class AttribScope
-{
-public:
-    explicit AttribScope(GLbitfield mask) { glPushAttrib(mask); }
-    ~AttribScope() { glPopAttrib(); }
-    AttribScope(const AttribScope&) = delete;
-    AttribScope& operator=(const AttribScope&) = delete;
-};
-
-class FixedFunctionScope
-{
-public:
-    FixedFunctionScope() { GLShaderProgram::beginUseNone(); }
-    ~FixedFunctionScope() { GLShaderProgram::endUseNone(); }
-    FixedFunctionScope(const FixedFunctionScope&) = delete;
-    FixedFunctionScope& operator=(const FixedFunctionScope&) = delete;
-};
 } // namespace
 
 struct MultiTexture::Quad
@@ -179,8 +162,8 @@ void MultiTexture::drawConverted(Image* const images[], MultiTextureExtra* extra
             GLFrameBufferUseHandle use(*frameBuffer);
             // The copies take the images' pixels as they are: no program, no
             // scissor, no blending, opaque white.
-            FixedFunctionScope fixedFunction;
-            AttribScope saved(GL_VIEWPORT_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
+            GLFixedFunctionScope fixedFunction;
+            GLAttribScope saved(GL_VIEWPORT_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
             glDisable(GL_SCISSOR_TEST);
             glDisable(GL_BLEND);
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -267,7 +250,7 @@ void MultiTexture::drawTiled(TiledImage* const images[], MultiTextureExtra* extr
         drawPiece(plan.pieces.front(), quad.matrix, true);
         return;
     }
-    std::optional<AttribScope> saved;
+    std::optional<GLAttribScope> saved;
     if (plan.scissor) {
         saved.emplace(GL_SCISSOR_BIT);
         glScissor(plan.scissorBox[0], plan.scissorBox[1], plan.scissorBox[2], plan.scissorBox[3]);

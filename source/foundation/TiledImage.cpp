@@ -1,6 +1,7 @@
 #include "foundation/TiledImage.h"
 
 #include "foundation/Exception.h"
+#include "foundation/GLAttribScope.h"
 #include "foundation/ImageBufferCacheBase.h"
 #include "foundation/ImageSyncGroupEntry.h"
 #include "foundation/LockKey.h"
@@ -33,15 +34,6 @@ ViewportSize currentViewportSize()
     glGetIntegerv(GL_VIEWPORT, viewport);
     return {static_cast<double>(viewport[2]), static_cast<double>(viewport[3])};
 }
-
-class ScissorScope
-{
-public:
-    ScissorScope() { glPushAttrib(GL_SCISSOR_BIT); }
-    ~ScissorScope() { glPopAttrib(); }
-    ScissorScope(const ScissorScope&) = delete;
-    ScissorScope& operator=(const ScissorScope&) = delete;
-};
 
 /// One tile's share of a source range along one axis, in the tile's local
 /// coordinates.
@@ -977,9 +969,9 @@ void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double d
                               true);
         return;
     }
-    std::optional<ScissorScope> saved;
+    std::optional<GLAttribScope> saved;
     if (plan.scissor) {
-        saved.emplace();
+        saved.emplace(GL_SCISSOR_BIT);
         glScissor(plan.scissorBox[0], plan.scissorBox[1], plan.scissorBox[2], plan.scissorBox[3]);
         glEnable(GL_SCISSOR_TEST);
     }

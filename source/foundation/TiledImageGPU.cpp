@@ -1,10 +1,11 @@
 #include "foundation/TiledImageGPU.h"
 
 #include "foundation/Exception.h"
+#include "foundation/GLAttribScope.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/GLFrameBufferCache.h"
 #include "foundation/GLFrameBufferUseHandle.h"
-#include "foundation/GLShaderProgram.h"
+#include "foundation/GLFixedFunctionScope.h"
 #include "foundation/ImageBufferCacheBase.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageGPU.h"
@@ -25,24 +26,6 @@ namespace
 constexpr std::uint32_t kTileSize = 1024;
 constexpr std::uint32_t kOverlap = 2;
 
-class FixedFunctionScope
-{
-public:
-    FixedFunctionScope() { GLShaderProgram::beginUseNone(); }
-    ~FixedFunctionScope() { GLShaderProgram::endUseNone(); }
-    FixedFunctionScope(const FixedFunctionScope&) = delete;
-    FixedFunctionScope& operator=(const FixedFunctionScope&) = delete;
-};
-
-class AttribScope
-{
-public:
-    explicit AttribScope(GLbitfield mask) { glPushAttrib(mask); }
-    ~AttribScope() { glPopAttrib(); }
-    AttribScope(const AttribScope&) = delete;
-    AttribScope& operator=(const AttribScope&) = delete;
-};
-
 /// The state every rendering into tiles runs in: no program, no scissor
 /// test, opaque white (so the source's pixels arrive unchanged).
 class TileRenderState
@@ -55,8 +38,8 @@ public:
     }
 
 private:
-    FixedFunctionScope fixedFunction;
-    AttribScope saved;
+    GLFixedFunctionScope fixedFunction;
+    GLAttribScope saved;
 };
 
 /// Renders into tiles one after the other through pooled frame buffers of the
