@@ -61,6 +61,14 @@ void checkGLContext()
     }
 }
 
+void setOpaqueWhite()
+{
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    // Reading the colour back settles the pending value.
+    GLfloat settled[4];
+    glGetFloatv(GL_CURRENT_COLOR, settled);
+}
+
 GLException glErrorException(GLenum error)
 {
     const GLubyte* text = gluErrorString(error);

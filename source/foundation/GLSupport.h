@@ -27,4 +27,12 @@ void checkGLContext();
 /// `GLException` code 0 "An OpenGL error occurred" with the GLU text of the
 /// error as details.
 GLException glErrorException(GLenum error);
+
+/// Makes opaque white the current colour, for drawing pixels unchanged, and
+/// settles it at once. Call it inside a push of GL_CURRENT_BIT whose pop is
+/// to bring back the caller's colour: Mesa (22.x) keeps a colour set by
+/// glColor pending in its vertex module, and when another glPushAttrib /
+/// glPopAttrib pair (a nested draw's) runs before the outer pop, that pop no
+/// longer restores the caller's colour and the pending white stays.
+void setOpaqueWhite();
 } // namespace ProcessingEngine

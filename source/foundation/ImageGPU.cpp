@@ -28,18 +28,6 @@ namespace
 {
 constexpr double kMinScale = 2.220446049250313e-13;
 
-// Sets the current colour to opaque white inside a GL_CURRENT_BIT push.
-// Mesa (22.x) keeps a colour set by glColor pending in its vertex module; when
-// another glPushAttrib/glPopAttrib pair runs before the outer glPopAttrib, that
-// pop no longer restores the caller's colour and the pending white stays.
-// Reading the colour back settles the pending value first.
-void setWhite()
-{
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    GLfloat settled[4];
-    glGetFloatv(GL_CURRENT_COLOR, settled);
-}
-
 constexpr GLbitfield kCopyAttribs = GL_SCISSOR_BIT | GL_VIEWPORT_BIT | GL_CURRENT_BIT;
 constexpr GLbitfield kClearingCopyAttribs = kCopyAttribs | GL_COLOR_BUFFER_BIT;
 
@@ -342,7 +330,7 @@ void ImageGPU::copy(Image& source)
     GLAttribScope saved(kCopyAttribs);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    setWhite();
+    setOpaqueWhite();
     copy(source, &handle);
 }
 
@@ -386,7 +374,7 @@ void runCopy(ImageGPU& target, Image& source, GLFrameBufferUseHandle& handle, GL
         else
             glDisable(GL_SCISSOR_TEST);
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        setWhite();
+        setOpaqueWhite();
         if (clearFirst) {
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glClear(GL_COLOR_BUFFER_BIT);

@@ -7,6 +7,7 @@
 #include "foundation/GLFrameBufferCacheContext.h"
 #include "foundation/GLFrameBufferUseHandle.h"
 #include "foundation/GLFixedFunctionScope.h"
+#include "foundation/GLSupport.h"
 #include "foundation/Image.h"
 #include "foundation/ImageBufferCache.h"
 #include "foundation/ImageGPU.h"
@@ -166,7 +167,7 @@ void MultiTexture::drawConverted(Image* const images[], MultiTextureExtra* extra
             GLAttribScope saved(GL_VIEWPORT_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
             glDisable(GL_SCISSOR_TEST);
             glDisable(GL_BLEND);
-            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            setOpaqueWhite();
             glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
             for (unsigned k = firstToConvert; k < imageCount; ++k) {
                 if (drawnImages[k])

@@ -6,6 +6,7 @@
 #include "foundation/GLFrameBufferCache.h"
 #include "foundation/GLFrameBufferUseHandle.h"
 #include "foundation/GLFixedFunctionScope.h"
+#include "foundation/GLSupport.h"
 #include "foundation/ImageBufferCacheBase.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageGPU.h"
@@ -34,7 +35,7 @@ public:
     explicit TileRenderState(GLbitfield extraAttribs) : saved(GL_CURRENT_BIT | GL_SCISSOR_BIT | extraAttribs)
     {
         glDisable(GL_SCISSOR_TEST);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        setOpaqueWhite();
     }
 
 private:

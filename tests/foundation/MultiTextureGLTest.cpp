@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -183,6 +184,32 @@ TEST_F(MultiTextureGLTest, ACPUImageIsDrawnThroughAPooledGPUBuffer)
     // Back in the pool: the next exact request of that size gets it again.
     const auto buffer = pool->getImageBuffer(PF_RGBA, 40, 30, PET_UINT8, true, nullptr);
     EXPECT_EQ(pool->getBufferCount(), 1u);
+}
+
+TEST_F(MultiTextureGLTest, ConvertingDrawTintsWithTheCallersColourAndKeepsIt)
+{
+    // The CPU images are copied into GPU buffers in opaque white; image 0 is
+    // then drawn with the caller's colour, which the texture modulates, and
+    // the caller's colour is still current afterwards.
+    Image* images[] = {first.get(), second.get()};
+    MultiTexture multi(2);
+    RenderCanvas canvas(40, 30);
+    std::array<GLfloat, 4> after{};
+    canvas.draw([&] {
+        glColor4f(0.5f, 0.5f, 0.5f, 1.0f);
+        multi.drawGL(images, nullptr, 0.0, 0.0, 40.0, 30.0, 0.0, 0.0, 1.0);
+        glGetFloatv(GL_CURRENT_COLOR, after.data());
+    });
+    EXPECT_EQ(after, (std::array<GLfloat, 4>{0.5f, 0.5f, 0.5f, 1.0f}));
+    const auto pixels = canvas.readBack();
+    for (unsigned y = 0; y < 30; ++y) {
+        for (unsigned x = 0; x < 40; ++x) {
+            const Pixel code = CodedImages::codeAt(x, y);
+            const Pixel half = {code[0] / 2, code[1] / 2, code[2] / 2, 255};
+            ASSERT_LE(CodedImages::difference(CodedImages::pixelAt(*pixels, x, y), half), 1)
+                << "canvas (" << x << ", " << y << ")";
+        }
+    }
 }
 
 TEST_F(MultiTextureGLTest, TiledImagesAreDrawnPieceByPieceWithTheTileOrigins)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -312,6 +313,43 @@ TEST_F(TiledImageGPUGLTest, WritesThroughRegionCopiesReachTheNeighboursBorders)
     auto expected = CodedImages::makeCoded(40, 30);
     expected->copyRegion(*square, 0, 0, 6, 6, 14, 14);
     expectTilesShow(image, pixelsOf(expected));
+}
+
+TEST_F(TiledImageGPUGLTest, RenderingIntoTheTilesKeepsTheCallersColour)
+{
+    // The tiles are written in opaque white; the caller's current colour must
+    // be back afterwards, also where the tiles' own draws save and restore
+    // state of their own in between.
+    auto picture = CodedImages::makeCoded(40, 30);
+    ImageGPU source(*picture);
+    TiledImageGPU image(40, 30, PF_RGBA, PET_UINT8, 16, 16, 2, false, nullptr, nullptr);
+    struct Row
+    {
+        const char* name;
+        std::function<void()> render;
+    };
+    const Row rows[] = {
+        {"whole copy", [&] { image.copy(source); }},
+        {"scaled region copy over several tiles",
+         [&] { image.copyRegionScaled(source, 0.0, 0.0, 40.0, 30.0, 0, 0, 1.0, 1.0); }},
+        {"border refresh",
+         [&] {
+             ASSERT_NE(image.getBorderFlags(0), 0) << "tile 0 has stale borders to refresh";
+             image.getTile(0, 0, TA_READ);
+             EXPECT_EQ(image.getBorderFlags(0), 0);
+         }},
+    };
+    const std::array<GLfloat, 4> callers = {0.5f, 0.25f, 0.75f, 0.5f};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        glColor4f(callers[0], callers[1], callers[2], callers[3]);
+        row.render();
+        std::array<GLfloat, 4> colour{};
+        glGetFloatv(GL_CURRENT_COLOR, colour.data());
+        EXPECT_EQ(colour, callers);
+    }
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    expectTilesShow(image, CodedImages::codeAt);
 }
 
 TEST_F(TiledImageGPUGLTest, PoolsOfTheWrongClassAreRefused)
