@@ -57,14 +57,7 @@ ImageGPU::ImageGPU(unsigned width, unsigned height, PixelFormat pixelFormat, Pix
                    bool skipParameters, std::shared_ptr<RGBColourSpace> colourSpace)
     : Image(width, height, pixelFormat, elementType, std::move(colourSpace))
 {
-    checkGLContext();
-    target = chooseTextureTarget(width, height);
-    generateTexture();
-    try {
-        // The pushed texture state is popped on every way out.
-        GLAttribScope saved(GL_TEXTURE_BIT);
-        glEnable(target);
-        glBindTexture(target, texture);
+    createTexture(!skipParameters, [&] {
         internalFormat = chooseInternalFormat(pixelFormat, elementType);
         if (internalFormat == 0) {
             throw GLException("The desired image format was unsupported",
@@ -74,25 +67,54 @@ ImageGPU::ImageGPU(unsigned width, unsigned height, PixelFormat pixelFormat, Pix
         }
         glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                      transferFormatOf(internalFormat), GL_UNSIGNED_BYTE, nullptr);
-        GLenum error = glGetError();
-        if (error != GL_NO_ERROR)
-            throw glErrorException(error);
-        if (!skipParameters)
-            setTextureParameters();
-        error = glGetError();
-        if (error != GL_NO_ERROR)
-            throw glErrorException(error);
-    } catch (...) {
-        // The destructor does not run for a throwing constructor.
-        glDeleteTextures(1, &texture);
-        texture = 0;
-        throw;
-    }
+    });
 }
 
 ImageGPU::ImageGPU(ImageCPU& source)
     : Image(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
             source.getColourSpace())
+{
+    createTexture(true, [&] {
+        internalFormat = chooseInternalFormat(pixelFormat, elementType);
+        // Element types without a texture format of their own (wider integers,
+        // doubles) go into a float texture; OpenGL converts while uploading.
+        if (internalFormat == 0)
+            internalFormat = chooseInternalFormat(pixelFormat, PET_FLOAT);
+
+        ImageCPUUseHandle use(source);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+        glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        if (source.getPixelElementType() == PET_DOUBLE) {
+            // OpenGL takes no GL_DOUBLE pixel data: narrow to floats here.
+            const std::vector<float> floats = doublesAsFloats(source);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                         source.getPixelFormat(), GL_FLOAT, floats.data());
+        } else {
+            // Rows of the CPU image are `pitch` bytes apart (FreeImage pads
+            // them to 4 bytes, plain arrays not at all). The alignment is the
+            // largest power of two up to 8 dividing the pitch and the row
+            // length the whole pixels in a pitch; with both, OpenGL steps
+            // exactly one pitch from row to row.
+            const int pitch = source.getPitch();
+            const int bytesPerPixel = static_cast<int>(source.getBytesPerPixel());
+            int alignment = 8;
+            while (alignment > 1 && pitch % alignment != 0)
+                alignment /= 2;
+            glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerPixel > 0 ? pitch / bytesPerPixel : 0);
+            glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                         source.getPixelFormat(), source.getPixelElementType(), source.getPixels());
+        }
+        glPopClientAttrib();
+    });
+}
+
+void ImageGPU::createTexture(bool setParameters, const std::function<void()>& allocate)
 {
     checkGLContext();
     target = chooseTextureTarget(width, height);
@@ -102,52 +124,17 @@ ImageGPU::ImageGPU(ImageCPU& source)
         GLAttribScope saved(GL_TEXTURE_BIT);
         glEnable(target);
         glBindTexture(target, texture);
-        internalFormat = chooseInternalFormat(pixelFormat, elementType);
-        // Element types without a texture format of their own (wider integers,
-        // doubles) go into a float texture; OpenGL converts while uploading.
-        if (internalFormat == 0)
-            internalFormat = chooseInternalFormat(pixelFormat, PET_FLOAT);
-
-        {
-            ImageCPUUseHandle use(source);
-            glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-            glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-            glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-            glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-            glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-            if (source.getPixelElementType() == PET_DOUBLE) {
-                // OpenGL takes no GL_DOUBLE pixel data: narrow to floats here.
-                const std::vector<float> floats = doublesAsFloats(source);
-                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-                glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                             source.getPixelFormat(), GL_FLOAT, floats.data());
-            } else {
-                // Rows of the CPU image are `pitch` bytes apart (FreeImage pads
-                // them to 4 bytes, plain arrays not at all). The alignment is the
-                // largest power of two up to 8 dividing the pitch and the row
-                // length the whole pixels in a pitch; with both, OpenGL steps
-                // exactly one pitch from row to row.
-                const int pitch = source.getPitch();
-                const int bytesPerPixel = static_cast<int>(source.getBytesPerPixel());
-                int alignment = 8;
-                while (alignment > 1 && pitch % alignment != 0)
-                    alignment /= 2;
-                glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-                glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerPixel > 0 ? pitch / bytesPerPixel : 0);
-                glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                             source.getPixelFormat(), source.getPixelElementType(), source.getPixels());
-            }
-            glPopClientAttrib();
-        }
+        allocate();
         GLenum error = glGetError();
         if (error != GL_NO_ERROR)
             throw glErrorException(error);
-        setTextureParameters();
+        if (setParameters)
+            setTextureParameters();
         error = glGetError();
         if (error != GL_NO_ERROR)
             throw glErrorException(error);
     } catch (...) {
+        // The destructor does not run for a throwing constructor.
         glDeleteTextures(1, &texture);
         texture = 0;
         throw;

@@ -4,6 +4,7 @@
 
 #include <GL/glew.h>
 
+#include <functional>
 #include <memory>
 
 namespace ProcessingEngine
@@ -144,6 +145,13 @@ public:
     static GLenum transferFormatOf(GLint internalFormat);
 
 private:
+    /// What both constructors do: checks the context, chooses the target,
+    /// generates the texture and, with it bound inside a push of the texture
+    /// state, lets `allocate` choose the internal format and allocate (or
+    /// fill) level 0; then checks for a GL error, sets the texture parameters
+    /// when asked and checks again. Deletes the texture before anything
+    /// thrown passes on.
+    void createTexture(bool setParameters, const std::function<void()>& allocate);
     void generateTexture();
     void setTextureParameters();
 
