@@ -16,6 +16,15 @@ bool gGlewInitialised = false;
 // A context with a broken error state keeps reporting errors; after this many
 // further reads the context is taken to be unusable.
 constexpr int kMaxStaleErrors = 10000;
+
+GLint rowAlignment(int pitch)
+{
+    for (GLint alignment : {8, 4, 2}) {
+        if (pitch % alignment == 0)
+            return alignment;
+    }
+    return 1;
+}
 } // namespace
 
 void GlewInit()
@@ -67,6 +76,26 @@ void setOpaqueWhite()
     // Reading the colour back settles the pending value.
     GLfloat settled[4];
     glGetFloatv(GL_CURRENT_COLOR, settled);
+}
+
+void setUnpackRows(int pitch, GLint rowLength, GLint skipPixels, GLint skipRows)
+{
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, rowAlignment(pitch));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
+}
+
+void setPackRows(int pitch, unsigned bytesPerPixel)
+{
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_PACK_ALIGNMENT, rowAlignment(pitch));
+    glPixelStorei(GL_PACK_ROW_LENGTH, bytesPerPixel > 0 ? pitch / static_cast<int>(bytesPerPixel) : 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
 }
 
 GLException glErrorException(GLenum error)

@@ -35,4 +35,17 @@ GLException glErrorException(GLenum error);
 /// glPopAttrib pair (a nested draw's) runs before the outer pop, that pop no
 /// longer restores the caller's colour and the pending white stays.
 void setOpaqueWhite();
+
+/// Pixel-store state for pixel rows in client memory that lie `pitch` bytes
+/// apart (FreeImage pads rows to 4 bytes, plain arrays not at all): the
+/// alignment is the largest of 8, 4, 2 and 1 that divides the pitch, so that
+/// with a row length of the pixels in a row OpenGL steps exactly one pitch
+/// per row. Byte swapping and bit order are reset, as the caller may have
+/// changed them. Callers save the client pixel-store state around them.
+
+/// Unpack state for rows of `rowLength` pixels (0: the width drawn or
+/// uploaded), starting `skipPixels` columns and `skipRows` rows in.
+void setUnpackRows(int pitch, GLint rowLength, GLint skipPixels, GLint skipRows);
+/// Pack state for rows of whole `bytesPerPixel`-byte pixels, nothing skipped.
+void setPackRows(int pitch, unsigned bytesPerPixel);
 } // namespace ProcessingEngine

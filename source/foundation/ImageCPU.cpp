@@ -81,19 +81,6 @@ unsigned componentSize(PixelElementType type)
     }
 }
 
-/// The largest of 8, 4, 2 and 1 that divides the row pitch: with it and a
-/// row length of the pixel width, OpenGL steps exactly one pitch per row, for
-/// FreeImage's 4-byte padded rows as for unpadded plain arrays.
-GLint rowAlignment(int pitch)
-{
-    for (GLint alignment : {8, 4, 2}) {
-        if (pitch % alignment == 0) {
-            return alignment;
-        }
-    }
-    return 1;
-}
-
 double wholePart(double value)
 {
     return std::trunc(value);
@@ -353,30 +340,6 @@ private:
     GLAttribScope saved;
     GLMatrixScope matrices;
 };
-
-/// Sets the unpack state for rows `pitch` bytes apart of `rowLength` pixels.
-/// Byte swapping and bit order are reset, as the caller may have changed them.
-void setUnpackRows(int pitch, GLint rowLength, GLint skipPixels, GLint skipRows)
-{
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, rowAlignment(pitch));
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
-}
-
-/// Sets the pack state for rows `pitch` bytes apart of `bytesPerPixel`-byte
-/// pixels (see `rowAlignment`).
-void setPackRows(int pitch, unsigned bytesPerPixel)
-{
-    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
-    glPixelStorei(GL_PACK_ALIGNMENT, rowAlignment(pitch));
-    glPixelStorei(GL_PACK_ROW_LENGTH, bytesPerPixel > 0 ? pitch / static_cast<int>(bytesPerPixel) : 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-}
 
 /// Throws the OpenGL error a read-back raised (a format or type OpenGL cannot
 /// deliver, an incomplete frame buffer), so that it is not taken for success.

@@ -82,35 +82,23 @@ ImageGPU::ImageGPU(ImageCPU& source)
             internalFormat = chooseInternalFormat(pixelFormat, PET_FLOAT);
 
         ImageCPUUseHandle use(source);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-        glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        GLAttribScope savedStore(0, GL_CLIENT_PIXEL_STORE_BIT);
         if (source.getPixelElementType() == PET_DOUBLE) {
-            // OpenGL takes no GL_DOUBLE pixel data: narrow to floats here.
+            // OpenGL takes no GL_DOUBLE pixel data: narrow to floats here,
+            // rows packed.
             const std::vector<float> floats = doublesAsFloats(source);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            setUnpackRows(static_cast<int>(source.getBytesPerPixel() / 2 * width), 0, 0, 0);
             glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                          source.getPixelFormat(), GL_FLOAT, floats.data());
         } else {
-            // Rows of the CPU image are `pitch` bytes apart (FreeImage pads
-            // them to 4 bytes, plain arrays not at all). The alignment is the
-            // largest power of two up to 8 dividing the pitch and the row
-            // length the whole pixels in a pitch; with both, OpenGL steps
-            // exactly one pitch from row to row.
+            // Rows of the CPU image are `pitch` bytes apart; the row length is
+            // the whole pixels in a pitch.
             const int pitch = source.getPitch();
             const int bytesPerPixel = static_cast<int>(source.getBytesPerPixel());
-            int alignment = 8;
-            while (alignment > 1 && pitch % alignment != 0)
-                alignment /= 2;
-            glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerPixel > 0 ? pitch / bytesPerPixel : 0);
+            setUnpackRows(pitch, bytesPerPixel > 0 ? pitch / bytesPerPixel : 0, 0, 0);
             glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                          source.getPixelFormat(), source.getPixelElementType(), source.getPixels());
         }
-        glPopClientAttrib();
     });
 }
 
