@@ -173,6 +173,41 @@ std::uint32_t TiledImage::cutTileSize(std::uint32_t imageSize, std::uint32_t ste
     return step < remaining ? step + overlap : static_cast<std::uint32_t>(remaining);
 }
 
+void TiledImage::allocateInitialTiles(const std::function<void()>& allocateAll)
+{
+    if (tileCount == 0)
+        return;
+    if (cache) {
+        const std::uint32_t last = tileCount - 1;
+        allocateTile(last % columns, last / columns);
+        deallocateTile(last);
+        return;
+    }
+    allocateAll();
+}
+
+void TiledImage::allocateCutTiles(std::uint32_t width, std::uint32_t height, std::uint32_t stepX,
+                                  std::uint32_t stepY, std::uint32_t overlap, const TileMaker& makeTile)
+{
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const std::uint32_t tileHeight = cutTileSize(height, stepY, overlap, r);
+        for (std::uint32_t c = 0; c < columns; ++c)
+            setTile(calcTileArrayIndex(c, r), makeTile(cutTileSize(width, stepX, overlap, c), tileHeight));
+    }
+}
+
+void TiledImage::convertTiles(TiledImage& source, const std::function<std::shared_ptr<Image>(Image& tile)>& convert,
+                              const char* wrongTileDetails)
+{
+    for (std::uint32_t i = 0; i < tileCount; ++i) {
+        const std::shared_ptr<Image> from = source.getTileByIdx(i, TA_READ);
+        std::shared_ptr<Image> converted = from ? convert(*from) : nullptr;
+        if (!converted)
+            throw Exception(ET_INVALID_PARAMETERS, wrongTileDetails);
+        setTile(i, std::move(converted));
+    }
+}
+
 std::uint32_t TiledImage::nominalTileWidth(std::uint32_t column) const
 {
     if (overlap != 0 && column + 1 == columns)

@@ -4,6 +4,7 @@
 #include "foundation/ImageBufferCacheContext.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -338,6 +339,26 @@ protected:
     /// edge, as the subclasses build them without a pool.
     static std::uint32_t cutTileSize(std::uint32_t imageSize, std::uint32_t step, std::uint32_t overlap,
                                      std::uint32_t index);
+
+    /// Makes a tile of the given size for the tile-building helpers below.
+    using TileMaker = std::function<std::shared_ptr<Image>(std::uint32_t width, std::uint32_t height)>;
+
+    /// The tiles a subclass constructor starts with: none for an empty grid;
+    /// with a pool, the last tile is taken from it and given back at once, so
+    /// that a pool that cannot supply tiles fails here; without one
+    /// `allocateAll` makes every tile.
+    void allocateInitialTiles(const std::function<void()>& allocateAll);
+    /// Stores a tile from `makeTile` at every grid position, cut to the image
+    /// edge (`cutTileSize` of the sizes and steps given).
+    void allocateCutTiles(std::uint32_t width, std::uint32_t height, std::uint32_t stepX, std::uint32_t stepY,
+                          std::uint32_t overlap, const TileMaker& makeTile);
+    /// Fills a grid equal to the source's: tile i is `convert` of the
+    /// source's tile i, taken for reading (so missing tiles are allocated and
+    /// stale borders refreshed first). `convert` answers empty for a tile of
+    /// a class it cannot take, which throws `Exception` kind
+    /// `ET_INVALID_PARAMETERS` with `wrongTileDetails`.
+    void convertTiles(TiledImage& source, const std::function<std::shared_ptr<Image>(Image& tile)>& convert,
+                      const char* wrongTileDetails);
 
 private:
     /// Marks the borders of the left, upper and upper-left neighbours stale.

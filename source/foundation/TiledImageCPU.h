@@ -66,8 +66,5 @@ protected:
     void allocateAllTiles(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
                           PixelElementType elementType, std::uint32_t stepX, std::uint32_t stepY,
                           std::uint32_t overlap, std::shared_ptr<RGBColourSpace> colourSpace);
-
-private:
-    void allocateInitialTiles();
 };
 } // namespace ProcessingEngine

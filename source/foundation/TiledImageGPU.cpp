@@ -110,14 +110,18 @@ TiledImageGPU::TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFor
     : TiledImage(width, height, pixelFormat, elementType, tileWidth, tileHeight, overlap, std::move(colourSpace),
                  std::move(pool))
 {
-    allocateInitialTiles(skipTextureParameters);
+    allocateInitialTiles([this, skipTextureParameters] {
+        allocateAllTiles(getWidth(), getHeight(), getPixelFormat(), getPixelElementType(), getStepX(), getStepY(),
+                         getOverlap(), skipTextureParameters, getColourSpace());
+    });
 }
 
 TiledImageGPU::TiledImageGPU(Image& source)
     : TiledImage(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
                  kTileSize, kTileSize, kOverlap, source.getColourSpace(), nullptr)
 {
-    allocateInitialTiles(false);
+    allocateAllTiles(getWidth(), getHeight(), getPixelFormat(), getPixelElementType(), getStepX(), getStepY(),
+                     getOverlap(), false, getColourSpace());
     copy(source);
 }
 
@@ -126,47 +130,26 @@ TiledImageGPU::TiledImageGPU(TiledImageCPU& source)
                  source.getStepX() + source.getOverlap(), source.getStepY() + source.getOverlap(),
                  source.getOverlap(), source.getColourSpace(), nullptr)
 {
-    for (std::uint32_t i = 0; i < getTileCount(); ++i) {
-        const std::shared_ptr<Image> from = source.getTileByIdx(i, TA_READ);
-        auto* cpuTile = dynamic_cast<ImageCPU*>(from.get());
-        if (!cpuTile) {
-            throw Exception(ET_INVALID_PARAMETERS,
-                            "A tile that is not an ImageCPU was passed to ProcessingEngine::TiledImageGPU::TiledImageGPU");
-        }
-        setTile(i, std::make_shared<ImageGPU>(*cpuTile));
-    }
+    convertTiles(
+        source,
+        [](Image& tile) -> std::shared_ptr<Image> {
+            auto* cpuTile = dynamic_cast<ImageCPU*>(&tile);
+            return cpuTile ? std::make_shared<ImageGPU>(*cpuTile) : nullptr;
+        },
+        "A tile that is not an ImageCPU was passed to ProcessingEngine::TiledImageGPU::TiledImageGPU");
 }
 
 TiledImageGPU::~TiledImageGPU() = default;
-
-void TiledImageGPU::allocateInitialTiles(bool skipTextureParameters)
-{
-    if (getTileCount() == 0)
-        return;
-    if (getCache()) {
-        const std::uint32_t last = getTileCount() - 1;
-        allocateTile(last % getColumns(), last / getColumns());
-        deallocateTile(last);
-        return;
-    }
-    allocateAllTiles(getWidth(), getHeight(), getPixelFormat(), getPixelElementType(), getStepX(), getStepY(),
-                     getOverlap(), skipTextureParameters, getColourSpace());
-}
 
 void TiledImageGPU::allocateAllTiles(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
                                      PixelElementType elementType, std::uint32_t stepX, std::uint32_t stepY,
                                      std::uint32_t overlap, bool skipTextureParameters,
                                      std::shared_ptr<RGBColourSpace> colourSpace)
 {
-    for (std::uint32_t r = 0; r < getRows(); ++r) {
-        const std::uint32_t tileHeight = cutTileSize(height, stepY, overlap, r);
-        for (std::uint32_t c = 0; c < getColumns(); ++c) {
-            const std::uint32_t tileWidth = cutTileSize(width, stepX, overlap, c);
-            setTile(calcTileArrayIndex(c, r), std::make_shared<ImageGPU>(tileWidth, tileHeight, pixelFormat,
-                                                                         elementType, skipTextureParameters,
-                                                                         colourSpace));
-        }
-    }
+    allocateCutTiles(width, height, stepX, stepY, overlap, [&](std::uint32_t tileWidth, std::uint32_t tileHeight) {
+        return std::make_shared<ImageGPU>(tileWidth, tileHeight, pixelFormat, elementType, skipTextureParameters,
+                                          colourSpace);
+    });
 }
 
 std::shared_ptr<Image> TiledImageGPU::createImage(unsigned width, unsigned height, PixelFormat pixelFormat,

@@ -91,8 +91,5 @@ protected:
                           PixelElementType elementType, std::uint32_t stepX, std::uint32_t stepY,
                           std::uint32_t overlap, bool skipTextureParameters,
                           std::shared_ptr<RGBColourSpace> colourSpace);
-
-private:
-    void allocateInitialTiles(bool skipTextureParameters);
 };
 } // namespace ProcessingEngine

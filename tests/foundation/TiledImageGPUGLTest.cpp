@@ -144,6 +144,38 @@ TEST_F(TiledImageGPUGLTest, ReadBackIntoATiledCPUImageKeepsTheGrid)
             ASSERT_EQ(CodedImages::pixelAt(*whole, x, y), CodedImages::codeAt(x, y));
 }
 
+TEST_F(TiledImageGPUGLTest, ConversionsRefuseTilesOfTheOtherClass)
+{
+    // A pool of the other image class is taken by the constructors as it is;
+    // the tiles it supplies cannot be converted.
+    TiledImageGPU gpuWithCPUTiles(10, 10, PF_RGBA, PET_UINT8, 8, 8, 2, false, nullptr,
+                                  std::make_shared<ImageBufferCache<ImageCPU>>());
+    TiledImageCPU cpuWithGPUTiles(10, 10, PF_RGBA, PET_UINT8, 8, 8, 2, nullptr,
+                                  std::make_shared<ImageBufferCache<ImageGPU>>());
+    struct Row
+    {
+        const char* name;
+        std::function<void()> convert;
+        const char* details;
+    };
+    const Row rows[] = {
+        {"read-back", [&] { TiledImageCPU converted(gpuWithCPUTiles); },
+         "A tile that is not an ImageGPU was passed to ProcessingEngine::TiledImageCPU::TiledImageCPU"},
+        {"upload", [&] { TiledImageGPU converted(cpuWithGPUTiles); },
+         "A tile that is not an ImageCPU was passed to ProcessingEngine::TiledImageGPU::TiledImageGPU"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            row.convert();
+            ADD_FAILURE() << "converted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
+            EXPECT_EQ(e.getDetails(), row.details);
+        }
+    }
+}
+
 TEST_F(TiledImageGPUGLTest, ScaledRegionCopyMatchesThePlainCopy)
 {
     struct Row
