@@ -18,7 +18,6 @@
 #include "foundation/TiledImage.h"
 
 #include <cmath>
-#include <optional>
 #include <string>
 
 namespace ProcessingEngine
@@ -218,8 +217,6 @@ void MultiTexture::drawTiled(TiledImage* const images[], MultiTextureExtra* extr
     if (!(quad.dstW > 0.0 && quad.dstH > 0.0 && quad.scale >= kMinScale) || imageCount == 0)
         return;
     const TiledImage& grid = *images[0];
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
 
     std::vector<std::shared_ptr<Image>> held(imageCount);
     std::vector<Image*> tiles(imageCount);
@@ -233,32 +230,20 @@ void MultiTexture::drawTiled(TiledImage* const images[], MultiTextureExtra* extr
                       double(piece.column) * grid.getStepX(), double(piece.row) * grid.getStepY());
     };
 
-    if (!quad.matrix) {
-        for (const TiledImage::DrawPiece& piece :
-             grid.planRegionDraw(quad.srcX, quad.srcY, quad.dstW, quad.dstH, quad.dstX, quad.dstY, quad.scale,
-                                 quad.scale, viewport[2], viewport[3])) {
-            drawPiece(piece, nullptr, false);
-        }
+    if (quad.matrix) {
+        grid.runMatrixDraw(quad.srcX, quad.srcY, quad.dstW, quad.dstH, quad.dstX, quad.dstY, quad.matrix, quad.scale,
+                           quad.clip, [&](const TiledImage::DrawPiece& piece, bool clip) {
+                               drawPiece(piece, quad.matrix, clip);
+                           });
         return;
     }
-    GLint box[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    const int scissorBox[4] = {box[0], box[1], box[2], box[3]};
-    const TiledImage::MatrixDrawPlan plan =
-        grid.planMatrixDraw(quad.srcX, quad.srcY, quad.dstW, quad.dstH, quad.dstX, quad.dstY, quad.matrix, quad.scale,
-                            quad.clip, viewport[2], viewport[3], scissorBox);
-    if (plan.oneTile) {
-        drawPiece(plan.pieces.front(), quad.matrix, true);
-        return;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (const TiledImage::DrawPiece& piece :
+         grid.planRegionDraw(quad.srcX, quad.srcY, quad.dstW, quad.dstH, quad.dstX, quad.dstY, quad.scale, quad.scale,
+                             viewport[2], viewport[3])) {
+        drawPiece(piece, nullptr, false);
     }
-    std::optional<GLAttribScope> saved;
-    if (plan.scissor) {
-        saved.emplace(GL_SCISSOR_BIT);
-        glScissor(plan.scissorBox[0], plan.scissorBox[1], plan.scissorBox[2], plan.scissorBox[3]);
-        glEnable(GL_SCISSOR_TEST);
-    }
-    for (const TiledImage::DrawPiece& piece : plan.pieces)
-        drawPiece(piece, quad.matrix, false);
 }
 
 void MultiTexture::drawGL(TiledImage* const images[], MultiTextureExtra* extra, double srcX, double srcY,

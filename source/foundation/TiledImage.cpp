@@ -986,11 +986,10 @@ TiledImage::MatrixDrawPlan TiledImage::planMatrixDraw(double srcX, double srcY, 
     return plan;
 }
 
-void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
-                                 const double matrix[4], double scale, bool clip)
+void TiledImage::runMatrixDraw(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                               const double matrix[4], double scale, bool clip,
+                               const std::function<void(const DrawPiece& piece, bool clipPiece)>& drawPiece) const
 {
-    if (!(dstW > 0.0 && dstH > 0.0 && scale >= kMinScale) || tileCount == 0)
-        return;
     const ViewportSize viewport = currentViewportSize();
     GLint box[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_SCISSOR_BOX, box);
@@ -998,10 +997,7 @@ void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double d
     const MatrixDrawPlan plan = planMatrixDraw(srcX, srcY, dstW, dstH, dstX, dstY, matrix, scale, clip,
                                                viewport.width, viewport.height, scissorBox);
     if (plan.oneTile) {
-        const DrawPiece& piece = plan.pieces.front();
-        getTile(piece.column, piece.row, TA_READ)
-            ->drawGLMatrix2x2(piece.srcX, piece.srcY, piece.dstW, piece.dstH, piece.dstX, piece.dstY, matrix, scale,
-                              true);
+        drawPiece(plan.pieces.front(), true);
         return;
     }
     std::optional<GLAttribScope> saved;
@@ -1010,10 +1006,20 @@ void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double d
         glScissor(plan.scissorBox[0], plan.scissorBox[1], plan.scissorBox[2], plan.scissorBox[3]);
         glEnable(GL_SCISSOR_TEST);
     }
-    for (const DrawPiece& piece : plan.pieces) {
-        getTile(piece.column, piece.row, TA_READ)
-            ->drawGLMatrix2x2(piece.srcX, piece.srcY, piece.dstW, piece.dstH, piece.dstX, piece.dstY, matrix, scale,
-                              false);
-    }
+    for (const DrawPiece& piece : plan.pieces)
+        drawPiece(piece, false);
+}
+
+void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                                 const double matrix[4], double scale, bool clip)
+{
+    if (!(dstW > 0.0 && dstH > 0.0 && scale >= kMinScale) || tileCount == 0)
+        return;
+    runMatrixDraw(srcX, srcY, dstW, dstH, dstX, dstY, matrix, scale, clip,
+                  [&](const DrawPiece& piece, bool clipPiece) {
+                      getTile(piece.column, piece.row, TA_READ)
+                          ->drawGLMatrix2x2(piece.srcX, piece.srcY, piece.dstW, piece.dstH, piece.dstX, piece.dstY,
+                                            matrix, scale, clipPiece);
+                  });
 }
 } // namespace ProcessingEngine

@@ -207,6 +207,14 @@ public:
     MatrixDrawPlan planMatrixDraw(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
                                   const double matrix[4], double scale, bool clip, double viewportWidth,
                                   double viewportHeight, const int scissorBox[4]) const;
+    /// Carries out `planMatrixDraw` for the current viewport and scissor box:
+    /// `drawPiece` gets each piece with the clip flag to draw it with (true
+    /// only for a one-tile plan), and runs inside the planned scissor box
+    /// (the caller's scissor state saved and restored around the pieces)
+    /// when the plan has one.
+    void runMatrixDraw(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                       const double matrix[4], double scale, bool clip,
+                       const std::function<void(const DrawPiece& piece, bool clipPiece)>& drawPiece) const;
 
     // ---- Image operations
 
