@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <string>
 
 namespace ProcessingEngine
@@ -76,6 +77,25 @@ void setOpaqueWhite()
     // Reading the colour back settles the pending value.
     GLfloat settled[4];
     glGetFloatv(GL_CURRENT_COLOR, settled);
+}
+
+bool scissorRectangle(double x, double y, double width, double height, const GLint box[4], GLint result[4])
+{
+    const int x0 = static_cast<int>(x);
+    const int y0 = static_cast<int>(y);
+    const int w = static_cast<int>(x - x0 + width + 0.5);
+    const int h = static_cast<int>(y - y0 + height + 0.5);
+    const int left = std::max(x0, box[0]);
+    const int bottom = std::max(y0, box[1]);
+    const int right = std::min(x0 + w, box[0] + box[2]);
+    const int top = std::min(y0 + h, box[1] + box[3]);
+    if (right <= left || top <= bottom)
+        return false;
+    result[0] = left;
+    result[1] = bottom;
+    result[2] = right - left;
+    result[3] = top - bottom;
+    return true;
 }
 
 void setUnpackRows(int pitch, GLint rowLength, GLint skipPixels, GLint skipRows)

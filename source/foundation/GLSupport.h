@@ -36,6 +36,13 @@ GLException glErrorException(GLenum error);
 /// longer restores the caller's colour and the pending white stays.
 void setOpaqueWhite();
 
+/// The scissor rectangle of a destination rectangle given in window pixels
+/// (x, y, width, height, fractions allowed): it starts at the whole pixel of
+/// the corner, spans the rectangle's extent from there rounded to whole
+/// pixels, and is cut to `box` (x, y, width, height of the scissor box in
+/// force). False, leaving `result` untouched, when nothing is left.
+bool scissorRectangle(double x, double y, double width, double height, const GLint box[4], GLint result[4]);
+
 /// Pixel-store state for pixel rows in client memory that lie `pitch` bytes
 /// apart (FreeImage pads rows to 4 bytes, plain arrays not at all): the
 /// alignment is the largest of 8, 4, 2 and 1 that divides the pitch, so that

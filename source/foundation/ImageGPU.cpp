@@ -224,19 +224,12 @@ void ImageGPU::drawQuad(double x0, double y0, double ex, double ey, double fx, d
 
     bool visible = true;
     if (clip) {
-        const int left0 = static_cast<int>(clipX);
-        const int bottom0 = static_cast<int>(clipY);
-        const int w = static_cast<int>(clipX - left0 + clipW + 0.5);
-        const int h = static_cast<int>(clipY - bottom0 + clipH + 0.5);
         GLint box[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_SCISSOR_BOX, box);
-        const int left = std::max(left0, box[0]);
-        const int bottom = std::max(bottom0, box[1]);
-        const int right = std::min(left0 + w, box[0] + box[2]);
-        const int top = std::min(bottom0 + h, box[1] + box[3]);
-        visible = right > left && top > bottom;
+        GLint scissor[4] = {0, 0, 0, 0};
+        visible = scissorRectangle(clipX, clipY, clipW, clipH, box, scissor);
         if (visible) {
-            glScissor(left, bottom, right - left, top - bottom);
+            glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
             glEnable(GL_SCISSOR_TEST);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/GLAttribScope.h"
+#include "foundation/GLSupport.h"
 #include "foundation/ImageBufferCacheBase.h"
 #include "foundation/ImageSyncGroupEntry.h"
 #include "foundation/LockKey.h"
@@ -945,21 +946,9 @@ TiledImage::MatrixDrawPlan TiledImage::planMatrixDraw(double srcX, double srcY, 
     if (clip) {
         // The destination rectangle, in whole pixels and within the current
         // scissor box, scissors every piece.
-        const int x0 = static_cast<int>(dstX);
-        const int y0 = static_cast<int>(dstY);
-        const int w = static_cast<int>(dstX - x0 + dstW + 0.5);
-        const int h = static_cast<int>(dstY - y0 + dstH + 0.5);
-        const int left = std::max(x0, scissorBox[0]);
-        const int bottom = std::max(y0, scissorBox[1]);
-        const int right = std::min(x0 + w, scissorBox[0] + scissorBox[2]);
-        const int top = std::min(y0 + h, scissorBox[1] + scissorBox[3]);
-        if (right <= left || top <= bottom)
+        if (!scissorRectangle(dstX, dstY, dstW, dstH, scissorBox, plan.scissorBox))
             return plan;
         plan.scissor = true;
-        plan.scissorBox[0] = left;
-        plan.scissorBox[1] = bottom;
-        plan.scissorBox[2] = right - left;
-        plan.scissorBox[3] = top - bottom;
     }
     for (const AxisPiece& py : piecesY) {
         for (const AxisPiece& px : piecesX) {
