@@ -109,19 +109,32 @@ void Lockable::prepareLockUpgrade(int n)
     }
 }
 
+void Lockable::nestOwnerLock(LockType type, const char* unknownTypeDetails)
+{
+    if (type == LT_EXCLUSIVE) {
+        ++exclusiveDepth;
+    } else if (type == LT_SHARED) {
+        ++pendingSharedCount;
+        addThreadShared(1);
+    } else {
+        bookkeeping.unlock();
+        throwError(unknownTypeDetails);
+    }
+}
+
+void Lockable::becomeOwner(int pendingShared)
+{
+    owner = pthread_self();
+    exclusiveDepth = 1;
+    pendingSharedCount = pendingShared;
+    holdCount.fetch_add(1);
+}
+
 void Lockable::lock(LockType type)
 {
     bookkeeping.lock();
     if (onOwnerPath()) {
-        if (type == LT_EXCLUSIVE) {
-            ++exclusiveDepth;
-        } else if (type == LT_SHARED) {
-            ++pendingSharedCount;
-            addThreadShared(1);
-        } else {
-            bookkeeping.unlock();
-            throwError("An unknown lock type was passed to Lockable::lock");
-        }
+        nestOwnerLock(type, "An unknown lock type was passed to Lockable::lock");
         bookkeeping.unlock();
         return;
     }
@@ -156,10 +169,7 @@ void Lockable::lock(LockType type)
         bookkeeping.unlock();
         throwError("Failed to lock object");
     }
-    owner = pthread_self();
-    exclusiveDepth = 1;
-    pendingSharedCount = n;
-    holdCount.fetch_add(1);
+    becomeOwner(n);
     bookkeeping.unlock();
 }
 
@@ -169,15 +179,7 @@ bool Lockable::attemptLock(LockType type)
         return false;
     }
     if (onOwnerPath()) {
-        if (type == LT_EXCLUSIVE) {
-            ++exclusiveDepth;
-        } else if (type == LT_SHARED) {
-            ++pendingSharedCount;
-            addThreadShared(1);
-        } else {
-            bookkeeping.unlock();
-            throwError("An unknown lock type was passed to Lockable::attemptLock");
-        }
+        nestOwnerLock(type, "An unknown lock type was passed to Lockable::attemptLock");
         bookkeeping.unlock();
         return true;
     }
@@ -197,10 +199,7 @@ bool Lockable::attemptLock(LockType type)
     }
 
     if (pthread_rwlock_trywrlock(&rwLock) == 0) {
-        owner = pthread_self();
-        exclusiveDepth = 1;
-        pendingSharedCount = 0;
-        holdCount.fetch_add(1);
+        becomeOwner(0);
         bookkeeping.unlock();
         return true;
     }
@@ -224,10 +223,7 @@ bool Lockable::attemptLock(LockType type)
         throwError("INTERNAL ERROR: Failed in upgrading a shared lock to an exclusive one in Lockable::attemptLock. "
                    "This should not have happened.");
     }
-    owner = pthread_self();
-    exclusiveDepth = 1;
-    pendingSharedCount = n;
-    holdCount.fetch_add(1);
+    becomeOwner(n);
     bookkeeping.unlock();
     return true;
 }

@@ -80,6 +80,15 @@ private:
     /// Takes n reader holds back after the owner's last exclusive unlock or a
     /// failed upgrade. Returns false when the platform lock refuses one.
     bool retakeSharedHolds(int n);
+    /// A further lock of the exclusive owner: an exclusive one deepens the
+    /// ownership, a shared one is counted as pending. The bookkeeping mutex
+    /// must be held; it is given up before an unknown type throws `Exception`
+    /// with `unknownTypeDetails`.
+    void nestOwnerLock(LockType type, const char* unknownTypeDetails);
+    /// Records the calling thread, which has just taken the exclusive hold,
+    /// as the owner, its shared locks as `pendingShared` pending ones. The
+    /// bookkeeping mutex must be held.
+    void becomeOwner(int pendingShared);
 
     pthread_rwlock_t rwLock;
     std::atomic<int> holdCount;
