@@ -19,6 +19,18 @@ constexpr double kMinScale = 2.220446049250313e-13;
 constexpr const char* kOutOfBounds = "Mipmap index out of bounds";
 constexpr const char* kNullDownsample = "NULL pointer passed to ProcessingEngine::MipMappedImage::downsample";
 
+/// Checks a range of level indices against the number of levels and puts a
+/// negative end at the first or last level.
+void resolveLevelRange(int count, int& first, int& last)
+{
+    if (first >= count || last >= count)
+        throw Exception(ET_INVALID_PARAMETERS, kOutOfBounds);
+    if (first < 0)
+        first = 0;
+    if (last < 0)
+        last = count - 1;
+}
+
 /// The base-2 exponent of a value taken as single precision; sizes and
 /// reciprocal scales are compared in that precision.
 int exponentOf(double value)
@@ -167,13 +179,7 @@ void MipMappedImage::level0Written()
 
 void MipMappedImage::updateLevels(int first, int last)
 {
-    const int count = static_cast<int>(levels.size());
-    if (first >= count || last >= count)
-        throw Exception(ET_INVALID_PARAMETERS, kOutOfBounds);
-    if (first < 0)
-        first = 0;
-    if (last < 0)
-        last = count - 1;
+    resolveLevelRange(static_cast<int>(levels.size()), first, last);
     noticeLevel0Writes();
     if (!levels[static_cast<std::size_t>(first)])
         createMipmap(static_cast<std::uint32_t>(first));
@@ -192,13 +198,7 @@ void MipMappedImage::updateLevels(int first, int last)
 void MipMappedImage::updateRegion(unsigned x, unsigned y, unsigned regionWidth, unsigned regionHeight, int start,
                                   int last)
 {
-    const int count = static_cast<int>(levels.size());
-    if (start >= count || last >= count)
-        throw Exception(ET_INVALID_PARAMETERS, kOutOfBounds);
-    if (start < 0)
-        start = 0;
-    if (last < 0)
-        last = count - 1;
+    resolveLevelRange(static_cast<int>(levels.size()), start, last);
     const auto startIndex = static_cast<std::size_t>(start);
     if (!levels[startIndex])
         createMipmap(static_cast<std::uint32_t>(start));
