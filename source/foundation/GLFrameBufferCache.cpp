@@ -44,21 +44,14 @@ std::shared_ptr<GLFrameBuffer> GLFrameBufferCache::getFrameBuffer(
         }
     }
 
-    std::shared_ptr<GLFrameBuffer> frameBuffer;
-    auto& list = classLists[k];
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->use_count() == 1 && matches(**it, width, height, colourFormat)) {
-            frameBuffer = *it;
-            list.erase(it);
-            break;
-        }
-    }
+    std::shared_ptr<GLFrameBuffer> frameBuffer = classLists.takeIdle(
+        k, [&](const GLFrameBuffer& candidate) { return matches(candidate, width, height, colourFormat); });
     if (!frameBuffer) {
         frameBuffer = createFrameBuffer(0, 0, width, height, 0, colourFormat);
         if (!frameBuffer)
             throw Exception(ET_OUT_OF_MEMORY, "Could not allocate a frame-buffer");
     }
-    list.push_back(frameBuffer);
+    classLists.append(k, frameBuffer);
 
     if (context)
         context->addFrameBuffer(frameBuffer, k);
@@ -69,25 +62,19 @@ void GLFrameBufferCache::recordUse(const std::shared_ptr<GLFrameBuffer>& frameBu
 {
     if (!frameBuffer)
         return;
-    auto& list = classLists[calcSizeClass(static_cast<unsigned>(frameBuffer->getWidth()),
-                                          static_cast<unsigned>(frameBuffer->getHeight()))];
-    const auto it = std::find(list.begin(), list.end(), frameBuffer);
-    if (it != list.end())
-        list.splice(list.end(), list, it);
+    classLists.moveToBack(calcSizeClass(static_cast<unsigned>(frameBuffer->getWidth()),
+                                        static_cast<unsigned>(frameBuffer->getHeight())),
+                          frameBuffer);
 }
 
 std::size_t GLFrameBufferCache::getFrameBufferCount() const
 {
-    std::size_t count = 0;
-    for (const auto& list : classLists)
-        count += list.size();
-    return count;
+    return classLists.count();
 }
 
 void GLFrameBufferCache::releaseFrameBuffers()
 {
-    for (auto& list : classLists)
-        list.clear();
+    classLists.clear();
 }
 
 std::shared_ptr<GLFrameBufferCache> GLFrameBufferCache::getInstance()

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "foundation/GLFrameBufferCacheContext.h"
+#include "foundation/ImageBufferCacheBase.h"
+#include "foundation/SizeClassLists.h"
 
 #include <GL/glew.h>
 
-#include <array>
 #include <cstddef>
-#include <list>
 #include <memory>
 
 namespace ProcessingEngine
@@ -24,11 +24,11 @@ class GLFrameBuffer;
 class GLFrameBufferCache
 {
 public:
-    static constexpr unsigned kWidthClasses = 6;
-    static constexpr unsigned kHeightClasses = 6;
-    static constexpr unsigned kMinWidth = 64;
-    static constexpr unsigned kMinHeight = 64;
-    static constexpr std::size_t kClassCount = kWidthClasses * kHeightClasses;
+    static constexpr unsigned kWidthClasses = ImageBufferCacheBase::kWidthClasses;
+    static constexpr unsigned kHeightClasses = ImageBufferCacheBase::kHeightClasses;
+    static constexpr unsigned kMinWidth = ImageBufferCacheBase::kMinWidth;
+    static constexpr unsigned kMinHeight = ImageBufferCacheBase::kMinHeight;
+    static constexpr std::size_t kClassCount = ImageBufferCacheBase::kClassCount;
 
     GLFrameBufferCache() = default;
     GLFrameBufferCache(const GLFrameBufferCache&) = delete;
@@ -73,6 +73,6 @@ public:
     static std::shared_ptr<GLFrameBufferCache> getInstance();
 
 private:
-    std::array<std::list<std::shared_ptr<GLFrameBuffer>>, kClassCount> classLists;
+    SizeClassLists<GLFrameBuffer, kClassCount> classLists;
 };
 } // namespace ProcessingEngine

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/WeakSlotLists.h"
+
 #include <GL/glew.h>
 
 #include <cstddef>
-#include <list>
 #include <memory>
-#include <vector>
 
 namespace ProcessingEngine
 {
@@ -19,7 +19,10 @@ class GLFrameBuffer;
 class GLFrameBufferCacheContext
 {
 public:
-    explicit GLFrameBufferCacheContext(std::size_t slotCount) : slots(slotCount) {}
+    explicit GLFrameBufferCacheContext(std::size_t slotCount)
+        : slots(slotCount, "ProcessingEngine::GLFrameBufferCacheContext")
+    {
+    }
     virtual ~GLFrameBufferCacheContext() = default;
 
     std::size_t getSlotCount() const { return slots.size(); }
@@ -32,8 +35,6 @@ public:
     void addFrameBuffer(const std::shared_ptr<GLFrameBuffer>& frameBuffer, std::size_t slot);
 
 private:
-    std::list<std::weak_ptr<GLFrameBuffer>>& slotAt(std::size_t slot, const char* operation);
-
-    std::vector<std::list<std::weak_ptr<GLFrameBuffer>>> slots;
+    WeakSlotLists<GLFrameBuffer> slots;
 };
 } // namespace ProcessingEngine

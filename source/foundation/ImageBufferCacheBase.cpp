@@ -19,22 +19,6 @@ unsigned sizeClassOf(unsigned size, unsigned classes)
         return 0;
     return std::min(static_cast<unsigned>(cls), classes - 1);
 }
-
-// Takes the first idle buffer that fits out of the list, or empty.
-std::shared_ptr<Image> takeIdle(std::list<std::shared_ptr<Image>>& list, unsigned width, unsigned height,
-                                PixelFormat format, PixelElementType type, bool exact)
-{
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        // Held by the list alone.
-        if (it->use_count() == 1 &&
-            ImageBufferCacheContext<Image>::fits(**it, width, height, format, type, exact)) {
-            std::shared_ptr<Image> buffer = *it;
-            list.erase(it);
-            return buffer;
-        }
-    }
-    return nullptr;
-}
 } // namespace
 
 unsigned ImageBufferCacheBase::calcSizeClass(unsigned width, unsigned height)
@@ -59,7 +43,10 @@ std::shared_ptr<Image> ImageBufferCacheBase::getImageBuffer(
         }
     }
 
-    std::shared_ptr<Image> buffer = takeIdle(classLists[k], width, height, format, type, exact);
+    const auto fitting = [&](const Image& buffer) {
+        return ImageBufferCacheContext<Image>::fits(buffer, width, height, format, type, exact);
+    };
+    std::shared_ptr<Image> buffer = classLists.takeIdle(k, fitting);
     unsigned foundIn = k;
     if (!buffer && !exact) {
         const unsigned ex = k / kHeightClasses;
@@ -69,7 +56,7 @@ std::shared_ptr<Image> ImageBufferCacheBase::getImageBuffer(
             if (step[0] >= kWidthClasses || step[1] >= kHeightClasses)
                 continue;
             const unsigned cls = step[0] * kHeightClasses + step[1];
-            buffer = takeIdle(classLists[cls], width, height, format, type, exact);
+            buffer = classLists.takeIdle(cls, fitting);
             if (buffer) {
                 foundIn = cls;
                 break;
@@ -81,7 +68,7 @@ std::shared_ptr<Image> ImageBufferCacheBase::getImageBuffer(
         if (!buffer)
             throw Exception(ET_OUT_OF_MEMORY, "Could not allocate an image buffer");
     }
-    classLists[foundIn].push_back(buffer);
+    classLists.append(foundIn, buffer);
 
     if (context)
         context->addImageBuffer(buffer, k);
@@ -92,24 +79,17 @@ void ImageBufferCacheBase::recordUse(const std::shared_ptr<Image>& buffer)
 {
     if (!buffer)
         return;
-    auto& list = classLists[calcSizeClass(buffer->getWidth(), buffer->getHeight())];
-    const auto it = std::find(list.begin(), list.end(), buffer);
-    if (it != list.end())
-        list.splice(list.end(), list, it);
+    classLists.moveToBack(calcSizeClass(buffer->getWidth(), buffer->getHeight()), buffer);
 }
 
 std::size_t ImageBufferCacheBase::getBufferCount() const
 {
-    std::size_t count = 0;
-    for (const auto& list : classLists)
-        count += list.size();
-    return count;
+    return classLists.count();
 }
 
 void ImageBufferCacheBase::releaseBuffers()
 {
-    for (auto& list : classLists)
-        list.clear();
+    classLists.clear();
 }
 
 std::vector<std::shared_ptr<ImageBufferCacheBase>>& ImageBufferCacheBase::getRegistry()

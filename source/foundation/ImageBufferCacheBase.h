@@ -3,10 +3,9 @@
 #include "foundation/EnableSharedFromThis.h"
 #include "foundation/Image.h"
 #include "foundation/ImageBufferCacheContext.h"
+#include "foundation/SizeClassLists.h"
 
-#include <array>
 #include <cstddef>
-#include <list>
 #include <memory>
 #include <typeindex>
 #include <vector>
@@ -97,6 +96,6 @@ public:
     static std::vector<std::shared_ptr<ImageBufferCacheBase>>& getRegistry();
 
 private:
-    std::array<std::list<std::shared_ptr<Image>>, kClassCount> classLists;
+    SizeClassLists<Image, kClassCount> classLists;
 };
 } // namespace ProcessingEngine

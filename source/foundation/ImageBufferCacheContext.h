@@ -1,13 +1,10 @@
 #pragma once
 
-#include "foundation/Exception.h"
 #include "foundation/Image.h"
+#include "foundation/WeakSlotLists.h"
 
 #include <cstddef>
-#include <list>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace ProcessingEngine
 {
@@ -51,7 +48,9 @@ template <class T>
 class ImageBufferCacheContext
 {
 public:
-    explicit ImageBufferCacheContext(std::size_t slotCount) : slots(slotCount) {}
+    explicit ImageBufferCacheContext(std::size_t slotCount) : slots(slotCount, ImageBufferCacheContextName<T>::value)
+    {
+    }
     virtual ~ImageBufferCacheContext() = default;
 
     std::size_t getSlotCount() const { return slots.size(); }
@@ -62,36 +61,16 @@ public:
     std::shared_ptr<T> findImageBuffer(std::size_t slot, unsigned width, unsigned height, PixelFormat format,
                                        PixelElementType type, bool exact)
     {
-        auto& entries = slotAt(slot, "findImageBuffer");
-        for (auto it = entries.begin(); it != entries.end();) {
-            std::shared_ptr<T> buffer = it->lock();
-            if (!buffer) {
-                it = entries.erase(it);
-                continue;
-            }
-            // Held by the pool and by `buffer` just made here: nobody else.
-            if (buffer.use_count() == 2 && fits(*buffer, width, height, format, type, exact))
-                return buffer;
-            ++it;
-        }
-        return nullptr;
+        return slots.find(slot, "findImageBuffer", [&](const std::shared_ptr<T>& buffer) {
+            // Held by the pool and by `buffer`, made by the walk: nobody else.
+            return buffer.use_count() == 2 && fits(*buffer, width, height, format, type, exact);
+        });
     }
 
     /// Records the buffer in the slot unless it is there already.
     void addImageBuffer(const std::shared_ptr<T>& buffer, std::size_t slot)
     {
-        auto& entries = slotAt(slot, "addImageBuffer");
-        for (auto it = entries.begin(); it != entries.end();) {
-            std::shared_ptr<T> known = it->lock();
-            if (!known) {
-                it = entries.erase(it);
-                continue;
-            }
-            if (known == buffer)
-                return;
-            ++it;
-        }
-        entries.push_back(buffer);
+        slots.add(buffer, slot, "addImageBuffer");
     }
 
     /// Whether a buffer has the format and type asked for and, when exact,
@@ -107,15 +86,6 @@ public:
     }
 
 private:
-    std::list<std::weak_ptr<T>>& slotAt(std::size_t slot, const char* operation)
-    {
-        if (slot >= slots.size()) {
-            throw Exception(ET_INVALID_PARAMETERS, std::string("Index out of range in ") +
-                                                       ImageBufferCacheContextName<T>::value + "::" + operation);
-        }
-        return slots[slot];
-    }
-
-    std::vector<std::list<std::weak_ptr<T>>> slots;
+    WeakSlotLists<T> slots;
 };
 } // namespace ProcessingEngine
