@@ -2,9 +2,9 @@
 
 #include "foundation/Exception.h"
 #include "foundation/GLException.h"
-#include "foundation/GLFrameBuffer.h"
 #include "foundation/ImageGPU.h"
 #include "foundation/RGBColourSpace.h"
+#include "support/BoundCanvas.h"
 #include "support/GLStateProbe.h"
 #include "support/GLTestEnvironment.h"
 
@@ -153,52 +153,21 @@ Colour shownColour(PixelFormat format, unsigned x, unsigned y)
     }
 }
 
-/// An off-screen RGBA8 canvas of 32 x 32 pixels, cleared to transparent
-/// black and bound for the life of the object.
-class Canvas
-{
-public:
-    static constexpr int kSize = 32;
-
-    Canvas() : frameBuffer(0, 0, kSize, kSize, 1, GL_RGBA8)
-    {
-        frameBuffer.beginDraw();
-        glPushAttrib(GL_COLOR_BUFFER_BIT);
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glPopAttrib();
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    }
-    ~Canvas() { frameBuffer.endDraw(); }
-
-    Colour at(int x, int y) const { return probe::readPixel(x, y); }
-
-private:
-    GLFrameBuffer frameBuffer;
-};
-
 /// Expects canvas pixel (x, y) to show the colour `expected` names for it
 /// (present in the map) and transparent black everywhere else.
-void expectCanvas(const Canvas& canvas, const std::map<std::pair<int, int>, Colour>& expected, int tolerance = 0)
+void expectCanvas(const BoundCanvas& canvas, const std::map<std::pair<int, int>, Colour>& expected,
+                  int tolerance = 0)
 {
-    int mismatches = 0;
-    for (int y = 0; y < Canvas::kSize; ++y) {
-        for (int x = 0; x < Canvas::kSize; ++x) {
+    ::expectCanvas(
+        canvas.pixels(),
+        [&](int x, int y, Colour& want) {
             const auto found = expected.find({x, y});
-            const Colour want = found == expected.end() ? Colour{0, 0, 0, 0} : found->second;
-            const Colour got = canvas.at(x, y);
-            bool same = true;
-            for (int c = 0; c < 4; ++c) {
-                same = same && std::abs(got[c] - want[c]) <= tolerance;
-            }
-            if (!same && ++mismatches <= 5) {
-                ADD_FAILURE() << "canvas pixel (" << x << ", " << y << ") is " << got[0] << "," << got[1] << ","
-                              << got[2] << "," << got[3] << " instead of " << want[0] << "," << want[1] << ","
-                              << want[2] << "," << want[3];
-            }
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
+            if (found == expected.end())
+                return false;
+            want = found->second;
+            return true;
+        },
+        tolerance);
 }
 
 struct Layout
@@ -229,7 +198,7 @@ TEST_F(ImageCPUGLTest, WholeImageDrawPlacesEveryPixelOfEachLayout)
     for (const Layout& layout : kLayouts) {
         SCOPED_TRACE(layout.name);
         const auto image = referenceImage(layout.width, layout.height, layout.format, layout.type);
-        Canvas canvas;
+        BoundCanvas canvas;
         image->drawGL(5.0, 7.0, 1.0);
         std::map<std::pair<int, int>, Colour> expected;
         for (unsigned y = 0; y < layout.height; ++y) {
@@ -261,7 +230,7 @@ TEST_F(ImageCPUGLTest, WholeImageDrawZoomsFromAnyWindowPosition)
     const auto image = referenceImage(2, 1, PF_RGBA, PET_UINT8);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Canvas canvas;
+        BoundCanvas canvas;
         image->drawGL(row.x, row.y, row.scaleX, row.scaleY);
         std::map<std::pair<int, int>, Colour> expected;
         for (const auto& [pixel, column] : row.shown) {
@@ -349,7 +318,7 @@ TEST_F(ImageCPUGLTest, RegionDrawPutsTheSourcePositionOnTheDestination)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto image = referenceImage(row.width, row.height, PF_RGB, PET_UINT8);
-        Canvas canvas;
+        BoundCanvas canvas;
         image->drawGL(row.srcX, row.srcY, row.dstW, row.dstH, row.dstX, row.dstY, row.scaleX, row.scaleY);
         std::map<std::pair<int, int>, Colour> expected;
         for (const auto& [pixel, source] : row.shown) {
@@ -386,7 +355,7 @@ TEST_F(ImageCPUGLTest, DrawsTakeViewportPixelsAndStayInsideViewportAndScissorBox
     glGetIntegerv(GL_SCISSOR_BOX, savedBox.data());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Canvas canvas;
+        BoundCanvas canvas;
         glViewport(row.viewport[0], row.viewport[1], row.viewport[2], row.viewport[3]);
         if (row.scissor) {
             glScissor(2, 2, 3, 3);
@@ -449,7 +418,7 @@ TEST_F(ImageCPUGLTest, DrawsLeaveTheGLStateAsTheyFoundIt)
         {"matrix", [&](ImageCPU& image) { image.drawGLMatrix2x2(0, 0, 4, 3, 6, 6, turn, 1.0, true); }, false},
     };
     const auto image = referenceImage(5, 3, PF_RGB, PET_UINT8);
-    Canvas canvas;
+    BoundCanvas canvas;
     std::array<GLint, 4> savedBox{};
     glGetIntegerv(GL_SCISSOR_BOX, savedBox.data());
     glEnable(GL_DEPTH_TEST);
@@ -563,11 +532,11 @@ TEST_F(ImageCPUGLTest, MatrixDrawTurnsTheSourceRectangleAboutItsAnchor)
     // A clipped draw also keeps to the current scissor box: the whole canvas.
     std::array<GLint, 4> savedBox{};
     glGetIntegerv(GL_SCISSOR_BOX, savedBox.data());
-    glScissor(0, 0, Canvas::kSize, Canvas::kSize);
+    glScissor(0, 0, BoundCanvas::kSize, BoundCanvas::kSize);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto image = referenceImage(4, 3, row.format, row.type);
-        Canvas canvas;
+        BoundCanvas canvas;
         image->drawGLMatrix2x2(row.srcX, row.srcY, row.dstW, row.dstH, 20, 5, row.matrix.data(), 1.0, row.clip);
         std::map<std::pair<int, int>, Colour> expected;
         for (unsigned j = 0; j < 3; ++j) {
@@ -602,7 +571,7 @@ TEST_F(ImageCPUGLTest, MatrixDrawOfNothingDrawsNothing)
     const auto image = referenceImage(4, 3, PF_RGB, PET_UINT8);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Canvas canvas;
+        BoundCanvas canvas;
         image->drawGLMatrix2x2(row.srcX, row.srcY, row.dstW, row.dstH, 10, 10, identity, row.scale, false);
         expectCanvas(canvas, {});
     }

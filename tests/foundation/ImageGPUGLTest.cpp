@@ -6,6 +6,7 @@
 #include "foundation/GLFrameBufferUseHandle.h"
 #include "foundation/GLShaderProgram.h"
 #include "foundation/GLSupport.h"
+#include "support/BoundCanvas.h"
 #include "support/GLStateProbe.h"
 #include "support/GLTestEnvironment.h"
 
@@ -69,56 +70,6 @@ std::shared_ptr<ImageGPU> makeFilled(unsigned width, unsigned height, int seed =
     auto image = makeImage(width, height);
     fill(*image, pattern(static_cast<int>(width), static_cast<int>(height), seed));
     return image;
-}
-
-// An off-screen RGBA8 canvas of 32 x 32 pixels, cleared to transparent
-// black and bound for the life of the object. Draws are modulated by the
-// current colour, so it is set to white.
-class Canvas
-{
-public:
-    static constexpr int kSize = 32;
-
-    Canvas() : frameBuffer(0, 0, kSize, kSize, 1, GL_RGBA8)
-    {
-        frameBuffer.beginDraw();
-        glPushAttrib(GL_COLOR_BUFFER_BIT);
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glPopAttrib();
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    }
-    ~Canvas() { frameBuffer.endDraw(); }
-
-    Texels pixels() const
-    {
-        Texels texels(kSize * kSize * 4);
-        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        return texels;
-    }
-
-private:
-    GLFrameBuffer frameBuffer;
-};
-
-// Expects every canvas pixel to be `expected(x, y)` when that answers true,
-// and transparent black otherwise.
-void expectCanvas(const Texels& canvas, const std::function<bool(int, int, std::array<int, 4>&)>& expected)
-{
-    int mismatches = 0;
-    for (int y = 0; y < Canvas::kSize; ++y) {
-        for (int x = 0; x < Canvas::kSize; ++x) {
-            std::array<int, 4> want{0, 0, 0, 0};
-            expected(x, y, want);
-            const auto got = texel(canvas, Canvas::kSize, x, y);
-            if (got != want && ++mismatches <= 5) {
-                ADD_FAILURE() << "canvas pixel (" << x << ", " << y << ") is " << got[0] << "," << got[1] << ","
-                              << got[2] << "," << got[3] << " instead of " << want[0] << "," << want[1] << ","
-                              << want[2] << "," << want[3];
-            }
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
 }
 
 // Saves the GLEW feature flags that decide the texture target, lets a test
@@ -290,7 +241,7 @@ TEST_F(ImageGPUTest, TwoDimensionalTextureOfAnyWidthDrawsWithNormalisedCoordinat
     const Texels source = pattern(3, 2);
     fill(*image, source);
 
-    Canvas canvas;
+    BoundCanvas canvas;
     image->drawGL(5.0, 4.0, 1.0);
     glBindTexture(GL_TEXTURE_2D, 0);
     expectCanvas(canvas.pixels(), [&](int x, int y, std::array<int, 4>& want) {
@@ -456,7 +407,7 @@ TEST_F(ImageGPUTest, UploadedImageDrawsItsPixels)
     ImageCPU cpu(5, 3, PF_BGR, PET_UINT8, nullptr);
     fillCPU(cpu);
     ImageGPU gpu(cpu);
-    Canvas canvas;
+    BoundCanvas canvas;
     gpu.drawGL(2.0, 3.0, 1.0);
     expectCanvas(canvas.pixels(), [&](int x, int y, std::array<int, 4>& want) {
         if (x < 2 || x >= 7 || y < 3 || y >= 6)
@@ -489,7 +440,7 @@ TEST_F(ImageGPUTest, WholeImageDrawPlacesEveryPixel)
 {
     const auto image = makeFilled(5, 3);
     const Texels source = pattern(5, 3);
-    Canvas canvas;
+    BoundCanvas canvas;
     image->drawGL(4.0, 7.0, 1.0);
     expectCanvas(canvas.pixels(), [&](int x, int y, std::array<int, 4>& want) {
         if (x < 4 || x >= 9 || y < 7 || y >= 10)
@@ -503,7 +454,7 @@ TEST_F(ImageGPUTest, RegionDrawTakesTheSourceRectangle)
 {
     const auto image = makeFilled(5, 4);
     const Texels source = pattern(5, 4);
-    Canvas canvas;
+    BoundCanvas canvas;
     image->drawGL(1.0, 1.0, 3.0, 2.0, 10.0, 12.0, 1.0, 1.0);
     expectCanvas(canvas.pixels(), [&](int x, int y, std::array<int, 4>& want) {
         if (x < 10 || x >= 13 || y < 12 || y >= 14)
@@ -523,9 +474,9 @@ TEST_F(ImageGPUTest, RegionDrawBelowTheSmallestScaleDrawsNothing)
     const auto image = makeFilled(4, 4);
     for (const Row row : {Row{1e-13, false}, Row{2.220446049250313e-13, true}, Row{-1.0, false}}) {
         SCOPED_TRACE(row.scaleX);
-        Canvas canvas;
+        BoundCanvas canvas;
         image->drawGL(0.0, 0.0, 4.0, 4.0, 0.0, 0.0, row.scaleX, 1.0);
-        const auto pixel = texel(canvas.pixels(), Canvas::kSize, 1, 1);
+        const auto pixel = texel(canvas.pixels(), BoundCanvas::kSize, 1, 1);
         EXPECT_EQ(pixel != (std::array<int, 4>{0, 0, 0, 0}), row.draws);
     }
 }
@@ -538,7 +489,7 @@ TEST_F(ImageGPUTest, MatrixDrawTurnsTheImageAboutItsAnchor)
     const auto image = makeFilled(2, 1);
     const Texels source = pattern(2, 1);
     const double quarterTurn[4] = {0.0, -1.0, 1.0, 0.0};
-    Canvas canvas;
+    BoundCanvas canvas;
     image->drawGLMatrix2x2(0.0, 0.0, 2.0, 1.0, 5.0, 3.0, quarterTurn, 1.0, false);
     expectCanvas(canvas.pixels(), [&](int x, int y, std::array<int, 4>& want) {
         if (x != 4 || y < 3 || y > 4)
@@ -555,7 +506,7 @@ TEST_F(ImageGPUTest, ClippedMatrixDrawShowsOnlyTheDestinationRectangle)
     const auto image = makeFilled(4, 3);
     const Texels source = pattern(4, 3);
     const double identity[4] = {1.0, 0.0, 0.0, 1.0};
-    Canvas canvas;
+    BoundCanvas canvas;
     image->drawGLMatrix2x2(1.0, 0.0, 2.0, 2.0, 5.0, 5.0, identity, 1.0, true);
     expectCanvas(canvas.pixels(), [&](int x, int y, std::array<int, 4>& want) {
         if (x < 5 || x >= 7 || y < 5 || y >= 7)
@@ -569,7 +520,7 @@ TEST_F(ImageGPUTest, ClippedMatrixDrawOutsideTheScissorBoxDrawsNothing)
 {
     const auto image = makeFilled(4, 3);
     const double identity[4] = {1.0, 0.0, 0.0, 1.0};
-    Canvas canvas;
+    BoundCanvas canvas;
     glScissor(20, 20, 4, 4);
     const GLint depth = probe::attribStackDepth();
     image->drawGLMatrix2x2(0.0, 0.0, 4.0, 3.0, 2.0, 2.0, identity, 1.0, true);
@@ -578,7 +529,7 @@ TEST_F(ImageGPUTest, ClippedMatrixDrawOutsideTheScissorBoxDrawsNothing)
     glGetIntegerv(GL_SCISSOR_BOX, box.data());
     EXPECT_EQ(box, (std::array<GLint, 4>{20, 20, 4, 4}));
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    glScissor(0, 0, Canvas::kSize, Canvas::kSize);
+    glScissor(0, 0, BoundCanvas::kSize, BoundCanvas::kSize);
     expectCanvas(canvas.pixels(), [](int, int, std::array<int, 4>&) { return false; });
 }
 
@@ -598,7 +549,7 @@ TEST_F(ImageGPUTest, DrawsLeaveTheGLStateAsTheyFoundIt)
         {"rotated", [](ImageGPU& image) { image.drawGLRotated(0, 0, 4, 3, 6, 6, 0.3, 2.0, true); }},
     };
     const auto image = makeFilled(4, 3);
-    Canvas canvas;
+    BoundCanvas canvas;
     glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -858,7 +809,7 @@ TEST_F(ImageGPUTest, CopiesIgnoreAndRestoreTheCallersState)
     };
     const auto source = makeFilled(5, 3);
     GLShaderProgram red("void main(void){ gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n");
-    Canvas canvas;
+    BoundCanvas canvas;
     red.beginUse();
     glEnable(GL_SCISSOR_TEST);
     glScissor(1, 1, 1, 1);
