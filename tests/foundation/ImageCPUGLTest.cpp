@@ -5,6 +5,7 @@
 #include "foundation/ImageGPU.h"
 #include "foundation/RGBColourSpace.h"
 #include "support/BoundCanvas.h"
+#include "support/CodedImages.h"
 #include "support/GLStateProbe.h"
 #include "support/GLTestEnvironment.h"
 
@@ -607,13 +608,7 @@ TEST_F(ImageCPUGLTest, ReadBackConvertsToTheTargetLayoutAndTakesTheColourSpace)
 {
     const auto original = referenceImage(3, 2, PF_RGBA, PET_UINT8);
     ImageGPU uploaded(*original);
-    const auto space = std::make_shared<RGBColourSpace>(RGBColourSpace::Definition{
-        "test space",
-        {Eigen::Vector3f::Ones(), Eigen::Vector3f::Ones(), Eigen::Vector3f::Zero(), Eigen::Vector3f::Ones(),
-         Eigen::Vector3f::Zero(), Eigen::Vector3f::Zero(), Eigen::Vector3f::Zero()},
-        {0.9505f, 1.0f, 1.089f},
-        {0.0f, 0.0f, 0.0f},
-        {{0.64f, 0.33f}, {0.30f, 0.60f}, {0.15f, 0.06f}}});
+    const auto space = CodedImages::otherColourSpace();
     uploaded.setColourSpace(space);
     ImageCPU target(3, 2, PF_BGR, PET_FLOAT, nullptr);
     target.copy(uploaded);

@@ -5,6 +5,7 @@
 #include "foundation/FileSaveException.h"
 #include "foundation/InRAMImageFile.h"
 #include "foundation/RGBColourSpace.h"
+#include "support/CodedImages.h"
 #include "support/FakeImage.h"
 
 #include <FreeImage.h>
@@ -703,26 +704,10 @@ std::unique_ptr<ImageCPU> numbered(std::uint32_t width, std::uint32_t height)
     return image;
 }
 
-std::shared_ptr<RGBColourSpace> ownColourSpace()
-{
-    // A second colour space object, so that taking the source's is visible.
-    RGBColourSpace::Definition definition{};
-    definition.name = "test space";
-    const Eigen::Vector3f one = Eigen::Vector3f::Ones();
-    const Eigen::Vector3f zero = Eigen::Vector3f::Zero();
-    definition.curve = {one, one, zero, one, zero, zero, zero};
-    definition.whitePoint = {0.9505f, 1.0f, 1.089f};
-    definition.blackPoint = {0.0f, 0.0f, 0.0f};
-    definition.primaries[0] = {0.64f, 0.33f};
-    definition.primaries[1] = {0.30f, 0.60f};
-    definition.primaries[2] = {0.15f, 0.06f};
-    return std::make_shared<RGBColourSpace>(definition);
-}
-
 TEST(ImageCPU, CopyTakesPixelsAndColourSpaceOfAMatchingImage)
 {
     auto source = numbered(5, 3);
-    const auto space = ownColourSpace();
+    const auto space = CodedImages::otherColourSpace();
     source->setColourSpace(space);
     ImageCPU target(5, 3, PF_GRAYSCALE, PET_UINT8, nullptr);
     target.copy(*source);
@@ -848,7 +833,7 @@ TEST(ImageCPU, RegionCopyCopiesWholePixelsOfWideLayouts)
             }
         }
     }
-    const auto space = ownColourSpace();
+    const auto space = CodedImages::otherColourSpace();
     source.setColourSpace(space);
     ImageCPU target(3, 3, PF_RGB, PET_FLOAT, nullptr);
     target.clear();

@@ -4,6 +4,7 @@
 #include "foundation/ImageSyncGroup.h"
 #include "foundation/ImageSyncGroupEntry.h"
 #include "foundation/RGBColourSpace.h"
+#include "support/CodedImages.h"
 #include "support/FakeImage.h"
 
 #include <gtest/gtest.h>
@@ -176,17 +177,7 @@ TEST(Image, ColourSpaceDefaultsToTheSharedSRGB)
     EXPECT_EQ(first, sRGB);
     EXPECT_EQ(image.getColourSpace(), first);
 
-    RGBColourSpace::Definition definition{};
-    definition.name = "test";
-    definition.curve.g = definition.curve.a = Eigen::Vector3f::Ones();
-    definition.curve.b = definition.curve.c = definition.curve.d = Eigen::Vector3f::Zero();
-    definition.curve.e = definition.curve.f = Eigen::Vector3f::Zero();
-    definition.whitePoint = Eigen::Vector3f(0.95047f, 1.0f, 1.08883f);
-    definition.blackPoint = Eigen::Vector3f::Zero();
-    definition.primaries[0] = Eigen::Vector2f(0.64f, 0.33f);
-    definition.primaries[1] = Eigen::Vector2f(0.21f, 0.71f);
-    definition.primaries[2] = Eigen::Vector2f(0.15f, 0.06f);
-    const auto other = std::make_shared<RGBColourSpace>(definition);
+    const auto other = CodedImages::otherColourSpace();
 
     image.setColourSpace(other);
     EXPECT_EQ(image.getColourSpace(), other);
