@@ -26,22 +26,7 @@ using CodedImages::Pixel;
 
 constexpr double kPi = 3.14159265358979323846;
 
-void expectSamePixels(const ImageCPU& got, const ImageCPU& want, int tolerance)
-{
-    ASSERT_EQ(got.getWidth(), want.getWidth());
-    ASSERT_EQ(got.getHeight(), want.getHeight());
-    int differing = 0;
-    for (unsigned y = 0; y < want.getHeight(); ++y) {
-        for (unsigned x = 0; x < want.getWidth(); ++x) {
-            if (CodedImages::difference(CodedImages::pixelAt(got, x, y), CodedImages::pixelAt(want, x, y)) >
-                    tolerance &&
-                ++differing <= 3) {
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
-            }
-        }
-    }
-    EXPECT_EQ(differing, 0);
-}
+using CodedImages::expectSamePixels;
 
 class ImageCPUTiledCopyGLTest : public GLContextFixture
 {

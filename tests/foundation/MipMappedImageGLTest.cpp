@@ -39,15 +39,6 @@ Pixel triangleAt(unsigned x, unsigned y)
     return {wave(x, 512), wave(y + 7, 512), wave(x + y, 384), 255};
 }
 
-std::shared_ptr<ImageCPU> picture(unsigned width, unsigned height, const std::function<Pixel(unsigned, unsigned)>& at)
-{
-    auto image = std::make_shared<ImageCPU>(width, height, PF_RGBA, PET_UINT8, nullptr);
-    for (unsigned y = 0; y < height; ++y)
-        for (unsigned x = 0; x < width; ++x)
-            CodedImages::setPixel(*image, x, y, at(x, y));
-    return image;
-}
-
 /// A GPU level 0 with small tiles holding the picture.
 std::shared_ptr<TiledImageGPU> level0Of(const ImageCPU& pixels, unsigned tile = 8, unsigned overlap = 2)
 {
@@ -104,23 +95,7 @@ std::shared_ptr<ImageCPU> reduced(const ImageCPU& source, unsigned dW, unsigned 
     return result;
 }
 
-void expectSamePixels(const ImageCPU& got, const ImageCPU& want, int tolerance)
-{
-    ASSERT_EQ(got.getWidth(), want.getWidth());
-    ASSERT_EQ(got.getHeight(), want.getHeight());
-    int differing = 0;
-    for (unsigned y = 0; y < want.getHeight(); ++y) {
-        for (unsigned x = 0; x < want.getWidth(); ++x) {
-            const Pixel a = CodedImages::pixelAt(got, x, y), b = CodedImages::pixelAt(want, x, y);
-            if (CodedImages::difference(a, b) > tolerance && ++differing <= 3) {
-                ADD_FAILURE() << "pixel (" << x << ", " << y << "): got (" << a[0] << ", " << a[1] << ", " << a[2]
-                              << ", " << a[3] << "), want (" << b[0] << ", " << b[1] << ", " << b[2] << ", " << b[3]
-                              << ")";
-            }
-        }
-    }
-    EXPECT_EQ(differing, 0);
-}
+using CodedImages::expectSamePixels;
 
 class MipMappedImageGLTest : public GLContextFixture
 {
@@ -164,7 +139,7 @@ TEST_F(MipMappedImageGLTest, LevelChoiceAndRemainingScale)
 
 TEST_F(MipMappedImageGLTest, EvenLevelIsTheMeanOfEachTwoByTwoBlock)
 {
-    auto pixels = picture(16, 12, triangleAt);
+    auto pixels = CodedImages::makePicture(16, 12, triangleAt);
     MipMappedImage image(level0Of(*pixels));
     const auto level1 = readBackRGBA(*image.getMipmap(1, TA_READ));
     ASSERT_EQ(level1->getWidth(), 8u);
@@ -194,7 +169,7 @@ TEST_F(MipMappedImageGLTest, OddLevelsMatchTheCPUReduction)
                         {"level 2 of an odd level 1", 46, 30, 2}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto pixels = picture(row.width, row.height, triangleAt);
+        auto pixels = CodedImages::makePicture(row.width, row.height, triangleAt);
         MipMappedImage image(level0Of(*pixels, 16, 2));
         auto expected = pixels;
         for (unsigned l = 1; l <= row.level; ++l) {
@@ -208,7 +183,7 @@ TEST_F(MipMappedImageGLTest, OddLevelsMatchTheCPUReduction)
 
 TEST_F(MipMappedImageGLTest, LevelsAreRecomputedInOrderOnlyAsFarAsRead)
 {
-    auto pixels = picture(64, 48, triangleAt);
+    auto pixels = CodedImages::makePicture(64, 48, triangleAt);
     MipMappedImage image(level0Of(*pixels));
     ASSERT_EQ(image.getMipmapCount(), 5u);
     EXPECT_EQ(image.getValidUpTo(), 0u);
@@ -224,7 +199,7 @@ TEST_F(MipMappedImageGLTest, LevelsAreRecomputedInOrderOnlyAsFarAsRead)
 
 TEST_F(MipMappedImageGLTest, AWriteIsSeenByCoarserLevelsWhicheverWayItComes)
 {
-    auto pixels = picture(32, 32, triangleAt);
+    auto pixels = CodedImages::makePicture(32, 32, triangleAt);
     auto white = CodedImages::makeFilled(32, 32, {255, 255, 255, 255});
     const std::function<void(MipMappedImage&)> writes[] = {
         // Through the image's own copy.
@@ -252,7 +227,7 @@ TEST_F(MipMappedImageGLTest, AWriteIsSeenByCoarserLevelsWhicheverWayItComes)
 
 TEST_F(MipMappedImageGLTest, RegionUpdateRefreshesOnlyWhatTheRegionReaches)
 {
-    auto pixels = picture(64, 48, triangleAt);
+    auto pixels = CodedImages::makePicture(64, 48, triangleAt);
     MipMappedImage image(level0Of(*pixels));
     image.getMipmap(3, TA_READ);
     const auto before1 = readBackRGBA(*image.getMipmap(1, TA_READ));
@@ -265,7 +240,7 @@ TEST_F(MipMappedImageGLTest, RegionUpdateRefreshesOnlyWhatTheRegionReaches)
     image.updateRegion(21, 11, 5, 3, 0, -1);
     EXPECT_EQ(image.getValidUpTo(), 3u) << "a region update keeps the levels valid";
 
-    auto painted = picture(64, 48, triangleAt);
+    auto painted = CodedImages::makePicture(64, 48, triangleAt);
     painted->copyRegion(*paint, 0, 0, 5, 3, 21, 11);
     const auto expected1 = reduced(*painted, 32, 24);
     const auto level1 = readBackRGBA(*image.getMipmap(1, TA_READ));
@@ -287,7 +262,7 @@ TEST_F(MipMappedImageGLTest, RegionUpdateRefreshesOnlyWhatTheRegionReaches)
 
 TEST_F(MipMappedImageGLTest, DrawsThroughTheChosenLevel)
 {
-    auto pixels = picture(64, 48, triangleAt);
+    auto pixels = CodedImages::makePicture(64, 48, triangleAt);
     MipMappedImage image(level0Of(*pixels));
     const auto level1 = image.getMipmap(1, TA_READ);
     RenderCanvas viaMip(40, 30), viaLevel(40, 30);
@@ -304,7 +279,7 @@ TEST_F(MipMappedImageGLTest, DrawsThroughTheChosenLevel)
 
 TEST_F(MipMappedImageGLTest, CreatedImagesHaveALevelZeroOfTheirOwn)
 {
-    auto pixels = picture(20, 10, triangleAt);
+    auto pixels = CodedImages::makePicture(20, 10, triangleAt);
     MipMappedImage image(level0Of(*pixels));
     auto made = std::dynamic_pointer_cast<MipMappedImage>(image.createImage(30, 16, PF_RGBA, PET_UINT8, nullptr));
     ASSERT_TRUE(made);
@@ -317,7 +292,7 @@ TEST_F(MipMappedImageGLTest, CreatedImagesHaveALevelZeroOfTheirOwn)
 
 TEST_F(MipMappedImageGLTest, ColourSpaceReachesTheLevelsMade)
 {
-    auto pixels = picture(20, 10, triangleAt);
+    auto pixels = CodedImages::makePicture(20, 10, triangleAt);
     MipMappedImage image(level0Of(*pixels));
     image.getMipmap(1, TA_READ);
     const auto space = CodedImages::otherColourSpace();

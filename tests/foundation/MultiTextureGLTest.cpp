@@ -90,15 +90,6 @@ Pixel secondAt(unsigned x, unsigned y)
     return {0, int((255 - 3 * x - 2 * y) % 256 + 256) % 256, 0, 255};
 }
 
-std::shared_ptr<ImageCPU> secondPicture(unsigned width, unsigned height)
-{
-    auto image = std::make_shared<ImageCPU>(width, height, PF_RGBA, PET_UINT8, nullptr);
-    for (unsigned y = 0; y < height; ++y)
-        for (unsigned x = 0; x < width; ++x)
-            CodedImages::setPixel(*image, x, y, secondAt(x, y));
-    return image;
-}
-
 Pixel combinedAt(unsigned x, unsigned y)
 {
     const Pixel a = CodedImages::codeAt(x, y);
@@ -123,7 +114,7 @@ protected:
     {
         GLContextFixture::SetUp();
         first = CodedImages::makeCoded(40, 30);
-        second = secondPicture(40, 30);
+        second = CodedImages::makePicture(40, 30, secondAt);
     }
 
     std::shared_ptr<ImageCPU> first;

@@ -30,11 +30,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 std::shared_ptr<ImageCPU> steepGradient(unsigned width, unsigned height)
 {
-    auto image = std::make_shared<ImageCPU>(width, height, PF_RGBA, PET_UINT8, nullptr);
-    for (unsigned y = 0; y < height; ++y)
-        for (unsigned x = 0; x < width; ++x)
-            CodedImages::setPixel(*image, x, y, {int(x * 4 % 256), int(y * 4 % 256), int((x + y) * 2 % 256), 255});
-    return image;
+    return CodedImages::makePicture(width, height, [](unsigned x, unsigned y) {
+        return Pixel{int(x * 4 % 256), int(y * 4 % 256), int((x + y) * 2 % 256), 255};
+    });
 }
 
 struct Grid

@@ -1,5 +1,7 @@
 #include "support/CodedImages.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -13,22 +15,24 @@ Pixel codeAt(unsigned x, unsigned y)
             255};
 }
 
-std::shared_ptr<ImageCPU> makeCoded(unsigned width, unsigned height)
+std::shared_ptr<ImageCPU> makePicture(unsigned width, unsigned height,
+                                      const std::function<Pixel(unsigned x, unsigned y)>& at)
 {
     auto image = std::make_shared<ImageCPU>(width, height, PF_RGBA, PET_UINT8, nullptr);
     for (unsigned y = 0; y < height; ++y)
         for (unsigned x = 0; x < width; ++x)
-            setPixel(*image, x, y, codeAt(x, y));
+            setPixel(*image, x, y, at(x, y));
     return image;
+}
+
+std::shared_ptr<ImageCPU> makeCoded(unsigned width, unsigned height)
+{
+    return makePicture(width, height, codeAt);
 }
 
 std::shared_ptr<ImageCPU> makeFilled(unsigned width, unsigned height, const Pixel& colour)
 {
-    auto image = std::make_shared<ImageCPU>(width, height, PF_RGBA, PET_UINT8, nullptr);
-    for (unsigned y = 0; y < height; ++y)
-        for (unsigned x = 0; x < width; ++x)
-            setPixel(*image, x, y, colour);
-    return image;
+    return makePicture(width, height, [&colour](unsigned, unsigned) { return colour; });
 }
 
 Pixel pixelAt(const ImageCPU& image, unsigned x, unsigned y)
@@ -65,5 +69,23 @@ int difference(const Pixel& a, const Pixel& b)
     for (std::size_t c = 0; c < 4; ++c)
         worst = std::max(worst, std::abs(a[c] - b[c]));
     return worst;
+}
+
+void expectSamePixels(const ImageCPU& got, const ImageCPU& want, int tolerance)
+{
+    ASSERT_EQ(got.getWidth(), want.getWidth());
+    ASSERT_EQ(got.getHeight(), want.getHeight());
+    int differing = 0;
+    for (unsigned y = 0; y < want.getHeight(); ++y) {
+        for (unsigned x = 0; x < want.getWidth(); ++x) {
+            const Pixel a = pixelAt(got, x, y), b = pixelAt(want, x, y);
+            if (difference(a, b) > tolerance && ++differing <= 3) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): got (" << a[0] << ", " << a[1] << ", " << a[2]
+                              << ", " << a[3] << "), want (" << b[0] << ", " << b[1] << ", " << b[2] << ", " << b[3]
+                              << ")";
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 } // namespace CodedImages

@@ -4,6 +4,7 @@
 #include "foundation/RGBColourSpace.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 /// Deterministic test pictures for tiled, synchronised and mip-mapped images:
@@ -20,6 +21,10 @@ using Pixel = std::array<int, 4>;
 /// a gradient for resampling tests (within 256 pixels).
 Pixel codeAt(unsigned x, unsigned y);
 
+/// A width x height image whose pixel (x, y) is `at`(x, y).
+std::shared_ptr<ProcessingEngine::ImageCPU> makePicture(unsigned width, unsigned height,
+                                                        const std::function<Pixel(unsigned x, unsigned y)>& at);
+
 /// A width x height image holding `codeAt` everywhere.
 std::shared_ptr<ProcessingEngine::ImageCPU> makeCoded(unsigned width, unsigned height);
 
@@ -35,4 +40,9 @@ std::shared_ptr<ProcessingEngine::RGBColourSpace> otherColourSpace();
 
 /// The largest difference of one component between two pixels.
 int difference(const Pixel& a, const Pixel& b);
+
+/// Expects two images of the same size whose pixels differ by at most
+/// `tolerance` levels in every component; the first few differing pixels are
+/// reported with both values.
+void expectSamePixels(const ProcessingEngine::ImageCPU& got, const ProcessingEngine::ImageCPU& want, int tolerance);
 } // namespace CodedImages
