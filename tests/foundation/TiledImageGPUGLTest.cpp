@@ -30,36 +30,16 @@ using CodedImages::Pixel;
 
 constexpr double kPi = 3.14159265358979323846;
 
-/// Expects every pixel of every tile of the read-back, borders included, that
-/// lies inside the picture to be within `tolerance` of `expected`.
+using CodedImages::pixelsOf;
+
+/// Expects every pixel of every tile of the read-back (whose tiles hold the
+/// GPU tiles exactly, borders included) that lies inside the picture to be
+/// within `tolerance` of `expected`.
 void expectTilesShow(TiledImageGPU& image, const std::function<Pixel(unsigned, unsigned)>& expected,
                      int tolerance = 0)
 {
     TiledImageCPU readBack(image);
-    for (std::uint32_t i = 0; i < readBack.getTileCount(); ++i) {
-        std::uint32_t c = 0, r = 0;
-        readBack.calc2DIndices(i, &c, &r);
-        auto& tile = dynamic_cast<ImageCPU&>(*readBack.peekTile(i));
-        for (unsigned y = 0; y < tile.getHeight(); ++y) {
-            for (unsigned x = 0; x < tile.getWidth(); ++x) {
-                const unsigned ix = c * readBack.getStepX() + x;
-                const unsigned iy = r * readBack.getStepY() + y;
-                if (ix >= image.getWidth() || iy >= image.getHeight())
-                    continue;
-                const Pixel got = CodedImages::pixelAt(tile, x, y);
-                const Pixel want = expected(ix, iy);
-                ASSERT_LE(CodedImages::difference(got, want), tolerance)
-                    << "tile " << i << " local (" << x << ", " << y << "): got (" << got[0] << ", " << got[1] << ", "
-                    << got[2] << ", " << got[3] << "), want (" << want[0] << ", " << want[1] << ", " << want[2]
-                    << ", " << want[3] << ")";
-            }
-        }
-    }
-}
-
-std::function<Pixel(unsigned, unsigned)> pixelsOf(const std::shared_ptr<ImageCPU>& image)
-{
-    return [image](unsigned x, unsigned y) { return CodedImages::pixelAt(*image, x, y); };
+    CodedImages::expectTilesShow(readBack, expected, tolerance);
 }
 
 class TiledImageGPUGLTest : public GLContextFixture

@@ -50,26 +50,7 @@ std::shared_ptr<TiledImageCPU> tiledRGBA(unsigned width, unsigned height, unsign
     return std::make_shared<TiledImageCPU>(width, height, PF_RGBA, PET_UINT8, tile, tile, overlap, nullptr, nullptr);
 }
 
-/// Expects every pixel of every tile, borders included, that lies inside the
-/// picture to equal `expected` at its image position.
-void expectTilesShow(TiledImage& image, const std::function<Pixel(unsigned, unsigned)>& expected)
-{
-    for (std::uint32_t i = 0; i < image.getTileCount(); ++i) {
-        std::uint32_t c = 0, r = 0;
-        image.calc2DIndices(i, &c, &r);
-        ImageCPU& tile = cpuTile(image.getTileByIdx(i, TA_READ));
-        for (unsigned y = 0; y < tile.getHeight(); ++y) {
-            for (unsigned x = 0; x < tile.getWidth(); ++x) {
-                const unsigned ix = c * image.getStepX() + x;
-                const unsigned iy = r * image.getStepY() + y;
-                if (ix >= image.getWidth() || iy >= image.getHeight())
-                    continue;
-                ASSERT_EQ(CodedImages::pixelAt(tile, x, y), expected(ix, iy))
-                    << "tile " << i << " local (" << x << ", " << y << ")";
-            }
-        }
-    }
-}
+using CodedImages::expectTilesShow;
 
 void expectInvalid(const std::function<void()>& call, int kind, const std::string& details)
 {
@@ -363,7 +344,7 @@ TEST(TiledImage, CopyRegionLandsOnTheRightPixelsAcrossTiles)
         // Second route: the same region copy between plain images.
         auto expected = CodedImages::makeFilled(10, 8, background);
         expected->copyRegion(*source, row.srcX, row.srcY, row.width, row.height, row.dstX, row.dstY);
-        expectTilesShow(*image, [&](unsigned x, unsigned y) { return CodedImages::pixelAt(*expected, x, y); });
+        expectTilesShow(*image, CodedImages::pixelsOf(expected));
     }
 }
 

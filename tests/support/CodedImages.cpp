@@ -71,6 +71,35 @@ int difference(const Pixel& a, const Pixel& b)
     return worst;
 }
 
+std::function<Pixel(unsigned x, unsigned y)> pixelsOf(const std::shared_ptr<ImageCPU>& image)
+{
+    return [image](unsigned x, unsigned y) { return pixelAt(*image, x, y); };
+}
+
+void expectTilesShow(TiledImage& image, const std::function<Pixel(unsigned x, unsigned y)>& expected, int tolerance)
+{
+    for (std::uint32_t i = 0; i < image.getTileCount(); ++i) {
+        std::uint32_t c = 0, r = 0;
+        image.calc2DIndices(i, &c, &r);
+        const std::shared_ptr<Image> held = image.getTileByIdx(i, TA_READ);
+        const auto& tile = dynamic_cast<const ImageCPU&>(*held);
+        for (unsigned y = 0; y < tile.getHeight(); ++y) {
+            for (unsigned x = 0; x < tile.getWidth(); ++x) {
+                const unsigned ix = c * image.getStepX() + x;
+                const unsigned iy = r * image.getStepY() + y;
+                if (ix >= image.getWidth() || iy >= image.getHeight())
+                    continue;
+                const Pixel got = pixelAt(tile, x, y);
+                const Pixel want = expected(ix, iy);
+                ASSERT_LE(difference(got, want), tolerance)
+                    << "tile " << i << " local (" << x << ", " << y << "): got (" << got[0] << ", " << got[1] << ", "
+                    << got[2] << ", " << got[3] << "), want (" << want[0] << ", " << want[1] << ", " << want[2]
+                    << ", " << want[3] << ")";
+            }
+        }
+    }
+}
+
 void expectSamePixels(const ImageCPU& got, const ImageCPU& want, int tolerance)
 {
     ASSERT_EQ(got.getWidth(), want.getWidth());

@@ -2,6 +2,7 @@
 
 #include "foundation/ImageCPU.h"
 #include "foundation/RGBColourSpace.h"
+#include "foundation/TiledImage.h"
 
 #include <array>
 #include <functional>
@@ -9,8 +10,9 @@
 
 /// Deterministic test pictures for tiled, synchronised and mip-mapped images:
 /// `PF_RGBA` / `PET_UINT8` CPU images whose pixel (x, y) tells where it came
-/// from, and readers and writers of single pixels. Rows are addressed as the
-/// engine stores them, bottom-up from y = 0.
+/// from, readers and writers of single pixels, and checks of whole pictures
+/// and of tiled images against them. Rows are addressed as the engine stores
+/// them, bottom-up from y = 0.
 namespace CodedImages
 {
 using Pixel = std::array<int, 4>;
@@ -40,6 +42,16 @@ std::shared_ptr<ProcessingEngine::RGBColourSpace> otherColourSpace();
 
 /// The largest difference of one component between two pixels.
 int difference(const Pixel& a, const Pixel& b);
+
+/// The pixels of an image as a pixel function (keeping the image alive).
+std::function<Pixel(unsigned x, unsigned y)> pixelsOf(const std::shared_ptr<ProcessingEngine::ImageCPU>& image);
+
+/// Expects every pixel of every tile of a tiled image with `ImageCPU` tiles,
+/// borders included, that lies inside the picture to be within `tolerance`
+/// of `expected` at its image position. The tiles are taken for reading, so
+/// stale borders are refreshed first; the first mismatch ends the check.
+void expectTilesShow(ProcessingEngine::TiledImage& image, const std::function<Pixel(unsigned x, unsigned y)>& expected,
+                     int tolerance = 0);
 
 /// Expects two images of the same size whose pixels differ by at most
 /// `tolerance` levels in every component; the first few differing pixels are
