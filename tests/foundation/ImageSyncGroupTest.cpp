@@ -59,18 +59,8 @@ std::ostream& operator<<(std::ostream& out, const TwinState& s)
 }
 
 // A sync group holding one CPU and one GPU fake of equal shape.
-struct Twins
+struct Twins : SyncedFakes
 {
-    std::shared_ptr<ImageSyncGroup> group = std::make_shared<ImageSyncGroup>();
-    std::shared_ptr<FakeImage> cpu = FakeImage::cpu();
-    std::shared_ptr<FakeImage> gpu = FakeImage::gpu();
-
-    Twins()
-    {
-        group->setImageCPU(cpu);
-        group->setImageGPU(gpu);
-    }
-
     TwinState state() const
     {
         return {cpu->value, gpu->value, cpu->copyCount, gpu->copyCount, countOf(*cpu), countOf(*gpu)};

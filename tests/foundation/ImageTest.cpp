@@ -219,22 +219,9 @@ TEST(Image, AngleFormsOfTransformedCopiesPassTheRotationMatrix)
 }
 
 // An image in a sync group with a GPU twin.
-struct SyncedPair
-{
-    std::shared_ptr<ImageSyncGroup> group = std::make_shared<ImageSyncGroup>();
-    std::shared_ptr<FakeImage> cpu = FakeImage::cpu();
-    std::shared_ptr<FakeImage> gpu = FakeImage::gpu();
-
-    SyncedPair()
-    {
-        group->setImageCPU(cpu);
-        group->setImageGPU(gpu);
-    }
-};
-
 TEST(Image, ExclusiveLocksCountAsModificationsAndSharedLocksDoNot)
 {
-    SyncedPair pair;
+    SyncedFakes pair;
     const auto entry = pair.cpu->getSyncGroupEntry();
     ASSERT_TRUE(entry);
     EXPECT_EQ(pair.cpu->getImageSyncGroup(), pair.group);
@@ -259,7 +246,7 @@ TEST(Image, FailedSynchronisationReleasesTheLockJustTaken)
         for (const LockType type : {LT_SHARED, LT_EXCLUSIVE}) {
             SCOPED_TRACE(std::string(attempt ? "attemptLock " : "lock ") +
                          (type == LT_SHARED ? "shared" : "exclusive"));
-            SyncedPair pair;
+            SyncedFakes pair;
             pair.gpu->value = 7;
             pair.gpu->lock(LT_EXCLUSIVE); // the GPU copy is now the newer one
             pair.gpu->unlock(LT_EXCLUSIVE);

@@ -99,3 +99,9 @@ void FakeImage::clear()
 {
     value = 0;
 }
+
+SyncedFakes::SyncedFakes()
+{
+    group->setImageCPU(cpu);
+    group->setImageGPU(gpu);
+}

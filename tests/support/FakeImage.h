@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Image.h"
+#include "foundation/ImageSyncGroup.h"
 
 #include <memory>
 #include <string>
@@ -64,4 +65,14 @@ public:
 private:
     ProcessingEngine::ImageLocation location;
     bool tiled;
+};
+
+/// A sync group holding one CPU and one GPU `FakeImage` of the default shape.
+struct SyncedFakes
+{
+    SyncedFakes();
+
+    std::shared_ptr<ProcessingEngine::ImageSyncGroup> group = std::make_shared<ProcessingEngine::ImageSyncGroup>();
+    std::shared_ptr<FakeImage> cpu = FakeImage::cpu();
+    std::shared_ptr<FakeImage> gpu = FakeImage::gpu();
 };
