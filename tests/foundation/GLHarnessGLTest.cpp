@@ -1,3 +1,4 @@
+#include "support/GLStateProbe.h"
 #include "support/GLTestEnvironment.h"
 
 #include <GL/glew.h>
@@ -10,12 +11,7 @@ namespace
 {
 using GLHarness = GLContextFixture;
 
-std::array<GLubyte, 4> readPixel(int x, int y)
-{
-    std::array<GLubyte, 4> pixel{};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel;
-}
+using GLStateProbe::readPixel;
 
 TEST_F(GLHarness, ContextIsCurrentWithTheFeaturesTheEngineNeeds)
 {

@@ -2,7 +2,9 @@
 
 #include "foundation/GLException.h"
 #include "foundation/GLShader.h"
+#include "support/GLStateProbe.h"
 #include "support/GLTestEnvironment.h"
+#include "support/RenderCanvas.h"
 
 #include <GL/glew.h>
 
@@ -28,38 +30,7 @@ GLhandleARB activeProgram()
     return glGetHandleARB(GL_PROGRAM_OBJECT_ARB);
 }
 
-std::array<int, 4> readPixel(int x, int y)
-{
-    std::array<GLubyte, 4> pixel{};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return {pixel[0], pixel[1], pixel[2], pixel[3]};
-}
-
-// Draws a quad over the whole viewport with texture coordinates (0, 0) at the
-// lower left and (1, 1) at the upper right.
-void drawViewportQuad()
-{
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-}
+using GLStateProbe::readPixel;
 
 std::string infoLog(GLhandleARB object)
 {

@@ -2,6 +2,7 @@
 
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/GLFrameBufferUseHandle.h"
+#include "foundation/GLMatrixScope.h"
 #include "foundation/GLShaderProgram.h"
 #include "foundation/ImageGPUWriteHandle.h"
 
@@ -43,6 +44,24 @@ void RenderCanvas::draw(const std::function<void()>& drawing)
     }
     glPopAttrib();
     GLShaderProgram::endUseNone();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void drawViewportQuad()
+{
+    {
+        GLMatrixScope identity;
+        glBegin(GL_QUADS);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex2f(-1.0f, -1.0f);
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex2f(1.0f, -1.0f);
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex2f(1.0f, 1.0f);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex2f(-1.0f, 1.0f);
+        glEnd();
+    }
     glMatrixMode(GL_MODELVIEW);
 }
 

@@ -28,6 +28,11 @@ private:
     std::shared_ptr<ProcessingEngine::ImageGPU> canvas;
 };
 
+/// Draws one quad over the whole current viewport, texture coordinates (0, 0)
+/// at its lower left and (1, 1) at its upper right, with identity matrices;
+/// the matrices are restored afterwards and the matrix mode is GL_MODELVIEW.
+void drawViewportQuad();
+
 /// The pixels of any image as an `PF_RGBA` / `PET_UINT8` CPU image (through
 /// `ImageCPU::copy`).
 std::shared_ptr<ProcessingEngine::ImageCPU> readBackRGBA(ProcessingEngine::Image& image);
