@@ -1,9 +1,11 @@
 #include "support/RenderCanvas.h"
 
+#include "foundation/GLAttribScope.h"
+#include "foundation/GLFixedFunctionScope.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/GLFrameBufferUseHandle.h"
 #include "foundation/GLMatrixScope.h"
-#include "foundation/GLShaderProgram.h"
+#include "foundation/GLSupport.h"
 #include "foundation/ImageGPUWriteHandle.h"
 
 #include <gtest/gtest.h>
@@ -28,22 +30,16 @@ void RenderCanvas::draw(const std::function<void()>& drawing)
     GLFrameBufferUseHandle use(frameBuffer);
     ImageGPUWriteHandle write(*canvas);
     write.attachToFrameBuffer(&use);
-    GLShaderProgram::beginUseNone();
-    glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_SCISSOR_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    // The scissor box is the canvas, as a fresh context's would be.
-    glScissor(0, 0, static_cast<GLsizei>(canvas->getWidth()), static_cast<GLsizei>(canvas->getHeight()));
-    try {
+    {
+        GLFixedFunctionScope fixedFunction;
+        GLAttribScope saved(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_SCISSOR_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        setOpaqueWhite();
+        // The scissor box is the canvas, as a fresh context's would be.
+        glScissor(0, 0, static_cast<GLsizei>(canvas->getWidth()), static_cast<GLsizei>(canvas->getHeight()));
         drawing();
-    } catch (...) {
-        glPopAttrib();
-        GLShaderProgram::endUseNone();
-        throw;
     }
-    glPopAttrib();
-    GLShaderProgram::endUseNone();
     glMatrixMode(GL_MODELVIEW);
 }
 

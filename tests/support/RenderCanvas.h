@@ -10,8 +10,10 @@
 /// An off-screen `PF_RGBA` / `PET_UINT8` picture that GL tests draw into:
 /// `draw` binds it as the render target of a frame buffer of its size (so the
 /// viewport is the canvas) and runs the drawing code with no shader program,
-/// no scissor test, no blending and an opaque white colour; `readBack` gives
-/// its pixels. Needs the current OpenGL context.
+/// no scissor test, no blending and an opaque white colour, and afterwards
+/// gives back the caller's program, colour, enables and scissor box (the
+/// matrix mode is left at GL_MODELVIEW); `readBack` gives its pixels. Needs
+/// the current OpenGL context.
 class RenderCanvas
 {
 public:
