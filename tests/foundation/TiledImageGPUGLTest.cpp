@@ -282,30 +282,13 @@ TEST_F(TiledImageGPUGLTest, BorderRefreshRepeatsTheEdgeOfANarrowNeighbour)
     // Tiles 4 x 4, overlap 2, image 3 x 3: tile 0 reaches a column and a row
     // past the picture; its neighbours are 1 pixel wide or high.
     TiledImageGPU image(3, 3, PF_RGBA, PET_UINT8, 4, 4, 2, false, nullptr, nullptr);
-    const Pixel marker = {9, 9, 9, 9};
     auto& first = dynamic_cast<ImageGPU&>(*image.peekTile(0));
-    first.copy(*CodedImages::makeFilled(4, 4, marker));
-    const Pixel right0 = {10, 20, 30, 255}, right1 = {11, 21, 31, 255};
-    const Pixel lower0 = {40, 50, 60, 255}, lower1 = {41, 51, 61, 255};
-    const Pixel corner = {70, 80, 90, 255};
-    auto rightPixels = CodedImages::makeFilled(1, 4, right0);
-    CodedImages::setPixel(*rightPixels, 0, 1, right1);
-    auto lowerPixels = CodedImages::makeFilled(4, 1, lower0);
-    CodedImages::setPixel(*lowerPixels, 1, 0, lower1);
-    image.getTile(1, 0, TA_WRITE)->copy(*rightPixels);
-    image.getTile(0, 1, TA_WRITE)->copy(*lowerPixels);
-    image.getTile(1, 1, TA_WRITE)->copy(*CodedImages::makeFilled(1, 1, corner));
+    const auto expected = CodedImages::paintNarrowNeighbours(image);
     ASSERT_EQ(image.getBorderFlags(0), 0x07);
 
     image.syncTileBorders(0, 0);
     EXPECT_EQ(image.getBorderFlags(0), 0);
     auto pixels = readBackRGBA(first);
-    // Local column 2 is the picture's last column, column 3 lies past it and
-    // repeats it; the same for the rows.
-    const Pixel expected[4][4] = {{marker, marker, right0, right0},
-                                  {marker, marker, right1, right1},
-                                  {lower0, lower1, corner, corner},
-                                  {lower0, lower1, corner, corner}};
     for (unsigned y = 0; y < 4; ++y)
         for (unsigned x = 0; x < 4; ++x)
             EXPECT_EQ(CodedImages::pixelAt(*pixels, x, y), expected[y][x]) << "(" << x << ", " << y << ")";

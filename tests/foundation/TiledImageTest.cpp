@@ -230,31 +230,11 @@ TEST(TiledImage, BordersPastThePictureRepeatItsEdge)
     auto image = tiledRGBA(3, 3, 4, 2);
     ASSERT_EQ(tileWidths(*image), (std::vector<unsigned>{4, 1}));
     ImageCPU& first = cpuTile(image->peekTile(0));
-    const Pixel marker = {9, 9, 9, 9};
-    for (unsigned y = 0; y < 4; ++y)
-        for (unsigned x = 0; x < 4; ++x)
-            CodedImages::setPixel(first, x, y, marker);
-
-    const Pixel right0 = {10, 20, 30, 255}, right1 = {11, 21, 31, 255};
-    const Pixel lower0 = {40, 50, 60, 255}, lower1 = {41, 51, 61, 255};
-    const Pixel corner = {70, 80, 90, 255};
-    ImageCPU& right = cpuTile(image->getTile(1, 0, TA_WRITE));
-    CodedImages::setPixel(right, 0, 0, right0);
-    CodedImages::setPixel(right, 0, 1, right1);
-    ImageCPU& lower = cpuTile(image->getTile(0, 1, TA_WRITE));
-    CodedImages::setPixel(lower, 0, 0, lower0);
-    CodedImages::setPixel(lower, 1, 0, lower1);
-    CodedImages::setPixel(cpuTile(image->getTile(1, 1, TA_WRITE)), 0, 0, corner);
+    const auto expected = CodedImages::paintNarrowNeighbours(*image);
     ASSERT_EQ(image->getBorderFlags(0), 0x07);
 
     image->getTileByIdx(0, TA_READ);
     EXPECT_EQ(image->getBorderFlags(0), 0);
-    // Local column 2 is the picture's last column, column 3 lies past it and
-    // repeats it; the same for the rows.
-    const Pixel expected[4][4] = {{marker, marker, right0, right0},
-                                  {marker, marker, right1, right1},
-                                  {lower0, lower1, corner, corner},
-                                  {lower0, lower1, corner, corner}};
     for (unsigned y = 0; y < 4; ++y)
         for (unsigned x = 0; x < 4; ++x)
             EXPECT_EQ(CodedImages::pixelAt(first, x, y), expected[y][x]) << "(" << x << ", " << y << ")";

@@ -100,6 +100,26 @@ void expectTilesShow(TiledImage& image, const std::function<Pixel(unsigned x, un
     }
 }
 
+std::array<std::array<Pixel, 4>, 4> paintNarrowNeighbours(TiledImage& image)
+{
+    const Pixel marker = {9, 9, 9, 9};
+    const Pixel right0 = {10, 20, 30, 255}, right1 = {11, 21, 31, 255};
+    const Pixel lower0 = {40, 50, 60, 255}, lower1 = {41, 51, 61, 255};
+    const Pixel corner = {70, 80, 90, 255};
+    image.peekTile(0)->copy(*makeFilled(4, 4, marker));
+    auto rightPixels = makeFilled(1, 4, right0);
+    setPixel(*rightPixels, 0, 1, right1);
+    auto lowerPixels = makeFilled(4, 1, lower0);
+    setPixel(*lowerPixels, 1, 0, lower1);
+    image.getTile(1, 0, TA_WRITE)->copy(*rightPixels);
+    image.getTile(0, 1, TA_WRITE)->copy(*lowerPixels);
+    image.getTile(1, 1, TA_WRITE)->copy(*makeFilled(1, 1, corner));
+    return {{{marker, marker, right0, right0},
+             {marker, marker, right1, right1},
+             {lower0, lower1, corner, corner},
+             {lower0, lower1, corner, corner}}};
+}
+
 void expectSamePixels(const ImageCPU& got, const ImageCPU& want, int tolerance)
 {
     ASSERT_EQ(got.getWidth(), want.getWidth());

@@ -53,6 +53,16 @@ std::function<Pixel(unsigned x, unsigned y)> pixelsOf(const std::shared_ptr<Proc
 void expectTilesShow(ProcessingEngine::TiledImage& image, const std::function<Pixel(unsigned x, unsigned y)>& expected,
                      int tolerance = 0);
 
+/// The border case of a 3 x 3 picture in tiles of 4 x 4 with an overlap of 2
+/// (as with an image 1023 wide and tiles of 1024): tile 0 reaches a column and
+/// a row past the picture, its neighbours are 1 pixel wide or high. Fills
+/// tile 0 with a marker and its neighbours, taken for writing (which marks
+/// all of tile 0's borders stale), with colours of their own, through the
+/// tiles' `copy`. Answers what tile 0 must hold, [y][x], once its borders are
+/// refreshed: local column and row 2 are the picture's last, 3 lie past it
+/// and repeat them.
+std::array<std::array<Pixel, 4>, 4> paintNarrowNeighbours(ProcessingEngine::TiledImage& image);
+
 /// Expects two images of the same size whose pixels differ by at most
 /// `tolerance` levels in every component; the first few differing pixels are
 /// reported with both values.
