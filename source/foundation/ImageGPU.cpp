@@ -1,6 +1,7 @@
 #include "foundation/ImageGPU.h"
 
 #include "foundation/GLAttribScope.h"
+#include "foundation/GLCopyState.h"
 #include "foundation/GLException.h"
 #include "foundation/GLFixedFunctionScope.h"
 #include "foundation/GLFrameBuffer.h"
@@ -294,11 +295,8 @@ void ImageGPU::copy(Image& source)
 {
     GLFrameBuffer frameBuffer(0, 0, static_cast<int>(width), static_cast<int>(height), 0, GL_RGBA);
     GLFrameBufferUseHandle handle(frameBuffer);
-    GLFixedFunctionScope fixedFunction;
-    GLAttribScope saved(kCopyAttribs);
-    glDisable(GL_SCISSOR_TEST);
+    GLCopyState state(GL_VIEWPORT_BIT);
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    setOpaqueWhite();
     copy(source, &handle);
 }
 

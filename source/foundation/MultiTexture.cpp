@@ -1,13 +1,11 @@
 #include "foundation/MultiTexture.h"
 
 #include "foundation/Exception.h"
-#include "foundation/GLAttribScope.h"
+#include "foundation/GLCopyState.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/GLFrameBufferCache.h"
 #include "foundation/GLFrameBufferCacheContext.h"
 #include "foundation/GLFrameBufferUseHandle.h"
-#include "foundation/GLFixedFunctionScope.h"
-#include "foundation/GLSupport.h"
 #include "foundation/Image.h"
 #include "foundation/ImageBufferCache.h"
 #include "foundation/ImageGPU.h"
@@ -162,11 +160,8 @@ void MultiTexture::drawConverted(Image* const images[], MultiTextureExtra* extra
             GLFrameBufferUseHandle use(*frameBuffer);
             // The copies take the images' pixels as they are: no program, no
             // scissor, no blending, opaque white.
-            GLFixedFunctionScope fixedFunction;
-            GLAttribScope saved(GL_VIEWPORT_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
-            glDisable(GL_SCISSOR_TEST);
+            GLCopyState state(GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT);
             glDisable(GL_BLEND);
-            setOpaqueWhite();
             glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
             for (unsigned k = firstToConvert; k < imageCount; ++k) {
                 if (drawnImages[k])

@@ -1,12 +1,10 @@
 #include "foundation/TiledImageGPU.h"
 
 #include "foundation/Exception.h"
-#include "foundation/GLAttribScope.h"
+#include "foundation/GLCopyState.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/GLFrameBufferCache.h"
 #include "foundation/GLFrameBufferUseHandle.h"
-#include "foundation/GLFixedFunctionScope.h"
-#include "foundation/GLSupport.h"
 #include "foundation/ImageBufferCacheBase.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageGPU.h"
@@ -26,22 +24,6 @@ namespace
 {
 constexpr std::uint32_t kTileSize = 1024;
 constexpr std::uint32_t kOverlap = 2;
-
-/// The state every rendering into tiles runs in: no program, no scissor
-/// test, opaque white (so the source's pixels arrive unchanged).
-class TileRenderState
-{
-public:
-    explicit TileRenderState(GLbitfield extraAttribs) : saved(GL_CURRENT_BIT | GL_SCISSOR_BIT | extraAttribs)
-    {
-        glDisable(GL_SCISSOR_TEST);
-        setOpaqueWhite();
-    }
-
-private:
-    GLFixedFunctionScope fixedFunction;
-    GLAttribScope saved;
-};
 
 /// Renders into tiles one after the other through pooled frame buffers of the
 /// tiles' sizes; consecutive tiles of one size share the frame buffer, which
@@ -181,7 +163,7 @@ void TiledImageGPU::copy(Image& source)
     const double sourceHeight = source.getHeight();
     noteWritten();
     {
-        TileRenderState state(0);
+        GLCopyState state;
         TileRenderer renderer;
         for (std::uint32_t r = 0; r < getRows(); ++r) {
             for (std::uint32_t c = 0; c < getColumns(); ++c) {
@@ -232,7 +214,7 @@ void TiledImageGPU::copyRegionScaled(Image& source, double srcX, double srcY, do
         return;
     }
 
-    TileRenderState state(GL_VIEWPORT_BIT);
+    GLCopyState state(GL_VIEWPORT_BIT);
     TileRenderer renderer;
     double curY = copy.y;
     std::int64_t remainingH = copy.dstH;
@@ -308,7 +290,7 @@ void TiledImageGPU::syncTileBorders(std::uint32_t column, std::uint32_t row)
     try {
         TileRenderer renderer;
         renderer.render(tile, [&] {
-            TileRenderState state(0);
+            GLCopyState state;
             if (flags & kStaleRight) {
                 if (const auto right = neighbourTile(column, row, 1, 0))
                     drawClamped(*right, border.fillW, border.ownH, border.ownW, 0.0);

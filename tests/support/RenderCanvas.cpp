@@ -1,11 +1,9 @@
 #include "support/RenderCanvas.h"
 
-#include "foundation/GLAttribScope.h"
-#include "foundation/GLFixedFunctionScope.h"
+#include "foundation/GLCopyState.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/GLFrameBufferUseHandle.h"
 #include "foundation/GLMatrixScope.h"
-#include "foundation/GLSupport.h"
 #include "foundation/ImageGPUWriteHandle.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +29,8 @@ void RenderCanvas::draw(const std::function<void()>& drawing)
     ImageGPUWriteHandle write(*canvas);
     write.attachToFrameBuffer(&use);
     {
-        GLFixedFunctionScope fixedFunction;
-        GLAttribScope saved(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_SCISSOR_BIT);
-        glDisable(GL_SCISSOR_TEST);
+        GLCopyState state(GL_ENABLE_BIT);
         glDisable(GL_BLEND);
-        setOpaqueWhite();
         // The scissor box is the canvas, as a fresh context's would be.
         glScissor(0, 0, static_cast<GLsizei>(canvas->getWidth()), static_cast<GLsizei>(canvas->getHeight()));
         drawing();
