@@ -16,7 +16,6 @@
 
 #include <GL/glu.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
