@@ -14,6 +14,8 @@
 #include "foundation/ImageGPUUseHandle.h"
 #include "foundation/ImageGPUWriteHandle.h"
 #include "foundation/InRAMImageFile.h"
+#include "foundation/TiledImageCPU.h"
+#include "foundation/TiledImageGPU.h"
 
 #include <FreeImage.h>
 #include <GL/glew.h>
@@ -930,6 +932,8 @@ void ImageCPU::copy(Image& source)
         copyFromImageGPU(*gpu);
         return;
     }
+    if (copyFromTiledOrMipMapped(source))
+        return;
     throw Exception(ET_INVALID_PARAMETERS, "Attempted to copy an image of unknown type to an ImageCPU");
 }
 
@@ -943,33 +947,9 @@ void ImageCPU::copyRegion(Image& source, int srcX, int srcY, int width, int heig
         copyRegionFromImageGPU(*gpu, srcX, srcY, width, height, dstX, dstY);
         return;
     }
+    if (copyRegionFromTiled(source, srcX, srcY, width, height, dstX, dstY))
+        return;
     throw Exception(ET_INVALID_PARAMETERS, "Attempted to copy a TiledImage of unknown type to an ImageCPU");
-}
-
-void ImageCPU::copyScaled(Image&, double, double)
-{
-    throw Exception("An unknown error occurred",
-                    "ProcessingEngine::ImageCPU::copyScaled is not available yet: it needs tiled GPU images");
-}
-
-void ImageCPU::copyRegionScaled(Image&, double, double, double, double, unsigned, unsigned, double, double)
-{
-    throw Exception("An unknown error occurred",
-                    "ProcessingEngine::ImageCPU::copyRegionScaled is not available yet: it needs tiled GPU images");
-}
-
-void ImageCPU::copyTransformed(Image&, double, double, const double[4], double, bool)
-{
-    throw Exception("An unknown error occurred",
-                    "ProcessingEngine::ImageCPU::copyTransformed is not available yet: it needs tiled GPU images");
-}
-
-void ImageCPU::copyRegionTransformed(Image&, double, double, double, double, double, double, const double[4],
-                                     double, bool)
-{
-    throw Exception(
-        "An unknown error occurred",
-        "ProcessingEngine::ImageCPU::copyRegionTransformed is not available yet: it needs tiled GPU images");
 }
 
 void ImageCPU::clear()
@@ -1074,5 +1054,195 @@ void ImageCPU::copyRegionFromImageGPU(ImageGPU& source, int srcX, int srcY, int 
         }
     }
     setColourSpace(source.getColourSpace());
+}
+
+// ---- Copies from tiled images and copies through the graphics card
+
+namespace
+{
+/// Copies a clipped rectangle of a tiled image into `destination` tile by
+/// tile; `Tile` is the class the tiles must have.
+template <class Tile>
+void copyTilesInto(TiledImage& source, ImageCPU& destination, std::int64_t srcX, std::int64_t srcY,
+                   std::int64_t width, std::int64_t height, std::int64_t dstX, std::int64_t dstY,
+                   const char* operation)
+{
+    const std::int64_t sourceWidth = source.getWidth();
+    const std::int64_t sourceHeight = source.getHeight();
+    if (width <= 0 || height <= 0 || srcX >= sourceWidth || srcY >= sourceHeight)
+        return;
+    width = std::min(width, sourceWidth - srcX);
+    height = std::min(height, sourceHeight - srcY);
+    if (dstX < 0) {
+        if (-dstX >= width)
+            return;
+        srcX -= dstX;
+        width += dstX;
+        dstX = 0;
+    }
+    if (dstY < 0) {
+        if (-dstY >= height)
+            return;
+        srcY -= dstY;
+        height += dstY;
+        dstY = 0;
+    }
+    width = std::min(width, std::int64_t{destination.getWidth()} - dstX);
+    height = std::min(height, std::int64_t{destination.getHeight()} - dstY);
+    if (width < 1 || height < 1)
+        return;
+
+    const std::int64_t stepX = source.getStepX();
+    const std::int64_t stepY = source.getStepY();
+    const auto firstColumn = static_cast<std::uint32_t>(srcX / stepX);
+    const auto firstRow = static_cast<std::uint32_t>(srcY / stepY);
+    const auto lastColumn = static_cast<std::uint32_t>((srcX + width - 1) / stepX);
+    const auto lastRow = static_cast<std::uint32_t>((srcY + height - 1) / stepY);
+    source.calcTileArrayIndex(firstColumn, firstRow);
+    source.calcTileArrayIndex(lastColumn, lastRow);
+
+    // Only the tiles' own parts (local columns below stepX, rows below
+    // stepY) are read, never their borders.
+    std::int64_t curDstY = dstY;
+    std::int64_t remainingH = height;
+    for (std::uint32_t r = firstRow; r <= lastRow && remainingH > 0; ++r) {
+        const std::int64_t yIn = r == firstRow ? srcY - std::int64_t{r} * stepY : 0;
+        std::int64_t curDstX = dstX;
+        std::int64_t remainingW = width;
+        std::int64_t rowH = 0;
+        for (std::uint32_t c = firstColumn; c <= lastColumn && remainingW > 0; ++c) {
+            const std::shared_ptr<Image> tile = source.getTile(c, r, TA_READ);
+            if (!dynamic_cast<Tile*>(tile.get()))
+                throw Exception(ET_INVALID_PARAMETERS, std::string("A tile of the wrong class was passed to ") + operation);
+            if (c == firstColumn)
+                rowH = std::min(std::min<std::int64_t>(tile->getHeight(), stepY) - yIn, remainingH);
+            const std::int64_t xIn = c == firstColumn ? srcX - std::int64_t{c} * stepX : 0;
+            const std::int64_t colW = std::min(std::min<std::int64_t>(tile->getWidth(), stepX) - xIn, remainingW);
+            if (colW > 0 && rowH > 0) {
+                destination.copyRegion(*tile, static_cast<int>(xIn), static_cast<int>(yIn), static_cast<int>(colW),
+                                       static_cast<int>(rowH), static_cast<int>(curDstX), static_cast<int>(curDstY));
+            }
+            curDstX += colW;
+            remainingW -= colW;
+        }
+        curDstY += rowH;
+        remainingH -= rowH;
+    }
+}
+
+/// Region arguments of `copyRegion` as the tiled copies take them: a
+/// negative source corner skips columns and rows of both images.
+bool normaliseRegion(int& srcX, int& srcY, int& width, int& height, int& dstX, int& dstY)
+{
+    if (width < 0 || height < 0)
+        throw Exception(ET_INVALID_PARAMETERS, "Negative region size passed to ProcessingEngine::ImageCPU::copyRegion");
+    if (srcX < 0) {
+        width += srcX;
+        dstX -= srcX;
+        srcX = 0;
+    }
+    if (srcY < 0) {
+        height += srcY;
+        dstY -= srcY;
+        srcY = 0;
+    }
+    return width > 0 && height > 0;
+}
+} // namespace
+
+void ImageCPU::copyFromTiledImageCPU(TiledImage& source, ImageCPU& destination, unsigned srcX, unsigned srcY,
+                                     unsigned width, unsigned height, int dstX, int dstY)
+{
+    copyTilesInto<ImageCPU>(source, destination, srcX, srcY, width, height, dstX, dstY,
+                            "ProcessingEngine::ImageCPU::copyFromTiledImageCPU");
+}
+
+void ImageCPU::copyFromTiledImageGPU(TiledImage& source, ImageCPU& destination, unsigned srcX, unsigned srcY,
+                                     unsigned width, unsigned height, int dstX, int dstY)
+{
+    copyTilesInto<ImageGPU>(source, destination, srcX, srcY, width, height, dstX, dstY,
+                            "ProcessingEngine::ImageCPU::copyFromTiledImageGPU");
+}
+
+bool ImageCPU::copyFromTiledOrMipMapped(Image& source)
+{
+    if (auto* tiledCPU = dynamic_cast<TiledImageCPU*>(&source)) {
+        copyFromTiledImageCPU(*tiledCPU, *this, 0, 0, tiledCPU->getWidth(), tiledCPU->getHeight(), 0, 0);
+        return true;
+    }
+    if (auto* tiledGPU = dynamic_cast<TiledImageGPU*>(&source)) {
+        TiledImageCPU readBack(*tiledGPU);
+        copyFromTiledImageCPU(readBack, *this, 0, 0, readBack.getWidth(), readBack.getHeight(), 0, 0);
+        return true;
+    }
+    return false;
+}
+
+bool ImageCPU::copyRegionFromTiled(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY)
+{
+    auto* tiledCPU = dynamic_cast<TiledImageCPU*>(&source);
+    auto* tiledGPU = dynamic_cast<TiledImageGPU*>(&source);
+    if (!tiledCPU && !tiledGPU)
+        return false;
+    if (!normaliseRegion(srcX, srcY, width, height, dstX, dstY))
+        return true;
+    if (tiledCPU)
+        copyFromTiledImageCPU(*tiledCPU, *this, srcX, srcY, width, height, dstX, dstY);
+    else
+        copyFromTiledImageGPU(*tiledGPU, *this, srcX, srcY, width, height, dstX, dstY);
+    return true;
+}
+
+void ImageCPU::copyScaled(Image& source, double scaleX, double scaleY)
+{
+    TiledImageGPU temporary(width, height, pixelFormat, elementType, false, getColourSpace(), nullptr);
+    temporary.copyScaled(source, scaleX, scaleY);
+    copyFromTiledImageGPU(temporary, *this, 0, 0, width, height, 0, 0);
+}
+
+void ImageCPU::copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
+                                unsigned dstY, double scaleX, double scaleY)
+{
+    TiledImageGPU temporary(width, height, pixelFormat, elementType, false, getColourSpace(), nullptr);
+    temporary.copyRegionScaled(source, srcX, srcY, srcW, srcH, dstX, dstY, scaleX, scaleY);
+    const double regionW = std::ceil(srcW * scaleX);
+    const double regionH = std::ceil(srcH * scaleY);
+    if (!(regionW >= 1.0 && regionH >= 1.0))
+        return;
+    // Bounded by this image's size, so the conversions cannot overflow.
+    const unsigned w = static_cast<unsigned>(std::min(regionW, static_cast<double>(width)));
+    const unsigned h = static_cast<unsigned>(std::min(regionH, static_cast<double>(height)));
+    copyFromTiledImageGPU(temporary, *this, dstX, dstY, w, h, static_cast<int>(dstX), static_cast<int>(dstY));
+}
+
+namespace
+{
+/// The temporary of the transformed copies: one tile as large as the image,
+/// with an overlap when the image exceeds 1024 pixels.
+std::unique_ptr<TiledImageGPU> makeTransformTarget(ImageCPU& image, bool clear)
+{
+    const std::uint32_t overlap = (image.getWidth() > 1024 || image.getHeight() > 1024) ? 2 : 0;
+    auto temporary = std::make_unique<TiledImageGPU>(
+        image.getWidth(), image.getHeight(), image.getPixelFormat(), image.getPixelElementType(),
+        image.getWidth() + overlap, image.getHeight() + overlap, overlap, false, image.getColourSpace(), nullptr);
+    if (!clear)
+        temporary->copy(image);
+    return temporary;
+}
+} // namespace
+
+void ImageCPU::copyTransformed(Image& source, double x, double y, const double matrix[4], double scale, bool clear)
+{
+    std::unique_ptr<TiledImageGPU> temporary = makeTransformTarget(*this, clear);
+    temporary->copyTransformed(source, x, y, matrix, scale, clear);
+    copyFromTiledImageGPU(*temporary, *this, 0, 0, width, height, 0, 0);
+}
+
+void ImageCPU::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
+                                     double dstY, const double matrix[4], double scale, bool clear)
+{
+    std::unique_ptr<TiledImageGPU> temporary = makeTransformTarget(*this, clear);
+    temporary->copyRegionTransformed(source, srcX, srcY, srcW, srcH, dstX, dstY, matrix, scale, clear);
+    copyFromTiledImageGPU(*temporary, *this, 0, 0, width, height, 0, 0);
 }
 } // namespace ProcessingEngine

@@ -13,6 +13,7 @@ namespace ProcessingEngine
 {
 class ImageGPU;
 class InRAMImageFile;
+class TiledImage;
 
 /// An image whose pixels lie in main memory: what an image file is read into,
 /// what a GPU image is read back into, and what is encoded into an in-memory
@@ -137,19 +138,27 @@ public:
     bool isTiled() const override { return false; }
     bool isMipMapped() const override { return false; }
 
-    /// From an `ImageCPU` or an `ImageGPU`; any other source throws `Exception`
-    /// `ET_INVALID_PARAMETERS` "Attempted to copy an image of unknown type to
-    /// an ImageCPU".
+    /// From an `ImageCPU`, an `ImageGPU`, a tiled CPU or GPU image (the whole
+    /// image to (0, 0); a tiled GPU image is read back into a tiled CPU image
+    /// first) or a mip-mapped image (its level 0); any other source throws
+    /// `Exception` `ET_INVALID_PARAMETERS` "Attempted to copy an image of
+    /// unknown type to an ImageCPU".
     void copy(Image& source) override;
-    /// From an `ImageCPU` or an `ImageGPU`; any other source throws `Exception`
+    /// From an `ImageCPU`, an `ImageGPU` or a tiled CPU or GPU image; any other
+    /// source (a mip-mapped image included) throws `Exception`
     /// `ET_INVALID_PARAMETERS` "Attempted to copy a TiledImage of unknown type
     /// to an ImageCPU".
     void copyRegion(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY) override;
 
-    /// The scaled and transformed copies run on the graphics card through a
-    /// temporary tiled GPU image, which this build does not have yet: each
-    /// throws `Exception` "An unknown error occurred" naming the operation and
-    /// leaves the image unchanged.
+    /// The scaled and transformed copies run on the graphics card: a
+    /// temporary tiled GPU image of this image's size, format, type and colour
+    /// space does the same operation and the result is read back.
+    /// `copyScaled` reads back the whole image; pixels the scaled source does
+    /// not cover hold whatever the temporary held there. `copyRegionScaled`
+    /// reads back only the destination rectangle. The transformed copies use
+    /// one tile as large as the image and, without `clear`, start from a copy
+    /// of this image, so that pixels the operation does not reach keep their
+    /// values.
     void copyScaled(Image& source, double scaleX, double scaleY) override;
     void copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
                           unsigned dstY, double scaleX, double scaleY) override;
@@ -184,6 +193,20 @@ public:
     /// Throws as `copyFromImageGPU`, and what the frame buffer throws.
     void copyRegionFromImageGPU(ImageGPU& source, int srcX, int srcY, int width, int height, int dstX, int dstY);
 
+    /// Copies the rectangle (srcX, srcY, width, height) of a tiled image whose
+    /// tiles are `ImageCPU` into `destination` at (dstX, dstY), reading only
+    /// the tiles' own parts (never their borders). The rectangle is clipped to
+    /// the source, a negative destination corner skips source columns and
+    /// rows, and the destination's edges clip it; nothing is copied when
+    /// nothing is left. Throws `Exception` kind `ET_INVALID_PARAMETERS` for a
+    /// tile of another class; the tile copies lock as they do.
+    static void copyFromTiledImageCPU(TiledImage& source, ImageCPU& destination, unsigned srcX, unsigned srcY,
+                                      unsigned width, unsigned height, int dstX, int dstY);
+    /// The same from a tiled image whose tiles are `ImageGPU` (read back tile
+    /// by tile).
+    static void copyFromTiledImageGPU(TiledImage& source, ImageCPU& destination, unsigned srcX, unsigned srcY,
+                                      unsigned width, unsigned height, int dstX, int dstY);
+
     /// Bytes from one row to the next.
     int getPitch() const { return pitch; }
     unsigned getBytesPerPixel() const { return bytesPerPixel; }
@@ -209,6 +232,11 @@ public:
     static PixelElementType elementTypeOf(FIBITMAP* bitmap);
 
 private:
+    /// The tiled and mip-mapped branches of `copy` and `copyRegion`; false
+    /// when the source is of neither kind.
+    bool copyFromTiledOrMipMapped(Image& source);
+    bool copyRegionFromTiled(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY);
+
     struct BitmapDeleter
     {
         void operator()(FIBITMAP* bitmap) const;

@@ -1,0 +1,958 @@
+#include "foundation/TiledImage.h"
+
+#include "foundation/Exception.h"
+#include "foundation/ImageBufferCacheBase.h"
+#include "foundation/ImageSyncGroupEntry.h"
+#include "foundation/LockKey.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace ProcessingEngine
+{
+namespace
+{
+constexpr double kMinScale = 2.220446049250313e-13;
+constexpr const char* kNoCache = "No image buffer cache was provided";
+constexpr const char* kBadArrayIndex = "Invalid index/indices in ProcessingEngine::TiledImage::calcTileArrayIndex";
+
+struct ViewportSize
+{
+    double width;
+    double height;
+};
+
+ViewportSize currentViewportSize()
+{
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return {static_cast<double>(viewport[2]), static_cast<double>(viewport[3])};
+}
+
+class ScissorScope
+{
+public:
+    ScissorScope() { glPushAttrib(GL_SCISSOR_BIT); }
+    ~ScissorScope() { glPopAttrib(); }
+    ScissorScope(const ScissorScope&) = delete;
+    ScissorScope& operator=(const ScissorScope&) = delete;
+};
+
+/// One tile's share of a source range along one axis, in the tile's local
+/// coordinates.
+struct AxisPiece
+{
+    std::uint32_t index;
+    double begin;
+    double end;
+};
+
+/// Splits the source range [s0, s1) over the tiles of one axis for the draws
+/// through a matrix. Pieces are drawn in increasing index, so where two
+/// overlap the later one wins: every tile but the first starts half the
+/// overlap into its own part (never at its edge texels, which linear filtering
+/// would clamp), and every tile but the last runs to the end of its border
+/// (at least one pixel past its own part, so that neighbouring quads, whose
+/// corners are computed separately, never leave a crack between them).
+std::vector<AxisPiece> axisPieces(double s0, double s1, std::uint32_t count, std::uint32_t step,
+                                  std::uint32_t overlap, double half)
+{
+    std::vector<AxisPiece> pieces;
+    const double reach = static_cast<double>(step) + std::max(overlap, 1u);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const double origin = static_cast<double>(i) * step;
+        if (origin >= s1)
+            break;
+        double begin = i > 0 ? half : 0.0;
+        double end = i + 1 < count ? reach : std::numeric_limits<double>::infinity();
+        begin = std::max(begin, s0 - origin);
+        end = std::min(end, s1 - origin);
+        if (begin < end)
+            pieces.push_back({i, begin, end});
+    }
+    return pieces;
+}
+
+/// The inverse of a 2x2 matrix; false when it has none.
+bool invert(const double m[4], double inverse[4])
+{
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (std::fabs(det) < 1e-300)
+        return false;
+    inverse[0] = m[3] / det;
+    inverse[1] = -m[1] / det;
+    inverse[2] = -m[2] / det;
+    inverse[3] = m[0] / det;
+    return true;
+}
+} // namespace
+
+TiledImage::TiledImage(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
+                       PixelElementType elementType, std::uint32_t tileWidth, std::uint32_t tileHeight,
+                       std::uint32_t overlap, std::shared_ptr<RGBColourSpace> colourSpace,
+                       std::shared_ptr<ImageBufferCacheBase> cache)
+    : Image(width, height, pixelFormat, elementType, std::move(colourSpace)), cache(std::move(cache))
+{
+    if (this->cache)
+        cacheContext = this->cache->createContext();
+    allocTileArray(width, height, tileWidth, tileHeight, overlap);
+}
+
+TiledImage::~TiledImage()
+{
+    cacheContext.reset();
+    borderFlags.clear();
+    for (const auto& tile : tiles)
+        leaveSyncGroup(tile);
+    tiles.clear();
+    cache.reset();
+}
+
+void TiledImage::allocTileArray(std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth,
+                                std::uint32_t tileHeight, std::uint32_t newOverlap)
+{
+    if (newOverlap >= tileWidth || newOverlap >= tileHeight)
+        throw Exception(ET_INVALID_PARAMETERS, "ERROR: Image tile overlap exceeds tile dimensions.");
+    const std::uint64_t newStepX = tileWidth - newOverlap;
+    const std::uint64_t newStepY = tileHeight - newOverlap;
+    const std::uint64_t newColumns = (static_cast<std::uint64_t>(width) + newStepX - 1) / newStepX;
+    const std::uint64_t newRows = (static_cast<std::uint64_t>(height) + newStepY - 1) / newStepY;
+
+    for (const auto& tile : tiles)
+        leaveSyncGroup(tile);
+    tiles.clear();
+    borderFlags.clear();
+    columns = rows = tileCount = 0;
+    try {
+        const std::uint64_t count = newColumns * newRows;
+        if (count > std::numeric_limits<std::uint32_t>::max())
+            throw std::bad_alloc();
+        std::vector<std::shared_ptr<Image>> newTiles(static_cast<std::size_t>(count));
+        std::vector<std::uint8_t> newFlags;
+        if (newOverlap != 0)
+            newFlags.assign(static_cast<std::size_t>(count), 0);
+        tiles.swap(newTiles);
+        borderFlags.swap(newFlags);
+    } catch (const std::bad_alloc&) {
+        throw Exception(ET_OUT_OF_MEMORY, "Out of memory in ProcessingEngine::TiledImage::allocTileArray");
+    }
+    columns = static_cast<std::uint32_t>(newColumns);
+    rows = static_cast<std::uint32_t>(newRows);
+    tileCount = columns * rows;
+    stepX = static_cast<std::uint32_t>(newStepX);
+    stepY = static_cast<std::uint32_t>(newStepY);
+    overlap = newOverlap;
+    halfOverlap = newOverlap * 0.5;
+}
+
+// ---- Grid
+
+std::uint32_t TiledImage::calcTileArrayIndex(std::uint32_t column, std::uint32_t row) const
+{
+    if (column >= columns || row >= rows)
+        throw Exception(ET_INVALID_PARAMETERS, kBadArrayIndex);
+    return column + row * columns;
+}
+
+void TiledImage::calc2DIndices(std::uint32_t index, std::uint32_t* column, std::uint32_t* row) const
+{
+    if (index >= tileCount)
+        throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::calc2DIndices");
+    if (column)
+        *column = index % columns;
+    if (row)
+        *row = index / columns;
+}
+
+std::uint32_t TiledImage::calcTileIndexAt(std::uint32_t x, std::uint32_t y) const
+{
+    return calcTileArrayIndex(x / stepX, y / stepY);
+}
+
+std::uint32_t TiledImage::cutTileSize(std::uint32_t imageSize, std::uint32_t step, std::uint32_t overlap,
+                                      std::uint32_t index)
+{
+    const std::uint64_t remaining = imageSize - static_cast<std::uint64_t>(index) * step;
+    return step < remaining ? step + overlap : static_cast<std::uint32_t>(remaining);
+}
+
+std::uint32_t TiledImage::nominalTileWidth(std::uint32_t column) const
+{
+    if (overlap != 0 && column + 1 == columns)
+        return width - column * stepX;
+    return stepX + overlap;
+}
+
+std::uint32_t TiledImage::nominalTileHeight(std::uint32_t row) const
+{
+    if (overlap != 0 && row + 1 == rows)
+        return height - row * stepY;
+    return stepY + overlap;
+}
+
+// ---- Tiles
+
+std::shared_ptr<Image> TiledImage::getTileByIdx(std::uint32_t index, TileAccess access)
+{
+    if (index >= tileCount)
+        throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::getTileByIdx");
+    const std::uint32_t column = index % columns;
+    const std::uint32_t row = index / columns;
+    if (!tiles[index]) {
+        allocateTile(column, row);
+    } else if (overlap != 0) {
+        catchUpWithSyncGroup(column, row);
+        if (borderFlags[index] != 0)
+            syncTileBorders(column, row);
+    }
+    if (access == TA_WRITE)
+        markNeighboursStale(column, row);
+    return tiles[index];
+}
+
+std::shared_ptr<Image> TiledImage::getTile(std::uint32_t column, std::uint32_t row, TileAccess access)
+{
+    return getTileByIdx(calcTileArrayIndex(column, row), access);
+}
+
+std::shared_ptr<Image> TiledImage::peekTile(std::uint32_t index) const
+{
+    if (index >= tileCount)
+        throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::getTileByIdx");
+    return tiles[index];
+}
+
+std::shared_ptr<Image> TiledImage::obtainTile(std::uint32_t index)
+{
+    if (index >= tileCount)
+        throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::getTileByIdx");
+    if (!tiles[index])
+        allocateTile(index % columns, index / columns);
+    return tiles[index];
+}
+
+void TiledImage::setTile(std::uint32_t index, std::shared_ptr<Image> tile)
+{
+    leaveSyncGroup(tiles.at(index));
+    tiles.at(index) = std::move(tile);
+}
+
+void TiledImage::allocateTile(std::uint32_t column, std::uint32_t row)
+{
+    if (!cache)
+        throw Exception(ET_UNKNOWN, kNoCache);
+    if (column >= columns || row >= rows)
+        throw Exception(ET_INVALID_PARAMETERS, "Invalid index/indices in ProcessingEngine::TiledImage::allocateTile");
+    std::shared_ptr<Image> tile = cache->getImageBuffer(pixelFormat, nominalTileWidth(column), nominalTileHeight(row),
+                                                        elementType, true, cacheContext);
+    // Pool buffers carry the pool's colour space; a tile is part of this
+    // picture.
+    tile->setColourSpace(getColourSpace());
+    setTile(column + row * columns, std::move(tile));
+}
+
+void TiledImage::deallocateTile(std::uint32_t index)
+{
+    if (!cache)
+        throw Exception(ET_UNKNOWN, kNoCache);
+    if (index >= tileCount)
+        throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::deallocateTile");
+    leaveSyncGroup(tiles[index]);
+    tiles[index].reset();
+}
+
+void TiledImage::deallocateAllTiles()
+{
+    if (!cache)
+        throw Exception(ET_UNKNOWN, kNoCache);
+    for (auto& tile : tiles) {
+        leaveSyncGroup(tile);
+        tile.reset();
+    }
+}
+
+void TiledImage::leaveSyncGroup(const std::shared_ptr<Image>& tile)
+{
+    if (tile && tile->getSyncGroupEntry())
+        tile->setSyncGroupEntry(nullptr);
+}
+
+std::uint8_t TiledImage::getBorderFlags(std::uint32_t index) const
+{
+    if (index >= tileCount)
+        throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::getTileByIdx");
+    return overlap != 0 ? borderFlags[index] : 0;
+}
+
+void TiledImage::clearBorderFlags(std::uint32_t index)
+{
+    if (overlap != 0)
+        borderFlags.at(index) = 0;
+}
+
+void TiledImage::restoreBorderFlags(std::uint32_t index, std::uint8_t flags)
+{
+    if (overlap != 0)
+        borderFlags.at(index) |= flags;
+}
+
+void TiledImage::markNeighboursStale(std::uint32_t column, std::uint32_t row)
+{
+    if (overlap == 0)
+        return;
+    if (column > 0)
+        borderFlags[(column - 1) + row * columns] |= kStaleRight;
+    if (row > 0)
+        borderFlags[column + (row - 1) * columns] |= kStaleBottom;
+    if (column > 0 && row > 0)
+        borderFlags[(column - 1) + (row - 1) * columns] |= kStaleCorner;
+}
+
+void TiledImage::markTileReplaced(std::uint32_t index)
+{
+    if (index >= tileCount)
+        throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::getTileByIdx");
+    if (overlap == 0)
+        return;
+    const std::uint32_t column = index % columns;
+    const std::uint32_t row = index / columns;
+    const bool right = column + 1 < columns;
+    const bool bottom = row + 1 < rows;
+    borderFlags[index] = static_cast<std::uint8_t>((right ? kStaleRight : 0) | (bottom ? kStaleBottom : 0) |
+                                                   (right && bottom ? kStaleCorner : 0));
+    markNeighboursStale(column, row);
+}
+
+void TiledImage::catchUpWithSyncGroup(std::uint32_t column, std::uint32_t row)
+{
+    // Locking a tile that is a sync-group member brings it up to date and,
+    // when that copies its counterpart in, marks the flags through
+    // `markTileReplaced`. The tile's own borders repeat its right, lower and
+    // lower-right neighbours, so those catch up too.
+    const std::uint32_t candidates[4][2] = {{column, row}, {column + 1, row}, {column, row + 1}, {column + 1, row + 1}};
+    for (const auto& cell : candidates) {
+        if (cell[0] >= columns || cell[1] >= rows)
+            continue;
+        const std::shared_ptr<Image>& tile = tiles[cell[0] + cell[1] * columns];
+        if (tile && tile->getSyncGroupEntry()) {
+            LockKey key(*tile, LT_SHARED);
+        }
+    }
+}
+
+void TiledImage::syncTileBorders(std::uint32_t column, std::uint32_t row)
+{
+    const std::uint32_t index = calcTileArrayIndex(column, row);
+    if (overlap == 0 || borderFlags[index] == 0)
+        return;
+    const std::shared_ptr<Image> tile = tiles[index];
+    if (!tile)
+        return;
+    const std::uint8_t flags = borderFlags[index];
+    // Cleared first: a neighbour that catches up with its sync group while
+    // it is read marks this tile again, and that mark must stay.
+    borderFlags[index] = 0;
+    try {
+        const std::uint32_t w = std::min(stepX, tile->getWidth());
+        const std::uint32_t h = std::min(stepY, tile->getHeight());
+        // Room left in the tile beyond its own part.
+        const std::uint32_t roomX = tile->getWidth() - w;
+        const std::uint32_t roomY = tile->getHeight() - h;
+        const auto neighbour = [&](std::uint32_t dc, std::uint32_t dr) -> std::shared_ptr<Image> {
+            if (column + dc >= columns || row + dr >= rows)
+                return nullptr;
+            return tiles[(column + dc) + (row + dr) * columns];
+        };
+        // A neighbour narrower than the overlap (the last column of an image
+        // 1023 or 2045 wide) gives what it has; nothing is read past it.
+        if (flags & kStaleRight) {
+            if (const auto right = neighbour(1, 0)) {
+                const std::uint32_t cw = std::min({overlap, right->getWidth(), roomX});
+                const std::uint32_t ch = std::min(h, right->getHeight());
+                if (cw > 0 && ch > 0)
+                    tile->copyRegion(*right, 0, 0, static_cast<int>(cw), static_cast<int>(ch), static_cast<int>(w), 0);
+            }
+        }
+        if (flags & kStaleBottom) {
+            if (const auto lower = neighbour(0, 1)) {
+                const std::uint32_t cw = std::min(w, lower->getWidth());
+                const std::uint32_t ch = std::min({overlap, lower->getHeight(), roomY});
+                if (cw > 0 && ch > 0)
+                    tile->copyRegion(*lower, 0, 0, static_cast<int>(cw), static_cast<int>(ch), 0, static_cast<int>(h));
+            }
+        }
+        if (flags & kStaleCorner) {
+            if (const auto corner = neighbour(1, 1)) {
+                const std::uint32_t cw = std::min({overlap, corner->getWidth(), roomX});
+                const std::uint32_t ch = std::min({overlap, corner->getHeight(), roomY});
+                if (cw > 0 && ch > 0)
+                    tile->copyRegion(*corner, 0, 0, static_cast<int>(cw), static_cast<int>(ch), static_cast<int>(w),
+                                     static_cast<int>(h));
+            }
+        }
+    } catch (...) {
+        restoreBorderFlags(index, flags);
+        throw;
+    }
+}
+
+// ---- Copies
+
+void TiledImage::copy(Image& source)
+{
+    if (source.getWidth() != width || source.getHeight() != height || source.getPixelFormat() != pixelFormat ||
+        source.getPixelElementType() != elementType) {
+        throw Exception(ET_UNKNOWN, "Image dimensions and pixel format/type do not match. Cannot perform a simple copy.");
+    }
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            const std::shared_ptr<Image> tile = getTile(c, r, TA_WRITE);
+            const std::uint32_t w = std::min(stepX, width - c * stepX);
+            const std::uint32_t h = std::min(stepY, height - r * stepY);
+            tile->copyRegion(source, static_cast<int>(c * stepX), static_cast<int>(r * stepY), static_cast<int>(w),
+                             static_cast<int>(h), 0, 0);
+        }
+    }
+}
+
+void TiledImage::copyRegion(Image& source, int srcX, int srcY, int regionWidth, int regionHeight, int dstX,
+                            int dstY)
+{
+    if (regionWidth <= 0 || regionHeight <= 0)
+        return;
+    std::int64_t sx = srcX, sy = srcY, w = regionWidth, h = regionHeight, dx = dstX, dy = dstY;
+    // Columns and rows before the start of either image are skipped in both.
+    const std::int64_t skipX = std::max({std::int64_t{0}, -sx, -dx});
+    const std::int64_t skipY = std::max({std::int64_t{0}, -sy, -dy});
+    sx += skipX;
+    dx += skipX;
+    w -= skipX;
+    sy += skipY;
+    dy += skipY;
+    h -= skipY;
+    if (dx >= width || dy >= height || sx >= source.getWidth() || sy >= source.getHeight())
+        return;
+    w = std::min({w, std::int64_t{width} - dx, std::int64_t{source.getWidth()} - sx});
+    h = std::min({h, std::int64_t{height} - dy, std::int64_t{source.getHeight()} - sy});
+    if (w <= 0 || h <= 0)
+        return;
+
+    const std::uint32_t firstColumn = static_cast<std::uint32_t>(dx / stepX);
+    const std::uint32_t lastColumn = static_cast<std::uint32_t>((dx + w - 1) / stepX);
+    const std::uint32_t firstRow = static_cast<std::uint32_t>(dy / stepY);
+    const std::uint32_t lastRow = static_cast<std::uint32_t>((dy + h - 1) / stepY);
+    calcTileArrayIndex(lastColumn, lastRow);
+
+    std::int64_t curSrcY = sy;
+    std::int64_t remainingH = h;
+    for (std::uint32_t r = firstRow; r <= lastRow; ++r) {
+        const std::int64_t yIn = r == firstRow ? dy - std::int64_t{r} * stepY : 0;
+        const std::int64_t rowH = std::min(std::int64_t{stepY} - yIn, remainingH);
+        std::int64_t curSrcX = sx;
+        std::int64_t remainingW = w;
+        for (std::uint32_t c = firstColumn; c <= lastColumn; ++c) {
+            const std::int64_t xIn = c == firstColumn ? dx - std::int64_t{c} * stepX : 0;
+            const std::int64_t colW = std::min(std::int64_t{stepX} - xIn, remainingW);
+            const std::shared_ptr<Image> tile = getTile(c, r, TA_WRITE);
+            tile->copyRegion(source, static_cast<int>(curSrcX), static_cast<int>(curSrcY), static_cast<int>(colW),
+                             static_cast<int>(rowH), static_cast<int>(xIn), static_cast<int>(yIn));
+            curSrcX += colW;
+            remainingW -= colW;
+        }
+        curSrcY += rowH;
+        remainingH -= rowH;
+    }
+}
+
+void TiledImage::copyScaled(Image& source, double scaleX, double scaleY)
+{
+    copyRegionScaled(source, 0.0, 0.0, source.getWidth(), source.getHeight(), 0, 0, scaleX, scaleY);
+    setColourSpace(source.getColourSpace());
+}
+
+bool TiledImage::clipScaledCopy(const Image& source, ScaledCopy& copy) const
+{
+    if (!(copy.width > 0.0 && copy.height > 0.0 && copy.scaleX >= kMinScale && copy.scaleY >= kMinScale))
+        return false;
+    copy.dstW = static_cast<std::int64_t>(std::ceil(copy.width * copy.scaleX));
+    copy.dstH = static_cast<std::int64_t>(std::ceil(copy.height * copy.scaleY));
+    // Clip to this image.
+    if (copy.dstX + copy.dstW > width) {
+        if (copy.dstX >= width)
+            return false;
+        copy.dstW = width - copy.dstX;
+        copy.width = copy.dstW / copy.scaleX;
+    }
+    if (copy.dstY + copy.dstH > height) {
+        if (copy.dstY >= height)
+            return false;
+        copy.dstH = height - copy.dstY;
+        copy.height = copy.dstH / copy.scaleY;
+    }
+    // A source rectangle starting before the source: the destination moves
+    // on by the whole pixels skipped, the source start by what remains of the
+    // first of them.
+    if (copy.x < 0.0) {
+        if (-copy.x >= copy.width)
+            return false;
+        const double skip = -copy.x * copy.scaleX;
+        const double wholeSkip = std::ceil(skip);
+        const double newX = (wholeSkip - skip) / copy.scaleX;
+        copy.dstX += static_cast<std::int64_t>(wholeSkip);
+        copy.width = copy.width + copy.x - newX;
+        copy.x = newX;
+        copy.dstW = static_cast<std::int64_t>(std::ceil(copy.width * copy.scaleX));
+    }
+    if (copy.y < 0.0) {
+        if (-copy.y >= copy.height)
+            return false;
+        const double skip = -copy.y * copy.scaleY;
+        const double wholeSkip = std::ceil(skip);
+        const double newY = (wholeSkip - skip) / copy.scaleY;
+        copy.dstY += static_cast<std::int64_t>(wholeSkip);
+        copy.height = copy.height + copy.y - newY;
+        copy.y = newY;
+        copy.dstH = static_cast<std::int64_t>(std::ceil(copy.height * copy.scaleY));
+    }
+    // Clip to the source.
+    if (copy.x + copy.width > source.getWidth()) {
+        if (copy.x >= source.getWidth())
+            return false;
+        copy.width = source.getWidth() - copy.x;
+        copy.dstW = static_cast<std::int64_t>(std::ceil(copy.width * copy.scaleX));
+    }
+    if (copy.y + copy.height > source.getHeight()) {
+        if (copy.y >= source.getHeight())
+            return false;
+        copy.height = source.getHeight() - copy.y;
+        copy.dstH = static_cast<std::int64_t>(std::ceil(copy.height * copy.scaleY));
+    }
+    // Rounding up may have reached past this image again.
+    if (copy.dstX >= width || copy.dstY >= height)
+        return false;
+    copy.dstW = std::min(copy.dstW, std::int64_t{width} - copy.dstX);
+    copy.dstH = std::min(copy.dstH, std::int64_t{height} - copy.dstY);
+    return copy.width > 0.0 && copy.height > 0.0 && copy.dstW > 0 && copy.dstH > 0;
+}
+
+void TiledImage::copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
+                                  unsigned dstY, double scaleX, double scaleY)
+{
+    if (!(srcW > 0.0 && srcH > 0.0 && scaleX >= kMinScale && scaleY >= kMinScale))
+        return;
+    setColourSpace(source.getColourSpace());
+    ScaledCopy copy{srcX, srcY, srcW, srcH, dstX, dstY, 0, 0, scaleX, scaleY};
+    if (!clipScaledCopy(source, copy))
+        return;
+
+    const std::uint32_t firstColumn = static_cast<std::uint32_t>(copy.dstX / stepX);
+    const std::uint32_t lastColumn = static_cast<std::uint32_t>((copy.dstX + copy.dstW - 1) / stepX);
+    const std::uint32_t firstRow = static_cast<std::uint32_t>(copy.dstY / stepY);
+    const std::uint32_t lastRow = static_cast<std::uint32_t>((copy.dstY + copy.dstH - 1) / stepY);
+    calcTileArrayIndex(firstColumn, firstRow);
+    calcTileArrayIndex(lastColumn, lastRow);
+
+    if (firstColumn == lastColumn && firstRow == lastRow) {
+        const std::shared_ptr<Image> tile = getTile(firstColumn, firstRow, TA_WRITE);
+        tile->copyRegionScaled(source, copy.x, copy.y, copy.width, copy.height,
+                               static_cast<unsigned>(copy.dstX - std::int64_t{firstColumn} * stepX),
+                               static_cast<unsigned>(copy.dstY - std::int64_t{firstRow} * stepY), scaleX, scaleY);
+        return;
+    }
+    double curY = copy.y;
+    std::int64_t remainingH = copy.dstH;
+    for (std::uint32_t r = firstRow; r <= lastRow; ++r) {
+        const std::int64_t yIn = r == firstRow ? copy.dstY - std::int64_t{r} * stepY : 0;
+        const std::int64_t rowDstH = std::min(std::int64_t{stepY} - yIn, remainingH);
+        const double rowSrcH = rowDstH / scaleY;
+        double curX = copy.x;
+        std::int64_t remainingW = copy.dstW;
+        for (std::uint32_t c = firstColumn; c <= lastColumn; ++c) {
+            const std::int64_t xIn = c == firstColumn ? copy.dstX - std::int64_t{c} * stepX : 0;
+            const std::int64_t colDstW = std::min(std::int64_t{stepX} - xIn, remainingW);
+            const double colSrcW = colDstW / scaleX;
+            const std::shared_ptr<Image> tile = getTile(c, r, TA_WRITE);
+            tile->copyRegionScaled(source, curX, curY, colSrcW, rowSrcH, static_cast<unsigned>(xIn),
+                                   static_cast<unsigned>(yIn), scaleX, scaleY);
+            curX += colSrcW;
+            remainingW -= colDstW;
+        }
+        curY += rowSrcH;
+        remainingH -= rowDstH;
+    }
+}
+
+void TiledImage::copyTransformed(Image& source, double x, double y, const double matrix[4], double scale,
+                                 bool clearFirst)
+{
+    if (!(scale >= kMinScale))
+        return;
+    copyRegionTransformed(source, x, y, width / scale, height / scale, 0.0, 0.0, matrix, scale, clearFirst);
+}
+
+void TiledImage::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH,
+                                       double dstX, double dstY, const double matrix[4], double scale,
+                                       bool clearFirst)
+{
+    if (!(srcW > 0.0 && srcH > 0.0 && scale >= kMinScale))
+        return;
+    setColourSpace(source.getColourSpace());
+    // The tiles the unrotated destination rectangle touches: each renders the
+    // request clipped to that rectangle, so nothing outside it is written.
+    const auto range = [](double dst, double extent, std::uint32_t size, std::int64_t& start, std::int64_t& span) {
+        const double whole = std::floor(dst);
+        start = std::max<std::int64_t>(static_cast<std::int64_t>(whole), 0);
+        span = static_cast<std::int64_t>(std::ceil((dst - whole) + extent));
+        if (whole < 0.0)
+            span -= static_cast<std::int64_t>(-whole);
+        span = std::min<std::int64_t>(span, std::int64_t{size} - start);
+    };
+    std::int64_t startX = 0, spanX = 0, startY = 0, spanY = 0;
+    range(dstX, srcW * scale, width, startX, spanX);
+    range(dstY, srcH * scale, height, startY, spanY);
+    if (clearFirst)
+        clear();
+    if (spanX <= 0 || spanY <= 0)
+        return;
+    const std::uint32_t firstColumn = static_cast<std::uint32_t>(startX / stepX);
+    const std::uint32_t lastColumn = static_cast<std::uint32_t>((startX + spanX - 1) / stepX);
+    const std::uint32_t firstRow = static_cast<std::uint32_t>(startY / stepY);
+    const std::uint32_t lastRow = static_cast<std::uint32_t>((startY + spanY - 1) / stepY);
+    calcTileArrayIndex(lastColumn, lastRow);
+    for (std::uint32_t r = firstRow; r <= lastRow; ++r) {
+        for (std::uint32_t c = firstColumn; c <= lastColumn; ++c) {
+            const std::shared_ptr<Image> tile = getTile(c, r, TA_WRITE);
+            tile->copyRegionTransformed(source, srcX, srcY, srcW, srcH, dstX - double(c) * stepX,
+                                        dstY - double(r) * stepY, matrix, scale, false);
+        }
+    }
+}
+
+void TiledImage::clear()
+{
+    for (std::uint32_t i = 0; i < tileCount; ++i)
+        obtainTile(i)->clear();
+    // Every pixel, borders included, is 0 now: no border is stale.
+    std::fill(borderFlags.begin(), borderFlags.end(), std::uint8_t{0});
+}
+
+// ---- Drawing
+
+void TiledImage::drawGL(double x, double y, double scaleX, double scaleY)
+{
+    drawGL(0.0, 0.0, std::ceil(scaleX * width), std::ceil(scaleY * height), x, y, scaleX, scaleY);
+}
+
+void TiledImage::drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
+                        double scaleY)
+{
+    if (!(dstW > 0.0 && dstH > 0.0 && scaleX >= kMinScale && scaleY >= kMinScale) || tileCount == 0)
+        return;
+    double srcW = dstW / scaleX;
+    double srcH = dstH / scaleY;
+    const ViewportSize viewport = currentViewportSize();
+
+    // Clip the destination to the viewport.
+    if (dstX < 0.0) {
+        if (dstW <= -dstX)
+            return;
+        srcX -= dstX / scaleX;
+        dstW += dstX;
+        srcW = dstW / scaleX;
+        dstX = 0.0;
+    }
+    if (dstY < 0.0) {
+        if (dstH <= -dstY)
+            return;
+        srcY -= dstY / scaleY;
+        dstH += dstY;
+        srcH = dstH / scaleY;
+        dstY = 0.0;
+    }
+    if (dstX + dstW > viewport.width) {
+        dstW = viewport.width - dstX;
+        if (dstW < 1.0)
+            return;
+        srcW = dstW / scaleX;
+    }
+    if (dstY + dstH > viewport.height) {
+        dstH = viewport.height - dstY;
+        if (dstH < 1.0)
+            return;
+        srcH = dstH / scaleY;
+    }
+    // Clip the source to the image.
+    if (srcX < 0.0) {
+        if (srcW <= -srcX)
+            return;
+        srcW += srcX;
+        dstW = std::ceil(srcW * scaleX);
+        dstX -= srcX * scaleX;
+        srcX = 0.0;
+    }
+    if (srcY < 0.0) {
+        if (srcH <= -srcY)
+            return;
+        srcH += srcY;
+        dstH = std::ceil(srcH * scaleY);
+        dstY -= srcY * scaleY;
+        srcY = 0.0;
+    }
+    if (srcX + srcW > width) {
+        if (srcX >= width)
+            return;
+        srcW = width - srcX;
+        dstW = std::ceil(srcW * scaleX);
+    }
+    if (srcY + srcH > height) {
+        if (srcY >= height)
+            return;
+        srcH = height - srcY;
+        dstH = std::ceil(srcH * scaleY);
+    }
+
+    // Whole source pixels touched; the last one counts from the true end of
+    // the rectangle, which may start inside a pixel.
+    const std::int64_t x0 = static_cast<std::int64_t>(srcX);
+    const std::int64_t y0 = static_cast<std::int64_t>(srcY);
+    const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(srcX + srcW)) - 1, width - 1);
+    const std::int64_t y1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(srcY + srcH)) - 1, height - 1);
+    // A pixel within half the overlap after a tile's own part is drawn by
+    // that tile from its border.
+    const std::uint32_t firstColumn = static_cast<std::uint32_t>(std::max(0.0, x0 - halfOverlap)) / stepX;
+    const std::uint32_t firstRow = static_cast<std::uint32_t>(std::max(0.0, y0 - halfOverlap)) / stepY;
+    const std::uint32_t firstIndex = calcTileArrayIndex(firstColumn, firstRow);
+    const std::uint32_t lastIndex = calcTileIndexAt(static_cast<std::uint32_t>(x1), static_cast<std::uint32_t>(y1));
+
+    if (firstIndex == lastIndex) {
+        getTileByIdx(firstIndex, TA_READ)
+            ->drawGL(srcX - double(firstColumn) * stepX, srcY - double(firstRow) * stepY, dstW + 0.5, dstH + 0.5, dstX,
+                     dstY, scaleX, scaleY);
+        return;
+    }
+    const std::uint32_t lastColumn = lastIndex % columns;
+    const std::uint32_t lastRow = lastIndex / columns;
+
+    if (overlap == 0) {
+        // Without borders the tiles simply follow each other.
+        double curDstY = dstY;
+        double remainingH = dstH;
+        for (std::uint32_t r = firstRow; r <= lastRow; ++r) {
+            const double yIn = r == firstRow ? srcY - double(firstRow) * stepY : 0.0;
+            const std::shared_ptr<Image> first = getTile(firstColumn, r, TA_READ);
+            double rowDstH = (first->getHeight() - yIn) * scaleY;
+            if (remainingH + 1.0 < rowDstH)
+                rowDstH = remainingH + 1.0;
+            double curDstX = dstX;
+            double remainingW = dstW;
+            const double xIn = srcX - double(firstColumn) * stepX;
+            double colDstW = (first->getWidth() - xIn) * scaleX;
+            if (dstW + 1.0 < colDstW)
+                colDstW = dstW + 1.0;
+            first->drawGL(xIn, yIn, colDstW + 0.5, rowDstH + 0.5, curDstX, curDstY, scaleX, scaleY);
+            curDstX += colDstW;
+            remainingW -= colDstW;
+            for (std::uint32_t c = firstColumn + 1; c <= lastColumn; ++c) {
+                const std::shared_ptr<Image> tile = getTile(c, r, TA_READ);
+                colDstW = std::min(tile->getWidth() * scaleX, remainingW);
+                if (colDstW > 0.0)
+                    tile->drawGL(0.0, yIn, colDstW + 0.5, rowDstH + 0.5, curDstX, curDstY, scaleX, scaleY);
+                curDstX += colDstW;
+                remainingW -= colDstW;
+            }
+            curDstY += rowDstH;
+            remainingH -= rowDstH;
+        }
+        return;
+    }
+
+    // Each tile runs from where the previous one stopped to half the overlap
+    // into its border; seams fall on whole destination pixels whenever that
+    // still covers the tile's own part.
+    double curSrcY = srcY;
+    double curDstY = dstY;
+    double remainingH = dstH;
+    for (std::uint32_t r = firstRow; r <= lastRow; ++r) {
+        const double yIn = curSrcY - double(r) * stepY;
+        const double ownH = stepY - yIn;
+        const double extentY = ownH + (r + 1 != rows ? halfOverlap : 0.0);
+        double rowDstH = std::floor(curDstY + extentY * scaleY) - curDstY;
+        double rowSrcH = rowDstH / scaleY;
+        if (rowSrcH < ownH) {
+            rowSrcH = ownH;
+            rowDstH = rowSrcH * scaleY;
+        }
+        if (rowDstH > remainingH) {
+            rowDstH = remainingH;
+            rowSrcH = rowDstH / scaleY;
+        }
+        remainingH -= rowDstH;
+        double curSrcX = srcX;
+        double curDstX = dstX;
+        double remainingW = dstW;
+        for (std::uint32_t c = firstColumn; c <= lastColumn; ++c) {
+            const double xIn = curSrcX - double(c) * stepX;
+            const double ownW = stepX - xIn;
+            const double extentX = ownW + (c + 1 != columns ? halfOverlap : 0.0);
+            double colDstW = std::floor(curDstX + extentX * scaleX) - curDstX;
+            double colSrcW = colDstW / scaleX;
+            if (colSrcW < ownW) {
+                colSrcW = ownW;
+                colDstW = colSrcW * scaleX;
+            }
+            if (colDstW > remainingW) {
+                colDstW = remainingW;
+                colSrcW = colDstW / scaleX;
+            }
+            remainingW -= colDstW;
+            // A piece left with nothing to draw needs no tile.
+            if (colDstW > 0.0 && rowDstH > 0.0) {
+                getTile(c, r, TA_READ)
+                    ->drawGL(xIn, yIn, colDstW + 0.5, rowDstH + 0.5, curDstX, curDstY, scaleX, scaleY);
+            }
+            curSrcX += colSrcW;
+            curDstX += colDstW;
+        }
+        curSrcY += rowSrcH;
+        curDstY += rowDstH;
+    }
+}
+
+void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                                 const double matrix[4], double scale, bool clip)
+{
+    if (!(dstW > 0.0 && dstH > 0.0 && scale >= kMinScale) || tileCount == 0)
+        return;
+    double inverse[4];
+    if (!invert(matrix, inverse))
+        return;
+    const double m0 = matrix[0], m1 = matrix[1], m2 = matrix[2], m3 = matrix[3];
+    const ViewportSize viewport = currentViewportSize();
+    // Source point (anchorX, anchorY) lands on (dstX, dstY); source point s
+    // lands on (dstX, dstY) + scale * M * (s - anchor).
+    double anchorX = srcX;
+    double anchorY = srcY;
+    double s0x, s1x, s0y, s1y;
+
+    if (!clip) {
+        s0x = std::max(srcX, 0.0);
+        s1x = std::min(srcX + dstW / scale, double(width));
+        s0y = std::max(srcY, 0.0);
+        s1y = std::min(srcY + dstH / scale, double(height));
+    } else {
+        // Clip the destination rectangle to the viewport, moving the anchor
+        // along the matrix.
+        if (dstX < 0.0) {
+            if (dstW <= -dstX)
+                return;
+            anchorX += inverse[0] * -dstX / scale;
+            anchorY += inverse[2] * -dstX / scale;
+            dstW += dstX;
+            dstX = 0.0;
+        }
+        if (dstY < 0.0) {
+            if (dstH <= -dstY)
+                return;
+            anchorX += inverse[1] * -dstY / scale;
+            anchorY += inverse[3] * -dstY / scale;
+            dstH += dstY;
+            dstY = 0.0;
+        }
+        if (dstX + dstW > viewport.width) {
+            dstW = viewport.width - dstX;
+            if (dstW < 1.0)
+                return;
+        }
+        if (dstY + dstH > viewport.height) {
+            dstH = viewport.height - dstY;
+            if (dstH < 1.0)
+                return;
+        }
+        // The source box of the destination rectangle, a pixel wider on each
+        // side for the filter, within the image.
+        double minX = anchorX, maxX = anchorX, minY = anchorY, maxY = anchorY;
+        const double corners[3][2] = {{dstW, 0.0}, {0.0, dstH}, {dstW, dstH}};
+        for (const auto& corner : corners) {
+            const double x = anchorX + (inverse[0] * corner[0] + inverse[1] * corner[1]) / scale;
+            const double y = anchorY + (inverse[2] * corner[0] + inverse[3] * corner[1]) / scale;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+        s0x = std::max(std::floor(minX) - 1.0, 0.0);
+        s1x = std::min(std::ceil(maxX) + 1.0, double(width));
+        s0y = std::max(std::floor(minY) - 1.0, 0.0);
+        s1y = std::min(std::ceil(maxY) + 1.0, double(height));
+    }
+    if (!(s0x < s1x && s0y < s1y))
+        return;
+    const std::vector<AxisPiece> piecesX = axisPieces(s0x, s1x, columns, stepX, overlap, halfOverlap);
+    const std::vector<AxisPiece> piecesY = axisPieces(s0y, s1y, rows, stepY, overlap, halfOverlap);
+    if (piecesX.empty() || piecesY.empty())
+        return;
+
+    if (clip && piecesX.size() == 1 && piecesY.size() == 1) {
+        // One tile holds everything the destination shows: it draws the
+        // request itself, clipped to the destination.
+        const std::uint32_t c = piecesX.front().index;
+        const std::uint32_t r = piecesY.front().index;
+        getTile(c, r, TA_READ)
+            ->drawGLMatrix2x2(anchorX - double(c) * stepX, anchorY - double(r) * stepY, dstW, dstH, dstX, dstY,
+                              matrix, scale, true);
+        return;
+    }
+
+    const auto drawPieces = [&](bool testViewport) {
+        for (const AxisPiece& py : piecesY) {
+            for (const AxisPiece& px : piecesX) {
+                const double u = (double(px.index) * stepX + px.begin - anchorX) * scale;
+                const double v = (double(py.index) * stepY + py.begin - anchorY) * scale;
+                const double originX = dstX + u * m0 + v * m1;
+                const double originY = dstY + u * m2 + v * m3;
+                const double pieceW = (px.end - px.begin) * scale;
+                const double pieceH = (py.end - py.begin) * scale;
+                if (testViewport) {
+                    // The piece's quad, as the tile draws it.
+                    const double xs[4] = {originX, originX + pieceW * m0, originX + pieceH * m1,
+                                          originX + pieceW * m0 + pieceH * m1};
+                    const double ys[4] = {originY, originY + pieceW * m2, originY + pieceH * m3,
+                                          originY + pieceW * m2 + pieceH * m3};
+                    if (*std::max_element(xs, xs + 4) < 0.0 || *std::min_element(xs, xs + 4) > viewport.width ||
+                        *std::max_element(ys, ys + 4) < 0.0 || *std::min_element(ys, ys + 4) > viewport.height)
+                        continue;
+                }
+                getTile(px.index, py.index, TA_READ)
+                    ->drawGLMatrix2x2(px.begin, py.begin, pieceW, pieceH, originX, originY, matrix, scale, false);
+            }
+        }
+    };
+
+    if (!clip) {
+        drawPieces(true);
+        return;
+    }
+    // Several tiles: the destination rectangle, in whole pixels and within the
+    // current scissor box, scissors every piece.
+    const int x0 = static_cast<int>(dstX);
+    const int y0 = static_cast<int>(dstY);
+    const int w = static_cast<int>(dstX - x0 + dstW + 0.5);
+    const int h = static_cast<int>(dstY - y0 + dstH + 0.5);
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    const int left = std::max(x0, box[0]);
+    const int bottom = std::max(y0, box[1]);
+    const int right = std::min(x0 + w, box[0] + box[2]);
+    const int top = std::min(y0 + h, box[1] + box[3]);
+    if (right <= left || top <= bottom)
+        return;
+    ScissorScope saved;
+    glScissor(left, bottom, right - left, top - bottom);
+    glEnable(GL_SCISSOR_TEST);
+    drawPieces(false);
+}
+} // namespace ProcessingEngine

@@ -1,0 +1,278 @@
+#pragma once
+
+#include "foundation/Image.h"
+#include "foundation/ImageBufferCacheContext.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ProcessingEngine
+{
+class ImageBufferCacheBase;
+class RGBColourSpace;
+
+/// How a tile is taken out of a `TiledImage`: to read it or to write it.
+enum TileAccess : int
+{
+    TA_READ = 1, ///< a missing tile is allocated, stale borders are refreshed first
+    TA_WRITE = 2 ///< as TA_READ; then the neighbours that repeat the tile's pixels are marked stale
+};
+
+/// An image kept as a grid of tiles, each a complete image of one class
+/// (`ImageCPU` tiles in `TiledImageCPU`, `ImageGPU` tiles in `TiledImageGPU`).
+/// Neighbouring tiles share `overlap` pixel columns and rows, so that
+/// filtering across a seam sees real neighbour pixels.
+///
+/// Grid: with a nominal tile of T_w x T_h, the step is T_w - overlap by
+/// T_h - overlap; the tile of column c and row r has index c + r * columns and
+/// its origin at image pixel (c * stepX, r * stepY). Its local columns and rows
+/// below the step are its own part; its right border (local columns stepX to
+/// stepX + overlap) repeats the first columns of tile (c + 1, r), its bottom
+/// border (local rows stepY to stepY + overlap) the first rows of tile
+/// (c, r + 1), its corner those of tile (c + 1, r + 1). Here and below right
+/// and bottom mean towards higher column and row indices, left and upper
+/// towards lower ones. With an overlap, the last column and row of tiles end
+/// at the image edge; a tile before them may reach past it (an image 1023
+/// wide with tiles of 1024 and overlap 2 has tiles 1024 and 1 wide).
+///
+/// Border protocol: a write access to a tile marks the borders of its left,
+/// upper and upper-left neighbours stale; a stale tile refreshes its borders
+/// from its neighbours the next time it is handed out. Reading accessors
+/// therefore change the image: callers that share a tiled image lock it as for
+/// writing.
+///
+/// Tiles come from a buffer pool when one is given (allocated on first access,
+/// given back by `deallocateTile`, `deallocateAllTiles` or destruction); a
+/// tile given back leaves any sync group first, so a recycled buffer is never
+/// synchronised for its former owner.
+///
+/// Common rules of the operations below:
+/// - Index operations and tile accessors throw `Exception` kind
+///   `ET_INVALID_PARAMETERS` for positions outside the grid, with the details
+///   the operation names; nothing is changed before such a throw.
+/// - Draws and copies split the work over the tiles they touch and let each
+///   tile do its part with its own operation; degenerate requests (empty
+///   sizes, scales below 2.220446049250313e-13, rectangles wholly clipped
+///   away) return without effect. Failures of the tiles and of the pool pass
+///   through.
+/// - The tiled image takes no lock of its own; its tiles lock themselves in
+///   their operations. Everything runs on the thread with the OpenGL context
+///   (CPU tiles need it only for drawing and for GPU sources).
+class TiledImage : public Image
+{
+public:
+    static constexpr std::uint8_t kStaleRight = 0x01;
+    static constexpr std::uint8_t kStaleBottom = 0x02;
+    static constexpr std::uint8_t kStaleCorner = 0x04;
+
+    ~TiledImage() override;
+
+    // ---- Grid
+
+    /// column + row * columns. Throws "Invalid index/indices in
+    /// ProcessingEngine::TiledImage::calcTileArrayIndex" outside the grid.
+    std::uint32_t calcTileArrayIndex(std::uint32_t column, std::uint32_t row) const;
+    /// Column and row of a tile index; null outputs are skipped. Throws
+    /// "Invalid index in ProcessingEngine::TiledImage::calc2DIndices" outside
+    /// the grid.
+    void calc2DIndices(std::uint32_t index, std::uint32_t* column, std::uint32_t* row) const;
+    /// The tile that owns image pixel (x, y); fails as `calcTileArrayIndex`.
+    std::uint32_t calcTileIndexAt(std::uint32_t x, std::uint32_t y) const;
+
+    std::uint32_t getTileCount() const { return tileCount; }
+    std::uint32_t getColumns() const { return columns; }
+    std::uint32_t getRows() const { return rows; }
+    std::uint32_t getStepX() const { return stepX; }
+    std::uint32_t getStepY() const { return stepY; }
+    std::uint32_t getOverlap() const { return overlap; }
+    double getHalfOverlap() const { return halfOverlap; }
+    /// The pool the tiles come from; empty when there is none.
+    const std::shared_ptr<ImageBufferCacheBase>& getCache() const { return cache; }
+
+    // ---- Tiles
+
+    /// The tile at an index (see `TileAccess`), allocated from the pool when
+    /// missing. Throws "Invalid index in
+    /// ProcessingEngine::TiledImage::getTileByIdx" outside the grid, and
+    /// `allocateTile`'s failures.
+    std::shared_ptr<Image> getTileByIdx(std::uint32_t index, TileAccess access);
+    /// The same by column and row; fails as `calcTileArrayIndex` outside the
+    /// grid.
+    std::shared_ptr<Image> getTile(std::uint32_t column, std::uint32_t row, TileAccess access);
+    /// The tile as it is, without allocating or refreshing anything; empty
+    /// when not allocated. For inspection and for the border refresh, which
+    /// reads only the neighbours' own parts.
+    std::shared_ptr<Image> peekTile(std::uint32_t index) const;
+
+    /// The size a tile of this column or row has (or gets from the pool): the
+    /// nominal size, with an overlap cut at the image edge in the last column
+    /// and row.
+    std::uint32_t nominalTileWidth(std::uint32_t column) const;
+    std::uint32_t nominalTileHeight(std::uint32_t row) const;
+
+    /// Takes a tile of exactly the size above from the pool (with this image's
+    /// format, type and pool context) and stores it, replacing an allocated
+    /// one. Its content is whatever the pool hands out. Throws kind
+    /// `ET_UNKNOWN` "No image buffer cache was provided" without a pool and
+    /// "Invalid index/indices in ProcessingEngine::TiledImage::allocateTile"
+    /// outside the grid.
+    void allocateTile(std::uint32_t column, std::uint32_t row);
+    /// Releases the tile (the buffer returns to the pool once nobody holds
+    /// it); its border flags stay. Throws "No image buffer cache was provided"
+    /// without a pool, "Invalid index in
+    /// ProcessingEngine::TiledImage::deallocateTile" outside the grid.
+    void deallocateTile(std::uint32_t index);
+    /// Releases every tile; throws "No image buffer cache was provided"
+    /// without a pool.
+    void deallocateAllTiles();
+
+    /// The stale-border bits of a tile (`kStaleRight`, `kStaleBottom`,
+    /// `kStaleCorner`); always 0 without an overlap. Throws as `getTileByIdx`
+    /// outside the grid.
+    std::uint8_t getBorderFlags(std::uint32_t index) const;
+
+    /// Refreshes the stale borders of a tile from its neighbours and clears
+    /// its flags. Nothing happens without an overlap, with clean flags or for
+    /// a tile not allocated; a border whose neighbour is not allocated is
+    /// skipped (it has no content to give). Copies at most what the neighbour
+    /// holds and the tile has room for. Fails as `calcTileArrayIndex`. This
+    /// form copies through `copyRegion` of the tile.
+    virtual void syncTileBorders(std::uint32_t column, std::uint32_t row);
+
+    /// Called by a sync group after it replaced the whole content of a tile
+    /// from its counterpart: the tile's own borders count as stale and so do
+    /// those of the neighbours that repeat its pixels. Throws as
+    /// `getTileByIdx` outside the grid.
+    void markTileReplaced(std::uint32_t index);
+
+    // ---- Image operations
+
+    using Image::drawGL;
+    /// Each covered tile draws its part; neighbours meet in the middle of
+    /// their overlap and destination seams fall on whole pixels. The
+    /// destination is clipped to the current viewport's size.
+    void drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
+                double scaleY) override;
+    /// The whole image in ceil(scaleX W) x ceil(scaleY H) pixels at (x, y).
+    void drawGL(double x, double y, double scaleX, double scaleY) override;
+    /// Each covered tile draws its part through the matrix. Without clip the
+    /// source rectangle is clipped to the image and pieces that lie wholly
+    /// outside the viewport are skipped; with clip the destination rectangle
+    /// (clipped to the viewport and the current scissor box) scissors the
+    /// pieces.
+    void drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                         const double matrix[4], double scale, bool clip) override;
+
+    bool isTiled() const override { return true; }
+    bool isMipMapped() const override { return false; }
+
+    /// Width, height, format and type must equal this image's, else kind
+    /// `ET_UNKNOWN` "Image dimensions and pixel format/type do not match.
+    /// Cannot perform a simple copy."; each tile copies its own part, the
+    /// borders follow through the refresh protocol. The colour space is not
+    /// copied.
+    void copy(Image& source) override;
+    /// The rectangle is clipped to both images; each covered tile copies its
+    /// share of it.
+    void copyRegion(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY) override;
+    /// `copyRegionScaled` of the whole source to (0, 0); takes the source's
+    /// colour space.
+    void copyScaled(Image& source, double scaleX, double scaleY) override;
+    /// The scaled source rectangle, clipped to both images; each covered tile
+    /// copies its share. Takes the source's colour space.
+    void copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
+                          unsigned dstY, double scaleX, double scaleY) override;
+    using Image::copyTransformed;
+    /// `copyRegionTransformed` of W / scale x H / scale source pixels to
+    /// (0, 0).
+    void copyTransformed(Image& source, double x, double y, const double matrix[4], double scale,
+                         bool clearFirst) override;
+    using Image::copyRegionTransformed;
+    /// Every tile the destination rectangle touches renders the whole request
+    /// in its own coordinates, clipped to that rectangle; with clearFirst the
+    /// whole image is cleared first. Takes the source's colour space.
+    void copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
+                               double dstY, const double matrix[4], double scale, bool clearFirst) override;
+    /// Every tile clears itself (allocating missing ones); afterwards no
+    /// border is stale.
+    void clear() override;
+
+    /// A new tiled image of the same class, tiles from `pool`.
+    virtual std::shared_ptr<Image> createImageWithCache(unsigned width, unsigned height, PixelFormat pixelFormat,
+                                                        PixelElementType elementType,
+                                                        std::shared_ptr<ImageBufferCacheBase> pool,
+                                                        std::shared_ptr<RGBColourSpace> colourSpace) = 0;
+
+protected:
+    /// The `Image` part, the pool (with a context of its own) and an empty
+    /// grid of tiles (`allocTileArray`); the subclass allocates the tiles.
+    TiledImage(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat, PixelElementType elementType,
+               std::uint32_t tileWidth, std::uint32_t tileHeight, std::uint32_t overlap,
+               std::shared_ptr<RGBColourSpace> colourSpace, std::shared_ptr<ImageBufferCacheBase> cache);
+
+    /// Replaces the grid by an empty one of the given geometry (all flags
+    /// clean). Throws kind `ET_INVALID_PARAMETERS` "ERROR: Image tile overlap
+    /// exceeds tile dimensions." when the overlap is not below both tile
+    /// sizes, and kind `ET_OUT_OF_MEMORY` "Out of memory in
+    /// ProcessingEngine::TiledImage::allocTileArray" (leaving an empty grid)
+    /// when the arrays cannot be had.
+    void allocTileArray(std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth, std::uint32_t tileHeight,
+                        std::uint32_t overlap);
+
+    /// Stores a tile made by a subclass.
+    void setTile(std::uint32_t index, std::shared_ptr<Image> tile);
+    /// The tile, allocated when missing, without refreshing or marking
+    /// anything: for operations that rewrite the whole tile.
+    std::shared_ptr<Image> obtainTile(std::uint32_t index);
+    void clearBorderFlags(std::uint32_t index);
+    /// Sets the bits again after a refresh that failed.
+    void restoreBorderFlags(std::uint32_t index, std::uint8_t flags);
+
+    /// A scaled copy request: the source rectangle (x, y, width, height), its
+    /// destination corner and, once clipped, its destination size.
+    struct ScaledCopy
+    {
+        double x;
+        double y;
+        double width;
+        double height;
+        std::int64_t dstX;
+        std::int64_t dstY;
+        std::int64_t dstW;
+        std::int64_t dstH;
+        double scaleX;
+        double scaleY;
+    };
+    /// Clips a scaled copy to this image and to the source; false when
+    /// nothing is left (or the request is degenerate).
+    bool clipScaledCopy(const Image& source, ScaledCopy& copy) const;
+
+    /// The tile size of the column (row) when the tiles are cut to the image
+    /// edge, as the subclasses build them without a pool.
+    static std::uint32_t cutTileSize(std::uint32_t imageSize, std::uint32_t step, std::uint32_t overlap,
+                                     std::uint32_t index);
+
+private:
+    /// Marks the borders of the left, upper and upper-left neighbours stale.
+    void markNeighboursStale(std::uint32_t column, std::uint32_t row);
+    /// Lets a tile (and the neighbours its borders repeat) catch up with a
+    /// sync group before its flags are read: a counterpart's newer pixels
+    /// arrive with stale borders that the flags must show.
+    void catchUpWithSyncGroup(std::uint32_t column, std::uint32_t row);
+    /// Takes a tile out of its sync group before the image lets go of it.
+    static void leaveSyncGroup(const std::shared_ptr<Image>& tile);
+
+    std::vector<std::shared_ptr<Image>> tiles;
+    std::vector<std::uint8_t> borderFlags;
+    std::uint32_t tileCount = 0;
+    std::uint32_t columns = 0;
+    std::uint32_t rows = 0;
+    std::uint32_t stepX = 0;
+    std::uint32_t stepY = 0;
+    std::uint32_t overlap = 0;
+    double halfOverlap = 0.0;
+    std::shared_ptr<ImageBufferCacheBase> cache;
+    std::shared_ptr<ImageBufferCacheContext<Image>> cacheContext;
+};
+} // namespace ProcessingEngine

@@ -1,0 +1,356 @@
+#include "foundation/TiledImageGPU.h"
+
+#include "foundation/Exception.h"
+#include "foundation/GLFrameBuffer.h"
+#include "foundation/GLFrameBufferCache.h"
+#include "foundation/GLFrameBufferUseHandle.h"
+#include "foundation/GLShaderProgram.h"
+#include "foundation/ImageBufferCacheBase.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/ImageGPU.h"
+#include "foundation/ImageGPUWriteHandle.h"
+#include "foundation/TiledImageCPU.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <typeinfo>
+
+namespace ProcessingEngine
+{
+namespace
+{
+constexpr std::uint32_t kTileSize = 1024;
+constexpr std::uint32_t kOverlap = 2;
+
+class FixedFunctionScope
+{
+public:
+    FixedFunctionScope() { GLShaderProgram::beginUseNone(); }
+    ~FixedFunctionScope() { GLShaderProgram::endUseNone(); }
+    FixedFunctionScope(const FixedFunctionScope&) = delete;
+    FixedFunctionScope& operator=(const FixedFunctionScope&) = delete;
+};
+
+class AttribScope
+{
+public:
+    explicit AttribScope(GLbitfield mask) { glPushAttrib(mask); }
+    ~AttribScope() { glPopAttrib(); }
+    AttribScope(const AttribScope&) = delete;
+    AttribScope& operator=(const AttribScope&) = delete;
+};
+
+/// The state every rendering into tiles runs in: no program, no scissor
+/// test, opaque white (so the source's pixels arrive unchanged).
+class TileRenderState
+{
+public:
+    explicit TileRenderState(GLbitfield extraAttribs) : saved(GL_CURRENT_BIT | GL_SCISSOR_BIT | extraAttribs)
+    {
+        glDisable(GL_SCISSOR_TEST);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+
+private:
+    FixedFunctionScope fixedFunction;
+    AttribScope saved;
+};
+
+/// Renders into tiles one after the other through pooled frame buffers of the
+/// tiles' sizes; consecutive tiles of one size share the frame buffer, which
+/// stays open between them.
+class TileRenderer
+{
+public:
+    TileRenderer() : pool(GLFrameBufferCache::getInstance()) {}
+    ~TileRenderer() { close(); }
+    TileRenderer(const TileRenderer&) = delete;
+    TileRenderer& operator=(const TileRenderer&) = delete;
+
+    /// Attaches the tile (locked exclusively by its write handle) and lets
+    /// `draw` render into it; the viewport is the tile.
+    template <class Draw>
+    void render(ImageGPU& tile, Draw draw)
+    {
+        open(static_cast<int>(tile.getWidth()), static_cast<int>(tile.getHeight()));
+        ImageGPUWriteHandle write(tile);
+        write.attachToFrameBuffer(&*handle);
+        draw();
+    }
+
+    void close()
+    {
+        handle.reset();
+        frameBuffer.reset();
+    }
+
+private:
+    void open(int width, int height)
+    {
+        if (frameBuffer && frameBuffer->getWidth() == width && frameBuffer->getHeight() == height)
+            return;
+        close();
+        frameBuffer = pool->getFrameBuffer(GL_RGBA, width, height, nullptr);
+        handle.emplace(*frameBuffer);
+    }
+
+    std::shared_ptr<GLFrameBufferCache> pool;
+    std::shared_ptr<GLFrameBuffer> frameBuffer;
+    std::optional<GLFrameBufferUseHandle> handle;
+};
+
+ImageGPU& asImageGPU(const std::shared_ptr<Image>& tile, const char* operation)
+{
+    auto* gpu = dynamic_cast<ImageGPU*>(tile.get());
+    if (!gpu)
+        throw Exception(ET_INVALID_PARAMETERS, std::string("A tile that is not an ImageGPU was met in ") + operation);
+    return *gpu;
+}
+} // namespace
+
+TiledImageGPU::TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
+                             PixelElementType elementType, bool skipTextureParameters,
+                             std::shared_ptr<RGBColourSpace> colourSpace, std::shared_ptr<ImageBufferCacheBase> pool)
+    : TiledImageGPU(width, height, pixelFormat, elementType, kTileSize, kTileSize, kOverlap, skipTextureParameters,
+                    std::move(colourSpace), std::move(pool))
+{
+}
+
+TiledImageGPU::TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
+                             PixelElementType elementType, std::uint32_t tileWidth, std::uint32_t tileHeight,
+                             std::uint32_t overlap, bool skipTextureParameters,
+                             std::shared_ptr<RGBColourSpace> colourSpace, std::shared_ptr<ImageBufferCacheBase> pool)
+    : TiledImage(width, height, pixelFormat, elementType, tileWidth, tileHeight, overlap, std::move(colourSpace),
+                 std::move(pool))
+{
+    allocateInitialTiles(skipTextureParameters);
+}
+
+TiledImageGPU::TiledImageGPU(Image& source)
+    : TiledImage(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
+                 kTileSize, kTileSize, kOverlap, source.getColourSpace(), nullptr)
+{
+    allocateInitialTiles(false);
+    copy(source);
+}
+
+TiledImageGPU::TiledImageGPU(TiledImageCPU& source)
+    : TiledImage(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
+                 source.getStepX() + source.getOverlap(), source.getStepY() + source.getOverlap(),
+                 source.getOverlap(), source.getColourSpace(), nullptr)
+{
+    for (std::uint32_t i = 0; i < getTileCount(); ++i) {
+        const std::shared_ptr<Image> from = source.getTileByIdx(i, TA_READ);
+        auto* cpuTile = dynamic_cast<ImageCPU*>(from.get());
+        if (!cpuTile) {
+            throw Exception(ET_INVALID_PARAMETERS,
+                            "A tile that is not an ImageCPU was passed to ProcessingEngine::TiledImageGPU::TiledImageGPU");
+        }
+        setTile(i, std::make_shared<ImageGPU>(*cpuTile));
+    }
+}
+
+TiledImageGPU::~TiledImageGPU() = default;
+
+void TiledImageGPU::allocateInitialTiles(bool skipTextureParameters)
+{
+    if (getTileCount() == 0)
+        return;
+    if (getCache()) {
+        const std::uint32_t last = getTileCount() - 1;
+        allocateTile(last % getColumns(), last / getColumns());
+        deallocateTile(last);
+        return;
+    }
+    allocateAllTiles(getWidth(), getHeight(), getPixelFormat(), getPixelElementType(), getStepX(), getStepY(),
+                     getOverlap(), skipTextureParameters, getColourSpace());
+}
+
+void TiledImageGPU::allocateAllTiles(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
+                                     PixelElementType elementType, std::uint32_t stepX, std::uint32_t stepY,
+                                     std::uint32_t overlap, bool skipTextureParameters,
+                                     std::shared_ptr<RGBColourSpace> colourSpace)
+{
+    for (std::uint32_t r = 0; r < getRows(); ++r) {
+        const std::uint32_t tileHeight = cutTileSize(height, stepY, overlap, r);
+        for (std::uint32_t c = 0; c < getColumns(); ++c) {
+            const std::uint32_t tileWidth = cutTileSize(width, stepX, overlap, c);
+            setTile(calcTileArrayIndex(c, r), std::make_shared<ImageGPU>(tileWidth, tileHeight, pixelFormat,
+                                                                         elementType, skipTextureParameters,
+                                                                         colourSpace));
+        }
+    }
+}
+
+std::shared_ptr<Image> TiledImageGPU::createImage(unsigned width, unsigned height, PixelFormat pixelFormat,
+                                                  PixelElementType elementType,
+                                                  std::shared_ptr<RGBColourSpace> colourSpace)
+{
+    return std::make_shared<TiledImageGPU>(width, height, pixelFormat, elementType, false, std::move(colourSpace),
+                                           ImageBufferCacheBase::findCache(typeid(ImageGPU)));
+}
+
+std::shared_ptr<Image> TiledImageGPU::createImageWithCache(unsigned width, unsigned height, PixelFormat pixelFormat,
+                                                           PixelElementType elementType,
+                                                           std::shared_ptr<ImageBufferCacheBase> pool,
+                                                           std::shared_ptr<RGBColourSpace> colourSpace)
+{
+    if (!pool || pool->getImageType() != typeid(ImageGPU))
+        throw Exception(ET_INVALID_PARAMETERS, "ImageBufferCache of the wrong type");
+    return std::make_shared<TiledImageGPU>(width, height, pixelFormat, elementType, false, std::move(colourSpace),
+                                           std::move(pool));
+}
+
+void TiledImageGPU::copy(Image& source)
+{
+    if (&source == this || getTileCount() == 0)
+        return;
+    const std::uint32_t stepX = getStepX();
+    const std::uint32_t stepY = getStepY();
+    const double sourceWidth = source.getWidth();
+    const double sourceHeight = source.getHeight();
+    {
+        TileRenderState state(0);
+        TileRenderer renderer;
+        for (std::uint32_t r = 0; r < getRows(); ++r) {
+            for (std::uint32_t c = 0; c < getColumns(); ++c) {
+                const std::uint32_t index = calcTileArrayIndex(c, r);
+                ImageGPU& tile = asImageGPU(obtainTile(index), "ProcessingEngine::TiledImageGPU::copy");
+                // The source part this tile covers, borders included, drawn
+                // unscaled to the tile's corner. Drawing only that part (not
+                // the whole source moved by the tile's origin) keeps a CPU
+                // source from being sent whole for every tile; it stops at the
+                // source's edge, where a tile may reach past the picture.
+                const double x = double(c) * stepX;
+                const double y = double(r) * stepY;
+                const double w = std::min<double>(tile.getWidth(), sourceWidth - x);
+                const double h = std::min<double>(tile.getHeight(), sourceHeight - y);
+                renderer.render(tile, [&] {
+                    if (w > 0.0 && h > 0.0)
+                        source.drawGL(x, y, w, h, 0.0, 0.0, 1.0);
+                });
+                clearBorderFlags(index);
+            }
+        }
+    }
+    setColourSpace(source.getColourSpace());
+}
+
+void TiledImageGPU::copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
+                                     unsigned dstY, double scaleX, double scaleY)
+{
+    ScaledCopy copy{srcX, srcY, srcW, srcH, dstX, dstY, 0, 0, scaleX, scaleY};
+    if (!clipScaledCopy(source, copy))
+        return;
+    setColourSpace(source.getColourSpace());
+    const std::int64_t stepX = getStepX();
+    const std::int64_t stepY = getStepY();
+    const auto firstColumn = static_cast<std::uint32_t>(copy.dstX / stepX);
+    const auto lastColumn = static_cast<std::uint32_t>((copy.dstX + copy.dstW - 1) / stepX);
+    const auto firstRow = static_cast<std::uint32_t>(copy.dstY / stepY);
+    const auto lastRow = static_cast<std::uint32_t>((copy.dstY + copy.dstH - 1) / stepY);
+    calcTileArrayIndex(firstColumn, firstRow);
+    calcTileArrayIndex(lastColumn, lastRow);
+
+    if (firstColumn == lastColumn && firstRow == lastRow) {
+        ImageGPU& tile = asImageGPU(getTile(firstColumn, firstRow, TA_WRITE),
+                                    "ProcessingEngine::TiledImageGPU::copyRegionScaled");
+        tile.copyRegionScaled(source, copy.x, copy.y, copy.width, copy.height,
+                              static_cast<unsigned>(copy.dstX - firstColumn * stepX),
+                              static_cast<unsigned>(copy.dstY - firstRow * stepY), scaleX, scaleY);
+        return;
+    }
+
+    TileRenderState state(GL_VIEWPORT_BIT);
+    TileRenderer renderer;
+    double curY = copy.y;
+    std::int64_t remainingH = copy.dstH;
+    for (std::uint32_t r = firstRow; r <= lastRow; ++r) {
+        const std::int64_t yIn = r == firstRow ? copy.dstY - r * stepY : 0;
+        const std::int64_t rowDstH = std::min(stepY - yIn, remainingH);
+        const double rowSrcH = rowDstH / scaleY;
+        double curX = copy.x;
+        std::int64_t remainingW = copy.dstW;
+        for (std::uint32_t c = firstColumn; c <= lastColumn; ++c) {
+            const std::int64_t xIn = c == firstColumn ? copy.dstX - c * stepX : 0;
+            const std::int64_t colDstW = std::min(stepX - xIn, remainingW);
+            const double colSrcW = colDstW / scaleX;
+            // Taken for writing: the neighbours that repeat this tile's own
+            // part go stale; its own borders are left to the refresh.
+            ImageGPU& tile = asImageGPU(getTile(c, r, TA_WRITE), "ProcessingEngine::TiledImageGPU::copyRegionScaled");
+            renderer.render(tile, [&] {
+                source.drawGL(curX, curY, colDstW + 0.5, rowDstH + 0.5, double(xIn), double(yIn), scaleX, scaleY);
+            });
+            curX += colSrcW;
+            remainingW -= colDstW;
+        }
+        curY += rowSrcH;
+        remainingH -= rowDstH;
+    }
+}
+
+void TiledImageGPU::syncTileBorders(std::uint32_t column, std::uint32_t row)
+{
+    const std::uint32_t index = calcTileArrayIndex(column, row);
+    const std::uint8_t flags = getBorderFlags(index);
+    if (flags == 0)
+        return;
+    const std::shared_ptr<Image> tilePointer = peekTile(index);
+    if (!tilePointer)
+        return;
+    ImageGPU& tile = asImageGPU(tilePointer, "ProcessingEngine::TiledImageGPU::syncTileBorders");
+    const auto neighbour = [&](std::uint32_t dc, std::uint32_t dr) -> std::shared_ptr<Image> {
+        if (column + dc >= getColumns() || row + dr >= getRows())
+            return nullptr;
+        return peekTile(calcTileArrayIndex(column + dc, row + dr));
+    };
+    const std::uint32_t overlap = getOverlap();
+    const std::uint32_t w = std::min(getStepX(), tile.getWidth());
+    const std::uint32_t h = std::min(getStepY(), tile.getHeight());
+    const std::uint32_t roomX = tile.getWidth() - w;
+    const std::uint32_t roomY = tile.getHeight() - h;
+
+    // Cleared first: a neighbour that catches up with its sync group while it
+    // is drawn marks this tile again, and that mark must stay.
+    clearBorderFlags(index);
+    try {
+        TileRenderer renderer;
+        renderer.render(tile, [&] {
+            TileRenderState state(0);
+            // A neighbour narrower than the overlap (the last column of an
+            // image 1023 or 2045 wide) gives what it has; nothing is drawn
+            // from past its edge.
+            if (flags & kStaleRight) {
+                if (const auto right = neighbour(1, 0)) {
+                    const std::uint32_t cw = std::min({overlap, right->getWidth(), roomX});
+                    const std::uint32_t ch = std::min(h, right->getHeight());
+                    if (cw > 0 && ch > 0)
+                        right->drawGL(0.0, 0.0, cw, ch, w, 0.0, 1.0);
+                }
+            }
+            if (flags & kStaleBottom) {
+                if (const auto lower = neighbour(0, 1)) {
+                    const std::uint32_t cw = std::min(w, lower->getWidth());
+                    const std::uint32_t ch = std::min({overlap, lower->getHeight(), roomY});
+                    if (cw > 0 && ch > 0)
+                        lower->drawGL(0.0, 0.0, cw, ch, 0.0, h, 1.0);
+                }
+            }
+            if (flags & kStaleCorner) {
+                if (const auto corner = neighbour(1, 1)) {
+                    const std::uint32_t cw = std::min({overlap, corner->getWidth(), roomX});
+                    const std::uint32_t ch = std::min({overlap, corner->getHeight(), roomY});
+                    if (cw > 0 && ch > 0)
+                        corner->drawGL(0.0, 0.0, cw, ch, w, h, 1.0);
+                }
+            }
+        });
+    } catch (...) {
+        restoreBorderFlags(index, flags);
+        throw;
+    }
+}
+} // namespace ProcessingEngine

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "foundation/TiledImage.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ProcessingEngine
+{
+class TiledImageCPU;
+
+/// A `TiledImage` whose tiles are `ImageGPU` textures with the image's pixel
+/// format, element type and colour space: the form in which the engine keeps
+/// pictures on the graphics card (the uploaded photograph, every level of a
+/// mip-mapped image, the operators' intermediate buffers).
+///
+/// Writing into the tiles is done by rendering: a tile is attached to a
+/// frame buffer of its size through a write handle and the source is drawn
+/// into it with no shader program active, no scissor test and an opaque white
+/// colour (blending stays as the caller has it). Frame buffers come from the
+/// frame-buffer pool and tiles of equal size share one; frame buffers and
+/// handles live only for the operation and are released in reverse order,
+/// also when a failure unwinds it.
+///
+/// The texture-setup flag of the constructors is handed to every tile made
+/// here (`ImageGPU`'s skip-parameters flag: false gives linear filtering and
+/// clamp-to-edge wrapping); tiles from a pool always have the parameters set.
+/// Everything runs on the thread with the OpenGL context.
+class TiledImageGPU : public TiledImage
+{
+public:
+    /// Tiles of 1024 x 1024 with an overlap of 2. With a pool, the last tile
+    /// is taken from it and given back at once; without one every tile is made
+    /// now, the last column and row cut to the image edge.
+    TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat, PixelElementType elementType,
+                  bool skipTextureParameters, std::shared_ptr<RGBColourSpace> colourSpace,
+                  std::shared_ptr<ImageBufferCacheBase> pool);
+    /// The same with a caller-chosen grid.
+    TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat, PixelElementType elementType,
+                  std::uint32_t tileWidth, std::uint32_t tileHeight, std::uint32_t overlap, bool skipTextureParameters,
+                  std::shared_ptr<RGBColourSpace> colourSpace, std::shared_ptr<ImageBufferCacheBase> pool);
+    /// A copy of any image that can draw itself: its size, format, type and
+    /// colour space, tiles of 1024 x 1024 with an overlap of 2, no pool, filled
+    /// by `copy`.
+    explicit TiledImageGPU(Image& source);
+    /// An upload of a tiled CPU image: the same grid, tile i holding exactly
+    /// tile i of the source, borders included (the source's tiles are taken
+    /// for reading, so stale borders are refreshed first); the source's colour
+    /// space, no pool. A tile that is not an `ImageCPU` throws `Exception` kind
+    /// `ET_INVALID_PARAMETERS`.
+    explicit TiledImageGPU(TiledImageCPU& source);
+
+    ~TiledImageGPU() override;
+
+    /// A `TiledImageGPU` (1024 x 1024, overlap 2) with the registered
+    /// `ImageGPU` pool.
+    std::shared_ptr<Image> createImage(unsigned width, unsigned height, PixelFormat pixelFormat,
+                                       PixelElementType elementType,
+                                       std::shared_ptr<RGBColourSpace> colourSpace) override;
+    /// Throws `Exception` kind `ET_INVALID_PARAMETERS` "ImageBufferCache of the
+    /// wrong type" unless the pool keeps `ImageGPU` images.
+    std::shared_ptr<Image> createImageWithCache(unsigned width, unsigned height, PixelFormat pixelFormat,
+                                                PixelElementType elementType,
+                                                std::shared_ptr<ImageBufferCacheBase> pool,
+                                                std::shared_ptr<RGBColourSpace> colourSpace) override;
+
+    ImageLocation getLocation() const override { return IL_GPU; }
+
+    /// Renders the whole source (any class that can draw itself, at scale 1)
+    /// into every tile, borders included, so that afterwards no border is
+    /// stale. Takes the source's colour space. Copying the image into itself
+    /// does nothing.
+    void copy(Image& source) override;
+    /// Renders the scaled source rectangle into the tiles it covers (only
+    /// their own parts; the borders follow through the refresh protocol).
+    /// Clipping as `TiledImage::copyRegionScaled`.
+    void copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
+                          unsigned dstY, double scaleX, double scaleY) override;
+    /// Refreshes the stale borders by drawing the neighbours' first columns
+    /// and rows into them; no frame buffer and no OpenGL call when nothing is
+    /// stale or the tile is not allocated. Fails as `calcTileArrayIndex`.
+    void syncTileBorders(std::uint32_t column, std::uint32_t row) override;
+
+protected:
+    /// Makes every tile as a new `ImageGPU`, the last column and row cut to
+    /// the image edge.
+    void allocateAllTiles(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
+                          PixelElementType elementType, std::uint32_t stepX, std::uint32_t stepY,
+                          std::uint32_t overlap, bool skipTextureParameters,
+                          std::shared_ptr<RGBColourSpace> colourSpace);
+
+private:
+    void allocateInitialTiles(bool skipTextureParameters);
+};
+} // namespace ProcessingEngine
