@@ -1195,36 +1195,41 @@ bool ImageCPU::copyRegionFromTiled(Image& source, int srcX, int srcY, int width,
 
 void ImageCPU::copyScaled(Image& source, double scaleX, double scaleY)
 {
-    TiledImageGPU temporary(width, height, pixelFormat, elementType, false, getColourSpace(), nullptr);
-    temporary.copyScaled(source, scaleX, scaleY);
-    copyFromTiledImageGPU(temporary, *this, 0, 0, width, height, 0, 0);
+    copyRegionScaled(source, 0.0, 0.0, source.getWidth(), source.getHeight(), 0, 0, scaleX, scaleY);
+    setColourSpace(source.getColourSpace());
 }
 
 void ImageCPU::copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
                                 unsigned dstY, double scaleX, double scaleY)
 {
-    TiledImageGPU temporary(width, height, pixelFormat, elementType, false, getColourSpace(), nullptr);
-    temporary.copyRegionScaled(source, srcX, srcY, srcW, srcH, dstX, dstY, scaleX, scaleY);
     const double regionW = std::ceil(srcW * scaleX);
     const double regionH = std::ceil(srcH * scaleY);
-    if (!(regionW >= 1.0 && regionH >= 1.0))
+    if (!(regionW >= 1.0 && regionH >= 1.0) || dstX >= width || dstY >= height)
         return;
-    // Bounded by this image's size, so the conversions cannot overflow.
-    const unsigned w = static_cast<unsigned>(std::min(regionW, static_cast<double>(width)));
-    const unsigned h = static_cast<unsigned>(std::min(regionH, static_cast<double>(height)));
+    TiledImageGPU temporary(width, height, pixelFormat, elementType, false, getColourSpace(), nullptr);
+    temporary.copyRegionScaled(source, srcX, srcY, srcW, srcH, dstX, dstY, scaleX, scaleY);
+    // Only the rectangle the copy wrote comes back; the temporary's other
+    // pixels are undefined. Bounded by this image's size, so the conversions
+    // cannot overflow.
+    const unsigned w = static_cast<unsigned>(std::min(regionW, static_cast<double>(width - dstX)));
+    const unsigned h = static_cast<unsigned>(std::min(regionH, static_cast<double>(height - dstY)));
     copyFromTiledImageGPU(temporary, *this, dstX, dstY, w, h, static_cast<int>(dstX), static_cast<int>(dstY));
+    setColourSpace(temporary.getColourSpace());
 }
 
 namespace
 {
-/// The temporary of the transformed copies: one tile as large as the image,
-/// with an overlap when the image exceeds 1024 pixels.
+/// The temporary of the transformed copies: one tile as large as the image
+/// (every tile renders a transformed copy whole, so one tile does it once);
+/// without `clear` it starts as a copy of the image. Empty for an empty
+/// image.
 std::unique_ptr<TiledImageGPU> makeTransformTarget(ImageCPU& image, bool clear)
 {
-    const std::uint32_t overlap = (image.getWidth() > 1024 || image.getHeight() > 1024) ? 2 : 0;
+    if (image.getWidth() == 0 || image.getHeight() == 0)
+        return nullptr;
     auto temporary = std::make_unique<TiledImageGPU>(
-        image.getWidth(), image.getHeight(), image.getPixelFormat(), image.getPixelElementType(),
-        image.getWidth() + overlap, image.getHeight() + overlap, overlap, false, image.getColourSpace(), nullptr);
+        image.getWidth(), image.getHeight(), image.getPixelFormat(), image.getPixelElementType(), image.getWidth(),
+        image.getHeight(), 0, false, image.getColourSpace(), nullptr);
     if (!clear)
         temporary->copy(image);
     return temporary;
@@ -1234,6 +1239,8 @@ std::unique_ptr<TiledImageGPU> makeTransformTarget(ImageCPU& image, bool clear)
 void ImageCPU::copyTransformed(Image& source, double x, double y, const double matrix[4], double scale, bool clear)
 {
     std::unique_ptr<TiledImageGPU> temporary = makeTransformTarget(*this, clear);
+    if (!temporary)
+        return;
     temporary->copyTransformed(source, x, y, matrix, scale, clear);
     copyFromTiledImageGPU(*temporary, *this, 0, 0, width, height, 0, 0);
 }
@@ -1242,6 +1249,8 @@ void ImageCPU::copyRegionTransformed(Image& source, double srcX, double srcY, do
                                      double dstY, const double matrix[4], double scale, bool clear)
 {
     std::unique_ptr<TiledImageGPU> temporary = makeTransformTarget(*this, clear);
+    if (!temporary)
+        return;
     temporary->copyRegionTransformed(source, srcX, srcY, srcW, srcH, dstX, dstY, matrix, scale, clear);
     copyFromTiledImageGPU(*temporary, *this, 0, 0, width, height, 0, 0);
 }

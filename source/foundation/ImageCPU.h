@@ -153,12 +153,12 @@ public:
     /// The scaled and transformed copies run on the graphics card: a
     /// temporary tiled GPU image of this image's size, format, type and colour
     /// space does the same operation and the result is read back.
-    /// `copyScaled` reads back the whole image; pixels the scaled source does
-    /// not cover hold whatever the temporary held there. `copyRegionScaled`
-    /// reads back only the destination rectangle. The transformed copies use
-    /// one tile as large as the image and, without `clear`, start from a copy
-    /// of this image, so that pixels the operation does not reach keep their
-    /// values.
+    /// `copyScaled` is `copyRegionScaled` of the whole source to (0, 0); the
+    /// scaled copies read back only the destination rectangle they wrote, so
+    /// the other pixels keep their values, as a GPU image's do. The
+    /// transformed copies use one tile as large as the image and, without
+    /// `clear`, start from a copy of this image, so that pixels the operation
+    /// does not reach keep their values. All take the source's colour space.
     void copyScaled(Image& source, double scaleX, double scaleY) override;
     void copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
                           unsigned dstY, double scaleX, double scaleY) override;

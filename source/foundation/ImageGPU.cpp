@@ -452,11 +452,17 @@ void ImageGPU::copyRegion(Image& source, int srcX, int srcY, int width, int heig
     }
     if (width == 0 || height == 0)
         return;
-    const GLint viewport[4] = {dstX, dstY, width, height};
-    // Source pixel (srcX, srcY) goes to the viewport's corner; the viewport
-    // and the target's own size cut off whatever lies outside.
-    runCopy(*this, source, *handle, kCopyAttribs, viewport, false, false,
-            [&](Image& from) { from.drawGL(-static_cast<double>(srcX), -static_cast<double>(srcY), 1.0); });
+    // Source pixel (srcX, srcY) goes to (dstX, dstY); the scissor box cuts
+    // off whatever lies outside the rectangle. A viewport around the
+    // rectangle would not do: a CPU source draws with glDrawPixels, which
+    // places its pixels in window coordinates and is not clipped by the
+    // viewport.
+    const GLint viewport[4] = {0, 0, static_cast<GLint>(this->width), static_cast<GLint>(this->height)};
+    runCopy(*this, source, *handle, kCopyAttribs, viewport, false, false, [&](Image& from) {
+        glScissor(dstX, dstY, width, height);
+        glEnable(GL_SCISSOR_TEST);
+        from.drawGL(static_cast<double>(dstX) - srcX, static_cast<double>(dstY) - srcY, 1.0);
+    });
 }
 
 void ImageGPU::copyScaled(Image& source, double scaleX, double scaleY)

@@ -209,8 +209,12 @@ std::shared_ptr<Image> TiledImage::getTileByIdx(std::uint32_t index, TileAccess 
         if (borderFlags[index] != 0)
             syncTileBorders(column, row);
     }
-    if (access == TA_WRITE)
+    if (access == TA_WRITE) {
         markNeighboursStale(column, row);
+        // Whatever is written past the picture is not the picture's edge.
+        if (overlap != 0)
+            borderFlags[index] |= bordersPastPicture(column, row);
+    }
     return tiles[index];
 }
 
@@ -300,6 +304,23 @@ void TiledImage::restoreBorderFlags(std::uint32_t index, std::uint8_t flags)
         borderFlags.at(index) |= flags;
 }
 
+std::uint8_t TiledImage::bordersPastPicture(std::uint32_t column, std::uint32_t row) const
+{
+    if (overlap == 0)
+        return 0;
+    const bool right = column + 1 < columns && std::uint64_t{column + 1} * stepX + overlap > width;
+    const bool bottom = row + 1 < rows && std::uint64_t{row + 1} * stepY + overlap > height;
+    const bool corner = (right || bottom) && column + 1 < columns && row + 1 < rows;
+    return static_cast<std::uint8_t>((right ? kStaleRight : 0) | (bottom ? kStaleBottom : 0) |
+                                     (corner ? kStaleCorner : 0));
+}
+
+void TiledImage::settleBorderFlags(std::uint32_t index)
+{
+    if (overlap != 0)
+        borderFlags.at(index) = bordersPastPicture(index % columns, index / columns);
+}
+
 void TiledImage::markNeighboursStale(std::uint32_t column, std::uint32_t row)
 {
     if (overlap == 0)
@@ -344,6 +365,33 @@ void TiledImage::catchUpWithSyncGroup(std::uint32_t column, std::uint32_t row)
     }
 }
 
+namespace
+{
+/// Copies into `tile` at (dstX, dstY) a fillW x fillH block from the corner of
+/// `neighbour`: what the neighbour has, its last column and row repeated over
+/// the rest.
+void copyClamped(Image& tile, Image& neighbour, std::uint32_t fillW, std::uint32_t fillH, std::uint32_t dstX,
+                 std::uint32_t dstY)
+{
+    const std::uint32_t nW = neighbour.getWidth();
+    const std::uint32_t nH = neighbour.getHeight();
+    if (fillW == 0 || fillH == 0 || nW == 0 || nH == 0)
+        return;
+    const int copyW = static_cast<int>(std::min(fillW, nW));
+    const int copyH = static_cast<int>(std::min(fillH, nH));
+    const int x = static_cast<int>(dstX);
+    const int y = static_cast<int>(dstY);
+    tile.copyRegion(neighbour, 0, 0, copyW, copyH, x, y);
+    for (int i = copyW; i < static_cast<int>(fillW); ++i)
+        tile.copyRegion(neighbour, static_cast<int>(nW) - 1, 0, 1, copyH, x + i, y);
+    for (int j = copyH; j < static_cast<int>(fillH); ++j) {
+        tile.copyRegion(neighbour, 0, static_cast<int>(nH) - 1, copyW, 1, x, y + j);
+        for (int i = copyW; i < static_cast<int>(fillW); ++i)
+            tile.copyRegion(neighbour, static_cast<int>(nW) - 1, static_cast<int>(nH) - 1, 1, 1, x + i, y + j);
+    }
+}
+} // namespace
+
 void TiledImage::syncTileBorders(std::uint32_t column, std::uint32_t row)
 {
     const std::uint32_t index = calcTileArrayIndex(column, row);
@@ -357,47 +405,41 @@ void TiledImage::syncTileBorders(std::uint32_t column, std::uint32_t row)
     // it is read marks this tile again, and that mark must stay.
     borderFlags[index] = 0;
     try {
-        const std::uint32_t w = std::min(stepX, tile->getWidth());
-        const std::uint32_t h = std::min(stepY, tile->getHeight());
-        // Room left in the tile beyond its own part.
-        const std::uint32_t roomX = tile->getWidth() - w;
-        const std::uint32_t roomY = tile->getHeight() - h;
-        const auto neighbour = [&](std::uint32_t dc, std::uint32_t dr) -> std::shared_ptr<Image> {
-            if (column + dc >= columns || row + dr >= rows)
-                return nullptr;
-            return tiles[(column + dc) + (row + dr) * columns];
-        };
-        // A neighbour narrower than the overlap (the last column of an image
-        // 1023 or 2045 wide) gives what it has; nothing is read past it.
+        const BorderGeometry border = borderGeometry(*tile);
         if (flags & kStaleRight) {
-            if (const auto right = neighbour(1, 0)) {
-                const std::uint32_t cw = std::min({overlap, right->getWidth(), roomX});
-                const std::uint32_t ch = std::min(h, right->getHeight());
-                if (cw > 0 && ch > 0)
-                    tile->copyRegion(*right, 0, 0, static_cast<int>(cw), static_cast<int>(ch), static_cast<int>(w), 0);
-            }
+            if (const auto right = neighbourTile(column, row, 1, 0))
+                copyClamped(*tile, *right, border.fillW, border.ownH, border.ownW, 0);
         }
         if (flags & kStaleBottom) {
-            if (const auto lower = neighbour(0, 1)) {
-                const std::uint32_t cw = std::min(w, lower->getWidth());
-                const std::uint32_t ch = std::min({overlap, lower->getHeight(), roomY});
-                if (cw > 0 && ch > 0)
-                    tile->copyRegion(*lower, 0, 0, static_cast<int>(cw), static_cast<int>(ch), 0, static_cast<int>(h));
-            }
+            if (const auto lower = neighbourTile(column, row, 0, 1))
+                copyClamped(*tile, *lower, border.ownW, border.fillH, 0, border.ownH);
         }
         if (flags & kStaleCorner) {
-            if (const auto corner = neighbour(1, 1)) {
-                const std::uint32_t cw = std::min({overlap, corner->getWidth(), roomX});
-                const std::uint32_t ch = std::min({overlap, corner->getHeight(), roomY});
-                if (cw > 0 && ch > 0)
-                    tile->copyRegion(*corner, 0, 0, static_cast<int>(cw), static_cast<int>(ch), static_cast<int>(w),
-                                     static_cast<int>(h));
-            }
+            if (const auto corner = neighbourTile(column, row, 1, 1))
+                copyClamped(*tile, *corner, border.fillW, border.fillH, border.ownW, border.ownH);
         }
     } catch (...) {
         restoreBorderFlags(index, flags);
         throw;
     }
+}
+
+TiledImage::BorderGeometry TiledImage::borderGeometry(const Image& tile) const
+{
+    BorderGeometry border;
+    border.ownW = std::min(stepX, tile.getWidth());
+    border.ownH = std::min(stepY, tile.getHeight());
+    border.fillW = std::min(overlap, tile.getWidth() - border.ownW);
+    border.fillH = std::min(overlap, tile.getHeight() - border.ownH);
+    return border;
+}
+
+std::shared_ptr<Image> TiledImage::neighbourTile(std::uint32_t column, std::uint32_t row, std::uint32_t dc,
+                                                 std::uint32_t dr) const
+{
+    if (column + dc >= columns || row + dr >= rows)
+        return nullptr;
+    return tiles[(column + dc) + (row + dr) * columns];
 }
 
 // ---- Copies
@@ -647,19 +689,21 @@ void TiledImage::drawGL(double x, double y, double scaleX, double scaleY)
     drawGL(0.0, 0.0, std::ceil(scaleX * width), std::ceil(scaleY * height), x, y, scaleX, scaleY);
 }
 
-void TiledImage::drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
-                        double scaleY)
+std::vector<TiledImage::DrawPiece> TiledImage::planRegionDraw(double srcX, double srcY, double dstW, double dstH,
+                                                               double dstX, double dstY, double scaleX,
+                                                               double scaleY, double viewportWidth,
+                                                               double viewportHeight) const
 {
+    std::vector<DrawPiece> pieces;
     if (!(dstW > 0.0 && dstH > 0.0 && scaleX >= kMinScale && scaleY >= kMinScale) || tileCount == 0)
-        return;
+        return pieces;
     double srcW = dstW / scaleX;
     double srcH = dstH / scaleY;
-    const ViewportSize viewport = currentViewportSize();
 
     // Clip the destination to the viewport.
     if (dstX < 0.0) {
         if (dstW <= -dstX)
-            return;
+            return pieces;
         srcX -= dstX / scaleX;
         dstW += dstX;
         srcW = dstW / scaleX;
@@ -667,28 +711,28 @@ void TiledImage::drawGL(double srcX, double srcY, double dstW, double dstH, doub
     }
     if (dstY < 0.0) {
         if (dstH <= -dstY)
-            return;
+            return pieces;
         srcY -= dstY / scaleY;
         dstH += dstY;
         srcH = dstH / scaleY;
         dstY = 0.0;
     }
-    if (dstX + dstW > viewport.width) {
-        dstW = viewport.width - dstX;
+    if (dstX + dstW > viewportWidth) {
+        dstW = viewportWidth - dstX;
         if (dstW < 1.0)
-            return;
+            return pieces;
         srcW = dstW / scaleX;
     }
-    if (dstY + dstH > viewport.height) {
-        dstH = viewport.height - dstY;
+    if (dstY + dstH > viewportHeight) {
+        dstH = viewportHeight - dstY;
         if (dstH < 1.0)
-            return;
+            return pieces;
         srcH = dstH / scaleY;
     }
     // Clip the source to the image.
     if (srcX < 0.0) {
         if (srcW <= -srcX)
-            return;
+            return pieces;
         srcW += srcX;
         dstW = std::ceil(srcW * scaleX);
         dstX -= srcX * scaleX;
@@ -696,7 +740,7 @@ void TiledImage::drawGL(double srcX, double srcY, double dstW, double dstH, doub
     }
     if (srcY < 0.0) {
         if (srcH <= -srcY)
-            return;
+            return pieces;
         srcH += srcY;
         dstH = std::ceil(srcH * scaleY);
         dstY -= srcY * scaleY;
@@ -704,121 +748,80 @@ void TiledImage::drawGL(double srcX, double srcY, double dstW, double dstH, doub
     }
     if (srcX + srcW > width) {
         if (srcX >= width)
-            return;
+            return pieces;
         srcW = width - srcX;
         dstW = std::ceil(srcW * scaleX);
     }
     if (srcY + srcH > height) {
         if (srcY >= height)
-            return;
+            return pieces;
         srcH = height - srcY;
         dstH = std::ceil(srcH * scaleY);
     }
 
     // Whole source pixels touched; the last one counts from the true end of
-    // the rectangle, which may start inside a pixel.
+    // the rectangle, which may start inside a pixel. A pixel within half the
+    // overlap after a tile's own part is drawn by that tile from its border.
     const std::int64_t x0 = static_cast<std::int64_t>(srcX);
     const std::int64_t y0 = static_cast<std::int64_t>(srcY);
     const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(srcX + srcW)) - 1, width - 1);
     const std::int64_t y1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(srcY + srcH)) - 1, height - 1);
-    // A pixel within half the overlap after a tile's own part is drawn by
-    // that tile from its border.
     const std::uint32_t firstColumn = static_cast<std::uint32_t>(std::max(0.0, x0 - halfOverlap)) / stepX;
     const std::uint32_t firstRow = static_cast<std::uint32_t>(std::max(0.0, y0 - halfOverlap)) / stepY;
-    const std::uint32_t firstIndex = calcTileArrayIndex(firstColumn, firstRow);
+    calcTileArrayIndex(firstColumn, firstRow);
     const std::uint32_t lastIndex = calcTileIndexAt(static_cast<std::uint32_t>(x1), static_cast<std::uint32_t>(y1));
+    const std::uint32_t lastColumn = std::max(firstColumn, lastIndex % columns);
+    const std::uint32_t lastRow = std::max(firstRow, lastIndex / columns);
 
-    if (firstIndex == lastIndex) {
-        getTileByIdx(firstIndex, TA_READ)
-            ->drawGL(srcX - double(firstColumn) * stepX, srcY - double(firstRow) * stepY, dstW + 0.5, dstH + 0.5, dstX,
-                     dstY, scaleX, scaleY);
-        return;
-    }
-    const std::uint32_t lastColumn = lastIndex % columns;
-    const std::uint32_t lastRow = lastIndex / columns;
-
-    if (overlap == 0) {
-        // Without borders the tiles simply follow each other.
-        double curDstY = dstY;
-        double remainingH = dstH;
-        for (std::uint32_t r = firstRow; r <= lastRow; ++r) {
-            const double yIn = r == firstRow ? srcY - double(firstRow) * stepY : 0.0;
-            const std::shared_ptr<Image> first = getTile(firstColumn, r, TA_READ);
-            double rowDstH = (first->getHeight() - yIn) * scaleY;
-            if (remainingH + 1.0 < rowDstH)
-                rowDstH = remainingH + 1.0;
-            double curDstX = dstX;
-            double remainingW = dstW;
-            const double xIn = srcX - double(firstColumn) * stepX;
-            double colDstW = (first->getWidth() - xIn) * scaleX;
-            if (dstW + 1.0 < colDstW)
-                colDstW = dstW + 1.0;
-            first->drawGL(xIn, yIn, colDstW + 0.5, rowDstH + 0.5, curDstX, curDstY, scaleX, scaleY);
-            curDstX += colDstW;
-            remainingW -= colDstW;
-            for (std::uint32_t c = firstColumn + 1; c <= lastColumn; ++c) {
-                const std::shared_ptr<Image> tile = getTile(c, r, TA_READ);
-                colDstW = std::min(tile->getWidth() * scaleX, remainingW);
-                if (colDstW > 0.0)
-                    tile->drawGL(0.0, yIn, colDstW + 0.5, rowDstH + 0.5, curDstX, curDstY, scaleX, scaleY);
-                curDstX += colDstW;
-                remainingW -= colDstW;
-            }
-            curDstY += rowDstH;
-            remainingH -= rowDstH;
-        }
-        return;
-    }
-
-    // Each tile runs from where the previous one stopped to half the overlap
-    // into its border; seams fall on whole destination pixels whenever that
-    // still covers the tile's own part.
+    // The extent of the piece of tile `index` along one axis: up to the first
+    // destination pixel whose centre samples at or past the middle of the
+    // overlap with the next tile; the last tile takes the rest.
+    const auto extent = [](std::uint32_t index, std::uint32_t last, std::uint32_t step, double half, double curSrc,
+                           double curDst, double scale, double remaining) {
+        if (index >= last)
+            return remaining;
+        const double middle = (index + 1.0) * step + half;
+        const double seam = std::ceil(curDst + (middle - curSrc) * scale - 0.5);
+        return std::clamp(seam - curDst, 0.0, remaining);
+    };
     double curSrcY = srcY;
     double curDstY = dstY;
     double remainingH = dstH;
-    for (std::uint32_t r = firstRow; r <= lastRow; ++r) {
-        const double yIn = curSrcY - double(r) * stepY;
-        const double ownH = stepY - yIn;
-        const double extentY = ownH + (r + 1 != rows ? halfOverlap : 0.0);
-        double rowDstH = std::floor(curDstY + extentY * scaleY) - curDstY;
-        double rowSrcH = rowDstH / scaleY;
-        if (rowSrcH < ownH) {
-            rowSrcH = ownH;
-            rowDstH = rowSrcH * scaleY;
-        }
-        if (rowDstH > remainingH) {
-            rowDstH = remainingH;
-            rowSrcH = rowDstH / scaleY;
-        }
-        remainingH -= rowDstH;
-        double curSrcX = srcX;
-        double curDstX = dstX;
-        double remainingW = dstW;
-        for (std::uint32_t c = firstColumn; c <= lastColumn; ++c) {
-            const double xIn = curSrcX - double(c) * stepX;
-            const double ownW = stepX - xIn;
-            const double extentX = ownW + (c + 1 != columns ? halfOverlap : 0.0);
-            double colDstW = std::floor(curDstX + extentX * scaleX) - curDstX;
-            double colSrcW = colDstW / scaleX;
-            if (colSrcW < ownW) {
-                colSrcW = ownW;
-                colDstW = colSrcW * scaleX;
+    for (std::uint32_t r = firstRow; r <= lastRow && remainingH > 0.0; ++r) {
+        const double rowDstH = extent(r, lastRow, stepY, halfOverlap, curSrcY, curDstY, scaleY, remainingH);
+        if (rowDstH > 0.0) {
+            double curSrcX = srcX;
+            double curDstX = dstX;
+            double remainingW = dstW;
+            for (std::uint32_t c = firstColumn; c <= lastColumn && remainingW > 0.0; ++c) {
+                const double colDstW = extent(c, lastColumn, stepX, halfOverlap, curSrcX, curDstX, scaleX, remainingW);
+                if (colDstW > 0.0) {
+                    pieces.push_back({c, r, curSrcX - double(c) * stepX, curSrcY - double(r) * stepY, colDstW, rowDstH,
+                                      curDstX, curDstY});
+                }
+                curSrcX += colDstW / scaleX;
+                curDstX += colDstW;
+                remainingW -= colDstW;
             }
-            if (colDstW > remainingW) {
-                colDstW = remainingW;
-                colSrcW = colDstW / scaleX;
-            }
-            remainingW -= colDstW;
-            // A piece left with nothing to draw needs no tile.
-            if (colDstW > 0.0 && rowDstH > 0.0) {
-                getTile(c, r, TA_READ)
-                    ->drawGL(xIn, yIn, colDstW + 0.5, rowDstH + 0.5, curDstX, curDstY, scaleX, scaleY);
-            }
-            curSrcX += colSrcW;
-            curDstX += colDstW;
         }
-        curSrcY += rowSrcH;
+        curSrcY += rowDstH / scaleY;
         curDstY += rowDstH;
+        remainingH -= rowDstH;
+    }
+    return pieces;
+}
+
+void TiledImage::drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
+                        double scaleY)
+{
+    if (!(dstW > 0.0 && dstH > 0.0 && scaleX >= kMinScale && scaleY >= kMinScale) || tileCount == 0)
+        return;
+    const ViewportSize viewport = currentViewportSize();
+    for (const DrawPiece& piece :
+         planRegionDraw(srcX, srcY, dstW, dstH, dstX, dstY, scaleX, scaleY, viewport.width, viewport.height)) {
+        getTile(piece.column, piece.row, TA_READ)
+            ->drawGL(piece.srcX, piece.srcY, piece.dstW + 0.5, piece.dstH + 0.5, piece.dstX, piece.dstY, scaleX,
+                     scaleY);
     }
 }
 

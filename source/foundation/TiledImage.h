@@ -135,9 +135,13 @@ public:
     /// Refreshes the stale borders of a tile from its neighbours and clears
     /// its flags. Nothing happens without an overlap, with clean flags or for
     /// a tile not allocated; a border whose neighbour is not allocated is
-    /// skipped (it has no content to give). Copies at most what the neighbour
-    /// holds and the tile has room for. Fails as `calcTileArrayIndex`. This
-    /// form copies through `copyRegion` of the tile.
+    /// skipped (it has no content to give). A neighbour narrower than the
+    /// border (the last column of an image 1023 wide with tiles of 1024)
+    /// gives what it has and its edge is repeated over the rest, which lies
+    /// past the picture: the tile then samples there as an untiled texture
+    /// clamped at its edge would. Nothing is read past a neighbour. Fails as
+    /// `calcTileArrayIndex`. This form copies through `copyRegion` of the
+    /// tile.
     virtual void syncTileBorders(std::uint32_t column, std::uint32_t row);
 
     /// Called by a sync group after it replaced the whole content of a tile
@@ -146,12 +150,38 @@ public:
     /// `getTileByIdx` outside the grid.
     void markTileReplaced(std::uint32_t index);
 
+    /// One tile's part of a region draw: the tile's column and row, the
+    /// source corner in the tile's pixels and the destination rectangle.
+    struct DrawPiece
+    {
+        std::uint32_t column;
+        std::uint32_t row;
+        double srcX;
+        double srcY;
+        double dstW;
+        double dstH;
+        double dstX;
+        double dstY;
+    };
+
+    /// The pieces in which the tiles of this grid draw a region (arguments as
+    /// `drawGL`), row by row: the destination is clipped to
+    /// [0, viewportWidth) x [0, viewportHeight), the source to the image.
+    /// Neighbouring tiles meet in the middle of their overlap: the first
+    /// destination pixel whose centre samples at or past that middle belongs
+    /// to the next tile, so seams fall on whole destination pixels and no
+    /// tile is sampled at its clamped edge where a neighbour has real pixels.
+    /// Empty when nothing is left. Fails as `calcTileArrayIndex`.
+    std::vector<DrawPiece> planRegionDraw(double srcX, double srcY, double dstW, double dstH, double dstX,
+                                          double dstY, double scaleX, double scaleY, double viewportWidth,
+                                          double viewportHeight) const;
+
     // ---- Image operations
 
     using Image::drawGL;
-    /// Each covered tile draws its part; neighbours meet in the middle of
-    /// their overlap and destination seams fall on whole pixels. The
-    /// destination is clipped to the current viewport's size.
+    /// Each covered tile (taken for reading) draws its piece of
+    /// `planRegionDraw` for the current viewport's size, enlarged by half a
+    /// pixel in each axis.
     void drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
                 double scaleY) override;
     /// The whole image in ceil(scaleX W) x ceil(scaleY H) pixels at (x, y).
@@ -228,6 +258,13 @@ protected:
     void clearBorderFlags(std::uint32_t index);
     /// Sets the bits again after a refresh that failed.
     void restoreBorderFlags(std::uint32_t index, std::uint8_t flags);
+    /// For a tile just written whole, borders included: only the borders
+    /// that reach past the picture stay stale, to be filled by repeating the
+    /// picture's edge.
+    void settleBorderFlags(std::uint32_t index);
+    /// The borders of a tile that reach past the picture (a tile before a
+    /// last column or row narrower than the overlap).
+    std::uint8_t bordersPastPicture(std::uint32_t column, std::uint32_t row) const;
 
     /// A scaled copy request: the source rectangle (x, y, width, height), its
     /// destination corner and, once clipped, its destination size.
@@ -247,6 +284,22 @@ protected:
     /// Clips a scaled copy to this image and to the source; false when
     /// nothing is left (or the request is degenerate).
     bool clipScaledCopy(const Image& source, ScaledCopy& copy) const;
+
+    /// Where a tile's borders lie: its own part is ownW x ownH, its right
+    /// border fillW columns wide and its bottom border fillH rows high (less
+    /// than the overlap only where the tile itself is cut).
+    struct BorderGeometry
+    {
+        std::uint32_t ownW = 0;
+        std::uint32_t ownH = 0;
+        std::uint32_t fillW = 0;
+        std::uint32_t fillH = 0;
+    };
+    BorderGeometry borderGeometry(const Image& tile) const;
+    /// The tile dc columns and dr rows on, as it is; empty outside the grid or
+    /// when not allocated.
+    std::shared_ptr<Image> neighbourTile(std::uint32_t column, std::uint32_t row, std::uint32_t dc,
+                                         std::uint32_t dr) const;
 
     /// The tile size of the column (row) when the tiles are cut to the image
     /// edge, as the subclasses build them without a pool.

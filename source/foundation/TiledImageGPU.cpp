@@ -232,7 +232,7 @@ void TiledImageGPU::copy(Image& source)
                     if (w > 0.0 && h > 0.0)
                         source.drawGL(x, y, w, h, 0.0, 0.0, 1.0);
                 });
-                clearBorderFlags(index);
+                settleBorderFlags(index);
             }
         }
     }
@@ -281,8 +281,11 @@ void TiledImageGPU::copyRegionScaled(Image& source, double srcX, double srcY, do
             // Taken for writing: the neighbours that repeat this tile's own
             // part go stale; its own borders are left to the refresh.
             ImageGPU& tile = asImageGPU(getTile(c, r, TA_WRITE), "ProcessingEngine::TiledImageGPU::copyRegionScaled");
+            // The pieces are whole pixels: nothing is added to their size, so
+            // that a source drawn with glDrawPixels, whose scissor box rounds
+            // half a pixel up, writes nothing outside the rectangle.
             renderer.render(tile, [&] {
-                source.drawGL(curX, curY, colDstW + 0.5, rowDstH + 0.5, double(xIn), double(yIn), scaleX, scaleY);
+                source.drawGL(curX, curY, double(colDstW), double(rowDstH), double(xIn), double(yIn), scaleX, scaleY);
             });
             curX += colSrcW;
             remainingW -= colDstW;
@@ -291,6 +294,33 @@ void TiledImageGPU::copyRegionScaled(Image& source, double srcX, double srcY, do
         remainingH -= rowDstH;
     }
 }
+
+namespace
+{
+/// Draws into the attached tile at (dstX, dstY) a fillW x fillH block from the
+/// corner of `neighbour`, pixel for pixel: what the neighbour has, its last
+/// column and row repeated over the rest. The repeats sample between the
+/// centre of the last texel and the texture's edge, where linear filtering
+/// gives that texel alone.
+void drawClamped(Image& neighbour, std::uint32_t fillW, std::uint32_t fillH, double dstX, double dstY)
+{
+    const double nW = neighbour.getWidth();
+    const double nH = neighbour.getHeight();
+    if (fillW == 0 || fillH == 0 || nW == 0 || nH == 0)
+        return;
+    const double copyW = std::min<double>(fillW, nW);
+    const double copyH = std::min<double>(fillH, nH);
+    const double restW = fillW - copyW;
+    const double restH = fillH - copyH;
+    neighbour.drawGL(0.0, 0.0, copyW, copyH, dstX, dstY, 1.0, 1.0);
+    if (restW > 0.0)
+        neighbour.drawGL(nW - 0.5, 0.0, restW, copyH, dstX + copyW, dstY, restW / 0.5, 1.0);
+    if (restH > 0.0)
+        neighbour.drawGL(0.0, nH - 0.5, copyW, restH, dstX, dstY + copyH, 1.0, restH / 0.5);
+    if (restW > 0.0 && restH > 0.0)
+        neighbour.drawGL(nW - 0.5, nH - 0.5, restW, restH, dstX + copyW, dstY + copyH, restW / 0.5, restH / 0.5);
+}
+} // namespace
 
 void TiledImageGPU::syncTileBorders(std::uint32_t column, std::uint32_t row)
 {
@@ -302,16 +332,7 @@ void TiledImageGPU::syncTileBorders(std::uint32_t column, std::uint32_t row)
     if (!tilePointer)
         return;
     ImageGPU& tile = asImageGPU(tilePointer, "ProcessingEngine::TiledImageGPU::syncTileBorders");
-    const auto neighbour = [&](std::uint32_t dc, std::uint32_t dr) -> std::shared_ptr<Image> {
-        if (column + dc >= getColumns() || row + dr >= getRows())
-            return nullptr;
-        return peekTile(calcTileArrayIndex(column + dc, row + dr));
-    };
-    const std::uint32_t overlap = getOverlap();
-    const std::uint32_t w = std::min(getStepX(), tile.getWidth());
-    const std::uint32_t h = std::min(getStepY(), tile.getHeight());
-    const std::uint32_t roomX = tile.getWidth() - w;
-    const std::uint32_t roomY = tile.getHeight() - h;
+    const BorderGeometry border = borderGeometry(tile);
 
     // Cleared first: a neighbour that catches up with its sync group while it
     // is drawn marks this tile again, and that mark must stay.
@@ -320,32 +341,17 @@ void TiledImageGPU::syncTileBorders(std::uint32_t column, std::uint32_t row)
         TileRenderer renderer;
         renderer.render(tile, [&] {
             TileRenderState state(0);
-            // A neighbour narrower than the overlap (the last column of an
-            // image 1023 or 2045 wide) gives what it has; nothing is drawn
-            // from past its edge.
             if (flags & kStaleRight) {
-                if (const auto right = neighbour(1, 0)) {
-                    const std::uint32_t cw = std::min({overlap, right->getWidth(), roomX});
-                    const std::uint32_t ch = std::min(h, right->getHeight());
-                    if (cw > 0 && ch > 0)
-                        right->drawGL(0.0, 0.0, cw, ch, w, 0.0, 1.0);
-                }
+                if (const auto right = neighbourTile(column, row, 1, 0))
+                    drawClamped(*right, border.fillW, border.ownH, border.ownW, 0.0);
             }
             if (flags & kStaleBottom) {
-                if (const auto lower = neighbour(0, 1)) {
-                    const std::uint32_t cw = std::min(w, lower->getWidth());
-                    const std::uint32_t ch = std::min({overlap, lower->getHeight(), roomY});
-                    if (cw > 0 && ch > 0)
-                        lower->drawGL(0.0, 0.0, cw, ch, 0.0, h, 1.0);
-                }
+                if (const auto lower = neighbourTile(column, row, 0, 1))
+                    drawClamped(*lower, border.ownW, border.fillH, 0.0, border.ownH);
             }
             if (flags & kStaleCorner) {
-                if (const auto corner = neighbour(1, 1)) {
-                    const std::uint32_t cw = std::min({overlap, corner->getWidth(), roomX});
-                    const std::uint32_t ch = std::min({overlap, corner->getHeight(), roomY});
-                    if (cw > 0 && ch > 0)
-                        corner->drawGL(0.0, 0.0, cw, ch, w, h, 1.0);
-                }
+                if (const auto corner = neighbourTile(column, row, 1, 1))
+                    drawClamped(*corner, border.fillW, border.fillH, border.ownW, border.ownH);
             }
         });
     } catch (...) {

@@ -68,8 +68,9 @@ public:
 
     /// Renders the whole source (any class that can draw itself, at scale 1)
     /// into every tile, borders included, so that afterwards no border is
-    /// stale. Takes the source's colour space. Copying the image into itself
-    /// does nothing.
+    /// stale except those reaching past the picture (left to the refresh,
+    /// which repeats the picture's edge there). Takes the source's colour
+    /// space. Copying the image into itself does nothing.
     void copy(Image& source) override;
     /// Renders the scaled source rectangle into the tiles it covers (only
     /// their own parts; the borders follow through the refresh protocol).
@@ -77,8 +78,10 @@ public:
     void copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
                           unsigned dstY, double scaleX, double scaleY) override;
     /// Refreshes the stale borders by drawing the neighbours' first columns
-    /// and rows into them; no frame buffer and no OpenGL call when nothing is
-    /// stale or the tile is not allocated. Fails as `calcTileArrayIndex`.
+    /// and rows into them (repeating a narrow neighbour's edge as
+    /// `TiledImage::syncTileBorders` does); no frame buffer and no OpenGL call
+    /// when nothing is stale or the tile is not allocated. Fails as
+    /// `calcTileArrayIndex`.
     void syncTileBorders(std::uint32_t column, std::uint32_t row) override;
 
 protected:

@@ -241,11 +241,11 @@ TEST(TiledImage, WritesMarkTheNeighboursWhoseBordersRepeatTheTileAndReadsRefresh
     EXPECT_EQ(flagsOf(image), (Flags{0, 0x02, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(TiledImage, RefreshFromANeighbourNarrowerThanTheOverlapReadsOnlyWhatItHas)
+TEST(TiledImage, BordersPastThePictureRepeatItsEdge)
 {
-    // Tiles 4 x 4, overlap 2 (step 2), image 3 x 3: tile 0 is 4 wide and
-    // reaches a column past the picture, the last column and row are 1 wide
-    // (as an image 1023 wide with tiles of 1024).
+    // Tiles 4 x 4, overlap 2 (step 2), image 3 x 3: tile 0 is 4 x 4 and
+    // reaches a column and a row past the picture; its neighbours are 1 pixel
+    // wide or high (as with an image 1023 wide and tiles of 1024).
     auto image = tiledRGBA(3, 3, 4, 2);
     ASSERT_EQ(tileWidths(*image), (std::vector<unsigned>{4, 1}));
     ImageCPU& first = cpuTile(image->peekTile(0));
@@ -254,25 +254,37 @@ TEST(TiledImage, RefreshFromANeighbourNarrowerThanTheOverlapReadsOnlyWhatItHas)
         for (unsigned x = 0; x < 4; ++x)
             CodedImages::setPixel(first, x, y, marker);
 
-    const Pixel right = {10, 20, 30, 255}, lower = {40, 50, 60, 255}, corner = {70, 80, 90, 255};
-    CodedImages::setPixel(cpuTile(image->getTile(1, 0, TA_WRITE)), 0, 0, right);
-    CodedImages::setPixel(cpuTile(image->getTile(1, 0, TA_WRITE)), 0, 1, right);
-    CodedImages::setPixel(cpuTile(image->getTile(0, 1, TA_WRITE)), 0, 0, lower);
-    CodedImages::setPixel(cpuTile(image->getTile(0, 1, TA_WRITE)), 1, 0, lower);
+    const Pixel right0 = {10, 20, 30, 255}, right1 = {11, 21, 31, 255};
+    const Pixel lower0 = {40, 50, 60, 255}, lower1 = {41, 51, 61, 255};
+    const Pixel corner = {70, 80, 90, 255};
+    ImageCPU& right = cpuTile(image->getTile(1, 0, TA_WRITE));
+    CodedImages::setPixel(right, 0, 0, right0);
+    CodedImages::setPixel(right, 0, 1, right1);
+    ImageCPU& lower = cpuTile(image->getTile(0, 1, TA_WRITE));
+    CodedImages::setPixel(lower, 0, 0, lower0);
+    CodedImages::setPixel(lower, 1, 0, lower1);
     CodedImages::setPixel(cpuTile(image->getTile(1, 1, TA_WRITE)), 0, 0, corner);
     ASSERT_EQ(image->getBorderFlags(0), 0x07);
 
     image->getTileByIdx(0, TA_READ);
-    EXPECT_EQ(CodedImages::pixelAt(first, 2, 0), right);
-    EXPECT_EQ(CodedImages::pixelAt(first, 2, 1), right);
-    EXPECT_EQ(CodedImages::pixelAt(first, 0, 2), lower);
-    EXPECT_EQ(CodedImages::pixelAt(first, 1, 2), lower);
-    EXPECT_EQ(CodedImages::pixelAt(first, 2, 2), corner);
-    // Column and row 3 lie past the picture: nothing there to copy.
-    for (unsigned i = 0; i < 4; ++i) {
-        EXPECT_EQ(CodedImages::pixelAt(first, 3, i), marker);
-        EXPECT_EQ(CodedImages::pixelAt(first, i, 3), marker);
-    }
+    EXPECT_EQ(image->getBorderFlags(0), 0);
+    // Local column 2 is the picture's last column, column 3 lies past it and
+    // repeats it; the same for the rows.
+    const Pixel expected[4][4] = {{marker, marker, right0, right0},
+                                  {marker, marker, right1, right1},
+                                  {lower0, lower1, corner, corner},
+                                  {lower0, lower1, corner, corner}};
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 4; ++x)
+            EXPECT_EQ(CodedImages::pixelAt(first, x, y), expected[y][x]) << "(" << x << ", " << y << ")";
+}
+
+TEST(TiledImage, WritesToATileReachingPastThePictureLeaveThatPartStale)
+{
+    auto image = tiledRGBA(3, 3, 4, 2);
+    image->getTileByIdx(0, TA_WRITE);
+    EXPECT_EQ(image->getBorderFlags(0), 0x07);
+    image->getTileByIdx(0, TA_READ);
     EXPECT_EQ(image->getBorderFlags(0), 0);
 }
 

@@ -1,0 +1,333 @@
+#include "foundation/TiledImageGPU.h"
+
+#include "foundation/Exception.h"
+#include "foundation/GLFrameBufferCache.h"
+#include "foundation/ImageBufferCache.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/ImageGPU.h"
+#include "foundation/TiledImageCPU.h"
+#include "support/CodedImages.h"
+#include "support/GLTestEnvironment.h"
+#include "support/RenderCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Tiled GPU images: conversions from and to tiled CPU images, copies by
+// rendering into the tiles and the border refresh by rendering. Pixels are
+// read back through a tiled CPU image, whose tiles hold exactly the GPU
+// tiles, borders included.
+
+namespace
+{
+using namespace ProcessingEngine;
+using CodedImages::Pixel;
+
+constexpr double kPi = 3.14159265358979323846;
+
+/// Expects every pixel of every tile of the read-back, borders included, that
+/// lies inside the picture to be within `tolerance` of `expected`.
+void expectTilesShow(TiledImageGPU& image, const std::function<Pixel(unsigned, unsigned)>& expected,
+                     int tolerance = 0)
+{
+    TiledImageCPU readBack(image);
+    for (std::uint32_t i = 0; i < readBack.getTileCount(); ++i) {
+        std::uint32_t c = 0, r = 0;
+        readBack.calc2DIndices(i, &c, &r);
+        auto& tile = dynamic_cast<ImageCPU&>(*readBack.peekTile(i));
+        for (unsigned y = 0; y < tile.getHeight(); ++y) {
+            for (unsigned x = 0; x < tile.getWidth(); ++x) {
+                const unsigned ix = c * readBack.getStepX() + x;
+                const unsigned iy = r * readBack.getStepY() + y;
+                if (ix >= image.getWidth() || iy >= image.getHeight())
+                    continue;
+                const Pixel got = CodedImages::pixelAt(tile, x, y);
+                const Pixel want = expected(ix, iy);
+                ASSERT_LE(CodedImages::difference(got, want), tolerance)
+                    << "tile " << i << " local (" << x << ", " << y << "): got (" << got[0] << ", " << got[1] << ", "
+                    << got[2] << ", " << got[3] << "), want (" << want[0] << ", " << want[1] << ", " << want[2]
+                    << ", " << want[3] << ")";
+            }
+        }
+    }
+}
+
+std::function<Pixel(unsigned, unsigned)> pixelsOf(const std::shared_ptr<ImageCPU>& image)
+{
+    return [image](unsigned x, unsigned y) { return CodedImages::pixelAt(*image, x, y); };
+}
+
+class TiledImageGPUGLTest : public GLContextFixture
+{
+};
+
+TEST_F(TiledImageGPUGLTest, UploadOfATiledCPUImageHoldsEachTileBordersIncluded)
+{
+    auto source = CodedImages::makeCoded(40, 30);
+    TiledImageCPU cpu(40, 30, PF_RGBA, PET_UINT8, 16, 16, 2, CodedImages::otherColourSpace(), nullptr);
+    cpu.copy(*source);
+    TiledImageGPU gpu(cpu);
+    EXPECT_EQ(gpu.getColumns(), 3u);
+    EXPECT_EQ(gpu.getRows(), 3u);
+    EXPECT_EQ(gpu.getStepX(), 14u);
+    EXPECT_EQ(gpu.getOverlap(), 2u);
+    EXPECT_EQ(gpu.getColourSpace(), cpu.getColourSpace());
+    EXPECT_EQ(gpu.getLocation(), IL_GPU);
+    for (std::uint32_t i = 0; i < gpu.getTileCount(); ++i) {
+        EXPECT_EQ(gpu.getBorderFlags(i), 0);
+        EXPECT_NE(dynamic_cast<ImageGPU*>(gpu.peekTile(i).get()), nullptr);
+    }
+    expectTilesShow(gpu, CodedImages::codeAt);
+}
+
+TEST_F(TiledImageGPUGLTest, CopyRendersAnySourceIntoEveryTileBordersIncluded)
+{
+    auto source = CodedImages::makeCoded(37, 29);
+    auto plainGPU = std::make_shared<ImageGPU>(*source);
+    TiledImageGPU otherGrid(37, 29, PF_RGBA, PET_UINT8, 8, 8, 1, false, nullptr, nullptr);
+    otherGrid.copy(*plainGPU);
+    TiledImageCPU tiledCPU(37, 29, PF_RGBA, PET_UINT8, 10, 10, 2, nullptr, nullptr);
+    tiledCPU.copy(*source);
+    struct Row
+    {
+        const char* name;
+        Image* source;
+    };
+    const Row rows[] = {{"CPU image", source.get()},
+                        {"GPU image", plainGPU.get()},
+                        {"tiled GPU image of another grid", &otherGrid},
+                        {"tiled CPU image", &tiledCPU}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto pool = std::make_shared<ImageBufferCache<ImageGPU>>();
+        TiledImageGPU image(37, 29, PF_RGBA, PET_UINT8, 16, 16, 2, false, nullptr, pool);
+        image.copy(*row.source);
+        // 3 x 3 tiles; the last row is 1 pixel high, so the tiles above it
+        // reach a row past the picture: only those borders wait for the
+        // refresh, which repeats the picture's edge there.
+        const int expectedFlags[9] = {0, 0, 0, 0x06, 0x06, 0x02, 0, 0, 0};
+        for (std::uint32_t i = 0; i < image.getTileCount(); ++i)
+            EXPECT_EQ(image.getBorderFlags(i), expectedFlags[i]) << "tile " << i;
+        expectTilesShow(image, CodedImages::codeAt);
+    }
+}
+
+TEST_F(TiledImageGPUGLTest, CopyUsesAtMostFourFrameBuffers)
+{
+    auto source = CodedImages::makeCoded(50, 40);
+    TiledImageGPU image(50, 40, PF_RGBA, PET_UINT8, 16, 16, 2, false, nullptr, nullptr);
+    const auto frameBuffers = GLFrameBufferCache::getInstance();
+    frameBuffers->releaseFrameBuffers();
+    image.copy(*source);
+    // 4 x 3 tiles of four sizes: inner, last column, last row, last tile.
+    EXPECT_EQ(frameBuffers->getFrameBufferCount(), 4u);
+}
+
+TEST_F(TiledImageGPUGLTest, ReadBackIntoATiledCPUImageKeepsTheGrid)
+{
+    auto source = CodedImages::makeCoded(23, 19);
+    TiledImageGPU gpu(23, 19, PF_RGBA, PET_UINT8, 8, 8, 2, false, CodedImages::otherColourSpace(), nullptr);
+    gpu.copy(*source);
+    TiledImageCPU cpu(gpu);
+    EXPECT_EQ(cpu.getTileCount(), gpu.getTileCount());
+    EXPECT_EQ(cpu.getStepY(), 6u);
+    EXPECT_EQ(cpu.getColourSpace(), source->getColourSpace());
+    auto whole = CodedImages::makeFilled(23, 19, {0, 0, 0, 0});
+    whole->copy(gpu);
+    for (unsigned y = 0; y < 19; ++y)
+        for (unsigned x = 0; x < 23; ++x)
+            ASSERT_EQ(CodedImages::pixelAt(*whole, x, y), CodedImages::codeAt(x, y));
+}
+
+TEST_F(TiledImageGPUGLTest, ScaledRegionCopyMatchesThePlainCopy)
+{
+    struct Row
+    {
+        const char* name;
+        double x, y, width, height;
+        unsigned dstX, dstY;
+        double scaleX, scaleY;
+    };
+    const Row rows[] = {
+        {"half scale into the first tile alone", 0.0, 0.0, 20.0, 20.0, 0, 0, 0.5, 0.5},
+        {"unit scale over four tiles", 0.0, 0.0, 40.0, 30.0, 0, 0, 1.0, 1.0},
+        {"fractional, two scales", 3.25, 5.5, 17.0, 9.0, 5, 2, 1.7, 2.3},
+        {"clipped by this image", 10.0, 10.0, 30.0, 30.0, 30, 20, 1.5, 1.5},
+    };
+    auto source = CodedImages::makeCoded(40, 30);
+    auto sourceGPU = std::make_shared<ImageGPU>(*source);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Pixel background = {0, 0, 0, 255};
+        auto start = CodedImages::makeFilled(45, 35, background);
+        TiledImageGPU image(45, 35, PF_RGBA, PET_UINT8, 16, 16, 2, false, nullptr, nullptr);
+        image.copy(*start);
+        ImageGPU reference(*start);
+        image.copyRegionScaled(*sourceGPU, row.x, row.y, row.width, row.height, row.dstX, row.dstY, row.scaleX,
+                               row.scaleY);
+        reference.copyRegionScaled(*sourceGPU, row.x, row.y, row.width, row.height, row.dstX, row.dstY, row.scaleX,
+                                   row.scaleY);
+        expectTilesShow(image, pixelsOf(readBackRGBA(reference)), 1);
+    }
+}
+
+TEST_F(TiledImageGPUGLTest, ScaledRegionCopyStartingBeforeTheSourceMovesTheDestination)
+{
+    // x = -10 at scale 2: the destination moves 20 pixels right and the copy
+    // starts at source column 0.
+    auto source = CodedImages::makeCoded(16, 8);
+    TiledImageGPU image(60, 20, PF_RGBA, PET_UINT8, 16, 16, 2, false, nullptr, nullptr);
+    image.copy(*CodedImages::makeFilled(60, 20, {0, 0, 0, 0}));
+    image.copyRegionScaled(*source, -10.0, 0.0, 15.0, 4.0, 0, 0, 2.0, 2.0);
+    auto pixels = readBackRGBA(image);
+    EXPECT_EQ(CodedImages::pixelAt(*pixels, 19, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(CodedImages::pixelAt(*pixels, 20, 0)[3], 255);
+    EXPECT_LE(CodedImages::pixelAt(*pixels, 20, 0)[0], 1) << "source column 0";
+    EXPECT_EQ(CodedImages::pixelAt(*pixels, 29, 7)[3], 255);
+    EXPECT_EQ(CodedImages::pixelAt(*pixels, 30, 0), (Pixel{0, 0, 0, 0}));
+}
+
+TEST_F(TiledImageGPUGLTest, TransformedCopiesMatchThePlainCopy)
+{
+    double matrix[4];
+    Image::genRotationMatrix2x2(30.0 * kPi / 180.0, matrix);
+    auto source = CodedImages::makeCoded(40, 30);
+    auto sourceGPU = std::make_shared<ImageGPU>(*source);
+    auto start = CodedImages::makeFilled(50, 40, {30, 60, 90, 255});
+    for (const bool clearFirst : {false, true}) {
+        SCOPED_TRACE(clearFirst ? "clear first" : "keep");
+        TiledImageGPU image(50, 40, PF_RGBA, PET_UINT8, 16, 16, 2, false, nullptr, nullptr);
+        image.copy(*start);
+        ImageGPU reference(*start);
+        image.copyRegionTransformed(*sourceGPU, 20.0, 15.0, 20.0, 15.0, 12.5, 9.0, matrix, 1.3, clearFirst);
+        reference.copyRegionTransformed(*sourceGPU, 20.0, 15.0, 20.0, 15.0, 12.5, 9.0, matrix, 1.3, clearFirst);
+        // Whole-image form: the whole image is the destination rectangle.
+        TiledImageGPU whole(50, 40, PF_RGBA, PET_UINT8, 16, 16, 2, false, nullptr, nullptr);
+        whole.copy(*start);
+        ImageGPU wholeReference(*start);
+        whole.copyTransformed(*sourceGPU, 5.0, -8.0, matrix, 0.8, clearFirst);
+        wholeReference.copyTransformed(*sourceGPU, 5.0, -8.0, matrix, 0.8, clearFirst);
+
+        // Pixels on the rotated edges may be covered a little differently;
+        // compare where the reference is not next to a change of coverage.
+        // The plain whole-image copy draws the source rectangle of the
+        // source's size from (5, -8), repeating the texture's edge past the
+        // picture; the tiled one fills this image's size, only from the
+        // picture. Pixels whose centre maps outside both are left out.
+        const auto insidePicture = [&](unsigned x, unsigned y) {
+            const double u = (x + 0.5) / 0.8;
+            const double v = (y + 0.5) / 0.8;
+            const double sx = 5.0 + matrix[0] * u + matrix[2] * v;
+            const double sy = -8.0 + matrix[1] * u + matrix[3] * v;
+            return sx > 6.0 && sy > 1.0 && sx < 39.0 && sy < 21.0;
+        };
+        for (auto* pair : {&image, &whole}) {
+            auto drawn = readBackRGBA(*pair);
+            auto expected = readBackRGBA(pair == &image ? reference : wholeReference);
+            int differing = 0;
+            int compared = 0;
+            for (unsigned y = 1; y + 1 < 40; ++y) {
+                for (unsigned x = 1; x + 1 < 50; ++x) {
+                    if (pair == &whole && !insidePicture(x, y))
+                        continue;
+                    const Pixel want = CodedImages::pixelAt(*expected, x, y);
+                    bool edge = false;
+                    for (const auto& d : {std::pair<int, int>{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+                        edge = edge || CodedImages::difference(CodedImages::pixelAt(*expected, x + d.first, y + d.second),
+                                                               want) > 20;
+                    if (edge)
+                        continue;
+                    ++compared;
+                    if (CodedImages::difference(CodedImages::pixelAt(*drawn, x, y), want) > 1)
+                        ++differing;
+                }
+            }
+            EXPECT_GT(compared, 200);
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+TEST_F(TiledImageGPUGLTest, TransformedCopyWithClearFirstClearsTheWholeImage)
+{
+    double identity[4] = {1.0, 0.0, 0.0, 1.0};
+    auto source = CodedImages::makeCoded(5, 5);
+    TiledImageGPU image(40, 40, PF_RGBA, PET_UINT8, 16, 16, 2, false, nullptr, nullptr);
+    image.copy(*CodedImages::makeFilled(40, 40, {9, 9, 9, 9}));
+    image.copyRegionTransformed(*source, 0.0, 0.0, 5.0, 5.0, 1.0, 1.0, identity, 1.0, true);
+    auto pixels = readBackRGBA(image);
+    EXPECT_EQ(CodedImages::pixelAt(*pixels, 2, 2), CodedImages::codeAt(1, 1));
+    EXPECT_EQ(CodedImages::pixelAt(*pixels, 39, 39), (Pixel{0, 0, 0, 0})) << "a tile the copy does not touch";
+}
+
+TEST_F(TiledImageGPUGLTest, BorderRefreshRepeatsTheEdgeOfANarrowNeighbour)
+{
+    // Tiles 4 x 4, overlap 2, image 3 x 3: tile 0 reaches a column and a row
+    // past the picture; its neighbours are 1 pixel wide or high.
+    TiledImageGPU image(3, 3, PF_RGBA, PET_UINT8, 4, 4, 2, false, nullptr, nullptr);
+    const Pixel marker = {9, 9, 9, 9};
+    auto& first = dynamic_cast<ImageGPU&>(*image.peekTile(0));
+    first.copy(*CodedImages::makeFilled(4, 4, marker));
+    const Pixel right0 = {10, 20, 30, 255}, right1 = {11, 21, 31, 255};
+    const Pixel lower0 = {40, 50, 60, 255}, lower1 = {41, 51, 61, 255};
+    const Pixel corner = {70, 80, 90, 255};
+    auto rightPixels = CodedImages::makeFilled(1, 4, right0);
+    CodedImages::setPixel(*rightPixels, 0, 1, right1);
+    auto lowerPixels = CodedImages::makeFilled(4, 1, lower0);
+    CodedImages::setPixel(*lowerPixels, 1, 0, lower1);
+    image.getTile(1, 0, TA_WRITE)->copy(*rightPixels);
+    image.getTile(0, 1, TA_WRITE)->copy(*lowerPixels);
+    image.getTile(1, 1, TA_WRITE)->copy(*CodedImages::makeFilled(1, 1, corner));
+    ASSERT_EQ(image.getBorderFlags(0), 0x07);
+
+    image.syncTileBorders(0, 0);
+    EXPECT_EQ(image.getBorderFlags(0), 0);
+    auto pixels = readBackRGBA(first);
+    // Local column 2 is the picture's last column, column 3 lies past it and
+    // repeats it; the same for the rows.
+    const Pixel expected[4][4] = {{marker, marker, right0, right0},
+                                  {marker, marker, right1, right1},
+                                  {lower0, lower1, corner, corner},
+                                  {lower0, lower1, corner, corner}};
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 4; ++x)
+            EXPECT_EQ(CodedImages::pixelAt(*pixels, x, y), expected[y][x]) << "(" << x << ", " << y << ")";
+}
+
+TEST_F(TiledImageGPUGLTest, WritesThroughRegionCopiesReachTheNeighboursBorders)
+{
+    auto source = CodedImages::makeCoded(40, 30);
+    TiledImageGPU image(40, 30, PF_RGBA, PET_UINT8, 16, 16, 2, false, nullptr, nullptr);
+    image.copy(*source);
+    auto square = CodedImages::makeFilled(6, 6, {200, 100, 50, 255});
+    // Own part of tile (1, 1) only: image pixels 14..27.
+    image.copyRegion(*square, 0, 0, 6, 6, 14, 14);
+    EXPECT_EQ(image.getBorderFlags(0), 0x04);
+    EXPECT_EQ(image.getBorderFlags(1), 0x02);
+    EXPECT_EQ(image.getBorderFlags(3), 0x01);
+    auto expected = CodedImages::makeCoded(40, 30);
+    expected->copyRegion(*square, 0, 0, 6, 6, 14, 14);
+    expectTilesShow(image, pixelsOf(expected));
+}
+
+TEST_F(TiledImageGPUGLTest, PoolsOfTheWrongClassAreRefused)
+{
+    TiledImageGPU image(10, 10, PF_RGBA, PET_UINT8, false, nullptr, nullptr);
+    try {
+        image.createImageWithCache(10, 10, PF_RGBA, PET_UINT8, std::make_shared<ImageBufferCache<ImageCPU>>(), nullptr);
+        ADD_FAILURE() << "the CPU pool was taken";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
+        EXPECT_EQ(e.getDetails(), "ImageBufferCache of the wrong type");
+    }
+    auto made = std::dynamic_pointer_cast<TiledImageGPU>(image.createImage(30, 20, PF_RGB, PET_FLOAT, nullptr));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->getCache(), ImageBufferCacheBase::findCache(typeid(ImageGPU)));
+    EXPECT_EQ(made->getStepX(), 1022u);
+    EXPECT_FALSE(made->peekTile(0)) << "tiles of a pooled image come on first access";
+}
+} // namespace
