@@ -117,6 +117,51 @@ private:
     GLint activeUnit = GL_TEXTURE0;
 };
 
+// Nearest-texel sampling of one input for a render, its own filters given
+// back afterwards; texture bindings are left as they were found. Every
+// fragment reads its own input texel, whose centre the interpolated texture
+// coordinate hits only up to the rasteriser's float precision (Mesa's
+// llvmpipe is off by up to a few 1e-4 texels on large images): with the
+// linear filtering that images normally carry, each output pixel would take
+// in a trace of its neighbours.
+class NearestSampling
+{
+public:
+    explicit NearestSampling(const ImageGPU& image) : target(image.getTarget()), texture(image.getTexture())
+    {
+        const GLuint previous = bound();
+        glBindTexture(target, texture);
+        glGetTexParameteriv(target, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexParameteriv(target, GL_TEXTURE_MAG_FILTER, &magFilter);
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(target, previous);
+    }
+    ~NearestSampling()
+    {
+        const GLuint previous = bound();
+        glBindTexture(target, texture);
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
+        glBindTexture(target, previous);
+    }
+    NearestSampling(const NearestSampling&) = delete;
+    NearestSampling& operator=(const NearestSampling&) = delete;
+
+private:
+    GLuint bound() const
+    {
+        GLint name = 0;
+        glGetIntegerv(target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE_ARB, &name);
+        return static_cast<GLuint>(name);
+    }
+
+    GLenum target;
+    GLuint texture;
+    GLint minFilter = GL_LINEAR;
+    GLint magFilter = GL_LINEAR;
+};
+
 int lookupLocation(const GLShaderProgram& program, const std::string& name)
 {
     const GLint location = glGetUniformLocationARB(program.getHandle(), name.c_str());
@@ -457,6 +502,10 @@ void PixelProcessorGPU::processWindowGPU(int sourceX, int sourceY, int width, in
         uploadUniforms();
         setInputOffsets(inputs);
 
+        ImOpSocketArray<std::unique_ptr<NearestSampling>> sampling(numInputs);
+        for (unsigned i = 0; i < numInputs; ++i) {
+            sampling[i] = std::make_unique<NearestSampling>(*inputs[i]);
+        }
         // Input 0 brings its own texture to unit 0 as it draws; every other
         // input is bound to its sampler's unit for the draw.
         ImOpSocketArray<std::unique_ptr<ImageGPUUseHandle>> bound(numInputs);

@@ -381,18 +381,27 @@ TEST_F(PixelProcessorGPUTest, RenderIsUnaffectedByTheCallersStateAndRestoresIt)
     Image* outputs[] = {output.get()};
 
     // State a display panel might leave: blending that keeps the target,
-    // a one-pixel scissor box, a colour mask and another texture unit.
+    // a one-pixel scissor box, a colour mask, another texture unit with a
+    // texture of its own.
+    GLuint unrelated = 0;
+    glGenTextures(1, &unrelated);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(input->getTarget(), unrelated);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ZERO, GL_ONE);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
     glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
-    glActiveTexture(GL_TEXTURE3);
 
     op->processChecked(inputs, outputs);
 
     GLint activeUnit = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    GLint boundOnUnit3 = 0;
+    glGetIntegerv(input->getTarget() == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE_ARB,
+                  &boundOnUnit3);
+    glBindTexture(input->getTarget(), 0);
+    glDeleteTextures(1, &unrelated);
     GLint scissor[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_SCISSOR_BOX, scissor);
     GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
@@ -406,11 +415,23 @@ TEST_F(PixelProcessorGPUTest, RenderIsUnaffectedByTheCallersStateAndRestoresIt)
     glDisable(GL_BLEND);
 
     EXPECT_EQ(activeUnit, GL_TEXTURE3);
+    EXPECT_EQ(static_cast<GLuint>(boundOnUnit3), unrelated);
     EXPECT_TRUE(blend);
     EXPECT_TRUE(scissorTest);
     EXPECT_EQ(scissor[2], 1);
     EXPECT_EQ(mask[1], GL_FALSE);
     EXPECT_EQ(mask[0], GL_TRUE);
+    // The input samples nearest texels only for the render; it keeps its own
+    // filtering.
+    glBindTexture(input->getTarget(), input->getTexture());
+    GLint minFilter = 0;
+    GLint magFilter = 0;
+    glGetTexParameteriv(input->getTarget(), GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(input->getTarget(), GL_TEXTURE_MAG_FILTER, &magFilter);
+    glBindTexture(input->getTarget(), 0);
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    EXPECT_EQ(magFilter, GL_LINEAR);
+
     const auto result = FloatPictures::readBack(*output);
     for (const auto& at : {std::array<unsigned, 2>{0, 0}, {4, 3}, {2, 1}}) {
         expectPixelNear(FloatPictures::pixelAt(*result, at[0], at[1]),
