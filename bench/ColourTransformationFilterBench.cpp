@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 // The colour transformation filter over a photograph-sized picture (5640 x
 // 3172, RGB, 8 bits per component) on the graphics card: the engine's pass
@@ -69,9 +68,8 @@ struct Scene
 
 Scene* scene(benchmark::State& state)
 {
-    const std::string failure = ensureBenchGLContext();
-    if (!failure.empty()) {
-        state.SkipWithError(failure.c_str());
+    if (!BenchGLContext::ensure()) {
+        state.SkipWithError("no OpenGL context (run under xvfb-run)");
         return nullptr;
     }
     static Scene instance;

@@ -1,32 +1,24 @@
 #include "support/BenchGLContext.h"
 
-#include "foundation/GLSupport.h"
-#include "foundation/Exception.h"
+#include "foundation/BufferPools.h"
 
 #include <GL/glew.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
-#include <cstdlib>
+#include <cstdio>
 
 namespace
 {
-struct BenchContext
+class Context
 {
-    Display* display = nullptr;
-    GLXContext context = nullptr;
-    GLXPbuffer pbuffer = 0;
-    std::string failure;
-
-    BenchContext() { failure = create(); }
-
-    std::string create()
+public:
+    Context()
     {
         display = XOpenDisplay(nullptr);
         if (!display) {
-            const char* name = std::getenv("DISPLAY");
-            return std::string("cannot open X display ") + (name ? name : "(DISPLAY is not set)") +
-                   "; run under xvfb-run";
+            std::fprintf(stderr, "cannot open the X display; run the benchmark under xvfb-run\n");
+            return;
         }
         const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
                                   GLX_RED_SIZE,      8,               GLX_GREEN_SIZE,  8,
@@ -34,32 +26,60 @@ struct BenchContext
         int count = 0;
         GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
         if (!configs || count == 0) {
-            return "no RGB8 pbuffer configuration";
+            std::fprintf(stderr, "no RGBA8 pbuffer configuration\n");
+            return;
         }
         const GLXFBConfig config = configs[0];
         XFree(configs);
         const int pbufferAttributes[] = {GLX_PBUFFER_WIDTH, 64, GLX_PBUFFER_HEIGHT, 64, None};
         pbuffer = glXCreatePbuffer(display, config, pbufferAttributes);
-        // A legacy context, which Mesa serves as the compatibility profile
-        // that the engine's fixed-function state and ARB shaders need.
+        // A legacy context: the engine uses fixed-function state.
         context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
         if (!pbuffer || !context || !glXMakeContextCurrent(display, pbuffer, pbuffer, context)) {
-            return "cannot make a GLX context current";
+            std::fprintf(stderr, "cannot make a GLX context current\n");
+            return;
         }
-        try {
-            ProcessingEngine::GlewInit();
-        } catch (const Exception& error) {
-            return error.getTitle() + ": " + error.getDetails();
+        glewExperimental = GL_TRUE;
+        if (glewInit() != GLEW_OK) {
+            std::fprintf(stderr, "glewInit failed\n");
+            return;
         }
-        return {};
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        ready = true;
     }
+
+    ~Context()
+    {
+        if (ready)
+            ProcessingEngine::releaseBufferPools();
+        if (display) {
+            glXMakeContextCurrent(display, None, None, nullptr);
+            if (context)
+                glXDestroyContext(display, context);
+            if (pbuffer)
+                glXDestroyPbuffer(display, pbuffer);
+            XCloseDisplay(display);
+        }
+    }
+
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    bool ready = false;
+
+private:
+    Display* display = nullptr;
+    GLXContext context = nullptr;
+    GLXPbuffer pbuffer = 0;
 };
 } // namespace
 
-std::string ensureBenchGLContext()
+namespace BenchGLContext
 {
-    // Made on first use and kept for the program's life: the engine's pools
-    // hold GL objects of this context until exit.
-    static BenchContext context;
-    return context.failure;
+bool ensure()
+{
+    static Context context;
+    return context.ready;
 }
+} // namespace BenchGLContext

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <string>
-
-/// The OpenGL context of a benchmark program: a legacy (compatibility
-/// profile) GLX context on a small pbuffer of the X display named by
-/// $DISPLAY, made current on the calling thread on first use and kept until
-/// the program ends, with GLEW initialised. Benchmarks that need OpenGL call
-/// `ensureBenchGLContext` first and skip with the returned reason when it
-/// fails (run them under xvfb-run on a machine without a display).
-///
-/// Returns an empty text once the context is current, otherwise why not.
-std::string ensureBenchGLContext();
+/// The OpenGL context of a benchmark program: a legacy GLX context on a small
+/// pbuffer of the X display named by $DISPLAY (benchmarks run under xvfb-run
+/// like the GL tests), made current on the calling thread with GLEW set up.
+/// Made on the first call and kept for the program's life; at exit the
+/// program-wide buffer pools are emptied while it is still current.
+namespace BenchGLContext
+{
+/// Makes sure the context exists and is current; false (with a message on
+/// stderr) when none can be had.
+bool ensure();
+} // namespace BenchGLContext

@@ -14,6 +14,7 @@
 #include "foundation/ImageGPUUseHandle.h"
 #include "foundation/ImageGPUWriteHandle.h"
 #include "foundation/InRAMImageFile.h"
+#include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 
@@ -1173,6 +1174,10 @@ bool ImageCPU::copyFromTiledOrMipMapped(Image& source)
     if (auto* tiledGPU = dynamic_cast<TiledImageGPU*>(&source)) {
         TiledImageCPU readBack(*tiledGPU);
         copyFromTiledImageCPU(readBack, *this, 0, 0, readBack.getWidth(), readBack.getHeight(), 0, 0);
+        return true;
+    }
+    if (auto* mipMapped = dynamic_cast<MipMappedImage*>(&source)) {
+        copy(*mipMapped->getLevel0());
         return true;
     }
     return false;

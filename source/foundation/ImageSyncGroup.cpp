@@ -1,13 +1,53 @@
 #include "foundation/ImageSyncGroup.h"
 
 #include "foundation/Exception.h"
+#include "foundation/GLShaderProgram.h"
 #include "foundation/Image.h"
 #include "foundation/ImageSyncGroupEntry.h"
+#include "foundation/MipMappedImage.h"
+#include "foundation/TiledImage.h"
+
+#include <GL/glew.h>
 
 #include <string>
 
 namespace ProcessingEngine
 {
+namespace
+{
+/// The tiled image whose tiles are a member's entries: the member itself, or
+/// the level 0 of a mip-mapped member; null for an untiled member.
+TiledImage* tiledPart(Image& image)
+{
+    if (auto* mipMapped = dynamic_cast<MipMappedImage*>(&image))
+        return mipMapped->getLevel0().get();
+    return dynamic_cast<TiledImage*>(&image);
+}
+
+/// Copies run by the fixed-function pipeline whatever program the caller has
+/// active. Without GLEW set up no program can be active (and none of the
+/// program calls can be made): members that need no OpenGL to copy.
+class NoProgramScope
+{
+public:
+    NoProgramScope() : active(glUseProgramObjectARB != nullptr)
+    {
+        if (active)
+            GLShaderProgram::beginUseNone();
+    }
+    ~NoProgramScope()
+    {
+        if (active)
+            GLShaderProgram::endUseNone();
+    }
+    NoProgramScope(const NoProgramScope&) = delete;
+    NoProgramScope& operator=(const NoProgramScope&) = delete;
+
+private:
+    bool active;
+};
+} // namespace
+
 
 /// Holds the group's mutex and marks the calling thread as inside the group,
 /// so that the locks taken by a copy (which call `syncImage` again) return at
@@ -122,27 +162,43 @@ void ImageSyncGroup::clearEntries(Member& member)
     member.entries.clear();
 }
 
-bool ImageSyncGroup::areCompatible(const Image& a, const Image& b)
+bool ImageSyncGroup::areCompatible(Image& a, Image& b)
 {
     if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() ||
         a.getPixelFormat() != b.getPixelFormat() || a.getPixelElementType() != b.getPixelElementType()) {
         return false;
     }
-    // Tiled members must also agree in their tile steps; they come with tiled
-    // images, so only untiled pairs are compatible here.
-    return !a.isTiled() && !b.isTiled();
+    if (a.isTiled() != b.isTiled())
+        return false;
+    const TiledImage* tiledA = tiledPart(a);
+    const TiledImage* tiledB = tiledPart(b);
+    if (!tiledA || !tiledB)
+        return !tiledA && !tiledB;
+    // Tile i of one member is copied whole into tile i of the other: the
+    // grids must be the same, overlap included.
+    return tiledA->getStepX() == tiledB->getStepX() && tiledA->getStepY() == tiledB->getStepY() &&
+           tiledA->getOverlap() == tiledB->getOverlap();
 }
 
 std::vector<std::weak_ptr<ImageSyncGroupEntry>> ImageSyncGroup::createEntries(const std::shared_ptr<Image>& image,
                                                                               const char* operationName)
 {
-    if (image->isTiled()) {
-        // A tiled member takes one entry per tile, in tile-index order; tiled
-        // members come with tiled images.
+    std::vector<std::weak_ptr<ImageSyncGroupEntry>> entries;
+    if (image->isTiled() && !tiledPart(*image)) {
+        // Tiled, but not through a grid of tiles this group can reach.
         throw Exception(ET_INVALID_PARAMETERS, std::string("Image passed toProcessingEngine::ImageSyncGroup::") +
                                                    operationName + " is of the wrong type");
     }
-    std::vector<std::weak_ptr<ImageSyncGroupEntry>> entries;
+    if (TiledImage* tiled = tiledPart(*image)) {
+        // One entry per tile, in tile-index order. The tiles are taken for
+        // reading, which allocates missing ones: marking their neighbours'
+        // borders stale, as the write accessor would, only costs refreshes
+        // that themselves count as writes.
+        entries.reserve(tiled->getTileCount());
+        for (std::uint32_t i = 0; i < tiled->getTileCount(); ++i)
+            entries.push_back(ImageSyncGroupEntry::create(tiled->getTileByIdx(i, TA_READ), shared_from_this(), i));
+        return entries;
+    }
     entries.push_back(ImageSyncGroupEntry::create(image, shared_from_this(), 0));
     return entries;
 }
@@ -217,6 +273,7 @@ void ImageSyncGroup::syncImage(ImageSyncGroupEntry* entry)
         return;
     }
     try {
+        NoProgramScope noProgram;
         target->copy(*source);
     } catch (...) {
         // The copy locks the target exclusively, which counts as a write; a
@@ -225,6 +282,19 @@ void ImageSyncGroup::syncImage(ImageSyncGroupEntry* entry)
         throw;
     }
     oldestEntry->setModificationCount(maxCount);
+
+    // A tile that was replaced whole brought its counterpart's borders, which
+    // need not agree with its neighbours here, and its own pixels, which its
+    // neighbours' borders repeat.
+    for (int side = 0; side < 2; ++side) {
+        if (counterparts[side].get() != oldestEntry)
+            continue;
+        if (const std::shared_ptr<Image> member = members[side]->image.lock()) {
+            TiledImage* tiled = tiledPart(*member);
+            if (tiled && i < tiled->getTileCount() && tiled->peekTile(static_cast<std::uint32_t>(i)) == target)
+                tiled->markTileReplaced(static_cast<std::uint32_t>(i));
+        }
+    }
 }
 
 } // namespace ProcessingEngine

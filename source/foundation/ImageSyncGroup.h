@@ -15,10 +15,13 @@ class Image;
 class ImageSyncGroupEntry;
 
 /// Ties the CPU and the GPU copy of one picture together so that neither is
-/// read stale. Every member (every tile of a tiled member) carries an
-/// `ImageSyncGroupEntry` with a modification count; an exclusive lock counts
-/// as a modification, and whenever a member is locked the group first copies
-/// its counterpart into it when the counterpart was modified more recently.
+/// read stale. Every member (every tile of a tiled member; a mip-mapped
+/// member counts by its level 0) carries an `ImageSyncGroupEntry` with a
+/// modification count; an exclusive lock counts as a modification, and
+/// whenever a member (or tile) is locked the group first copies its
+/// counterpart into it when the counterpart was modified more recently.
+/// Tiled twins must share their grid, so that tile i of one is tile i of the
+/// other; a tile that goes back to its pool leaves the group.
 ///
 /// Must be owned by a shared pointer. The group refers to its members and
 /// their entries weakly; the entries, owned by the images, hold the group.
@@ -52,6 +55,10 @@ public:
     /// `Image::lock` and `Image::attemptLock` after the lock was taken; a
     /// call made by the copy inside a synchronisation of this group returns at
     /// once. Entries that are not in the group's current arrays are ignored.
+    /// The copy runs with no shader program active; a tile copied into a
+    /// tiled member (or the level 0 of a mip-mapped one) is reported to it
+    /// (`TiledImage::markTileReplaced`), so that the borders that repeat the
+    /// tile's new pixels are refreshed.
     /// Throws `Exception` kind `ET_NULL_POINTER` for a null entry and kind
     /// `ET_UNKNOWN` when the entry's index lies outside both arrays; failures
     /// of the copy pass through, leaving the count of the stale copy as it was
@@ -72,7 +79,11 @@ private:
     /// Takes the entries of the member's image (and tiles) away from them and
     /// empties the member's array.
     static void clearEntries(Member& member);
-    static bool areCompatible(const Image& a, const Image& b);
+    /// Equal size, format and type; both untiled, or both tiled (a
+    /// mip-mapped member counts by its level 0) with the same grid.
+    static bool areCompatible(Image& a, Image& b);
+    /// One entry per tile of a tiled (or mip-mapped) member, one for an
+    /// untiled member.
     std::vector<std::weak_ptr<ImageSyncGroupEntry>> createEntries(const std::shared_ptr<Image>& image,
                                                                   const char* operationName);
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace ProcessingEngine
 {
@@ -210,6 +211,7 @@ std::shared_ptr<Image> TiledImage::getTileByIdx(std::uint32_t index, TileAccess 
             syncTileBorders(column, row);
     }
     if (access == TA_WRITE) {
+        ++writeSerial;
         markNeighboursStale(column, row);
         // Whatever is written past the picture is not the picture's edge.
         if (overlap != 0)
@@ -337,6 +339,7 @@ void TiledImage::markTileReplaced(std::uint32_t index)
 {
     if (index >= tileCount)
         throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::getTileByIdx");
+    ++writeSerial;
     if (overlap == 0)
         return;
     const std::uint32_t column = index % columns;
@@ -676,6 +679,7 @@ void TiledImage::copyRegionTransformed(Image& source, double srcX, double srcY, 
 
 void TiledImage::clear()
 {
+    ++writeSerial;
     for (std::uint32_t i = 0; i < tileCount; ++i)
         obtainTile(i)->clear();
     // Every pixel, borders included, is 0 now: no border is stale.
@@ -825,16 +829,18 @@ void TiledImage::drawGL(double srcX, double srcY, double dstW, double dstH, doub
     }
 }
 
-void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
-                                 const double matrix[4], double scale, bool clip)
+TiledImage::MatrixDrawPlan TiledImage::planMatrixDraw(double srcX, double srcY, double dstW, double dstH,
+                                                      double dstX, double dstY, const double matrix[4], double scale,
+                                                      bool clip, double viewportWidth, double viewportHeight,
+                                                      const int scissorBox[4]) const
 {
+    MatrixDrawPlan plan;
     if (!(dstW > 0.0 && dstH > 0.0 && scale >= kMinScale) || tileCount == 0)
-        return;
+        return plan;
     double inverse[4];
     if (!invert(matrix, inverse))
-        return;
+        return plan;
     const double m0 = matrix[0], m1 = matrix[1], m2 = matrix[2], m3 = matrix[3];
-    const ViewportSize viewport = currentViewportSize();
     // Source point (anchorX, anchorY) lands on (dstX, dstY); source point s
     // lands on (dstX, dstY) + scale * M * (s - anchor).
     double anchorX = srcX;
@@ -851,7 +857,7 @@ void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double d
         // along the matrix.
         if (dstX < 0.0) {
             if (dstW <= -dstX)
-                return;
+                return plan;
             anchorX += inverse[0] * -dstX / scale;
             anchorY += inverse[2] * -dstX / scale;
             dstW += dstX;
@@ -859,21 +865,21 @@ void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double d
         }
         if (dstY < 0.0) {
             if (dstH <= -dstY)
-                return;
+                return plan;
             anchorX += inverse[1] * -dstY / scale;
             anchorY += inverse[3] * -dstY / scale;
             dstH += dstY;
             dstY = 0.0;
         }
-        if (dstX + dstW > viewport.width) {
-            dstW = viewport.width - dstX;
+        if (dstX + dstW > viewportWidth) {
+            dstW = viewportWidth - dstX;
             if (dstW < 1.0)
-                return;
+                return plan;
         }
-        if (dstY + dstH > viewport.height) {
-            dstH = viewport.height - dstY;
+        if (dstY + dstH > viewportHeight) {
+            dstH = viewportHeight - dstY;
             if (dstH < 1.0)
-                return;
+                return plan;
         }
         // The source box of the destination rectangle, a pixel wider on each
         // side for the filter, within the image.
@@ -893,69 +899,94 @@ void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double d
         s1y = std::min(std::ceil(maxY) + 1.0, double(height));
     }
     if (!(s0x < s1x && s0y < s1y))
-        return;
+        return plan;
     const std::vector<AxisPiece> piecesX = axisPieces(s0x, s1x, columns, stepX, overlap, halfOverlap);
     const std::vector<AxisPiece> piecesY = axisPieces(s0y, s1y, rows, stepY, overlap, halfOverlap);
     if (piecesX.empty() || piecesY.empty())
-        return;
+        return plan;
 
     if (clip && piecesX.size() == 1 && piecesY.size() == 1) {
         // One tile holds everything the destination shows: it draws the
         // request itself, clipped to the destination.
         const std::uint32_t c = piecesX.front().index;
         const std::uint32_t r = piecesY.front().index;
-        getTile(c, r, TA_READ)
-            ->drawGLMatrix2x2(anchorX - double(c) * stepX, anchorY - double(r) * stepY, dstW, dstH, dstX, dstY,
-                              matrix, scale, true);
-        return;
+        plan.oneTile = true;
+        plan.pieces.push_back(
+            {c, r, anchorX - double(c) * stepX, anchorY - double(r) * stepY, dstW, dstH, dstX, dstY});
+        return plan;
     }
-
-    const auto drawPieces = [&](bool testViewport) {
-        for (const AxisPiece& py : piecesY) {
-            for (const AxisPiece& px : piecesX) {
-                const double u = (double(px.index) * stepX + px.begin - anchorX) * scale;
-                const double v = (double(py.index) * stepY + py.begin - anchorY) * scale;
-                const double originX = dstX + u * m0 + v * m1;
-                const double originY = dstY + u * m2 + v * m3;
-                const double pieceW = (px.end - px.begin) * scale;
-                const double pieceH = (py.end - py.begin) * scale;
-                if (testViewport) {
-                    // The piece's quad, as the tile draws it.
-                    const double xs[4] = {originX, originX + pieceW * m0, originX + pieceH * m1,
-                                          originX + pieceW * m0 + pieceH * m1};
-                    const double ys[4] = {originY, originY + pieceW * m2, originY + pieceH * m3,
-                                          originY + pieceW * m2 + pieceH * m3};
-                    if (*std::max_element(xs, xs + 4) < 0.0 || *std::min_element(xs, xs + 4) > viewport.width ||
-                        *std::max_element(ys, ys + 4) < 0.0 || *std::min_element(ys, ys + 4) > viewport.height)
-                        continue;
-                }
-                getTile(px.index, py.index, TA_READ)
-                    ->drawGLMatrix2x2(px.begin, py.begin, pieceW, pieceH, originX, originY, matrix, scale, false);
+    if (clip) {
+        // The destination rectangle, in whole pixels and within the current
+        // scissor box, scissors every piece.
+        const int x0 = static_cast<int>(dstX);
+        const int y0 = static_cast<int>(dstY);
+        const int w = static_cast<int>(dstX - x0 + dstW + 0.5);
+        const int h = static_cast<int>(dstY - y0 + dstH + 0.5);
+        const int left = std::max(x0, scissorBox[0]);
+        const int bottom = std::max(y0, scissorBox[1]);
+        const int right = std::min(x0 + w, scissorBox[0] + scissorBox[2]);
+        const int top = std::min(y0 + h, scissorBox[1] + scissorBox[3]);
+        if (right <= left || top <= bottom)
+            return plan;
+        plan.scissor = true;
+        plan.scissorBox[0] = left;
+        plan.scissorBox[1] = bottom;
+        plan.scissorBox[2] = right - left;
+        plan.scissorBox[3] = top - bottom;
+    }
+    for (const AxisPiece& py : piecesY) {
+        for (const AxisPiece& px : piecesX) {
+            const double u = (double(px.index) * stepX + px.begin - anchorX) * scale;
+            const double v = (double(py.index) * stepY + py.begin - anchorY) * scale;
+            const double originX = dstX + u * m0 + v * m1;
+            const double originY = dstY + u * m2 + v * m3;
+            const double pieceW = (px.end - px.begin) * scale;
+            const double pieceH = (py.end - py.begin) * scale;
+            if (!clip) {
+                // Skip a piece whose quad, as the tile draws it, lies wholly
+                // outside the viewport (whose own coordinates the draws use).
+                const double xs[4] = {originX, originX + pieceW * m0, originX + pieceH * m1,
+                                      originX + pieceW * m0 + pieceH * m1};
+                const double ys[4] = {originY, originY + pieceW * m2, originY + pieceH * m3,
+                                      originY + pieceW * m2 + pieceH * m3};
+                if (*std::max_element(xs, xs + 4) < 0.0 || *std::min_element(xs, xs + 4) > viewportWidth ||
+                    *std::max_element(ys, ys + 4) < 0.0 || *std::min_element(ys, ys + 4) > viewportHeight)
+                    continue;
             }
+            plan.pieces.push_back({px.index, py.index, px.begin, py.begin, pieceW, pieceH, originX, originY});
         }
-    };
-
-    if (!clip) {
-        drawPieces(true);
-        return;
     }
-    // Several tiles: the destination rectangle, in whole pixels and within the
-    // current scissor box, scissors every piece.
-    const int x0 = static_cast<int>(dstX);
-    const int y0 = static_cast<int>(dstY);
-    const int w = static_cast<int>(dstX - x0 + dstW + 0.5);
-    const int h = static_cast<int>(dstY - y0 + dstH + 0.5);
+    return plan;
+}
+
+void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                                 const double matrix[4], double scale, bool clip)
+{
+    if (!(dstW > 0.0 && dstH > 0.0 && scale >= kMinScale) || tileCount == 0)
+        return;
+    const ViewportSize viewport = currentViewportSize();
     GLint box[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_SCISSOR_BOX, box);
-    const int left = std::max(x0, box[0]);
-    const int bottom = std::max(y0, box[1]);
-    const int right = std::min(x0 + w, box[0] + box[2]);
-    const int top = std::min(y0 + h, box[1] + box[3]);
-    if (right <= left || top <= bottom)
+    const int scissorBox[4] = {box[0], box[1], box[2], box[3]};
+    const MatrixDrawPlan plan = planMatrixDraw(srcX, srcY, dstW, dstH, dstX, dstY, matrix, scale, clip,
+                                               viewport.width, viewport.height, scissorBox);
+    if (plan.oneTile) {
+        const DrawPiece& piece = plan.pieces.front();
+        getTile(piece.column, piece.row, TA_READ)
+            ->drawGLMatrix2x2(piece.srcX, piece.srcY, piece.dstW, piece.dstH, piece.dstX, piece.dstY, matrix, scale,
+                              true);
         return;
-    ScissorScope saved;
-    glScissor(left, bottom, right - left, top - bottom);
-    glEnable(GL_SCISSOR_TEST);
-    drawPieces(false);
+    }
+    std::optional<ScissorScope> saved;
+    if (plan.scissor) {
+        saved.emplace();
+        glScissor(plan.scissorBox[0], plan.scissorBox[1], plan.scissorBox[2], plan.scissorBox[3]);
+        glEnable(GL_SCISSOR_TEST);
+    }
+    for (const DrawPiece& piece : plan.pieces) {
+        getTile(piece.column, piece.row, TA_READ)
+            ->drawGLMatrix2x2(piece.srcX, piece.srcY, piece.dstW, piece.dstH, piece.dstX, piece.dstY, matrix, scale,
+                              false);
+    }
 }
 } // namespace ProcessingEngine

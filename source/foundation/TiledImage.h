@@ -38,9 +38,11 @@ enum TileAccess : int
 ///
 /// Border protocol: a write access to a tile marks the borders of its left,
 /// upper and upper-left neighbours stale; a stale tile refreshes its borders
-/// from its neighbours the next time it is handed out. Reading accessors
-/// therefore change the image: callers that share a tiled image lock it as for
-/// writing.
+/// from its neighbours the next time it is handed out. Border pixels that lie
+/// past the picture repeat its edge (as an untiled texture clamped at its
+/// edge would show it); a write to a tile that reaches past the picture marks
+/// those borders of its own stale too. Reading accessors therefore change the
+/// image: callers that share a tiled image lock it as for writing.
 ///
 /// Tiles come from a buffer pool when one is given (allocated on first access,
 /// given back by `deallocateTile`, `deallocateAllTiles` or destruction); a
@@ -144,6 +146,13 @@ public:
     /// tile.
     virtual void syncTileBorders(std::uint32_t column, std::uint32_t row);
 
+    /// Counts the writes to the image: every write access to a tile, every
+    /// tile replaced by a sync group and every whole-image rendering or
+    /// clearing adds one. Border refreshes do not count: they change no
+    /// pixel of the picture. Lets a mip-mapped image see that its level 0
+    /// changed behind its back.
+    std::uint64_t getWriteSerial() const { return writeSerial; }
+
     /// Called by a sync group after it replaced the whole content of a tile
     /// from its counterpart: the tile's own borders count as stale and so do
     /// those of the neighbours that repeat its pixels. Throws as
@@ -175,6 +184,28 @@ public:
     std::vector<DrawPiece> planRegionDraw(double srcX, double srcY, double dstW, double dstH, double dstX,
                                           double dstY, double scaleX, double scaleY, double viewportWidth,
                                           double viewportHeight) const;
+
+    /// How the tiles of this grid draw a request through a matrix (arguments
+    /// as `drawGLMatrix2x2`), for a viewport of the given size and the current
+    /// scissor box. Either one tile draws the whole request clipped
+    /// (`oneTile`; its piece holds the source point in the tile's pixels and
+    /// the clipped destination rectangle), or each piece is drawn unclipped
+    /// with its source corner in its tile's pixels, its destination size and
+    /// origin, inside `scissorBox` when `scissor` is set. Pieces overlap
+    /// where tiles share pixels; drawn in order, each tile but the first
+    /// covers its neighbour from half the overlap on, so no tile is sampled at
+    /// its clamped edge where a neighbour has real pixels. Without clipping,
+    /// pieces whose quad lies wholly outside the viewport are left out.
+    struct MatrixDrawPlan
+    {
+        bool oneTile = false;
+        bool scissor = false;
+        int scissorBox[4] = {0, 0, 0, 0};
+        std::vector<DrawPiece> pieces;
+    };
+    MatrixDrawPlan planMatrixDraw(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                                  const double matrix[4], double scale, bool clip, double viewportWidth,
+                                  double viewportHeight, const int scissorBox[4]) const;
 
     // ---- Image operations
 
@@ -256,6 +287,8 @@ protected:
     /// anything: for operations that rewrite the whole tile.
     std::shared_ptr<Image> obtainTile(std::uint32_t index);
     void clearBorderFlags(std::uint32_t index);
+    /// Counts a write that does not go through the write accessor.
+    void noteWritten() { ++writeSerial; }
     /// Sets the bits again after a refresh that failed.
     void restoreBorderFlags(std::uint32_t index, std::uint8_t flags);
     /// For a tile just written whole, borders included: only the borders
@@ -327,5 +360,6 @@ private:
     double halfOverlap = 0.0;
     std::shared_ptr<ImageBufferCacheBase> cache;
     std::shared_ptr<ImageBufferCacheContext<Image>> cacheContext;
+    std::uint64_t writeSerial = 0;
 };
 } // namespace ProcessingEngine

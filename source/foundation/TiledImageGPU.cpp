@@ -212,6 +212,7 @@ void TiledImageGPU::copy(Image& source)
     const std::uint32_t stepY = getStepY();
     const double sourceWidth = source.getWidth();
     const double sourceHeight = source.getHeight();
+    noteWritten();
     {
         TileRenderState state(0);
         TileRenderer renderer;

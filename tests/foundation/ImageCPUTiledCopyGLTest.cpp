@@ -2,6 +2,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/ImageGPU.h"
+#include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/CodedImages.h"
@@ -83,6 +84,23 @@ TEST_F(ImageCPUTiledCopyGLTest, CopiesFromTiledGPUImagesWholeAndByRegion)
     auto expected = CodedImages::makeFilled(20, 20, {7, 7, 7, 7});
     expected->copyRegion(*source, 12, 10, 15, 17, 3, 2);
     expectSamePixels(*region, *expected, 0);
+}
+
+TEST_F(ImageCPUTiledCopyGLTest, CopyFromAMipMappedImageTakesLevelZeroButARegionCopyIsRefused)
+{
+    auto level0 = std::make_shared<TiledImageGPU>(40, 30, PF_RGBA, PET_UINT8, 16, 16, 2, false, nullptr, nullptr);
+    level0->copy(*source);
+    MipMappedImage mipMapped(level0);
+    auto whole = CodedImages::makeFilled(40, 30, {0, 0, 0, 0});
+    whole->copy(mipMapped);
+    expectSamePixels(*whole, *source, 0);
+    try {
+        whole->copyRegion(mipMapped, 0, 0, 4, 4, 0, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
+        EXPECT_EQ(e.getDetails(), "Attempted to copy a TiledImage of unknown type to an ImageCPU");
+    }
 }
 
 TEST_F(ImageCPUTiledCopyGLTest, ScaledCopiesMatchTheGPUImagesCopies)

@@ -2,6 +2,7 @@
 
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageGPU.h"
+#include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/CodedImages.h"
 #include "support/GLTestEnvironment.h"
@@ -187,6 +188,19 @@ TEST_F(TiledImageGLTest, ClippedRotatedDrawInsideOneTileUsesThatTileAlone)
     const auto image = tiled(kGrids[0]);
     compare(*image, [&](Image& i) { i.drawGLMatrix2x2(20.0, 20.0, 12.0, 12.0, 30.0, 30.0, matrix, 2.0, true); }, 60,
             60, 1, 80);
+}
+
+TEST_F(TiledImageGLTest, CPUTilesDrawThePictureAsThePlainCPUImageDoes)
+{
+    TiledImageCPU image(kWidth, kHeight, PF_RGBA, PET_UINT8, 16, 16, 2, nullptr, nullptr);
+    image.copy(*picture);
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        RenderCanvas tiledCanvas(130, 110), plainCanvas(130, 110);
+        tiledCanvas.draw([&] { image.drawGL(5.0, 4.0, scale); });
+        plainCanvas.draw([&] { picture->drawGL(5.0, 4.0, scale); });
+        EXPECT_GT(expectSameDrawing(*tiledCanvas.readBack(), *plainCanvas.readBack(), 0), 2000);
+    }
 }
 
 TEST_F(TiledImageGLTest, DegenerateDrawsDrawNothing)

@@ -5,17 +5,10 @@
 #include "engine/operators/OperatorException.h"
 #include "engine/operators/UniformParameter.h"
 #include "foundation/Image.h"
+#include "foundation/MipMappedImage.h"
+#include "foundation/TiledImage.h"
 
 #include <cstring>
-
-// Mip-mapped images are not part of the image model yet; until they are, no
-// attached buffer can be one and every buffer stands for itself.
-#if __has_include("foundation/MipMappedImage.h")
-#include "foundation/MipMappedImage.h"
-#define LUMARET_HAVE_MIPMAPPED_IMAGE 1
-#else
-#define LUMARET_HAVE_MIPMAPPED_IMAGE 0
-#endif
 
 namespace ProcessingEngine
 {
@@ -37,55 +30,6 @@ const char* const kOutputsMissing =
 [[noreturn]] void refuseFastPreview()
 {
     throw OperatorException("This operator does not provide a fast preview", "", OE_OPERATOR_ERROR);
-}
-
-MipMappedImage* asMipMapped(Image* image)
-{
-#if LUMARET_HAVE_MIPMAPPED_IMAGE
-    return dynamic_cast<MipMappedImage*>(image);
-#else
-    (void)image;
-    return nullptr;
-#endif
-}
-
-Image* asImage(MipMappedImage* image)
-{
-#if LUMARET_HAVE_MIPMAPPED_IMAGE
-    return image;
-#else
-    // No mip-mapped image can exist yet: the entry is null.
-    (void)image;
-    return nullptr;
-#endif
-}
-
-// Level 0 of a mip-mapped image, obtained for reading or for writing.
-std::shared_ptr<Image> levelZero(MipMappedImage* image, bool forWriting)
-{
-#if LUMARET_HAVE_MIPMAPPED_IMAGE
-    return forWriting ? image->getMipmapForWriting(0) : image->getMipmap(0);
-#else
-    (void)image;
-    (void)forWriting;
-    throw Exception(ET_UNKNOWN, "Mip-mapped images are not available");
-#endif
-}
-
-// Recomputes the levels above `level` over the rectangle (in level pixels).
-void refreshLevels(MipMappedImage* image, unsigned x, unsigned y, unsigned width, unsigned height, int level)
-{
-#if LUMARET_HAVE_MIPMAPPED_IMAGE
-    image->updateRegion(x, y, width, height, level, -1);
-#else
-    (void)image;
-    (void)x;
-    (void)y;
-    (void)width;
-    (void)height;
-    (void)level;
-    throw Exception(ET_UNKNOWN, "Mip-mapped images are not available");
-#endif
 }
 
 // 2 to the power `level`: one pixel of mip level `level` in level-0 pixels.
@@ -314,8 +258,8 @@ void ImageOperator::processIOWindow(int sourceX, int sourceY, int width, int hei
         if (!buffer) {
             fail(kInputsMissing);
         }
-        if (MipMappedImage* mipMapped = asMipMapped(buffer.get())) {
-            inputLevels[i] = levelZero(mipMapped, false);
+        if (auto* mipMapped = dynamic_cast<MipMappedImage*>(buffer.get())) {
+            inputLevels[i] = mipMapped->getMipmap(0, TA_READ);
             inputs[i] = inputLevels[i].get();
         } else {
             inputs[i] = buffer.get();
@@ -326,8 +270,8 @@ void ImageOperator::processIOWindow(int sourceX, int sourceY, int width, int hei
         if (!buffer) {
             fail(kOutputsMissing);
         }
-        if (MipMappedImage* mipMapped = asMipMapped(buffer.get())) {
-            outputLevels[j] = levelZero(mipMapped, true);
+        if (auto* mipMapped = dynamic_cast<MipMappedImage*>(buffer.get())) {
+            outputLevels[j] = mipMapped->getMipmap(0, TA_WRITE);
             outputs[j] = outputLevels[j].get();
         } else {
             outputs[j] = buffer.get();
@@ -353,10 +297,10 @@ void ImageOperator::processWindowMip(int x, int y, int level, int width, int hei
     ImOpSocketArray<Image*> inputImages(numInputs);
     ImOpSocketArray<Image*> outputImages(numOutputs);
     for (unsigned i = 0; i < numInputs; ++i) {
-        inputImages[i] = asImage(inputs[i]);
+        inputImages[i] = inputs[i];
     }
     for (unsigned j = 0; j < numOutputs; ++j) {
-        outputImages[j] = asImage(outputs[j]);
+        outputImages[j] = outputs[j];
     }
     processWindowChecked(x * s, y * s, width * s, height * s, destX * s, destY * s, inputImages.data(),
                          outputImages.data());
@@ -364,8 +308,10 @@ void ImageOperator::processWindowMip(int x, int y, int level, int width, int hei
         if (!outputs[j]) {
             fail(kCorruptOutput);
         }
-        refreshLevels(outputs[j], static_cast<unsigned>(destX * s), static_cast<unsigned>(destY * s),
-                      static_cast<unsigned>(width * s), static_cast<unsigned>(height * s), level);
+        // The window was written into level 0, in level-0 pixels: every
+        // level above it is refreshed from there, the requested one included.
+        outputs[j]->updateRegion(static_cast<unsigned>(destX * s), static_cast<unsigned>(destY * s),
+                                 static_cast<unsigned>(width * s), static_cast<unsigned>(height * s), 0, -1);
     }
 }
 
@@ -380,14 +326,14 @@ void ImageOperator::processPreview(int x, int y, int level, int width, int heigh
         if (!inputIOBuffers[i]) {
             fail(kInputsMissing);
         }
-        inputs[i] = asMipMapped(inputIOBuffers[i].get());
+        inputs[i] = dynamic_cast<MipMappedImage*>(inputIOBuffers[i].get());
         allMipMapped = inputs[i] != nullptr;
     }
     for (unsigned j = 0; j < numOutputs && allMipMapped; ++j) {
         if (!outputIOBuffers[j]) {
             fail(kOutputsMissing);
         }
-        outputs[j] = asMipMapped(outputIOBuffers[j].get());
+        outputs[j] = dynamic_cast<MipMappedImage*>(outputIOBuffers[j].get());
         allMipMapped = outputs[j] != nullptr;
     }
     if (allMipMapped) {

@@ -117,8 +117,9 @@ public:
     /// stands for its level 0. Every buffer must be attached.
     virtual void processIOWindow(int sourceX, int sourceY, int width, int height, int destX, int destY);
     /// A window given in pixels of mip level `level`. The base processes the
-    /// level-0 window and then refreshes the outputs' coarser levels; it
-    /// refuses `fast`.
+    /// window scaled to level-0 pixels (handing on the mip-mapped images
+    /// themselves) and then recomputes every level of each output above level
+    /// 0 over it; it refuses `fast`, and a null output array or entry.
     virtual void processWindowMip(int x, int y, int level, int width, int height, int destX, int destY,
                                   MipMappedImage** inputs, MipMappedImage** outputs, bool fast);
     /// A preview of a window of the attached buffers at mip level `level`:

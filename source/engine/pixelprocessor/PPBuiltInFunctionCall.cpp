@@ -22,25 +22,25 @@ const PPOperandTypeSpec kIntVector = {2, -1, 2};
 using List = std::vector<PPOperandTypeSpec>;
 const List kNone = {};
 
-bool isCheckedAgainst(const PPDataReadAccessor& operand, const PPOperandTypeSpec& spec)
+bool isCheckedAgainst(const PPDataReadAccessor& operand, const PPOperandTypeSpec& typeSpec)
 {
-    if (spec.dataType == PPDT_SCALAR_OR_VECTOR)
+    if (typeSpec.dataType == PPDT_SCALAR_OR_VECTOR)
         return operand.getDataType() == PPDT_SCALAR || operand.getDataType() == PPDT_VECTOR;
-    if (operand.getDataType() != spec.dataType)
+    if (operand.getDataType() != typeSpec.dataType)
         return false;
-    if (spec.numElements >= 1 && operand.getNumElements() != spec.numElements)
+    if (typeSpec.numElements >= 1 && operand.getNumElements() != typeSpec.numElements)
         return false;
-    return spec.elementType == 0 || operand.getElementType() == spec.elementType;
+    return typeSpec.elementType == 0 || operand.getElementType() == typeSpec.elementType;
 }
 
 void checkList(const List& list, const PPBuiltInFunctionCall::OperandList& operands, int functionId)
 {
     std::optional<PPOperandTypeSpec> bound;
     for (std::size_t i = 0; i < operands.size(); ++i) {
-        const PPOperandTypeSpec& spec = list.at(i);
-        const bool useBound = bound && spec.dataType == bound->dataType;
-        PPBuiltInFunctionCall::checkOperand(useBound ? *bound : spec, operands, static_cast<int>(i), functionId);
-        if (!bound && spec.isOpen()) {
+        const PPOperandTypeSpec& typeSpec = list.at(i);
+        const bool useBound = bound && typeSpec.dataType == bound->dataType;
+        PPBuiltInFunctionCall::checkOperand(useBound ? *bound : typeSpec, operands, static_cast<int>(i), functionId);
+        if (!bound && typeSpec.isOpen()) {
             const PPDataReadAccessor& operand = *operands[i];
             bound = PPOperandTypeSpec{operand.getDataType(), operand.getNumElements(), operand.getElementType()};
         }
@@ -104,16 +104,16 @@ std::string PPBuiltInFunctionCall::getFunctionName(int functionId)
     return builtInFunctionTable[functionId].name;
 }
 
-void PPBuiltInFunctionCall::checkOperand(const PPOperandTypeSpec& spec, const OperandList& operands, int operandIndex,
+void PPBuiltInFunctionCall::checkOperand(const PPOperandTypeSpec& typeSpec, const OperandList& operands, int operandIndex,
                                          int functionId)
 {
     const PPDataReadAccessor& operand = *operands.at(operandIndex);
-    if (isCheckedAgainst(operand, spec))
+    if (isCheckedAgainst(operand, typeSpec))
         return;
     throw PixelProcessorException(
         PPE_COMPILATION_FAILED,
         "Incorrect type for operand " + std::to_string(operandIndex) + " in a call to" + getFunctionName(functionId) +
-            ". " + "Operand should have been of type " + getPPTypeName(spec.dataType, spec.elementType, spec.numElements) +
+            ". " + "Operand should have been of type " + getPPTypeName(typeSpec.dataType, typeSpec.elementType, typeSpec.numElements) +
             " but was of type " +
             getPPTypeName(operand.getDataType(), operand.getElementType(), operand.getNumElements()) + " instead.");
 }

@@ -12,7 +12,7 @@ class PPDataReadAccessor;
 
 /// One row of `builtInFunctionTable`: a GLSL built-in function with its
 /// operand counts and up to two alternative operand-type lists (a list has
-/// one spec per operand position; an empty list is absent).
+/// one typeSpec per operand position; an empty list is absent).
 struct PPBuiltInFunctionInfo
 {
     const char* name;
@@ -51,15 +51,15 @@ public:
     /// operands for a call to" followed by the name; otherwise the operands
     /// are checked against the second list, then the first, and the failure of
     /// the last list tried is thrown unchanged. Within a list, the first open
-    /// spec binds the operand's own type, and every later operand whose spec
+    /// typeSpec binds the operand's own type, and every later operand whose typeSpec
     /// names the same data type must have exactly that type.
     static void assertOperandsValid(int functionId, OperandList operands);
 
-    /// Checks operand `operandIndex` against `spec`; on a mismatch throws
+    /// Checks operand `operandIndex` against `typeSpec`; on a mismatch throws
     /// `PPE_COMPILATION_FAILED` "Incorrect type for operand <i> in a call
-    /// to<name>. Operand should have been of type <spec> but was of type
+    /// to<name>. Operand should have been of type <typeSpec> but was of type
     /// <operand> instead.".
-    static void checkOperand(const PPOperandTypeSpec& spec, const OperandList& operands, int operandIndex,
+    static void checkOperand(const PPOperandTypeSpec& typeSpec, const OperandList& operands, int operandIndex,
                              int functionId);
 
     /// The GLSL name of a function; an id outside 0 to 44 throws

@@ -1,0 +1,469 @@
+#include "foundation/MipMappedImage.h"
+
+#include "foundation/Exception.h"
+#include "foundation/ImageBufferCacheBase.h"
+#include "foundation/ImageGPU.h"
+#include "foundation/ImageSyncGroupEntry.h"
+#include "foundation/LockKey.h"
+#include "foundation/TiledImageGPU.h"
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+namespace ProcessingEngine
+{
+namespace
+{
+constexpr double kMinScale = 2.220446049250313e-13;
+constexpr const char* kOutOfBounds = "Mipmap index out of bounds";
+constexpr const char* kNullDownsample = "NULL pointer passed to ProcessingEngine::MipMappedImage::downsample";
+
+/// The base-2 exponent of a value taken as single precision; sizes and
+/// reciprocal scales are compared in that precision.
+int exponentOf(double value)
+{
+    const float single = static_cast<float>(value);
+    if (!(single > 0.0f))
+        return -1;
+    return std::ilogb(single);
+}
+
+/// scale * 2^level, the shift taken modulo 32 as an unsigned shift would.
+double shifted(double scale, int level)
+{
+    return scale * static_cast<double>(1u << (static_cast<unsigned>(level) & 31u));
+}
+
+/// A rectangle of destination pixels [x0, x1) x [y0, y1).
+struct PixelRect
+{
+    std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+} // namespace
+
+MipMappedImage::MipMappedImage(std::shared_ptr<TiledImage> level0, bool autoUpdate)
+    : Image(level0 ? level0->getWidth() : 0, level0 ? level0->getHeight() : 0,
+            level0 ? level0->getPixelFormat() : PF_UNKNOWN, level0 ? level0->getPixelElementType() : PET_UNKNOWN,
+            level0 ? level0->getColourSpace() : nullptr),
+      autoUpdate(autoUpdate)
+{
+    if (!level0)
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to ProcessingEngine::MipMappedImage::MipMappedImage");
+    // Reduced levels are computed on the graphics card; a picture kept in
+    // main memory has its one level.
+    const std::uint32_t count = level0->getLocation() == IL_GPU ? calcMipmapCount(width, height) : 1;
+    level0Serial = level0->getWriteSerial();
+    levels.resize(count);
+    levels[0] = std::move(level0);
+}
+
+MipMappedImage::~MipMappedImage()
+{
+    scratch.reset();
+    levels.clear();
+}
+
+std::uint32_t MipMappedImage::calcMipmapCount(std::uint32_t width, std::uint32_t height)
+{
+    // Signed: a 1 x 1 picture gives 0 - 1 before the maximum with 1.
+    const int count = std::max(exponentOf(width), exponentOf(height)) - 1;
+    return static_cast<std::uint32_t>(std::max(1, count));
+}
+
+void MipMappedImage::calcMipmapSize(std::uint32_t width, std::uint32_t height, std::uint32_t index,
+                                    std::uint32_t* levelWidth, std::uint32_t* levelHeight)
+{
+    const double divisor = std::ldexp(1.0, static_cast<int>(index));
+    if (levelWidth)
+        *levelWidth = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::floor((width + 0.5) / divisor)));
+    if (levelHeight)
+        *levelHeight = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::floor((height + 0.5) / divisor)));
+}
+
+int MipMappedImage::calcMipmapIndex(double scale, double* remainingScale) const
+{
+    const int last = static_cast<int>(levels.size()) - 1;
+    int level = 0;
+    if (scale < kMinScale)
+        level = last;
+    else if (scale > 0.5)
+        level = 0;
+    else
+        level = std::min(exponentOf(1.0 / scale), last);
+    if (remainingScale)
+        *remainingScale = shifted(scale, level);
+    return level;
+}
+
+int MipMappedImage::calcMipmapIndex(double scaleX, double scaleY, double* remainingScaleX,
+                                    double* remainingScaleY) const
+{
+    const int level = calcMipmapIndex((scaleX + scaleY) / 2.0, nullptr);
+    if (remainingScaleX)
+        *remainingScaleX = shifted(scaleX, level);
+    if (remainingScaleY)
+        *remainingScaleY = shifted(scaleY, level);
+    return level;
+}
+
+// ---- Levels
+
+std::shared_ptr<TiledImage> MipMappedImage::createMipmap(std::uint32_t index)
+{
+    if (index >= levels.size())
+        throw Exception(ET_INVALID_PARAMETERS, kOutOfBounds);
+    std::uint32_t w = 0, h = 0;
+    calcMipmapSize(width, height, index, &w, &h);
+    auto level = std::dynamic_pointer_cast<TiledImage>(
+        levels[0]->createImage(w, h, pixelFormat, elementType, getColourSpace()));
+    if (!level)
+        throw Exception(ET_UNKNOWN, "INTERNAL ERROR: level 0 of a ProcessingEngine::MipMappedImage made an untiled level");
+    levels[index] = level;
+    return level;
+}
+
+std::shared_ptr<TiledImage> MipMappedImage::getMipmap(std::uint32_t index, TileAccess access)
+{
+    if (index >= levels.size())
+        throw Exception(ET_INVALID_PARAMETERS, kOutOfBounds);
+    if (!levels[index])
+        createMipmap(index);
+    if (index > 0)
+        noticeLevel0Writes();
+    if (autoUpdate && index > minAutoLevel && validUpTo < index)
+        updateLevels(static_cast<int>(validUpTo), static_cast<int>(index));
+    // The caller writes this level: the coarser ones no longer agree with it.
+    if (access == TA_WRITE)
+        validUpTo = std::min(validUpTo, index);
+    return levels[index];
+}
+
+void MipMappedImage::noticeLevel0Writes()
+{
+    TiledImage& level0 = *levels[0];
+    // A sync group brings a tile up to date when it is locked; the reduced
+    // levels are computed from level 0, so its tiles catch up first.
+    for (std::uint32_t i = 0; i < level0.getTileCount(); ++i) {
+        const std::shared_ptr<Image> tile = level0.peekTile(i);
+        if (tile && tile->getSyncGroupEntry()) {
+            LockKey key(*tile, LT_SHARED);
+        }
+    }
+    if (level0.getWriteSerial() != level0Serial) {
+        level0Serial = level0.getWriteSerial();
+        if (minAutoLevel == 0)
+            validUpTo = 0;
+    }
+}
+
+void MipMappedImage::level0Written()
+{
+    level0Serial = levels[0]->getWriteSerial();
+    if (minAutoLevel == 0)
+        validUpTo = 0;
+}
+
+void MipMappedImage::updateLevels(int first, int last)
+{
+    const int count = static_cast<int>(levels.size());
+    if (first >= count || last >= count)
+        throw Exception(ET_INVALID_PARAMETERS, kOutOfBounds);
+    if (first < 0)
+        first = 0;
+    if (last < 0)
+        last = count - 1;
+    noticeLevel0Writes();
+    if (!levels[static_cast<std::size_t>(first)])
+        createMipmap(static_cast<std::uint32_t>(first));
+    for (int i = first + 1; i <= last; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (!levels[index])
+            createMipmap(static_cast<std::uint32_t>(i));
+        downsample(levels[index - 1].get(), levels[index].get());
+    }
+    if (!(last < static_cast<int>(minAutoLevel))) {
+        if (first <= static_cast<int>(validUpTo) && static_cast<int>(validUpTo) < last)
+            validUpTo = static_cast<std::uint32_t>(last);
+    }
+}
+
+void MipMappedImage::updateRegion(unsigned x, unsigned y, unsigned regionWidth, unsigned regionHeight, int start,
+                                  int last)
+{
+    const int count = static_cast<int>(levels.size());
+    if (start >= count || last >= count)
+        throw Exception(ET_INVALID_PARAMETERS, kOutOfBounds);
+    if (start < 0)
+        start = 0;
+    if (last < 0)
+        last = count - 1;
+    const auto startIndex = static_cast<std::size_t>(start);
+    if (!levels[startIndex])
+        createMipmap(static_cast<std::uint32_t>(start));
+    const TiledImage& startLevel = *levels[startIndex];
+    if (x >= startLevel.getWidth() || y >= startLevel.getHeight())
+        return;
+    regionWidth = std::min(regionWidth, startLevel.getWidth() - x);
+    regionHeight = std::min(regionHeight, startLevel.getHeight() - y);
+    PixelRect region{x, y, x + regionWidth, y + regionHeight};
+    for (int l = start + 1; l <= last && !region.empty(); ++l) {
+        const auto index = static_cast<std::size_t>(l);
+        if (!levels[index])
+            createMipmap(static_cast<std::uint32_t>(l));
+        TiledImage& source = *levels[index - 1];
+        TiledImage& destination = *levels[index];
+        // The destination pixels the region reaches, rounded outward.
+        const double rx = double(destination.getWidth()) / source.getWidth();
+        const double ry = double(destination.getHeight()) / source.getHeight();
+        downsample(&source, &destination, region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0);
+        region = {static_cast<std::uint32_t>(std::floor(region.x0 * rx)),
+                  static_cast<std::uint32_t>(std::floor(region.y0 * ry)),
+                  std::min(destination.getWidth(), static_cast<std::uint32_t>(std::ceil(region.x1 * rx))),
+                  std::min(destination.getHeight(), static_cast<std::uint32_t>(std::ceil(region.y1 * ry)))};
+    }
+    if (start < static_cast<int>(minAutoLevel)) {
+        if (last < static_cast<int>(minAutoLevel) && start < static_cast<int>(validUpTo))
+            validUpTo = static_cast<std::uint32_t>(start);
+        if (last >= static_cast<int>(minAutoLevel))
+            validUpTo = minAutoLevel;
+    }
+    // The caller brought the levels up to date with its write of level 0.
+    if (start == 0)
+        level0Serial = levels[0]->getWriteSerial();
+}
+
+void MipMappedImage::downsample(TiledImage* source, TiledImage* destination)
+{
+    if (!source || !destination)
+        throw Exception(ET_NULL_POINTER, kNullDownsample);
+    const std::uint32_t sW = source->getWidth();
+    const std::uint32_t sH = source->getHeight();
+    if (sW % 2 == 0 && sH % 2 == 0) {
+        // Drawn at exactly 0.5, each destination pixel's sample falls on the
+        // corner of the 2 x 2 source pixels it covers: linear filtering gives
+        // their mean.
+        destination->copyScaled(*source, double(destination->getWidth()) / sW, double(destination->getHeight()) / sH);
+        return;
+    }
+    downsampleThroughScratch(*source, *destination, 0, 0, destination->getWidth(), destination->getHeight());
+}
+
+void MipMappedImage::downsample(TiledImage* source, TiledImage* destination, unsigned x, unsigned y,
+                                unsigned regionWidth, unsigned regionHeight)
+{
+    if (!source || !destination)
+        throw Exception(ET_NULL_POINTER, kNullDownsample);
+    if (x >= width || y >= height || x >= source->getWidth() || y >= source->getHeight() || regionWidth == 0 ||
+        regionHeight == 0)
+        return;
+    const std::uint32_t sW = source->getWidth();
+    const std::uint32_t sH = source->getHeight();
+    const double rx = double(destination->getWidth()) / sW;
+    const double ry = double(destination->getHeight()) / sH;
+    const std::uint64_t endX = std::min<std::uint64_t>(std::uint64_t{x} + regionWidth, sW);
+    const std::uint64_t endY = std::min<std::uint64_t>(std::uint64_t{y} + regionHeight, sH);
+    // The destination pixels whose samples reach into the region, rounded
+    // outward.
+    PixelRect rect{static_cast<std::uint32_t>(std::floor(x * rx)), static_cast<std::uint32_t>(std::floor(y * ry)),
+                   std::min(destination->getWidth(), static_cast<std::uint32_t>(std::ceil(endX * rx))),
+                   std::min(destination->getHeight(), static_cast<std::uint32_t>(std::ceil(endY * ry)))};
+    if (rect.empty())
+        return;
+    if (sW % 2 == 0 && sH % 2 == 0) {
+        destination->copyRegionScaled(*source, rect.x0 / rx, rect.y0 / ry, (rect.x1 - rect.x0) / rx,
+                                      (rect.y1 - rect.y0) / ry, rect.x0, rect.y0, rx, ry);
+        return;
+    }
+    downsampleThroughScratch(*source, *destination, rect.x0, rect.y0, rect.x1, rect.y1);
+}
+
+void MipMappedImage::downsampleThroughScratch(TiledImage& source, TiledImage& destination, std::uint32_t x0,
+                                              std::uint32_t y0, std::uint32_t x1, std::uint32_t y1)
+{
+    // The source is resampled to exactly twice the destination's resolution,
+    // then halved as an even level would be. Tile by tile, so the scratch
+    // image never exceeds twice a destination tile; each destination tile
+    // receives its own part, the borders follow through the refresh.
+    const double rx = double(destination.getWidth()) / source.getWidth();
+    const double ry = double(destination.getHeight()) / source.getHeight();
+    const std::uint32_t stepX = destination.getStepX();
+    const std::uint32_t stepY = destination.getStepY();
+    const std::shared_ptr<TiledImageGPU> work =
+        getScratchImage(2 * std::min(stepX, x1 - x0), 2 * std::min(stepY, y1 - y0));
+    try {
+        for (std::uint32_t r = y0 / stepY; r * stepY < y1; ++r) {
+            for (std::uint32_t c = x0 / stepX; c * stepX < x1; ++c) {
+                const std::uint32_t ax = std::max(x0, c * stepX);
+                const std::uint32_t bx = std::min(x1, (c + 1) * stepX);
+                const std::uint32_t ay = std::max(y0, r * stepY);
+                const std::uint32_t by = std::min(y1, (r + 1) * stepY);
+                if (ax >= bx || ay >= by)
+                    continue;
+                // The source part starts exactly where destination pixel ax
+                // does; a start rounded to whole source pixels would shift
+                // every tile but the first.
+                work->copyRegionScaled(source, ax / rx, ay / ry, (bx - ax) / rx, (by - ay) / ry, 0, 0, 2.0 * rx,
+                                       2.0 * ry);
+                destination.copyRegionScaled(*work, 0.0, 0.0, 2.0 * (bx - ax), 2.0 * (by - ay), ax, ay, 0.5, 0.5);
+            }
+        }
+    } catch (...) {
+        work->deallocateAllTiles();
+        throw;
+    }
+    work->deallocateAllTiles();
+}
+
+std::shared_ptr<TiledImageGPU> MipMappedImage::getScratchImage(std::uint32_t scratchWidth, std::uint32_t scratchHeight)
+{
+    if (scratch && scratch->getWidth() >= scratchWidth && scratch->getHeight() >= scratchHeight)
+        return scratch;
+    const auto pool = ImageBufferCacheBase::findCache(typeid(ImageGPU));
+    try {
+        scratch = std::make_shared<TiledImageGPU>(scratchWidth, scratchHeight, pixelFormat, PET_FLOAT, 1024, 1024, 0,
+                                                  false, getColourSpace(), pool);
+    } catch (const Exception&) {
+        // No float textures here: the image's own element type will do.
+        scratch = std::make_shared<TiledImageGPU>(scratchWidth, scratchHeight, pixelFormat, elementType, 1024, 1024,
+                                                  0, false, getColourSpace(), pool);
+    }
+    return scratch;
+}
+
+// ---- Drawing
+
+void MipMappedImage::drawGL(double x, double y, double scale)
+{
+    if (scale < kMinScale)
+        return;
+    double remaining = 0.0;
+    const int level = calcMipmapIndex(scale, &remaining);
+    getMipmap(static_cast<std::uint32_t>(level), TA_READ)->drawGL(x, y, remaining);
+}
+
+void MipMappedImage::drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scale)
+{
+    if (scale < kMinScale)
+        return;
+    double remaining = 0.0;
+    const int level = calcMipmapIndex(scale, &remaining);
+    getMipmap(static_cast<std::uint32_t>(level), TA_READ)
+        ->drawGL(srcX * scale / remaining, srcY * scale / remaining, dstW, dstH, dstX, dstY, remaining);
+}
+
+void MipMappedImage::drawGL(double x, double y, double scaleX, double scaleY)
+{
+    if (scaleX < kMinScale || scaleY < kMinScale)
+        return;
+    double remainingX = 0.0, remainingY = 0.0;
+    const int level = calcMipmapIndex(scaleX, scaleY, &remainingX, &remainingY);
+    getMipmap(static_cast<std::uint32_t>(level), TA_READ)->drawGL(x, y, remainingX, remainingY);
+}
+
+void MipMappedImage::drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                            double scaleX, double scaleY)
+{
+    if (scaleX < kMinScale || scaleY < kMinScale)
+        return;
+    double remainingX = 0.0, remainingY = 0.0;
+    const int level = calcMipmapIndex(scaleX, scaleY, &remainingX, &remainingY);
+    getMipmap(static_cast<std::uint32_t>(level), TA_READ)
+        ->drawGL(srcX * scaleX / remainingX, srcY * scaleY / remainingY, dstW, dstH, dstX, dstY, remainingX,
+                 remainingY);
+}
+
+void MipMappedImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                                     const double matrix[4], double scale, bool clip)
+{
+    if (scale < kMinScale)
+        return;
+    double remaining = 0.0;
+    const int level = calcMipmapIndex(scale, &remaining);
+    getMipmap(static_cast<std::uint32_t>(level), TA_READ)
+        ->drawGLMatrix2x2(srcX * scale / remaining, srcY * scale / remaining, dstW, dstH, dstX, dstY, matrix,
+                          remaining, clip);
+}
+
+// ---- Other image operations
+
+std::shared_ptr<Image> MipMappedImage::createImage(unsigned newWidth, unsigned newHeight, PixelFormat newFormat,
+                                                   PixelElementType newType,
+                                                   std::shared_ptr<RGBColourSpace> colourSpace)
+{
+    // A new level 0: sharing this one would let writes to the "new" image
+    // overwrite this picture.
+    auto level0 = std::dynamic_pointer_cast<TiledImage>(
+        levels[0]->createImage(newWidth, newHeight, newFormat, newType, std::move(colourSpace)));
+    if (!level0)
+        throw Exception(ET_UNKNOWN, "INTERNAL ERROR: level 0 of a ProcessingEngine::MipMappedImage made an untiled image");
+    return std::make_shared<MipMappedImage>(std::move(level0), true);
+}
+
+void MipMappedImage::setColourSpace(std::shared_ptr<RGBColourSpace> colourSpace)
+{
+    Image::setColourSpace(std::move(colourSpace));
+    for (const auto& level : levels) {
+        if (level)
+            level->setColourSpace(getColourSpace());
+    }
+}
+
+ImageLocation MipMappedImage::getLocation() const
+{
+    return levels[0]->getLocation();
+}
+
+bool MipMappedImage::isTiled() const
+{
+    return levels[0]->isTiled();
+}
+
+void MipMappedImage::copy(Image& source)
+{
+    levels[0]->copy(source);
+    level0Written();
+}
+
+void MipMappedImage::copyRegion(Image& source, int srcX, int srcY, int regionWidth, int regionHeight, int dstX,
+                                int dstY)
+{
+    levels[0]->copyRegion(source, srcX, srcY, regionWidth, regionHeight, dstX, dstY);
+    level0Written();
+}
+
+void MipMappedImage::copyScaled(Image& source, double scaleX, double scaleY)
+{
+    levels[0]->copyScaled(source, scaleX, scaleY);
+    level0Written();
+}
+
+void MipMappedImage::copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH,
+                                      unsigned dstX, unsigned dstY, double scaleX, double scaleY)
+{
+    levels[0]->copyRegionScaled(source, srcX, srcY, srcW, srcH, dstX, dstY, scaleX, scaleY);
+    level0Written();
+}
+
+void MipMappedImage::copyTransformed(Image& source, double x, double y, const double matrix[4], double scale,
+                                     bool clearFirst)
+{
+    levels[0]->copyTransformed(source, x, y, matrix, scale, clearFirst);
+    level0Written();
+}
+
+void MipMappedImage::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH,
+                                           double dstX, double dstY, const double matrix[4], double scale,
+                                           bool clearFirst)
+{
+    levels[0]->copyRegionTransformed(source, srcX, srcY, srcW, srcH, dstX, dstY, matrix, scale, clearFirst);
+    level0Written();
+}
+
+void MipMappedImage::clear()
+{
+    levels[0]->clear();
+    level0Written();
+}
+} // namespace ProcessingEngine

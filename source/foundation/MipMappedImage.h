@@ -1,0 +1,165 @@
+#pragma once
+
+#include "foundation/Image.h"
+#include "foundation/TiledImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ProcessingEngine
+{
+class TiledImageGPU;
+
+/// A picture with reduced copies of itself for drawing at small zoom
+/// factors: a chain of levels, level 0 the picture itself (a `TiledImageGPU`,
+/// or a `TiledImageCPU` for a picture kept in main memory) and each further
+/// level about half the size of the one before, computed on the graphics card
+/// from level 0. Reduced levels exist only over a GPU level 0; over a CPU
+/// level 0 the image has that one level.
+///
+/// Levels are made on first use and recomputed lazily: `getValidUpTo` is the
+/// last level known to agree with level 0. Every write to level 0 (through
+/// this image's operations, through level 0's own write accessor, or by a
+/// sync group bringing level 0 up to date) makes the reduced levels stale, and
+/// reading a stale level with automatic update recomputes it from the finer
+/// ones. A sync group treats a mip-mapped member through its level 0.
+///
+/// Common rules of the operations below:
+/// - Level indices at or beyond the level count throw `Exception` kind
+///   `ET_INVALID_PARAMETERS` "Mipmap index out of bounds".
+/// - Draws pick the level whose resolution is the closest one at or above
+///   what the scale needs (`calcMipmapIndex`) and let it draw with the
+///   remaining scale; source coordinates are converted to that level,
+///   destination coordinates pass unchanged.
+/// - Copies and clearing apply to level 0.
+/// - Reading a level may recompute levels, so reads change the image; the
+///   image takes no lock of its own (callers lock it as `Image` requires).
+///   Everything runs on the thread with the OpenGL context.
+class MipMappedImage : public Image
+{
+public:
+    /// Takes level 0 (shared with the caller); the `Image` part takes its
+    /// size, format, type and colour space. No reduced level exists yet and
+    /// level 0 counts as the only valid one. Throws `Exception` kind
+    /// `ET_NULL_POINTER` for an empty level 0.
+    explicit MipMappedImage(std::shared_ptr<TiledImage> level0, bool autoUpdate = true);
+    ~MipMappedImage() override;
+
+    /// The level count of a picture on the graphics card:
+    /// max(1, max(e(width), e(height)) - 1) with e(n) the base-2 exponent of n
+    /// (3000 x 2000 has 10 levels, 4 x 4 and 1 x 1 one).
+    static std::uint32_t calcMipmapCount(std::uint32_t width, std::uint32_t height);
+    /// The size of level `index` of a picture: each side
+    /// max(1, floor((side + 0.5) / 2^index)).
+    static void calcMipmapSize(std::uint32_t width, std::uint32_t height, std::uint32_t index, std::uint32_t* levelWidth,
+                               std::uint32_t* levelHeight);
+
+    std::uint32_t getMipmapCount() const { return static_cast<std::uint32_t>(levels.size()); }
+    std::uint32_t getValidUpTo() const { return validUpTo; }
+    bool getAutoUpdate() const { return autoUpdate; }
+    std::uint32_t getMinAutoLevel() const { return minAutoLevel; }
+
+    /// The level to draw at `scale` and, optionally, the scale that remains
+    /// for it: level 0 above 0.5, otherwise floor(log2(1 / scale)) capped at
+    /// the last level, the last level below 2.220446049250313e-13; the
+    /// remaining scale is scale * 2^level.
+    int calcMipmapIndex(double scale, double* remainingScale) const;
+    /// The same for the mean of two scales; each remaining scale is its own
+    /// scale * 2^level.
+    int calcMipmapIndex(double scaleX, double scaleY, double* remainingScaleX, double* remainingScaleY) const;
+
+    /// Level `index`, made when missing. Reading (`TA_READ`) with automatic
+    /// update recomputes it first when it is stale. Writing (`TA_WRITE`)
+    /// catches up the same way and then makes every coarser level stale, so
+    /// no level keeps showing the old pixels.
+    std::shared_ptr<TiledImage> getMipmap(std::uint32_t index, TileAccess access);
+    /// Level 0, as it is.
+    const std::shared_ptr<TiledImage>& getLevel0() const { return levels.front(); }
+
+    /// Recomputes levels first + 1 to last, each from the one before (making
+    /// missing ones); a negative first means 0, a negative last the last
+    /// level. Afterwards level `last` counts as valid when `first` was.
+    void updateLevels(int first, int last);
+    /// Refreshes, in levels start + 1 to last (negative: the last level), the
+    /// part that the region (x, y, width, height) of level `start` maps to,
+    /// halving the region (rounded outward) from level to level. Nothing when
+    /// the region starts outside level `start`. Leaves `getValidUpTo` as it
+    /// is: a caller that wrote a region of level 0 and refreshed it this way
+    /// keeps the levels valid.
+    void updateRegion(unsigned x, unsigned y, unsigned width, unsigned height, int start, int last);
+
+    /// Recomputes the whole of `destination` (level i + 1) from `source`
+    /// (level i): a half-scale copy when both sides of the source are even,
+    /// otherwise through a scratch image at twice the destination's
+    /// resolution, halved tile by tile. Throws `Exception` kind
+    /// `ET_NULL_POINTER` "NULL pointer passed to
+    /// ProcessingEngine::MipMappedImage::downsample" for a null image.
+    void downsample(TiledImage* source, TiledImage* destination);
+    /// The same for the part of `destination` that the region (in source
+    /// pixels) maps to, rounded outward; nothing for a region starting
+    /// outside the source or outside level 0.
+    void downsample(TiledImage* source, TiledImage* destination, unsigned x, unsigned y, unsigned width,
+                    unsigned height);
+
+    using Image::drawGL;
+    void drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scale) override;
+    void drawGL(double x, double y, double scale) override;
+    void drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
+                double scaleY) override;
+    void drawGL(double x, double y, double scaleX, double scaleY) override;
+    void drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                         const double matrix[4], double scale, bool clip) override;
+
+    /// A new mip-mapped image (automatic update) over a new level 0 made by
+    /// level 0's `createImage` with the size, format, type and colour space
+    /// given; it shares nothing with this image.
+    std::shared_ptr<Image> createImage(unsigned width, unsigned height, PixelFormat pixelFormat,
+                                       PixelElementType elementType,
+                                       std::shared_ptr<RGBColourSpace> colourSpace) override;
+    /// Sets it on this image and on every level made so far; later levels
+    /// take it when they are made.
+    void setColourSpace(std::shared_ptr<RGBColourSpace> colourSpace) override;
+
+    ImageLocation getLocation() const override;
+    bool isTiled() const override;
+    bool isMipMapped() const override { return true; }
+
+    void copy(Image& source) override;
+    void copyRegion(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY) override;
+    void copyScaled(Image& source, double scaleX, double scaleY) override;
+    void copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
+                          unsigned dstY, double scaleX, double scaleY) override;
+    using Image::copyTransformed;
+    void copyTransformed(Image& source, double x, double y, const double matrix[4], double scale,
+                         bool clearFirst) override;
+    using Image::copyRegionTransformed;
+    void copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
+                               double dstY, const double matrix[4], double scale, bool clearFirst) override;
+    void clear() override;
+
+private:
+    std::shared_ptr<TiledImage> createMipmap(std::uint32_t index);
+    /// The kept scratch image when it is at least width x height; otherwise a
+    /// new float one (the image's own element type when float cannot be
+    /// made) of that size, tiles from the `ImageGPU` pool.
+    std::shared_ptr<TiledImageGPU> getScratchImage(std::uint32_t width, std::uint32_t height);
+    /// Lets level 0 catch up with its sync group and, when it was written
+    /// since the levels were last brought up to date, makes them stale.
+    void noticeLevel0Writes();
+    /// After a write through this image's own operations.
+    void level0Written();
+    /// The odd-size downsample of the destination rectangle [x0, x1) x
+    /// [y0, y1), tile by tile through the scratch image.
+    void downsampleThroughScratch(TiledImage& source, TiledImage& destination, std::uint32_t x0, std::uint32_t y0,
+                                  std::uint32_t x1, std::uint32_t y1);
+
+    std::vector<std::shared_ptr<TiledImage>> levels;
+    bool autoUpdate;
+    std::uint32_t minAutoLevel = 0;
+    std::uint32_t validUpTo = 0;
+    std::shared_ptr<TiledImageGPU> scratch;
+    /// Level 0's write serial when the levels were last known to agree.
+    std::uint64_t level0Serial = 0;
+};
+} // namespace ProcessingEngine

@@ -1,0 +1,329 @@
+#include "foundation/MipMappedImage.h"
+
+#include "foundation/Exception.h"
+#include "foundation/ImageBufferCache.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/ImageGPU.h"
+#include "foundation/TiledImageGPU.h"
+#include "support/CodedImages.h"
+#include "support/GLTestEnvironment.h"
+#include "support/RenderCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Mip-mapped images on the graphics card: level selection, downsampling
+// checked against a CPU computation of the same filter, lazy recomputation
+// after writes, and drawing through the chosen level.
+
+namespace
+{
+using namespace ProcessingEngine;
+using CodedImages::Pixel;
+
+/// A continuous picture with steep slopes (8 levels per pixel), so that a
+/// sample taken a pixel off shows.
+Pixel triangleAt(unsigned x, unsigned y)
+{
+    const auto wave = [](unsigned v, unsigned period) {
+        const int phase = static_cast<int>((v * 8) % period);
+        return std::min(255, std::abs(phase - static_cast<int>(period) / 2));
+    };
+    return {wave(x, 512), wave(y + 7, 512), wave(x + y, 384), 255};
+}
+
+std::shared_ptr<ImageCPU> picture(unsigned width, unsigned height, const std::function<Pixel(unsigned, unsigned)>& at)
+{
+    auto image = std::make_shared<ImageCPU>(width, height, PF_RGBA, PET_UINT8, nullptr);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            CodedImages::setPixel(*image, x, y, at(x, y));
+    return image;
+}
+
+/// A GPU level 0 with small tiles holding the picture.
+std::shared_ptr<TiledImageGPU> level0Of(const ImageCPU& pixels, unsigned tile = 8, unsigned overlap = 2)
+{
+    auto level = std::make_shared<TiledImageGPU>(pixels.getWidth(), pixels.getHeight(), PF_RGBA, PET_UINT8, tile, tile,
+                                                 overlap, false, nullptr, nullptr);
+    level->copy(const_cast<ImageCPU&>(pixels));
+    return level;
+}
+
+/// Linear filtering of an 8-bit picture at a continuous position, clamped at
+/// the edges as a texture is (texel centres at whole + 0.5).
+std::array<double, 4> bilinear(const ImageCPU& image, double x, double y)
+{
+    const auto clampTo = [](double v, unsigned size) { return std::clamp(v, 0.0, double(size) - 1.0); };
+    const double fx = x - 0.5, fy = y - 0.5;
+    const double x0 = std::floor(fx), y0 = std::floor(fy);
+    const double ax = fx - x0, ay = fy - y0;
+    std::array<double, 4> result{};
+    for (int j = 0; j < 2; ++j) {
+        for (int i = 0; i < 2; ++i) {
+            const unsigned px = static_cast<unsigned>(clampTo(x0 + i, image.getWidth()));
+            const unsigned py = static_cast<unsigned>(clampTo(y0 + j, image.getHeight()));
+            const double weight = (i ? ax : 1.0 - ax) * (j ? ay : 1.0 - ay);
+            const Pixel p = CodedImages::pixelAt(image, px, py);
+            for (std::size_t c = 0; c < 4; ++c)
+                result[c] += weight * p[c];
+        }
+    }
+    return result;
+}
+
+/// The reduced picture by the rule the engine follows: an even source is
+/// averaged 2 x 2; an odd one is first sampled at twice the destination's
+/// resolution (linear filtering, no rounding), then averaged 2 x 2.
+std::shared_ptr<ImageCPU> reduced(const ImageCPU& source, unsigned dW, unsigned dH)
+{
+    auto result = std::make_shared<ImageCPU>(dW, dH, PF_RGBA, PET_UINT8, nullptr);
+    const double stepX = double(source.getWidth()) / (2.0 * dW);
+    const double stepY = double(source.getHeight()) / (2.0 * dH);
+    for (unsigned y = 0; y < dH; ++y) {
+        for (unsigned x = 0; x < dW; ++x) {
+            std::array<double, 4> sum{};
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i) {
+                    const auto s = bilinear(source, (2 * x + i + 0.5) * stepX, (2 * y + j + 0.5) * stepY);
+                    for (std::size_t c = 0; c < 4; ++c)
+                        sum[c] += s[c] / 4.0;
+                }
+            CodedImages::setPixel(*result, x, y,
+                                  {int(std::lround(sum[0])), int(std::lround(sum[1])), int(std::lround(sum[2])),
+                                   int(std::lround(sum[3]))});
+        }
+    }
+    return result;
+}
+
+void expectSamePixels(const ImageCPU& got, const ImageCPU& want, int tolerance)
+{
+    ASSERT_EQ(got.getWidth(), want.getWidth());
+    ASSERT_EQ(got.getHeight(), want.getHeight());
+    int differing = 0;
+    for (unsigned y = 0; y < want.getHeight(); ++y) {
+        for (unsigned x = 0; x < want.getWidth(); ++x) {
+            const Pixel a = CodedImages::pixelAt(got, x, y), b = CodedImages::pixelAt(want, x, y);
+            if (CodedImages::difference(a, b) > tolerance && ++differing <= 3) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): got (" << a[0] << ", " << a[1] << ", " << a[2]
+                              << ", " << a[3] << "), want (" << b[0] << ", " << b[1] << ", " << b[2] << ", " << b[3]
+                              << ")";
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+class MipMappedImageGLTest : public GLContextFixture
+{
+};
+
+TEST_F(MipMappedImageGLTest, LevelChoiceAndRemainingScale)
+{
+    // 3000 x 2000 from a pool: no tile is made but the one the pool is tried
+    // with.
+    auto level0 = std::make_shared<TiledImageGPU>(3000, 2000, PF_RGBA, PET_UINT8, false, nullptr,
+                                                  std::make_shared<ImageBufferCache<ImageGPU>>());
+    MipMappedImage image(level0);
+    ASSERT_EQ(image.getMipmapCount(), 10u);
+    struct Row
+    {
+        double scale;
+        int level;
+        double remaining;
+    };
+    const Row rows[] = {{1.0, 0, 1.0},    {0.6, 0, 0.6},       {0.500001, 0, 0.500001}, {0.5, 1, 1.0},
+                        {0.3, 1, 0.6},    {0.25, 2, 1.0},      {0.1, 3, 0.8},           {0.01, 6, 0.64},
+                        {1e-20, 9, 5.12e-18}, {1e-13, 9, 5.12e-11}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scale);
+        double remaining = 0.0;
+        EXPECT_EQ(image.calcMipmapIndex(row.scale, &remaining), row.level);
+        EXPECT_NEAR(remaining, row.remaining, row.remaining * 1e-12);
+    }
+    double rx = 0.0, ry = 0.0;
+    EXPECT_EQ(image.calcMipmapIndex(0.4, 0.2, &rx, &ry), 1);
+    EXPECT_DOUBLE_EQ(rx, 0.8);
+    EXPECT_DOUBLE_EQ(ry, 0.4);
+    try {
+        image.getMipmap(10, TA_READ);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
+        EXPECT_EQ(e.getDetails(), "Mipmap index out of bounds");
+    }
+}
+
+TEST_F(MipMappedImageGLTest, EvenLevelIsTheMeanOfEachTwoByTwoBlock)
+{
+    auto pixels = picture(16, 12, triangleAt);
+    MipMappedImage image(level0Of(*pixels));
+    const auto level1 = readBackRGBA(*image.getMipmap(1, TA_READ));
+    ASSERT_EQ(level1->getWidth(), 8u);
+    for (unsigned y = 0; y < 6; ++y) {
+        for (unsigned x = 0; x < 8; ++x) {
+            for (std::size_t c = 0; c < 4; ++c) {
+                double mean = 0.0;
+                for (unsigned j = 0; j < 2; ++j)
+                    for (unsigned i = 0; i < 2; ++i)
+                        mean += CodedImages::pixelAt(*pixels, 2 * x + i, 2 * y + j)[c] / 4.0;
+                EXPECT_NEAR(CodedImages::pixelAt(*level1, x, y)[c], mean, 1.0) << x << ", " << y << ", " << c;
+            }
+        }
+    }
+}
+
+TEST_F(MipMappedImageGLTest, OddLevelsMatchTheCPUReduction)
+{
+    struct Row
+    {
+        const char* name;
+        unsigned width, height, level;
+    };
+    // 2047 x 9 gives a level 1 of 1023 x 4, two tiles wide: the second tile
+    // must start exactly where the first stops.
+    const Row rows[] = {{"odd width and height", 37, 23, 1}, {"over two destination tiles", 2047, 9, 1},
+                        {"level 2 of an odd level 1", 46, 30, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto pixels = picture(row.width, row.height, triangleAt);
+        MipMappedImage image(level0Of(*pixels, 16, 2));
+        auto expected = pixels;
+        for (unsigned l = 1; l <= row.level; ++l) {
+            std::uint32_t w = 0, h = 0;
+            MipMappedImage::calcMipmapSize(row.width, row.height, l, &w, &h);
+            expected = reduced(*expected, w, h);
+        }
+        expectSamePixels(*readBackRGBA(*image.getMipmap(row.level, TA_READ)), *expected, 2);
+    }
+}
+
+TEST_F(MipMappedImageGLTest, LevelsAreRecomputedInOrderOnlyAsFarAsRead)
+{
+    auto pixels = picture(64, 48, triangleAt);
+    MipMappedImage image(level0Of(*pixels));
+    ASSERT_EQ(image.getMipmapCount(), 5u);
+    EXPECT_EQ(image.getValidUpTo(), 0u);
+    image.getMipmap(3, TA_READ);
+    EXPECT_EQ(image.getValidUpTo(), 3u);
+
+    auto square = CodedImages::makeFilled(10, 10, {255, 255, 255, 255});
+    image.copyRegion(*square, 0, 0, 10, 10, 20, 20);
+    EXPECT_EQ(image.getValidUpTo(), 0u);
+    image.getMipmap(2, TA_READ);
+    EXPECT_EQ(image.getValidUpTo(), 2u) << "level 3 is left until it is read";
+}
+
+TEST_F(MipMappedImageGLTest, AWriteIsSeenByCoarserLevelsWhicheverWayItComes)
+{
+    auto pixels = picture(32, 32, triangleAt);
+    auto white = CodedImages::makeFilled(32, 32, {255, 255, 255, 255});
+    const std::function<void(MipMappedImage&)> writes[] = {
+        // Through the image's own copy.
+        [&](MipMappedImage& image) { image.copy(*white); },
+        // Through level 0 obtained for writing.
+        [&](MipMappedImage& image) { image.getMipmap(0, TA_WRITE)->copy(*white); },
+        // Behind the image's back, through level 0's own operations.
+        [&](MipMappedImage& image) { image.getLevel0()->copy(*white); },
+        // Level 1 written: level 2 must follow it.
+        [&](MipMappedImage& image) {
+            auto& level1 = *image.getMipmap(1, TA_WRITE);
+            level1.copy(*CodedImages::makeFilled(level1.getWidth(), level1.getHeight(), {255, 255, 255, 255}));
+        },
+    };
+    for (const auto& write : writes) {
+        MipMappedImage image(level0Of(*pixels));
+        image.getMipmap(2, TA_READ);
+        write(image);
+        const auto level2 = readBackRGBA(*image.getMipmap(2, TA_READ));
+        for (unsigned y = 0; y < level2->getHeight(); ++y)
+            for (unsigned x = 0; x < level2->getWidth(); ++x)
+                ASSERT_EQ(CodedImages::pixelAt(*level2, x, y), (Pixel{255, 255, 255, 255})) << x << ", " << y;
+    }
+}
+
+TEST_F(MipMappedImageGLTest, RegionUpdateRefreshesOnlyWhatTheRegionReaches)
+{
+    auto pixels = picture(64, 48, triangleAt);
+    MipMappedImage image(level0Of(*pixels));
+    image.getMipmap(3, TA_READ);
+    const auto before1 = readBackRGBA(*image.getMipmap(1, TA_READ));
+
+    // Paint level 0 directly (no write accessor of the mip-mapped image) and
+    // refresh the region (21, 11, 5, 3) through all levels.
+    auto paint = CodedImages::makeFilled(5, 3, {255, 0, 255, 255});
+    auto& tiles = *image.getLevel0();
+    tiles.copyRegion(*paint, 0, 0, 5, 3, 21, 11);
+    image.updateRegion(21, 11, 5, 3, 0, -1);
+    EXPECT_EQ(image.getValidUpTo(), 3u) << "a region update keeps the levels valid";
+
+    auto painted = picture(64, 48, triangleAt);
+    painted->copyRegion(*paint, 0, 0, 5, 3, 21, 11);
+    const auto expected1 = reduced(*painted, 32, 24);
+    const auto level1 = readBackRGBA(*image.getMipmap(1, TA_READ));
+    // Level 1 pixels 10..12 x 5..6 (source 20..25 x 10..13) are refreshed;
+    // the rest is as before.
+    for (unsigned y = 0; y < 24; ++y) {
+        for (unsigned x = 0; x < 32; ++x) {
+            const bool inside = x >= 10 && x <= 12 && y >= 5 && y <= 6;
+            const Pixel want = CodedImages::pixelAt(inside ? *expected1 : *before1, x, y);
+            ASSERT_LE(CodedImages::difference(CodedImages::pixelAt(*level1, x, y), want), 1) << x << ", " << y;
+        }
+    }
+    const auto level3 = readBackRGBA(*image.getMipmap(3, TA_READ));
+    auto expected = expected1;
+    expected = reduced(*expected, 16, 12);
+    expected = reduced(*expected, 8, 6);
+    expectSamePixels(*level3, *expected, 2);
+}
+
+TEST_F(MipMappedImageGLTest, DrawsThroughTheChosenLevel)
+{
+    auto pixels = picture(64, 48, triangleAt);
+    MipMappedImage image(level0Of(*pixels));
+    const auto level1 = image.getMipmap(1, TA_READ);
+    RenderCanvas viaMip(40, 30), viaLevel(40, 30);
+    viaMip.draw([&] { image.drawGL(2.0, 3.0, 0.3); });
+    viaLevel.draw([&] { level1->drawGL(2.0, 3.0, 0.6); });
+    expectSamePixels(*viaMip.readBack(), *viaLevel.readBack(), 0);
+
+    viaMip.clear();
+    viaLevel.clear();
+    viaMip.draw([&] { image.drawGL(10.0, 8.0, 30.0, 20.0, 1.0, 1.0, 0.4, 0.4); });
+    viaLevel.draw([&] { level1->drawGL(5.0, 4.0, 30.0, 20.0, 1.0, 1.0, 0.8, 0.8); });
+    expectSamePixels(*viaMip.readBack(), *viaLevel.readBack(), 0);
+}
+
+TEST_F(MipMappedImageGLTest, CreatedImagesHaveALevelZeroOfTheirOwn)
+{
+    auto pixels = picture(20, 10, triangleAt);
+    MipMappedImage image(level0Of(*pixels));
+    auto made = std::dynamic_pointer_cast<MipMappedImage>(image.createImage(30, 16, PF_RGBA, PET_UINT8, nullptr));
+    ASSERT_TRUE(made);
+    EXPECT_NE(made->getLevel0(), image.getLevel0());
+    EXPECT_EQ(made->getWidth(), 30u);
+    EXPECT_TRUE(made->getAutoUpdate());
+    made->clear();
+    expectSamePixels(*readBackRGBA(image), *pixels, 0);
+}
+
+TEST_F(MipMappedImageGLTest, ColourSpaceReachesTheLevelsMade)
+{
+    auto pixels = picture(20, 10, triangleAt);
+    MipMappedImage image(level0Of(*pixels));
+    image.getMipmap(1, TA_READ);
+    const auto space = CodedImages::otherColourSpace();
+    image.setColourSpace(space);
+    EXPECT_EQ(image.getLevel0()->getColourSpace(), space);
+    EXPECT_EQ(image.getMipmap(1, TA_READ)->getColourSpace(), space);
+    EXPECT_EQ(image.getMipmap(2, TA_READ)->getColourSpace(), space) << "a level made later";
+}
+} // namespace
