@@ -22,20 +22,12 @@
 #include "foundation/ImageGPU.h"
 #include "foundation/ImageGPUUseHandle.h"
 #include "foundation/ImageGPUWriteHandle.h"
+#include "foundation/MipMappedImage.h"
 
 #include <GL/glew.h>
 
 #include <locale>
 #include <sstream>
-
-// Mip-mapped images are not part of the image model yet; until they are, no
-// caller can hand the preview path one, and an entry stands for no image.
-#if __has_include("foundation/MipMappedImage.h")
-#include "foundation/MipMappedImage.h"
-#define LUMARET_HAVE_MIPMAPPED_IMAGE 1
-#else
-#define LUMARET_HAVE_MIPMAPPED_IMAGE 0
-#endif
 
 namespace ProcessingEngine
 {
@@ -63,16 +55,6 @@ void requireImages(ImageType* const* images, unsigned count, const char* details
             fail(details);
         }
     }
-}
-
-Image* asImage(MipMappedImage* image)
-{
-#if LUMARET_HAVE_MIPMAPPED_IMAGE
-    return image;
-#else
-    (void)image;
-    return nullptr;
-#endif
 }
 
 // The program in use for a scope; the use stack gives back the previous one.
@@ -535,13 +517,11 @@ void PixelProcessorGPU::processWindowMip(int /*x*/, int /*y*/, int level, int /*
     ImOpSocketArray<Image*> inputImages(numInputs);
     ImOpSocketArray<Image*> outputImages(numOutputs);
     for (unsigned i = 0; i < numInputs; ++i) {
-        inputImages[i] = asImage(inputs[i]);
+        inputImages[i] = inputs[i];
     }
     for (unsigned j = 0; j < numOutputs; ++j) {
-        outputImages[j] = asImage(outputs[j]);
+        outputImages[j] = outputs[j];
     }
-    requireImages(inputImages.data(), numInputs, kMissingInputs);
-    requireImages(outputImages.data(), numOutputs, kMissingOutputs);
 
     const double scale = 1.0 / (level + 1.0);
     if (ImOpPreviewFunc begin = getBeginPreviewFunc()) {

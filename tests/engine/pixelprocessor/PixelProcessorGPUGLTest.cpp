@@ -17,6 +17,7 @@
 #include "foundation/GLShaderProgram.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageGPU.h"
+#include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/FloatPictures.h"
@@ -107,14 +108,18 @@ void logEndProcess(ImageOperator* op, Image** inputs, Image** outputs, UniformPa
         {"endProcess", op, inputs ? inputs[0] : nullptr, outputs ? outputs[0] : nullptr, 0.0, uniforms});
 }
 
-void logBeginPreview(ImageOperator* op, Image**, Image**, double scale, UniformParameterList uniforms, void* data)
+void logBeginPreview(ImageOperator* op, Image** inputs, Image** outputs, double scale, UniformParameterList uniforms,
+                     void* data)
 {
-    static_cast<CallbackLog*>(data)->calls.push_back({"beginPreview", op, nullptr, nullptr, scale, uniforms});
+    static_cast<CallbackLog*>(data)->calls.push_back({"beginPreview", op, inputs ? inputs[0] : nullptr,
+                                                      outputs ? outputs[0] : nullptr, scale, uniforms});
 }
 
-void logEndPreview(ImageOperator* op, Image**, Image**, double scale, UniformParameterList uniforms, void* data)
+void logEndPreview(ImageOperator* op, Image** inputs, Image** outputs, double scale, UniformParameterList uniforms,
+                   void* data)
 {
-    static_cast<CallbackLog*>(data)->calls.push_back({"endPreview", op, nullptr, nullptr, scale, uniforms});
+    static_cast<CallbackLog*>(data)->calls.push_back(
+        {"endPreview", op, inputs ? inputs[0] : nullptr, outputs ? outputs[0] : nullptr, scale, uniforms});
 }
 
 TEST_F(PixelProcessorGPUTest, MesaHandlesBothProbesSoNothingIsReworked)
@@ -339,6 +344,42 @@ TEST_F(PixelProcessorGPUTest, PreviewHandsTheCallbacksOneOverLevelPlusOne)
         expectOperatorException([&] { op->processWindowMip(0, 0, level, 8, 8, 0, 0, nullptr, nullptr, false); },
                                 "Invalid mip level passed to one of an operator's processing methods");
     }
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(PixelProcessorGPUTest, PreviewBringsUniformsUpToDateBetweenTheCallbacks)
+{
+    CallbackLog log;
+    const auto op = makeOperator(LumaretTest::buildColourFilterWithHandles(), nullptr, nullptr, nullptr, nullptr,
+                                 logBeginPreview, logEndPreview, &log);
+    auto level0 = [] {
+        return std::make_shared<TiledImageGPU>(32, 24, PF_RGBA, PET_FLOAT, 64, 64, 2, false, nullptr, nullptr);
+    };
+    MipMappedImage input(level0());
+    MipMappedImage output(level0());
+    MipMappedImage* inputs[] = {&input};
+    MipMappedImage* outputs[] = {&output};
+
+    op->getUniformParameter(0u)->setAll(kShuffle);
+    op->processWindowMip(0, 0, 1, 16, 12, 0, 0, inputs, outputs, false);
+    ASSERT_EQ(log.calls.size(), 2u);
+    for (const auto& call : log.calls) {
+        SCOPED_TRACE(call.name);
+        EXPECT_EQ(call.input, &input);
+        EXPECT_EQ(call.output, &output);
+    }
+    // Uploaded for the callbacks' own drawing.
+    EXPECT_FALSE(op->uniformParametersChanged());
+    GLfloat uploaded[16] = {};
+    const GLhandleARB handle = op->getShaderProgram()->getHandle();
+    const auto transform = std::dynamic_pointer_cast<PPUniformParameterGPU>(op->getUniformParameter(0u));
+    glGetUniformfvARB(handle, transform->getLocation(), uploaded);
+    EXPECT_EQ(std::vector<float>(uploaded, uploaded + 16), std::vector<float>(kShuffle, kShuffle + 16));
+
+    log.calls.clear();
+    MipMappedImage* missing[] = {nullptr};
+    expectOperatorException([&] { op->processWindowMip(0, 0, 1, 16, 12, 0, 0, missing, outputs, false); },
+                            "Missing input images when trying to use a pixel processor");
     EXPECT_TRUE(log.calls.empty());
 }
 
