@@ -103,9 +103,9 @@ private:
 // back afterwards; texture bindings are left as they were found. Every
 // fragment reads its own input texel, whose centre the interpolated texture
 // coordinate hits only up to the rasteriser's float precision (Mesa's
-// llvmpipe is off by up to a few 1e-4 texels on large images): with the
-// linear filtering that images normally carry, each output pixel would take
-// in a trace of its neighbours.
+// llvmpipe misses it by a little, more the wider the image): with the linear
+// filtering that images normally carry, each output pixel would take in a
+// trace of its neighbours, and a plain copy would not be exact.
 class NearestSampling
 {
 public:
