@@ -2,7 +2,9 @@
 
 #include "engine/colour/CACColourMapping.h"
 #include "engine/colour/ColourMappingSolver.h"
+#include "engine/colour/ColourTransformationFilter.h"
 #include "engine/colour/ConeResponseMatrix.h"
+#include "engine/operators/ImageOperator.h"
 #include "engine/operators/UniformParameter.h"
 #include "engine/pixelprocessor/PPDataTypes.h"
 #include "foundation/Exception.h"
@@ -10,6 +12,7 @@
 #include "foundation/RGBColourSpace.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace ProcessingEngine
@@ -51,6 +54,41 @@ ColourAdjustController::ColourAdjustController()
 }
 
 ColourAdjustController::~ColourAdjustController() = default;
+
+// The filter stores the callbacks as the operator's callback types; a change
+// of either signature must not compile into a mismatched call.
+static_assert(std::is_same_v<decltype(&cacBeginProcessFunc), ImOpProcessFunc>,
+              "cacBeginProcessFunc must have the operator's begin-process type");
+static_assert(std::is_same_v<decltype(&cacBeginPreviewFunc), ImOpPreviewFunc>,
+              "cacBeginPreviewFunc must have the operator's begin-preview type");
+
+std::shared_ptr<ImageOperator> ColourAdjustController::generatePixelProcessorImpl(int type)
+{
+    switch (type) {
+    case PPT_CPU:
+        return generatePixelProcessorCPU();
+    case PPT_GPU:
+        return generatePixelProcessorGPU();
+    default:
+        throw Exception(ET_UNKNOWN, "Invalid PixelProcessor type in "
+                                    "ProcessingEngine::ColourAdjustController::generatePixelProcessorImpl");
+    }
+}
+
+std::shared_ptr<ImageOperator> ColourAdjustController::generatePixelProcessorGPU()
+{
+    ColourTransformationFilter filter(cacBeginProcessFunc, this, cacBeginPreviewFunc, this);
+    std::shared_ptr<ImageOperator> imageOperator = filter.generatePixelProcessorGPU();
+    addTransformUniform(imageOperator->getUniformParameter(0u));
+    update();
+    return imageOperator;
+}
+
+std::shared_ptr<ImageOperator> ColourAdjustController::generatePixelProcessorCPU()
+{
+    ColourTransformationFilter filter(nullptr, nullptr, nullptr, nullptr);
+    return filter.generatePixelProcessorCPU();
+}
 
 void ColourAdjustController::update()
 {

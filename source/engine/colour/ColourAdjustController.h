@@ -51,6 +51,23 @@ public:
     ColourAdjustController();
     ~ColourAdjustController() override;
 
+    /// 1 (CPU): `generatePixelProcessorCPU`; 2 (GPU):
+    /// `generatePixelProcessorGPU`; any other type throws `Exception` kind
+    /// `ET_UNKNOWN` "Invalid PixelProcessor type in
+    /// ProcessingEngine::ColourAdjustController::generatePixelProcessorImpl".
+    virtual std::shared_ptr<ImageOperator> generatePixelProcessorImpl(int type);
+    /// A new colour transformation operator whose "transform" uniform this
+    /// controller writes from now on while the operator lives; it starts with
+    /// the current transform. Its begin-process and begin-preview callbacks
+    /// keep the controller's colour spaces in line with the images, through a
+    /// plain pointer to this controller: the controller must outlive every run
+    /// of the operator. Needs the current OpenGL context; throws what the
+    /// operator's construction throws, and then nothing is kept.
+    virtual std::shared_ptr<ImageOperator> generatePixelProcessorGPU();
+    /// Always throws the filter's "not implemented" `Exception`; nothing
+    /// changes.
+    virtual std::shared_ptr<ImageOperator> generatePixelProcessorCPU();
+
     /// Rebuilds the transform and copies its 16 floats into every transform
     /// uniform that still exists (which marks it changed), dropping those that
     /// no longer do.

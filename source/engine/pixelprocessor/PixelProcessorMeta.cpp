@@ -1,14 +1,20 @@
 #include "engine/pixelprocessor/PixelProcessorMeta.h"
 
+#include "engine/operators/ImOpTIDFixedInputWindow.h"
 #include "engine/pixelprocessor/PixelProcessor.h"
-#include "engine/pixelprocessor/PixelProcessorException.h"
+#include "engine/pixelprocessor/PixelProcessorGPU.h"
 #include "foundation/Exception.h"
 
 namespace ProcessingEngine
 {
-PixelProcessorMeta::PixelProcessorMeta(const std::shared_ptr<PixelProcessor>& program,
+PixelProcessorMeta::PixelProcessorMeta(const std::shared_ptr<PixelProcessor>& program, ImOpProcessFunc beginProcess,
+                                       ImOpProcessFunc endProcess, void* processUserData,
+                                       ImOpPreviewFunc beginPreview, ImOpPreviewFunc endPreview,
+                                       void* previewUserData, int option,
                                        const std::shared_ptr<ImOpTIDFixedInputWindow>& inputWindow)
-    : inputWindow(inputWindow), program(program)
+    : beginProcess(beginProcess), endProcess(endProcess), processUserData(processUserData),
+      beginPreview(beginPreview), endPreview(endPreview), previewUserData(previewUserData), option(option),
+      inputWindow(inputWindow), program(program)
 {
 }
 
@@ -29,9 +35,8 @@ std::shared_ptr<ImageOperator> PixelProcessorMeta::generatePixelProcessorImpl(in
 
 std::shared_ptr<ImageOperator> PixelProcessorMeta::generatePixelProcessorGPU()
 {
-    throw PixelProcessorException(PPE_UNKNOWN_ERROR, "ProcessingEngine::PixelProcessorMeta::generatePixelProcessorGPU "
-                                                     "is not available: the GPU program operator is not part of "
-                                                     "this build yet");
+    return std::make_shared<PixelProcessorGPU>(program, beginProcess, endProcess, processUserData, beginPreview,
+                                               endPreview, previewUserData, inputWindow, nullptr);
 }
 
 std::shared_ptr<ImageOperator> PixelProcessorMeta::generatePixelProcessorCPU()

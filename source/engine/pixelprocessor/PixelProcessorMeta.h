@@ -1,10 +1,11 @@
 #pragma once
 
+#include "engine/operators/ImageOperator.h"
+
 #include <memory>
 
 namespace ProcessingEngine
 {
-class ImageOperator;
 class ImOpTIDFixedInputWindow;
 class PixelProcessor;
 
@@ -15,18 +16,20 @@ enum PixelProcessorType
     PPT_GPU = 2
 };
 
-/// Base of a filter defined by a pixel-processor program: holds the program
-/// and the fixed input window that every generated operator shares, and makes
-/// an implementation of the program on request. Each request makes a new
-/// operator; the filter keeps nothing of it.
-///
-/// The operator callbacks that a filter hands to its operators, and the GPU
-/// operator itself, arrive with the image operators; until then a GPU request
-/// is refused.
+/// Base of a filter defined by a pixel-processor program: holds the program,
+/// the callbacks that the generated operators call around their processing and
+/// preview runs, and the fixed input window that every generated operator
+/// shares; makes an implementation of the program on request. Each request
+/// makes a new operator, which shares the program, the callbacks and the
+/// window; the filter keeps nothing of it and may go first.
 class PixelProcessorMeta
 {
 public:
-    PixelProcessorMeta(const std::shared_ptr<PixelProcessor>& program,
+    /// Stores every value for the operators to come. Callbacks may be null;
+    /// `option` is kept for derived filters (none of the system's reads it).
+    PixelProcessorMeta(const std::shared_ptr<PixelProcessor>& program, ImOpProcessFunc beginProcess,
+                       ImOpProcessFunc endProcess, void* processUserData, ImOpPreviewFunc beginPreview,
+                       ImOpPreviewFunc endPreview, void* previewUserData, int option,
                        const std::shared_ptr<ImOpTIDFixedInputWindow>& inputWindow);
     virtual ~PixelProcessorMeta();
 
@@ -36,7 +39,9 @@ public:
     /// ProcessingEngine::PixelProcessorMeta::generatePixelProcessorImpl".
     virtual std::shared_ptr<ImageOperator> generatePixelProcessorImpl(int kind);
 
-    /// A new GPU operator of the program.
+    /// A new `PixelProcessorGPU` of the program with the stored callbacks and
+    /// input window; its uniform parameters are the program's, in order. Needs
+    /// the current OpenGL context; throws what its construction throws.
     virtual std::shared_ptr<ImageOperator> generatePixelProcessorGPU();
 
     /// Always throws `Exception` `ET_UNKNOWN`
@@ -47,7 +52,16 @@ public:
     const std::shared_ptr<PixelProcessor>& getPixelProcessor() const { return program; }
     const std::shared_ptr<ImOpTIDFixedInputWindow>& getInputWindow() const { return inputWindow; }
 
+    int getOption() const { return option; }
+
 private:
+    ImOpProcessFunc beginProcess;
+    ImOpProcessFunc endProcess;
+    void* processUserData;
+    ImOpPreviewFunc beginPreview;
+    ImOpPreviewFunc endPreview;
+    void* previewUserData;
+    int option;
     std::shared_ptr<ImOpTIDFixedInputWindow> inputWindow;
     std::shared_ptr<PixelProcessor> program;
 };

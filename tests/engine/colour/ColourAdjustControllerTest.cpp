@@ -792,4 +792,37 @@ TEST(ColourAdjustController, BeginCallbacksRefuseNullPointers)
     }
 }
 
+TEST(ColourAdjustController, RefusesImplementationsOtherThanTheGPUOne)
+{
+    // Neither refusal needs the graphics card, and neither changes the
+    // controller: no build, no notification.
+    const struct
+    {
+        int type;
+        const char* details;
+    } rows[] = {
+        {1, "ProcessingEngine::PixelProcessorMeta::generatePixelProcessorCPU is not implemented yet."},
+        {0, "Invalid PixelProcessor type in ProcessingEngine::ColourAdjustController::generatePixelProcessorImpl"},
+        {3, "Invalid PixelProcessor type in ProcessingEngine::ColourAdjustController::generatePixelProcessorImpl"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        InspectableController controller;
+        RecordingListener listener;
+        controller.addListener(&listener);
+        const int buildsBefore = controller.builds;
+        try {
+            controller.generatePixelProcessorImpl(row.type);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.getKind(), ET_UNKNOWN);
+            EXPECT_EQ(error.getTitle(), "An unknown error occurred");
+            EXPECT_EQ(error.getDetails(), row.details);
+        }
+        EXPECT_EQ(controller.builds, buildsBefore);
+        EXPECT_TRUE(listener.events.empty());
+        EXPECT_TRUE(controller.getTransform().isIdentity(1e-6f));
+    }
+}
+
 } // namespace

@@ -229,7 +229,8 @@ TEST(PixelProcessor, RefusesNullAndForeignObjects)
 
 TEST(PixelProcessorMeta, CpuAndUnknownKindsAreRefusedWithPlainExceptions)
 {
-    PixelProcessorMeta meta(std::make_shared<PixelProcessor>(1, 1), nullptr);
+    PixelProcessorMeta meta(std::make_shared<PixelProcessor>(1, 1), nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, 0, nullptr);
     struct Row
     {
         int kind;
