@@ -235,7 +235,11 @@ std::shared_ptr<Image> TiledImage::getTileByIdx(std::uint32_t index, TileAccess 
         allocateTile(column, row);
     } else if (overlap != 0) {
         catchUpWithSyncGroup(column, row);
-        if (borderFlags[index] != 0)
+        // Borders only repeat the neighbours' own pixels, so a tile handed
+        // out for writing keeps its stale flags and is refreshed when it is
+        // next read. Refreshing here cost an operator pass over a tiled
+        // output one small render per border, only to be overwritten.
+        if (access == TA_READ && borderFlags[index] != 0)
             syncTileBorders(column, row);
     }
     if (access == TA_WRITE) {

@@ -222,6 +222,34 @@ TEST(TiledImage, WritesMarkTheNeighboursWhoseBordersRepeatTheTileAndReadsRefresh
     EXPECT_EQ(flagsOf(image), (Flags{0, 0x02, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST(TiledImage, AStaleTileTakenForWritingIsRefreshedAtItsNextRead)
+{
+    // A pass that writes every tile of an output in turn: tile (0, 0) goes
+    // stale when tile (1, 0) is written, is itself written (its own pixels),
+    // and its right border must show tile (1, 0)'s latest pixels once read.
+    auto source = CodedImages::makeCoded(6, 6);
+    TiledImageCPU image(6, 6, PF_RGBA, PET_UINT8, 4, 4, 2, nullptr, nullptr);
+    image.copy(*source);
+    expectTilesShow(image, CodedImages::codeAt);
+    ASSERT_EQ(flagsOf(image), Flags(9, 0));
+
+    const Pixel first = {10, 20, 30, 255};
+    const Pixel second = {40, 50, 60, 255};
+    CodedImages::setPixel(cpuTile(image.getTile(1, 0, TA_WRITE)), 0, 0, first);
+    ASSERT_EQ(image.getBorderFlags(0), TiledImage::kStaleRight);
+
+    ImageCPU& written = cpuTile(image.getTile(0, 0, TA_WRITE));
+    EXPECT_EQ(image.getBorderFlags(0), TiledImage::kStaleRight) << "writing refreshes nothing yet";
+    CodedImages::setPixel(written, 0, 0, second);
+
+    CodedImages::setPixel(cpuTile(image.getTile(1, 0, TA_WRITE)), 1, 0, second);
+    ImageCPU& read = cpuTile(image.getTileByIdx(0, TA_READ));
+    EXPECT_EQ(image.getBorderFlags(0), 0);
+    EXPECT_EQ(CodedImages::pixelAt(read, 0, 0), second) << "its own pixels kept";
+    EXPECT_EQ(CodedImages::pixelAt(read, 2, 0), first) << "right border from tile (1, 0)";
+    EXPECT_EQ(CodedImages::pixelAt(read, 3, 0), second);
+}
+
 TEST(TiledImage, BordersPastThePictureRepeatItsEdge)
 {
     // Tiles 4 x 4, overlap 2 (step 2), image 3 x 3: tile 0 is 4 x 4 and
