@@ -87,6 +87,25 @@ std::string constantElementText(int elementType, const void* data, int index)
 }
 
 const char kSwizzleLetters[4] = {'r', 'g', 'b', 'a'};
+
+// Conditions, loop headers and the two sides of an assignment are
+// expressions, not statements: nothing written inside them may write a
+// statement terminator. Holds the terminator back for its lifetime.
+class ExpressionScope
+{
+public:
+    explicit ExpressionScope(PPGPUCompilerState& state) : state(state), terminator(state.terminator)
+    {
+        state.terminator = 0;
+    }
+    ~ExpressionScope() { state.terminator = terminator; }
+    ExpressionScope(const ExpressionScope&) = delete;
+    ExpressionScope& operator=(const ExpressionScope&) = delete;
+
+private:
+    PPGPUCompilerState& state;
+    const char terminator;
+};
 } // namespace
 
 PixelProcessorGLSLGenerator::PixelProcessorGLSLGenerator(bool rectangleTextures) : rectangleTextures(rectangleTextures)
@@ -313,14 +332,10 @@ void PixelProcessorGLSLGenerator::generateIfBegin(const std::shared_ptr<PPOperat
                                                   PPCompilerState& state)
 {
     PPGPUCompilerState& gpu = gpuState(state);
-    // A condition is an expression, not a statement: nothing inside it may
-    // write a statement terminator.
-    const char terminator = gpu.terminator;
-    gpu.terminator = 0;
+    ExpressionScope expression(gpu);
     gpu.stream << "if(";
     condition->generateCode(*this, state);
     gpu.stream << ")\n{\n";
-    gpu.terminator = terminator;
 }
 
 void PixelProcessorGLSLGenerator::generateElse(const std::shared_ptr<PPOperation>& condition, PPCompilerState& state)
@@ -343,8 +358,7 @@ void PixelProcessorGLSLGenerator::generateForLoopBegin(const std::shared_ptr<PPO
                                                        PPCompilerState& state)
 {
     PPGPUCompilerState& gpu = gpuState(state);
-    const char terminator = gpu.terminator;
-    gpu.terminator = 0;
+    ExpressionScope expression(gpu);
     gpu.stream << "for(";
     if (init)
         init->generateCode(*this, state);
@@ -355,7 +369,6 @@ void PixelProcessorGLSLGenerator::generateForLoopBegin(const std::shared_ptr<PPO
     if (increment)
         increment->generateCode(*this, state);
     gpu.stream << ")\n{\n";
-    gpu.terminator = terminator;
 }
 
 void PixelProcessorGLSLGenerator::generateForLoopEnd(PPCompilerState& state)
@@ -452,13 +465,14 @@ void PixelProcessorGLSLGenerator::generateAssignment(const std::shared_ptr<PPDat
         throw PixelProcessorException(PPE_OBJECT_ERROR,
                                       "Attempted to perform an assignment operation on incompatible types");
     const char terminator = gpu.terminator;
-    gpu.terminator = 0;
-    target->generateCode(*this, state);
-    gpu.stream << " = ";
-    source->generateCode(*this, state);
+    {
+        ExpressionScope expression(gpu);
+        target->generateCode(*this, state);
+        gpu.stream << " = ";
+        source->generateCode(*this, state);
+    }
     if (terminator != 0)
         gpu.stream << terminator << "\n";
-    gpu.terminator = terminator;
 }
 
 void PixelProcessorGLSLGenerator::writeTextureCallStart(const PPDataTypeDescriptor& input, std::ostream& stream) const
@@ -553,6 +567,32 @@ void PixelProcessorGLSLGenerator::writeNamedRead(const std::string& name,
     }
 }
 
+void PixelProcessorGLSLGenerator::writeIndices(const std::shared_ptr<PPDataReadAccessor>& first,
+                                               const std::shared_ptr<PPDataReadAccessor>& second,
+                                               PPCompilerState& state)
+{
+    std::ostream& out = gpuState(state).stream;
+    out << "[";
+    first->generateCode(*this, state);
+    if (second) {
+        out << "][";
+        second->generateCode(*this, state);
+    }
+    out << "]";
+}
+
+void PixelProcessorGLSLGenerator::writeArguments(const OperandList& arguments, PPCompilerState& state)
+{
+    std::ostream& out = gpuState(state).stream;
+    out << "(";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0)
+            out << ", ";
+        arguments[i]->generateCode(*this, state);
+    }
+    out << ")";
+}
+
 void PixelProcessorGLSLGenerator::generateUniformRead(const std::shared_ptr<PPUniformParameter>& parameter,
                                                       const std::shared_ptr<PPDataReadAccessor>& arrayIndex,
                                                       PPCompilerState& state)
@@ -580,14 +620,7 @@ void PixelProcessorGLSLGenerator::generateUniformElementRead(const std::shared_p
     if (!columnIndex)
         return;
     // GLSL indexes a matrix by column first: m[column][row].
-    std::ostream& out = gpuState(state).stream;
-    out << "[";
-    columnIndex->generateCode(*this, state);
-    if (rowIndex) {
-        out << "][";
-        rowIndex->generateCode(*this, state);
-    }
-    out << "]";
+    writeIndices(columnIndex, rowIndex, state);
 }
 
 void PixelProcessorGLSLGenerator::emitDataType(const std::shared_ptr<PPVariable>& variable, PPCompilerState& state)
@@ -621,12 +654,7 @@ void PixelProcessorGLSLGenerator::generateVariableElementRead(const std::shared_
                                                               PPCompilerState& state)
 {
     writeNamedRead(variable->getName(), arrayIndex, state);
-    std::ostream& out = gpuState(state).stream;
-    out << "[";
-    firstIndex->generateCode(*this, state);
-    out << "][";
-    secondIndex->generateCode(*this, state);
-    out << "]";
+    writeIndices(firstIndex, secondIndex, state);
 }
 
 void PixelProcessorGLSLGenerator::generateVariableWrite(const std::shared_ptr<PPVariable>& variable,
@@ -659,14 +687,8 @@ void PixelProcessorGLSLGenerator::generateVectorCast(OperandList operands, int n
     if (elementType < PPET_BOOL || elementType > PPET_DOUBLE)
         throw PixelProcessorException(PPE_UNKNOWN_ERROR,
                                       "Corrupt data in ProcessingEngine::PixelProcessorGPU::generateVectorCast");
-    std::ostream& out = gpuState(state).stream;
-    out << vectorPrefix(elementType) << "vec" << numComponents << "(";
-    for (std::size_t i = 0; i < operands.size(); ++i) {
-        if (i > 0)
-            out << ", ";
-        operands[i]->generateCode(*this, state);
-    }
-    out << ")";
+    gpuState(state).stream << vectorPrefix(elementType) << "vec" << numComponents;
+    writeArguments(operands, state);
 }
 
 void PixelProcessorGLSLGenerator::generateSwizzledVectorCast(OperandList operands, const PPSwizzle& swizzle,
@@ -780,12 +802,7 @@ void PixelProcessorGLSLGenerator::generateMatrixConstantElementRead(PPMatrixCons
 {
     generateMatrixConstantRead(constant, state);
     // Indexed as GLSL indexes matrices, column first, like uniform elements.
-    std::ostream& out = gpuState(state).stream;
-    out << "[";
-    columnIndex->generateCode(*this, state);
-    out << "][";
-    rowIndex->generateCode(*this, state);
-    out << "]";
+    writeIndices(columnIndex, rowIndex, state);
 }
 
 void PixelProcessorGLSLGenerator::generateBuiltInFunctionCall(int functionId, OperandList arguments,
@@ -793,13 +810,7 @@ void PixelProcessorGLSLGenerator::generateBuiltInFunctionCall(int functionId, Op
 {
     const std::string name = PPBuiltInFunctionCall::getFunctionName(functionId);
     PPBuiltInFunctionCall::assertOperandsValid(functionId, arguments);
-    std::ostream& out = gpuState(state).stream;
-    out << name << "(";
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (i > 0)
-            out << ", ";
-        arguments[i]->generateCode(*this, state);
-    }
-    out << ")";
+    gpuState(state).stream << name;
+    writeArguments(arguments, state);
 }
 } // namespace ProcessingEngine

@@ -161,6 +161,11 @@ private:
     void writeTextureCallEnd(const PPDataTypeDescriptor& input, std::ostream& stream) const;
     void writeNamedRead(const std::string& name, const std::shared_ptr<PPDataReadAccessor>& arrayIndex,
                         PPCompilerState& state);
+    /// `[first]`, or `[first][second]` when `second` is given.
+    void writeIndices(const std::shared_ptr<PPDataReadAccessor>& first,
+                      const std::shared_ptr<PPDataReadAccessor>& second, PPCompilerState& state);
+    /// `(a, b, ...)`: the arguments of a call or constructor.
+    void writeArguments(const OperandList& arguments, PPCompilerState& state);
     void writeUniformDeclaration(const std::string& name, int dataType, int elementType, int numComponents,
                                  int arrayLength, const void* data, PPUniformFreezeInfo* freezeInfo,
                                  PPGPUCompilerState& state);
