@@ -1,37 +1,18 @@
 #include "engine/pixelprocessor/PPVectorVariableReadAccessor.h"
 
+#include "engine/pixelprocessor/PPVariableAccessorChecks.h"
 #include "engine/pixelprocessor/PPVectorVariable.h"
 #include "engine/pixelprocessor/PPVectorVariableWriteAccessor.h"
-#include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"
 
 namespace ProcessingEngine
 {
-namespace
-{
-const PPVectorVariable& checkedVariable(const std::shared_ptr<PPVectorVariable>& variable)
-{
-    if (!variable)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "A NULL variable was passed to a vector variable accessor");
-    return *variable;
-}
-
-std::shared_ptr<PPVectorVariable> checkedReplacement(const PPVectorVariable& current,
-                                                     const std::shared_ptr<PPVariable>& replacement)
-{
-    auto vector = std::dynamic_pointer_cast<PPVectorVariable>(replacement);
-    if (!vector || vector->getElementType() != current.getElementType() ||
-        vector->getNumElements() != current.getNumElements() || vector->getArrayLength() != current.getArrayLength())
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Attempted to replace a variable with one of a different type");
-    return vector;
-}
-} // namespace
-
 PPVectorVariableReadAccessor::PPVectorVariableReadAccessor(PixelProcessor* owner,
                                                            const std::shared_ptr<PPVectorVariable>& variable,
                                                            const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPVectorReadAccessor(checkedVariable(variable).getElementType(), owner, variable->getNumElements(), arrayIndex),
+      PPVectorReadAccessor(checkedAccessorVariable(variable).getElementType(), owner, variable->getNumElements(),
+                           arrayIndex),
       variable(variable)
 {
 }
@@ -40,8 +21,8 @@ PPVectorVariableReadAccessor::PPVectorVariableReadAccessor(const PPSwizzle& swiz
                                                            const std::shared_ptr<PPVectorVariable>& variable,
                                                            const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPVectorReadAccessor(swizzle, checkedVariable(variable).getElementType(), variable->getNumElements(), owner,
-                           arrayIndex),
+      PPVectorReadAccessor(swizzle, checkedAccessorVariable(variable).getElementType(),
+                           variable->getNumElements(), owner, arrayIndex),
       variable(variable)
 {
 }

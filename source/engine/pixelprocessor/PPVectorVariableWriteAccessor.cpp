@@ -1,35 +1,16 @@
 #include "engine/pixelprocessor/PPVectorVariableWriteAccessor.h"
 
+#include "engine/pixelprocessor/PPVariableAccessorChecks.h"
 #include "engine/pixelprocessor/PPVectorVariable.h"
-#include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"
 
 namespace ProcessingEngine
 {
-namespace
-{
-const PPVectorVariable& checkedVariable(const std::shared_ptr<PPVectorVariable>& variable)
-{
-    if (!variable)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "A NULL variable was passed to a vector variable accessor");
-    return *variable;
-}
-
-std::shared_ptr<PPVectorVariable> checkedReplacement(const PPVectorVariable& current,
-                                                     const std::shared_ptr<PPVariable>& replacement)
-{
-    auto vector = std::dynamic_pointer_cast<PPVectorVariable>(replacement);
-    if (!vector || vector->getElementType() != current.getElementType() ||
-        vector->getNumElements() != current.getNumElements() || vector->getArrayLength() != current.getArrayLength())
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Attempted to replace a variable with one of a different type");
-    return vector;
-}
-} // namespace
-
 PPVectorVariableWriteAccessor::PPVectorVariableWriteAccessor(PixelProcessor* owner,
                                                              const std::shared_ptr<PPVectorVariable>& variable,
                                                              const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
-    : PPVectorWriteAccessor(checkedVariable(variable).getElementType(), owner, variable->getNumElements(), arrayIndex),
+    : PPVectorWriteAccessor(checkedAccessorVariable(variable).getElementType(), owner, variable->getNumElements(),
+                            arrayIndex),
       variable(variable)
 {
 }
@@ -37,8 +18,8 @@ PPVectorVariableWriteAccessor::PPVectorVariableWriteAccessor(PixelProcessor* own
 PPVectorVariableWriteAccessor::PPVectorVariableWriteAccessor(const PPSwizzle& swizzle, PixelProcessor* owner,
                                                              const std::shared_ptr<PPVectorVariable>& variable,
                                                              const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
-    : PPVectorWriteAccessor(swizzle, checkedVariable(variable).getElementType(), variable->getNumElements(), owner,
-                            arrayIndex),
+    : PPVectorWriteAccessor(swizzle, checkedAccessorVariable(variable).getElementType(),
+                            variable->getNumElements(), owner, arrayIndex),
       variable(variable)
 {
 }
