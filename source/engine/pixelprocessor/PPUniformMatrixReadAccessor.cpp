@@ -46,7 +46,8 @@ PPUniformMatrixReadAccessor::PPUniformMatrixReadAccessor(const std::shared_ptr<P
                                                          PixelProcessor* owner,
                                                          const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPMatrixReadAccessor(checkedParameter(parameter).getElementType(), sizeOf(*parameter), owner, arrayIndex),
+      PPMatrixReadAccessor(checkedParameter(parameter).getElementType(), sizeOf(checkedParameter(parameter)), owner,
+                           arrayIndex),
       PPUniformAccessor(parameter)
 {
     requireMatrix(*parameter);
@@ -56,8 +57,8 @@ PPUniformMatrixReadAccessor::PPUniformMatrixReadAccessor(int row, int column, Pi
                                                          const std::shared_ptr<PPUniformParameter>& parameter,
                                                          const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPMatrixReadAccessor(checkedIndex(row), checkedParameter(parameter).getElementType(), sizeOf(*parameter), owner,
-                           arrayIndex, checkedIndex(column)),
+      PPMatrixReadAccessor(checkedIndex(row), checkedParameter(parameter).getElementType(),
+                           sizeOf(checkedParameter(parameter)), owner, arrayIndex, checkedIndex(column)),
       PPUniformAccessor(parameter)
 {
     requireMatrix(*parameter);
@@ -69,8 +70,8 @@ PPUniformMatrixReadAccessor::PPUniformMatrixReadAccessor(const std::shared_ptr<P
                                                          const std::shared_ptr<PPUniformParameter>& parameter,
                                                          const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPMatrixReadAccessor(sizeOf(checkedParameter(parameter)), rowIndex, columnIndex, parameter->getElementType(),
-                           owner, arrayIndex),
+      PPMatrixReadAccessor(sizeOf(checkedParameter(parameter)), rowIndex, columnIndex,
+                           checkedParameter(parameter).getElementType(), owner, arrayIndex),
       PPUniformAccessor(parameter)
 {
     requireMatrix(*parameter);

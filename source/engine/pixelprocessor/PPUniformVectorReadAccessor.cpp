@@ -29,8 +29,8 @@ PPUniformVectorReadAccessor::PPUniformVectorReadAccessor(const std::shared_ptr<P
                                                          PixelProcessor* owner,
                                                          const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPVectorReadAccessor(checkedParameter(parameter).getElementType(), owner, parameter->getNumComponents(),
-                           arrayIndex),
+      PPVectorReadAccessor(checkedParameter(parameter).getElementType(), owner,
+                           checkedParameter(parameter).getNumComponents(), arrayIndex),
       PPUniformAccessor(parameter)
 {
     requireVector(*parameter);
@@ -40,8 +40,8 @@ PPUniformVectorReadAccessor::PPUniformVectorReadAccessor(int elementIndex, Pixel
                                                          const std::shared_ptr<PPUniformParameter>& parameter,
                                                          const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPVectorReadAccessor(elementIndex, checkedParameter(parameter).getElementType(), parameter->getNumComponents(),
-                           owner, arrayIndex),
+      PPVectorReadAccessor(elementIndex, checkedParameter(parameter).getElementType(),
+                           checkedParameter(parameter).getNumComponents(), owner, arrayIndex),
       PPUniformAccessor(parameter)
 {
     requireVector(*parameter);
@@ -51,8 +51,8 @@ PPUniformVectorReadAccessor::PPUniformVectorReadAccessor(const PPSwizzle& swizzl
                                                          const std::shared_ptr<PPUniformParameter>& parameter,
                                                          const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPVectorReadAccessor(swizzle, checkedParameter(parameter).getElementType(), parameter->getNumComponents(), owner,
-                           arrayIndex),
+      PPVectorReadAccessor(swizzle, checkedParameter(parameter).getElementType(),
+                           checkedParameter(parameter).getNumComponents(), owner, arrayIndex),
       PPUniformAccessor(parameter)
 {
     requireVector(*parameter);

@@ -11,8 +11,8 @@ PPVectorVariableReadAccessor::PPVectorVariableReadAccessor(PixelProcessor* owner
                                                            const std::shared_ptr<PPVectorVariable>& variable,
                                                            const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPVectorReadAccessor(checkedAccessorVariable(variable).getElementType(), owner, variable->getNumElements(),
-                           arrayIndex),
+      PPVectorReadAccessor(checkedAccessorVariable(variable).getElementType(), owner,
+                           checkedAccessorVariable(variable).getNumElements(), arrayIndex),
       variable(variable)
 {
 }
@@ -22,7 +22,7 @@ PPVectorVariableReadAccessor::PPVectorVariableReadAccessor(const PPSwizzle& swiz
                                                            const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
       PPVectorReadAccessor(swizzle, checkedAccessorVariable(variable).getElementType(),
-                           variable->getNumElements(), owner, arrayIndex),
+                           checkedAccessorVariable(variable).getNumElements(), owner, arrayIndex),
       variable(variable)
 {
 }

@@ -9,8 +9,8 @@ namespace ProcessingEngine
 PPVectorVariableWriteAccessor::PPVectorVariableWriteAccessor(PixelProcessor* owner,
                                                              const std::shared_ptr<PPVectorVariable>& variable,
                                                              const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
-    : PPVectorWriteAccessor(checkedAccessorVariable(variable).getElementType(), owner, variable->getNumElements(),
-                            arrayIndex),
+    : PPVectorWriteAccessor(checkedAccessorVariable(variable).getElementType(), owner,
+                            checkedAccessorVariable(variable).getNumElements(), arrayIndex),
       variable(variable)
 {
 }
@@ -19,7 +19,7 @@ PPVectorVariableWriteAccessor::PPVectorVariableWriteAccessor(const PPSwizzle& sw
                                                              const std::shared_ptr<PPVectorVariable>& variable,
                                                              const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPVectorWriteAccessor(swizzle, checkedAccessorVariable(variable).getElementType(),
-                            variable->getNumElements(), owner, arrayIndex),
+                            checkedAccessorVariable(variable).getNumElements(), owner, arrayIndex),
       variable(variable)
 {
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace
@@ -143,6 +144,39 @@ TEST_F(PPUniformTest, AccessorsRefuseParametersOfAnotherDataType)
     expectPPError([&] { PPUniformVectorReadAccessor(PPSwizzle(0, 4), p(), vector, nullptr); }, PPE_COMPILATION_FAILED,
                   "Swizzle indices exceed the vector length");
     (void)matrix;
+}
+
+// Every constructor must throw before anything reads the missing parameter,
+// whichever order the compiler evaluates the base-class arguments in.
+TEST_F(PPUniformTest, AccessorsRefuseANullParameter)
+{
+    const std::shared_ptr<PPUniformParameter> none;
+    const char* vectorText =
+        "A NULL pointer was passed to ProcessingEngine::PPUniformVectorReadAccessor::PPUniformVectorReadAccessor";
+    const char* matrixText =
+        "A NULL pointer was passed to ProcessingEngine::PPUniformMatrixReadAccessor::PPUniformMatrixReadAccessor";
+    auto row = std::make_shared<PPScalarConstant>(1, p());
+    auto column = std::make_shared<PPScalarConstant>(0, p());
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"scalar", [&] { PPUniformScalarReadAccessor(none, p(), nullptr); },
+         "A NULL pointer was passed to ProcessingEngine::PPUniformScalarReadAccessor::PPUniformScalarReadAccessor"},
+        {"vector", [&] { PPUniformVectorReadAccessor(none, p(), nullptr); }, vectorText},
+        {"vector element", [&] { PPUniformVectorReadAccessor(1, p(), none, nullptr); }, vectorText},
+        {"swizzled vector", [&] { PPUniformVectorReadAccessor(PPSwizzle(0), p(), none, nullptr); }, vectorText},
+        {"matrix", [&] { PPUniformMatrixReadAccessor(none, p(), nullptr); }, matrixText},
+        {"matrix element", [&] { PPUniformMatrixReadAccessor(1, 0, p(), none, nullptr); }, matrixText},
+        {"matrix element by nodes", [&] { PPUniformMatrixReadAccessor(row, column, p(), none, nullptr); },
+         matrixText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectPPError(c.make, PPE_UNKNOWN_ERROR, c.text);
+    }
 }
 
 TEST_F(PPUniformTest, MatrixElementIndicesMustLieInTheMatrix)

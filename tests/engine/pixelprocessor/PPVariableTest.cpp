@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -145,6 +146,33 @@ TEST_F(PPVariableTest, ReplacingAVariableRequiresTheSameType)
     auto otherCounter = std::make_shared<PPScalarVariable>("j", p());
     writer->replaceVariable(otherCounter);
     EXPECT_EQ(writer->getVariable(), otherCounter);
+}
+
+TEST_F(PPVariableTest, VariableAccessorsRefuseANullVariable)
+{
+    const std::shared_ptr<PPScalarVariable> noScalar;
+    const std::shared_ptr<PPVectorVariable> noVector;
+    const char* scalarText = "A NULL variable was passed to a scalar variable accessor";
+    const char* vectorText = "A NULL variable was passed to a vector variable accessor";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"scalar read", [&] { PPScalarReadAccessor(p(), noScalar, nullptr); }, scalarText},
+        {"scalar write", [&] { PPScalarWriteAccessor(p(), noScalar, nullptr); }, scalarText},
+        {"vector read", [&] { PPVectorVariableReadAccessor(p(), noVector, nullptr); }, vectorText},
+        {"swizzled vector read", [&] { PPVectorVariableReadAccessor(PPSwizzle(0), p(), noVector, nullptr); },
+         vectorText},
+        {"vector write", [&] { PPVectorVariableWriteAccessor(p(), noVector, nullptr); }, vectorText},
+        {"swizzled vector write", [&] { PPVectorVariableWriteAccessor(PPSwizzle(0), p(), noVector, nullptr); },
+         vectorText},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        expectPPError(row.make, PPE_UNKNOWN_ERROR, row.text);
+    }
 }
 
 TEST_F(PPVariableTest, VariableAccessorsEmitTheirVariableAndIndex)
