@@ -4,6 +4,7 @@
 #include "engine/pixelprocessor/PPMatrixConstant.h"
 #include "engine/pixelprocessor/PPScalarConstant.h"
 #include "engine/pixelprocessor/PPVectorConstant.h"
+#include "engine/pixelprocessor/PixelProcessorException.h"
 
 #include <cstring>
 
@@ -12,6 +13,31 @@ namespace ProcessingEngine
 PPConstant::PPConstant(PixelProcessor* owner, std::vector<uint8_t> data)
     : PPDataReadAccessor(owner, nullptr), data(std::move(data))
 {
+}
+
+std::vector<uint8_t> copiedConstantBytes(int elementType, const void* values, int count, const char* typeText,
+                                         const char* nullText)
+{
+    const int elementSize = getPPConstantElementSize(elementType);
+    if (elementSize == 0)
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, typeText);
+    if (!values)
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, nullText);
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(count) * elementSize);
+    std::memcpy(bytes.data(), values, bytes.size());
+    return bytes;
+}
+
+std::vector<uint8_t> wholeConstantBytes(const PPConstant& source, const char* typeText)
+{
+    const int elementSize = getPPConstantElementSize(source.getElementType());
+    if (elementSize == 0)
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, typeText);
+    const int dataSize = source.getNumElements() * elementSize;
+    if (dataSize != source.getDataSize())
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Corrupt vector constant data");
+    const auto* bytes = static_cast<const uint8_t*>(source.getData());
+    return std::vector<uint8_t>(bytes, bytes + dataSize);
 }
 
 std::shared_ptr<PPConstant> PPConstant::evaluate(PixelProcessorInterpreter&, bool, bool)

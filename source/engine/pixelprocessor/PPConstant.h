@@ -46,4 +46,17 @@ protected:
 /// whose indices are not constants are equal only when they share the index
 /// nodes and their data is identical.
 bool equalConstants(const PPConstant& a, const PPConstant& b);
+
+/// The bytes of `count` elements of `elementType` copied from `values`, for a
+/// constant's constructor. An element type without a size throws
+/// `PPE_UNKNOWN_ERROR` `typeText`, a null `values` `PPE_UNKNOWN_ERROR`
+/// `nullText`, in that order.
+std::vector<uint8_t> copiedConstantBytes(int elementType, const void* values, int count, const char* typeText,
+                                         const char* nullText);
+
+/// The bytes of every element `source` holds, for a constant derived from it.
+/// An element type without a size throws `PPE_UNKNOWN_ERROR` `typeText`; a
+/// source that does not hold exactly what it shows (itself a selection of a
+/// larger constant) throws `PPE_UNKNOWN_ERROR` "Corrupt vector constant data".
+std::vector<uint8_t> wholeConstantBytes(const PPConstant& source, const char* typeText);
 } // namespace ProcessingEngine

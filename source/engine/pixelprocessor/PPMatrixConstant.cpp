@@ -4,8 +4,6 @@
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"
 
-#include <cstring>
-
 namespace ProcessingEngine
 {
 namespace
@@ -19,29 +17,15 @@ std::vector<uint8_t> checkedMatrixBytes(int elementType, const void* values, int
         throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Cannot create a matrix constant of size greater than 4");
     if (size < 2)
         throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Cannot create a matrix constant of size less than 2");
-    const int elementSize = getPPConstantElementSize(elementType);
-    if (elementSize == 0)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, kSubElementError);
-    if (!values)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "A NULL pointer was passed to ProcessingEngine::PPMatrixConstant::PPMatrixConstant");
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(size) * size * elementSize);
-    std::memcpy(bytes.data(), values, bytes.size());
-    return bytes;
+    return copiedConstantBytes(elementType, values, size * size, kSubElementError,
+                               "A NULL pointer was passed to ProcessingEngine::PPMatrixConstant::PPMatrixConstant");
 }
 
+// Only a whole matrix has an element to select: the element of an element is
+// refused.
 std::vector<uint8_t> elementSourceBytes(const PPMatrixConstant& source)
 {
-    const int elementSize = getPPConstantElementSize(source.getElementType());
-    if (elementSize == 0)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, kSubElementError);
-    // Only a whole matrix has an element to select: the element of an element
-    // is refused.
-    const int dataSize = source.getNumElements() * elementSize;
-    if (dataSize != source.getDataSize())
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Corrupt vector constant data");
-    const auto* bytes = static_cast<const uint8_t*>(source.getData());
-    return std::vector<uint8_t>(bytes, bytes + dataSize);
+    return wholeConstantBytes(source, kSubElementError);
 }
 
 template <class T>

@@ -4,8 +4,6 @@
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"
 
-#include <cstring>
-
 namespace ProcessingEngine
 {
 namespace
@@ -19,29 +17,15 @@ std::vector<uint8_t> checkedVectorBytes(int elementType, const void* values, int
         throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Cannot create a vector constant of length greater than 4");
     if (length < 1)
         throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Cannot create a vector constant of length less than 1");
-    const int elementSize = getPPConstantElementSize(elementType);
-    if (elementSize == 0)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, kSubElementError);
-    if (!values)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "A NULL pointer was passed to ProcessingEngine::PPVectorConstant::PPVectorConstant");
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(length) * elementSize);
-    std::memcpy(bytes.data(), values, bytes.size());
-    return bytes;
+    return copiedConstantBytes(elementType, values, length, kSubElementError,
+                               "A NULL pointer was passed to ProcessingEngine::PPVectorConstant::PPVectorConstant");
 }
 
+// The source must hold exactly what it shows: a constant that is itself a
+// selection of a longer vector cannot be swizzled again.
 std::vector<uint8_t> swizzleSourceBytes(const PPVectorConstant& source)
 {
-    const int elementSize = getPPConstantElementSize(source.getElementType());
-    if (elementSize == 0)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, kSubElementError);
-    // The source must hold exactly what it shows: a constant that is itself a
-    // selection of a longer vector cannot be swizzled again.
-    const int dataSize = source.getNumElements() * elementSize;
-    if (dataSize != source.getDataSize())
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Corrupt vector constant data");
-    const auto* bytes = static_cast<const uint8_t*>(source.getData());
-    return std::vector<uint8_t>(bytes, bytes + dataSize);
+    return wholeConstantBytes(source, kSubElementError);
 }
 
 // Length of the swizzle check, made before any byte is copied so that an
