@@ -30,7 +30,7 @@ std::shared_ptr<ImOpTIDFixedInputWindow> identityInputWindow()
 
 ColourTransformationFilter::ColourTransformationFilter(ImOpProcessFunc beginProcess, void* processUserData,
                                                        ImOpPreviewFunc beginPreview, void* previewUserData)
-    : PixelProcessorMeta(buildProgram(), beginProcess, nullptr, processUserData, beginPreview, nullptr,
+    : PixelProcessorMeta(buildProgram(kIdentity), beginProcess, nullptr, processUserData, beginPreview, nullptr,
                          previewUserData, 0, identityInputWindow())
 {
 }
@@ -39,16 +39,16 @@ ColourTransformationFilter::~ColourTransformationFilter() = default;
 
 std::shared_ptr<PixelProcessor> ColourTransformationFilter::generatePixelProcessor()
 {
-    return buildProgram();
+    return buildProgram(kIdentity);
 }
 
-std::shared_ptr<PixelProcessor> ColourTransformationFilter::buildProgram()
+std::shared_ptr<PixelProcessor> ColourTransformationFilter::buildProgram(const float* transformValues)
 {
     auto program = std::make_shared<PixelProcessor>(1, 1);
     auto image = std::make_shared<DTDImage>();
     PPInputDataTypeDescriptorPtr input(image, program);
     PPOutputDataTypeDescriptorPtr output(image, program);
-    PPUniformParameter4x4FloatPtr transform("transform", kIdentity, program);
+    PPUniformParameter4x4FloatPtr transform("transform", transformValues, program);
     PPVectorVariable4FloatPtr in(program);
     PPVectorVariable4FloatPtr v(program);
     in = input;

@@ -33,7 +33,9 @@ public:
     /// out.rgb = v.rgb; out.a = in.a.
     virtual std::shared_ptr<PixelProcessor> generatePixelProcessor();
 
-private:
-    static std::shared_ptr<PixelProcessor> buildProgram();
+    /// The program `generatePixelProcessor` makes, with the 16 values of
+    /// `transformValues` (column by column) as the initial value of
+    /// "transform" instead of the identity.
+    static std::shared_ptr<PixelProcessor> buildProgram(const float* transformValues);
 };
 } // namespace ProcessingEngine

@@ -1,23 +1,18 @@
 #pragma once
 
+#include "engine/colour/ColourTransformationFilter.h"
 #include "engine/pixelprocessor/DTDImage.h"
 #include "engine/pixelprocessor/PPAlgebraicOperation.h"
-#include "engine/pixelprocessor/PPAlgebraicOperation4Ptr.h"
 #include "engine/pixelprocessor/PPAssignmentOperation.h"
 #include "engine/pixelprocessor/PPDataTypeDescriptor.h"
-#include "engine/pixelprocessor/PPDataTypeDescriptorPtr.h"
 #include "engine/pixelprocessor/PPDataTypes.h"
 #include "engine/pixelprocessor/PPInputAccessor.h"
 #include "engine/pixelprocessor/PPOutputAccessor.h"
 #include "engine/pixelprocessor/PPScalarConstant.h"
 #include "engine/pixelprocessor/PPUniformParameter.h"
-#include "engine/pixelprocessor/PPUniformParameter4x4FloatPtr.h"
 #include "engine/pixelprocessor/PPVectorCastOperation.h"
-#include "engine/pixelprocessor/PPVectorReadAccessorPtr.h"
 #include "engine/pixelprocessor/PPVectorVariable.h"
-#include "engine/pixelprocessor/PPVectorVariable4Ptr.h"
 #include "engine/pixelprocessor/PPVectorVariableReadAccessor.h"
-#include "engine/pixelprocessor/PPVectorWriteAccessorPtr.h"
 #include "engine/pixelprocessor/PixelProcessor.h"
 
 #include <memory>
@@ -27,24 +22,12 @@ namespace LumaretTest
 inline const float kIdentity4x4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 /// The colour transformation filter's program, P = input; Q = transform *
-/// vec4(P.r, P.g, P.b, 1.0); output.rgb = Q.rgb; output.a = P.a, built through
-/// the typed handles as the filter builds it.
+/// vec4(P.r, P.g, P.b, 1.0); output.rgb = Q.rgb; output.a = P.a, as the filter
+/// builds it through the typed handles.
 inline std::shared_ptr<ProcessingEngine::PixelProcessor> buildColourFilterWithHandles(
     const float* transformValues = kIdentity4x4)
 {
-    using namespace ProcessingEngine;
-    auto program = std::make_shared<PixelProcessor>(1, 1);
-    auto image = std::make_shared<DTDImage>();
-    PPInputDataTypeDescriptorPtr input(image, program);
-    PPOutputDataTypeDescriptorPtr output(image, program);
-    PPUniformParameter4x4FloatPtr transform("transform", transformValues, program);
-    PPVectorVariable4FloatPtr pixel(program);
-    PPVectorVariable4FloatPtr colour(program);
-    pixel = input;
-    colour = transform * PPVectorCastOperation4FloatPtr(pixel.r(), pixel.g(), pixel.b(), 1.0f);
-    output.rgb() = colour.rgb();
-    output.a() = pixel.a();
-    return program;
+    return ProcessingEngine::ColourTransformationFilter::buildProgram(transformValues);
 }
 
 /// The same program made node by node, object by object in the same order of
