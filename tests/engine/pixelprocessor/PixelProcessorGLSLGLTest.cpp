@@ -23,7 +23,9 @@
 #include "engine/pixelprocessor/PixelProcessor.h"
 #include "foundation/GLException.h"
 #include "foundation/GLShaderProgram.h"
+#include "support/GLStateProbe.h"
 #include "support/GLTestEnvironment.h"
+#include "support/RenderCanvas.h"
 
 #include "ColourFilterProgram.h"
 
@@ -148,37 +150,6 @@ TEST_F(PixelProcessorGLSLShader, FeatureProgramLinksPlainAndWithFrozenUniforms)
     }
 }
 
-void drawViewportQuad()
-{
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-}
-
-std::array<int, 4> readPixel(int x, int y)
-{
-    std::array<GLubyte, 4> pixel{};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return {pixel[0], pixel[1], pixel[2], pixel[3]};
-}
-
 /// A one-texel 2D texture of the colour (51, 102, 153, 255), bound on unit 0
 /// while the fixture lives.
 class ColourFilterRenderTest : public GLContextFixture
@@ -211,7 +182,7 @@ protected:
         transform.setAllAndUpload(values);
         drawViewportQuad();
         shader.endUse();
-        return readPixel(40, 70);
+        return GLStateProbe::readPixel(40, 70);
     }
 
     GLuint texture = 0;
