@@ -7,27 +7,26 @@
 #include "foundation/ImageGPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/BenchGLContext.h"
+#include "support/BenchPicture.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <memory>
 
-// The colour transformation filter over a photograph-sized picture (5640 x
-// 3172, RGB, 8 bits per component) on the graphics card: the engine's pass
-// over the tiled picture, the same matrix applied by one plain GLSL pass over
-// a single texture (the floor the engine is measured against), the pass with
-// its upload and read-back, and a slider step of the colour adjust
-// controller (setter call to finished pass). Every timed step ends with
+// The colour transformation filter over the photograph-sized bench picture on
+// the graphics card: the engine's pass over the tiled picture, the same matrix
+// applied by one plain GLSL pass over a single texture (the floor the engine
+// is measured against), the pass with its upload and read-back, and a slider
+// step of the colour adjust controller (setter call to finished pass). Every timed step ends with
 // glFinish, so the times are those of finished GPU work.
 
 namespace
 {
 using namespace ProcessingEngine;
 
-constexpr unsigned kWidth = 5640;
-constexpr unsigned kHeight = 3172;
+using BenchPicture::kHeight;
+using BenchPicture::kWidth;
 
 // Column by column, with a translation column: a warm, brighter picture.
 const float kTransform[16] = {0.9f, 0.05f, 0.0f, 0.0f, 0.12f, 0.8f, 0.04f, 0.0f,
@@ -41,26 +40,10 @@ const char* const kPlainShader = "uniform sampler2DRect picture;\n"
                                  "    gl_FragColor = vec4(v.rgb, pixel.a);\n"
                                  "}\n";
 
-/// A generated picture: smooth gradients with a fine texture, as varied as
-/// a photograph for the GPU (which does not care) and cheap to make.
-std::shared_ptr<ImageCPU> makePicture()
-{
-    auto picture = std::make_shared<ImageCPU>(kWidth, kHeight, PF_RGB, PET_UINT8, nullptr);
-    for (unsigned y = 0; y < kHeight; ++y) {
-        std::uint8_t* row = picture->getPixels() + static_cast<std::size_t>(y) * picture->getPitch();
-        for (unsigned x = 0; x < kWidth; ++x) {
-            row[3 * x] = static_cast<std::uint8_t>(x * 255 / kWidth + (x + y) % 7);
-            row[3 * x + 1] = static_cast<std::uint8_t>(y * 255 / kHeight + (x * 3 + y) % 5);
-            row[3 * x + 2] = static_cast<std::uint8_t>(((x / 16) ^ (y / 16)) & 0xff);
-        }
-    }
-    return picture;
-}
-
 /// What every benchmark of this program uses, made once with the context.
 struct Scene
 {
-    std::shared_ptr<ImageCPU> picture = makePicture();
+    std::shared_ptr<ImageCPU> picture = BenchPicture::picture();
     std::shared_ptr<TiledImageGPU> input = std::make_shared<TiledImageGPU>(*picture);
     std::shared_ptr<TiledImageGPU> output =
         std::make_shared<TiledImageGPU>(kWidth, kHeight, PF_RGB, PET_UINT8, false, nullptr, nullptr);
@@ -68,10 +51,8 @@ struct Scene
 
 Scene* scene(benchmark::State& state)
 {
-    if (!BenchGLContext::ensure()) {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    if (!BenchGLContext::ensureFor(state))
         return nullptr;
-    }
     static Scene instance;
     return &instance;
 }

@@ -11,6 +11,7 @@
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/BenchGLContext.h"
+#include "support/BenchPicture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,36 +24,10 @@ namespace
 {
 using namespace ProcessingEngine;
 
-constexpr unsigned kWidth = 5640;
-constexpr unsigned kHeight = 3172;
-constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
-
-/// The generated picture: RGB, 8 bits per component, smooth gradients with a
-/// pattern on top, so that no tile is uniform.
-const std::shared_ptr<ImageCPU>& picture()
-{
-    static const std::shared_ptr<ImageCPU> image = [] {
-        auto made = std::make_shared<ImageCPU>(kWidth, kHeight, PF_RGB, PET_UINT8, nullptr);
-        for (unsigned y = 0; y < kHeight; ++y) {
-            std::uint8_t* row = made->getPixels() + static_cast<std::size_t>(y) * made->getPitch();
-            for (unsigned x = 0; x < kWidth; ++x) {
-                row[3 * x] = static_cast<std::uint8_t>(x * 255 / kWidth);
-                row[3 * x + 1] = static_cast<std::uint8_t>(y * 255 / kHeight);
-                row[3 * x + 2] = static_cast<std::uint8_t>((x ^ y) & 0xff);
-            }
-        }
-        return made;
-    }();
-    return image;
-}
-
-bool haveContext(benchmark::State& state)
-{
-    if (BenchGLContext::ensure())
-        return true;
-    state.SkipWithError("no OpenGL context");
-    return false;
-}
+using BenchPicture::kHeight;
+using BenchPicture::kMegapixels;
+using BenchPicture::kWidth;
+using BenchPicture::picture;
 
 void countPicture(benchmark::State& state)
 {
@@ -63,7 +38,7 @@ void countPicture(benchmark::State& state)
 // One plain texture, uploaded from the picture.
 void PlainUpload(benchmark::State& state)
 {
-    if (!haveContext(state))
+    if (!BenchGLContext::ensureFor(state))
         return;
     for (auto _ : state) {
         ImageGPU texture(*picture());
@@ -77,7 +52,7 @@ BENCHMARK(PlainUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
 // uploaded tile by tile.
 void TiledUpload(benchmark::State& state)
 {
-    if (!haveContext(state))
+    if (!BenchGLContext::ensureFor(state))
         return;
     for (auto _ : state) {
         TiledImageCPU split(*picture());
@@ -92,7 +67,7 @@ BENCHMARK(TiledUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
 // draws its part of the CPU picture).
 void TiledUploadByDrawing(benchmark::State& state)
 {
-    if (!haveContext(state))
+    if (!BenchGLContext::ensureFor(state))
         return;
     for (auto _ : state) {
         TiledImageGPU tiles(*picture());
@@ -116,7 +91,7 @@ BENCHMARK(SplitInMainMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The upload alone, from a picture already split.
 void TiledUploadOfSplitPicture(benchmark::State& state)
 {
-    if (!haveContext(state))
+    if (!BenchGLContext::ensureFor(state))
         return;
     TiledImageCPU split(*picture());
     for (auto _ : state) {
@@ -132,7 +107,7 @@ BENCHMARK(TiledUploadOfSplitPicture)->Unit(benchmark::kMillisecond)->UseRealTime
 // tile locked (each lock copies its tile in by drawing it).
 void TiledUploadThroughSyncGroup(benchmark::State& state)
 {
-    if (!haveContext(state))
+    if (!BenchGLContext::ensureFor(state))
         return;
     auto cpu = std::make_shared<TiledImageCPU>(*picture());
     auto gpu = std::make_shared<TiledImageGPU>(kWidth, kHeight, PF_RGB, PET_UINT8, false, nullptr, nullptr);
@@ -155,7 +130,7 @@ BENCHMARK(TiledUploadThroughSyncGroup)->Unit(benchmark::kMillisecond)->UseRealTi
 // Every reduced level recomputed from level 0 (megapixels of level 0).
 void MipLevelBuild(benchmark::State& state)
 {
-    if (!haveContext(state))
+    if (!BenchGLContext::ensureFor(state))
         return;
     TiledImageCPU split(*picture());
     MipMappedImage image(std::make_shared<TiledImageGPU>(split));
@@ -171,7 +146,7 @@ BENCHMARK(MipLevelBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 // One plain texture read back into main memory.
 void PlainReadBack(benchmark::State& state)
 {
-    if (!haveContext(state))
+    if (!BenchGLContext::ensureFor(state))
         return;
     ImageGPU texture(*picture());
     for (auto _ : state) {
@@ -186,7 +161,7 @@ BENCHMARK(PlainReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 // tiled CPU image, then the tiles' own parts into the picture).
 void TiledReadBack(benchmark::State& state)
 {
-    if (!haveContext(state))
+    if (!BenchGLContext::ensureFor(state))
         return;
     TiledImageCPU split(*picture());
     TiledImageGPU tiles(split);

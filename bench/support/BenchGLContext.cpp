@@ -3,6 +3,7 @@
 #include "foundation/BufferPools.h"
 
 #include <GL/glew.h>
+#include <benchmark/benchmark.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
@@ -81,5 +82,13 @@ bool ensure()
 {
     static Context context;
     return context.ready;
+}
+
+bool ensureFor(benchmark::State& state)
+{
+    if (ensure())
+        return true;
+    state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    return false;
 }
 } // namespace BenchGLContext
