@@ -63,6 +63,12 @@ void checkSwizzleAgainstLength(const PPSwizzle& swizzle, int vectorLength)
     }
 }
 
+int checkedVisibleCount(const PPSwizzle& swizzle, int vectorLength)
+{
+    checkSwizzleAgainstLength(swizzle, vectorLength);
+    return swizzle.getVisibleCount(vectorLength);
+}
+
 void checkSwizzleIndices(const PPSwizzle& swizzle)
 {
     for (int i = 0; i < 4 && swizzle.indices[i] >= 0; ++i) {

@@ -47,6 +47,10 @@ extern const std::array<PPSwizzle, kSwizzleTableSize> swizzleTable;
 /// not below `vectorLength`.
 void checkSwizzleAgainstLength(const PPSwizzle& swizzle, int vectorLength);
 
+/// `swizzle.getVisibleCount(vectorLength)` after `checkSwizzleAgainstLength`:
+/// the length a swizzled vector accessor shows.
+int checkedVisibleCount(const PPSwizzle& swizzle, int vectorLength);
+
 /// The handle-side check: an entry above 3 (before the first negative one) is
 /// refused with `PPE_COMPILATION_FAILED` "Indices out of bounds in a vector
 /// swizzle operation. The vector was of length4.".

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/pixelprocessor/PPData.h"
+#include "engine/pixelprocessor/PPDataTypes.h"
 #include "engine/pixelprocessor/PPSwizzle.h"
 
 #include <memory>
@@ -23,6 +24,10 @@ public:
 protected:
     PPVector(const PPVector&) = default;
     PPVector& operator=(const PPVector&) = default;
+
+    /// The data type a vector accessor reports: `PPDT_SCALAR` when one element
+    /// is visible, else `PPDT_VECTOR`.
+    int accessorDataType() const { return length == 1 ? PPDT_SCALAR : PPDT_VECTOR; }
 
     int length;
     int elementType;

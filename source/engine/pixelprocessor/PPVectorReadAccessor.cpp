@@ -1,26 +1,11 @@
 #include "engine/pixelprocessor/PPVectorReadAccessor.h"
 
-#include "engine/pixelprocessor/PPDataTypes.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 
 #include <string>
 
 namespace ProcessingEngine
 {
-namespace
-{
-const PPSwizzle& checkedSwizzle(const PPSwizzle& swizzle, int vectorLength)
-{
-    checkSwizzleAgainstLength(swizzle, vectorLength);
-    return swizzle;
-}
-
-int dataTypeOfVisibleCount(int visibleCount)
-{
-    return visibleCount == 1 ? PPDT_SCALAR : PPDT_VECTOR;
-}
-} // namespace
-
 void throwSwizzleNotOverridden(const char* text, const char* className)
 {
     throw Exception(ET_UNKNOWN, std::string(text) + className);
@@ -35,7 +20,7 @@ PPVectorReadAccessor::PPVectorReadAccessor(int elementType, PixelProcessor* owne
 PPVectorReadAccessor::PPVectorReadAccessor(const PPSwizzle& swizzle, int elementType, int vectorLength,
                                            PixelProcessor* owner, const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPVector(checkedSwizzle(swizzle, vectorLength).getVisibleCount(vectorLength), elementType), swizzle(swizzle)
+      PPVector(checkedVisibleCount(swizzle, vectorLength), elementType), swizzle(swizzle)
 {
 }
 
@@ -51,7 +36,7 @@ PPVectorReadAccessor::PPVectorReadAccessor(int elementIndex, int elementType, in
 
 int PPVectorReadAccessor::getDataType() const
 {
-    return dataTypeOfVisibleCount(length);
+    return accessorDataType();
 }
 
 std::shared_ptr<PPVectorReadAccessor> PPVectorReadAccessor::createSwizzleAccessor(const PPSwizzle&) const

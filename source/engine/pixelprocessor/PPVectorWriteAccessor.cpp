@@ -5,20 +5,6 @@
 
 namespace ProcessingEngine
 {
-namespace
-{
-const PPSwizzle& checkedSwizzle(const PPSwizzle& swizzle, int vectorLength)
-{
-    checkSwizzleAgainstLength(swizzle, vectorLength);
-    return swizzle;
-}
-
-int dataTypeOfVisibleCount(int visibleCount)
-{
-    return visibleCount == 1 ? PPDT_SCALAR : PPDT_VECTOR;
-}
-} // namespace
-
 PPVectorWriteAccessor::PPVectorWriteAccessor(int elementType, PixelProcessor* owner, int vectorLength,
                                              const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataWriteAccessor(owner, arrayIndex), PPVector(vectorLength, elementType)
@@ -29,13 +15,13 @@ PPVectorWriteAccessor::PPVectorWriteAccessor(const PPSwizzle& swizzle, int eleme
                                              PixelProcessor* owner,
                                              const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataWriteAccessor(owner, arrayIndex),
-      PPVector(checkedSwizzle(swizzle, vectorLength).getVisibleCount(vectorLength), elementType), swizzle(swizzle)
+      PPVector(checkedVisibleCount(swizzle, vectorLength), elementType), swizzle(swizzle)
 {
 }
 
 int PPVectorWriteAccessor::getDataType() const
 {
-    return dataTypeOfVisibleCount(length);
+    return accessorDataType();
 }
 
 bool PPVectorWriteAccessor::canAssignFrom(const PPDataReadAccessor& source) const
