@@ -23,6 +23,15 @@ public:
             data()[i] = T();
         }
     }
+    /// The first `count` entries of `items`, each converted to T (for
+    /// example images of one kind as plain `Image*`).
+    template <class U>
+    ImOpSocketArray(U* const* items, unsigned count) : ImOpSocketArray(count)
+    {
+        for (unsigned i = 0; i < count; ++i) {
+            data()[i] = items[i];
+        }
+    }
     ImOpSocketArray(const ImOpSocketArray&) = delete;
     ImOpSocketArray& operator=(const ImOpSocketArray&) = delete;
 

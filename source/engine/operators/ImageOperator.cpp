@@ -294,14 +294,8 @@ void ImageOperator::processWindowMip(int x, int y, int level, int width, int hei
     const int s = levelScale(level);
     const unsigned numInputs = getNumInputs();
     const unsigned numOutputs = getNumOutputs();
-    ImOpSocketArray<Image*> inputImages(numInputs);
-    ImOpSocketArray<Image*> outputImages(numOutputs);
-    for (unsigned i = 0; i < numInputs; ++i) {
-        inputImages[i] = inputs[i];
-    }
-    for (unsigned j = 0; j < numOutputs; ++j) {
-        outputImages[j] = outputs[j];
-    }
+    ImOpSocketArray<Image*> inputImages(inputs, numInputs);
+    ImOpSocketArray<Image*> outputImages(outputs, numOutputs);
     processWindowChecked(x * s, y * s, width * s, height * s, destX * s, destY * s, inputImages.data(),
                          outputImages.data());
     for (unsigned j = 0; j < numOutputs; ++j) {

@@ -458,14 +458,8 @@ void PixelProcessorGPU::processWindowGPU(int sourceX, int sourceY, int width, in
         }
     }
 
-    ImOpSocketArray<Image*> inputImages(numInputs);
-    ImOpSocketArray<Image*> outputImages(numOutputs);
-    for (unsigned i = 0; i < numInputs; ++i) {
-        inputImages[i] = inputs[i];
-    }
-    for (unsigned j = 0; j < numOutputs; ++j) {
-        outputImages[j] = outputs[j];
-    }
+    ImOpSocketArray<Image*> inputImages(inputs, numInputs);
+    ImOpSocketArray<Image*> outputImages(outputs, numOutputs);
 
     if (ImOpProcessFunc begin = getBeginProcessFunc()) {
         begin(this, inputImages.data(), outputImages.data(), uniformParameterList(), getProcessUserData());
@@ -514,14 +508,8 @@ void PixelProcessorGPU::processWindowMip(int /*x*/, int /*y*/, int level, int /*
     const unsigned numOutputs = getNumOutputs();
     requireImages(inputs, numInputs, kMissingInputs);
     requireImages(outputs, numOutputs, kMissingOutputs);
-    ImOpSocketArray<Image*> inputImages(numInputs);
-    ImOpSocketArray<Image*> outputImages(numOutputs);
-    for (unsigned i = 0; i < numInputs; ++i) {
-        inputImages[i] = inputs[i];
-    }
-    for (unsigned j = 0; j < numOutputs; ++j) {
-        outputImages[j] = outputs[j];
-    }
+    ImOpSocketArray<Image*> inputImages(inputs, numInputs);
+    ImOpSocketArray<Image*> outputImages(outputs, numOutputs);
 
     const double scale = 1.0 / (level + 1.0);
     if (ImOpPreviewFunc begin = getBeginPreviewFunc()) {
