@@ -35,12 +35,7 @@ void ImOpTIDRegion::setInput(unsigned index, unsigned x, unsigned y, unsigned wi
     entry.sourceOffsetX = static_cast<int>(x - entry.tileIndex.x * input.tileWidth);
     entry.sourceOffsetY = static_cast<int>(y - entry.tileIndex.y * input.tileHeight);
     entry.size = {width, height};
-    entry.left = left;
-    entry.right = right;
-    entry.top = top;
-    entry.bottom = bottom;
-    entry.xScale = xScale;
-    entry.yScale = yScale;
+    static_cast<ImOpTIDInputWindow&>(entry) = ImOpTIDInputWindow{left, right, top, bottom, xScale, yScale};
 
     if (entry.sourceOffsetX + width <= input.tileWidth && entry.sourceOffsetY + height <= input.tileHeight) {
         entry.multiTile = false;

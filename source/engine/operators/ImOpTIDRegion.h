@@ -19,8 +19,9 @@ struct ImOpTIDPair
     unsigned y = 0;
 };
 
-/// What one region of a driver's layout reads of one input.
-struct ImOpTIDRegionInput
+/// What one region of a driver's layout reads of one input. The inherited
+/// input window has its reaches cut to what a gathered buffer holds.
+struct ImOpTIDRegionInput : ImOpTIDInputWindow
 {
     /// The input rectangle, in input pixels.
     ImOpTIDPair position;
@@ -33,13 +34,6 @@ struct ImOpTIDRegionInput
     int sourceOffsetY = 0;
     /// The rectangle reaches beyond the tile that holds its position.
     bool multiTile = false;
-    /// The input window, with the reaches cut to what a gathered buffer holds.
-    int left = 0;
-    int right = 0;
-    int top = 0;
-    int bottom = 0;
-    double xScale = 1.0;
-    double yScale = 1.0;
 };
 
 /// Where one region of a driver's layout lies in one output.
