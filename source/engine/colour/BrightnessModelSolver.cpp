@@ -25,10 +25,7 @@ bool BrightnessModelSolver::solve(double tolerance, const std::shared_ptr<RGBCol
         denominator += q;
     });
     const double fitted = numerator / guardDenominator(denominator);
-    const bool done = converged(brightness, fitted, tolerance);
-    brightness = fitted;
-    markMatrixChanged();
-    return done;
+    return acceptFit(brightness, fitted, tolerance);
 }
 
 void BrightnessModelSolver::buildMatrix()

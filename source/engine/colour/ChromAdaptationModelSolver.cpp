@@ -57,10 +57,7 @@ bool ChromAdaptationModelSolver::fitGains(const Eigen::Matrix4f& toCones, double
     r.array() += lambda;
     const Eigen::JacobiSVD<Eigen::Matrix3d> svd(n, Eigen::ComputeFullU | Eigen::ComputeFullV);
     const Eigen::Vector3d solved = svd.solve(r);
-    const bool done = converged(gains, solved, tolerance);
-    gains = solved;
-    markMatrixChanged();
-    return done;
+    return acceptFit(gains, solved, tolerance);
 }
 
 void ChromAdaptationModelSolver::buildMatrix()

@@ -123,6 +123,17 @@ protected:
     {
         return (after - before) * (after - before) < tolerance;
     }
+    /// The end of every solve step: stores `fitted` as the new value of
+    /// `parameters` and marks the matrix changed; returns whether the step had
+    /// converged (`converged` of the old and the new value).
+    template <class Parameters>
+    bool acceptFit(Parameters& parameters, const Parameters& fitted, double tolerance)
+    {
+        const bool done = converged(parameters, fitted, tolerance);
+        parameters = fitted;
+        markMatrixChanged();
+        return done;
+    }
     /// Weighted least squares of the linear models: for every active entry
     /// with weight u = g (w.x + w.y + w.z + 1) and design X (3 rows, one per
     /// XYZ component, from `design`), N += X' (u P) X and r += X' (u P) t;
@@ -179,11 +190,7 @@ bool ColourMappingModelSolver::fitLinearModel(Design design, const Eigen::Matrix
     }
     n.diagonal().array() += lambda;
     r += lambda * neutral;
-    const Vector solved = n.partialPivLu().solve(r);
-    const bool done = converged(parameters, solved, tolerance);
-    parameters = solved;
-    markMatrixChanged();
-    return done;
+    return acceptFit<Vector>(parameters, n.partialPivLu().solve(r), tolerance);
 }
 
 } // namespace ProcessingEngine

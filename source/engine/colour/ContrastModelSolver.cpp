@@ -26,10 +26,7 @@ bool ContrastModelSolver::solve(double tolerance, const std::shared_ptr<RGBColou
         denominator += q * w * w;
     });
     const double fitted = numerator / guardDenominator(denominator);
-    const bool done = converged(contrast, fitted, tolerance);
-    contrast = fitted;
-    markMatrixChanged();
-    return done;
+    return acceptFit(contrast, fitted, tolerance);
 }
 
 void ContrastModelSolver::buildMatrix()

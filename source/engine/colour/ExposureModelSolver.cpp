@@ -25,10 +25,7 @@ bool ExposureModelSolver::solve(double tolerance, const std::shared_ptr<RGBColou
         denominator += q * s.w.y() * s.w.y();
     });
     const double fitted = numerator / guardDenominator(denominator);
-    const bool done = converged(exposure, fitted, tolerance);
-    exposure = fitted;
-    markMatrixChanged();
-    return done;
+    return acceptFit(exposure, fitted, tolerance);
 }
 
 void ExposureModelSolver::buildMatrix()

@@ -39,10 +39,7 @@ bool SaturationModelSolver::solve(double tolerance, const std::shared_ptr<RGBCol
         }
     }
     const double fitted = numerator / denominator;
-    const bool done = converged(saturation, fitted, tolerance);
-    saturation = fitted;
-    markMatrixChanged();
-    return done;
+    return acceptFit(saturation, fitted, tolerance);
 }
 
 void SaturationModelSolver::buildMatrix()
