@@ -4,9 +4,6 @@
 #include "engine/pixelprocessor/PPScalarConstantPtr.h"
 #include "engine/pixelprocessor/PPVectorCastOperation.h"
 #include "engine/pixelprocessor/PPVectorVariableReadAccessor.h"
-#include "engine/pixelprocessor/PixelProcessorException.h"
-
-#include <string>
 
 namespace ProcessingEngine
 {
@@ -33,17 +30,6 @@ PPVectorReadAccessorPtr::PPVectorReadAccessorPtr(const std::shared_ptr<PPVectorR
 {
 }
 
-int PPVectorReadAccessorPtr::checkedElementType(const std::shared_ptr<PPDataAccessor>& accessor, int count,
-                                                const char* handleName)
-{
-    if (!accessor)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, std::string("A NULL pointer was passed to ") + handleName);
-    if (accessor->getNumElements() != count)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, std::string("Invalid swizzle indices in ") + handleName +
-                                                             ", end up with a vector of the wrong size.");
-    return accessor->getElementType();
-}
-
 PPVectorReadAccessor1Ptr::PPVectorReadAccessor1Ptr(const std::shared_ptr<PPVectorReadAccessor>& accessor)
     : PPVectorReadAccessor1Ptr(accessor, k1Ptr)
 {
@@ -51,7 +37,7 @@ PPVectorReadAccessor1Ptr::PPVectorReadAccessor1Ptr(const std::shared_ptr<PPVecto
 
 PPVectorReadAccessor1Ptr::PPVectorReadAccessor1Ptr(const std::shared_ptr<PPVectorReadAccessor>& accessor,
                                                    const char* handleName)
-    : PPVectorReadAccessorPtr(accessor), PPScalar(checkedElementType(accessor, 1, handleName))
+    : PPVectorReadAccessorPtr(accessor), PPScalar(checkedHandleElementType(accessor, 1, handleName))
 {
 }
 
@@ -77,7 +63,7 @@ PPVectorReadAccessor3Ptr::PPVectorReadAccessor3Ptr(const std::shared_ptr<PPVecto
 
 PPVectorReadAccessor3Ptr::PPVectorReadAccessor3Ptr(const std::shared_ptr<PPVectorReadAccessor>& accessor,
                                                    const char* handleName)
-    : PPVectorReadAccessorPtr(accessor), PPVectorNum<3>(checkedElementType(accessor, 3, handleName))
+    : PPVectorReadAccessorPtr(accessor), PPVectorNum<3>(checkedHandleElementType(accessor, 3, handleName))
 {
 }
 
@@ -102,7 +88,7 @@ std::shared_ptr<PPDataAccessor> PPVectorReadAccessor3Ptr::createSwizzleAccessor(
 }
 
 PPVectorReadAccessor4Ptr::PPVectorReadAccessor4Ptr(const std::shared_ptr<PPVectorReadAccessor>& accessor)
-    : PPVectorReadAccessorPtr(accessor), PPVectorNum<4>(checkedElementType(accessor, 4, k4Ptr))
+    : PPVectorReadAccessorPtr(accessor), PPVectorNum<4>(checkedHandleElementType(accessor, 4, k4Ptr))
 {
 }
 

@@ -17,12 +17,6 @@ public:
     explicit PPVectorReadAccessorPtr(const std::shared_ptr<PPVectorReadAccessor>& accessor);
     PPVectorReadAccessorPtr(const PPVectorReadAccessorPtr&) = default;
     virtual ~PPVectorReadAccessorPtr() = default;
-
-protected:
-    /// Throws the handle's component-count message (`handleName` is the
-    /// qualified constructor) unless the accessor shows `count` elements;
-    /// answers the accessor's element type.
-    static int checkedElementType(const std::shared_ptr<PPDataAccessor>& accessor, int count, const char* handleName);
 };
 
 /// A read handle of one element: a scalar.

@@ -5,23 +5,8 @@
 #include "engine/pixelprocessor/PixelProcessor.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 
-#include <string>
-
 namespace ProcessingEngine
 {
-namespace
-{
-int checkedElementType(const std::shared_ptr<PPVectorWriteAccessor>& accessor, int count, const char* handleName)
-{
-    if (!accessor)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, std::string("A NULL pointer was passed to ") + handleName);
-    if (accessor->getNumElements() != count)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, std::string("Invalid swizzle indices in ") + handleName +
-                                                             ", end up with a vector of the wrong size.");
-    return accessor->getElementType();
-}
-} // namespace
-
 PPVectorWriteAccessorPtr::PPVectorWriteAccessorPtr(const std::shared_ptr<PPVectorWriteAccessor>& accessor)
     : PPSharedPtr<PPVectorWriteAccessor>(accessor)
 {
@@ -40,7 +25,8 @@ void PPVectorWriteAccessorPtr::assign(const PPData& source) const
 
 PPVectorWriteAccessor1Ptr::PPVectorWriteAccessor1Ptr(const std::shared_ptr<PPVectorWriteAccessor>& accessor)
     : PPVectorWriteAccessorPtr(accessor),
-      PPScalar(checkedElementType(accessor, 1, "ProcessingEngine::PPVectorWriteAccessor1Ptr::PPVectorWriteAccessor1Ptr"))
+      PPScalar(checkedHandleElementType(accessor, 1,
+                                        "ProcessingEngine::PPVectorWriteAccessor1Ptr::PPVectorWriteAccessor1Ptr"))
 {
 }
 
@@ -68,7 +54,7 @@ PPVectorWriteAccessor1Ptr& PPVectorWriteAccessor1Ptr::operator=(const PPScalar& 
 PPVectorWriteAccessor3Ptr::PPVectorWriteAccessor3Ptr(const std::shared_ptr<PPVectorWriteAccessor>& accessor)
     : PPVectorWriteAccessorPtr(accessor),
       PPVectorNum<3>(
-          checkedElementType(accessor, 3, "ProcessingEngine::PPVectorWriteAccessor3Ptr::PPVectorWriteAccessor3Ptr"))
+          checkedHandleElementType(accessor, 3, "ProcessingEngine::PPVectorWriteAccessor3Ptr::PPVectorWriteAccessor3Ptr"))
 {
 }
 
