@@ -201,7 +201,7 @@ bool ImageOperator::isComplete()
     return true;
 }
 
-void ImageOperator::process(Image** inputs, Image** outputs)
+void ImageOperator::requireWholeImageArrays(Image** inputs, Image** outputs) const
 {
     if (!inputs || !outputs) {
         fail(kNullArray);
@@ -210,18 +210,18 @@ void ImageOperator::process(Image** inputs, Image** outputs)
     if (getNumInputs() == 0 || !inputs[0]) {
         fail(kCorruptFirstInput);
     }
+}
+
+void ImageOperator::process(Image** inputs, Image** outputs)
+{
+    requireWholeImageArrays(inputs, outputs);
     processWindow(0, 0, static_cast<int>(inputs[0]->getWidth()), static_cast<int>(inputs[0]->getHeight()), 0, 0,
                   inputs, outputs);
 }
 
 void ImageOperator::processChecked(Image** inputs, Image** outputs)
 {
-    if (!inputs || !outputs) {
-        fail(kNullArray);
-    }
-    if (getNumInputs() == 0 || !inputs[0]) {
-        fail(kCorruptFirstInput);
-    }
+    requireWholeImageArrays(inputs, outputs);
     processWindowChecked(0, 0, static_cast<int>(inputs[0]->getWidth()), static_cast<int>(inputs[0]->getHeight()),
                          0, 0, inputs, outputs);
 }

@@ -166,6 +166,13 @@ public:
     virtual bool canUseImage(Image* image) = 0;
 
 protected:
+    /// The check of the whole-image entries (`process`, `processChecked`):
+    /// both arrays present ("A NULL pointer was passed to one of an
+    /// operator's processing methods"), then a first input whose size sets
+    /// the window ("Corrupt data was passed to  one of an operator's
+    /// processing methods"); `OperatorException` `OE_OPERATOR_ERROR`.
+    void requireWholeImageArrays(Image** inputs, Image** outputs) const;
+
     /// Installs the descriptor and, when `name` is not null, the name of
     /// socket `index` of kind 1 (input) or 2 (output). Fails for an empty
     /// descriptor, then for an index out of range, then for another kind.

@@ -14,7 +14,6 @@ namespace ProcessingEngine
 namespace
 {
 const char* const kNullArray = "A NULL pointer was passed to one of an operator's processing methods";
-const char* const kCorruptFirstInput = "Corrupt data was passed to  one of an operator's processing methods";
 const char* const kNotGPUInput = "A GPU based image operator was passed a non-GPU-based image as input";
 const char* const kNotGPUOutput = "A GPU based image operator was passed a non-GPU-based image as output";
 
@@ -111,12 +110,7 @@ void ImageOperatorGPU::processWindowChecked(int sourceX, int sourceY, int width,
 
 void ImageOperatorGPU::processGPU(Image** inputs, Image** outputs)
 {
-    if (!inputs || !outputs) {
-        fail(kNullArray);
-    }
-    if (getNumInputs() == 0 || !inputs[0]) {
-        fail(kCorruptFirstInput);
-    }
+    requireWholeImageArrays(inputs, outputs);
     const unsigned numInputs = getNumInputs();
     const unsigned numOutputs = getNumOutputs();
     ImOpSocketArray<ImageGPU*> gpuInputs(numInputs);
