@@ -218,17 +218,10 @@ TEST_F(PPConstantTest, SwizzleOfADerivedClassWithoutItsOwnIsRefusedByName)
 {
     const float values[4] = {1, 2, 3, 4};
     auto derived = std::make_shared<DerivedVectorConstant>(values, 4, p());
-    try {
-        derived->createSwizzleAccessor(PPSwizzle(0));
-        FAIL() << "accepted";
-    } catch (const PixelProcessorException&) {
-        FAIL() << "must be a plain Exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.getKind(), ET_UNKNOWN);
-        EXPECT_EQ(e.getTitle(), "An unknown error occurred");
-        EXPECT_EQ(e.getDetails(), "Method ProcessingEngine::PPVectorConstant::createSwizzleAccessor was not "
-                                  "overridden by child classLumaretTest::DerivedVectorConstant");
-    }
+    LumaretTest::expectPlainError([&] { derived->createSwizzleAccessor(PPSwizzle(0)); }, ET_UNKNOWN,
+                                  "Method ProcessingEngine::PPVectorConstant::createSwizzleAccessor was not "
+                                  "overridden by child classLumaretTest::DerivedVectorConstant",
+                                  "An unknown error occurred");
 }
 
 TEST_F(PPConstantTest, EmitsThroughTheConstantHooks)

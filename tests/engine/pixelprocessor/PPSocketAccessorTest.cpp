@@ -211,15 +211,8 @@ TEST_F(PPSocketTest, SwizzleOfADerivedInputWithoutItsOwnIsRefusedByName)
 {
     PPInputDataTypeDescriptorPtr input(image, program);
     DerivedInput derived(program.get(), input);
-    try {
-        derived.createSwizzleAccessor(PPSwizzle(0));
-        FAIL() << "accepted";
-    } catch (const PixelProcessorException&) {
-        FAIL() << "must be a plain Exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.getKind(), ET_UNKNOWN);
-        EXPECT_EQ(e.getDetails(), "Method ProcessingEngine::PPInputAccessor::createSwizzleAccessor was not "
+    LumaretTest::expectPlainError([&] { derived.createSwizzleAccessor(PPSwizzle(0)); }, ET_UNKNOWN,
+                                  "Method ProcessingEngine::PPInputAccessor::createSwizzleAccessor was not "
                                   "overridden by child classLumaretTest::DerivedInput");
-    }
 }
 } // namespace

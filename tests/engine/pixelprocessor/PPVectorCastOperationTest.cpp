@@ -98,14 +98,8 @@ public:
 TEST_F(PPVectorCastOperationTest, SwizzleOfADerivedCastIsRefusedByName)
 {
     DerivedCast derived(p(), {number(1), number(2)});
-    try {
-        derived.createSwizzleAccessor(PPSwizzle(0));
-        FAIL() << "accepted";
-    } catch (const PixelProcessorException&) {
-        FAIL() << "must be a plain Exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.getDetails(), "Method ProcessingEngine::PPVectorCastOperation::createSwizzleAccessor was not "
+    LumaretTest::expectPlainError([&] { derived.createSwizzleAccessor(PPSwizzle(0)); }, ET_UNKNOWN,
+                                  "Method ProcessingEngine::PPVectorCastOperation::createSwizzleAccessor was not "
                                   "overridden by child classLumaretTest::DerivedCast");
-    }
 }
 } // namespace

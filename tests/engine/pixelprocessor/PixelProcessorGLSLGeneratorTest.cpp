@@ -298,14 +298,8 @@ TEST(PixelProcessorGLSLGenerator, EveryFunctionIsDeclaredBeforeTheFirstDefinitio
                                   "void o2()\n{\n\n}\n");
     auto withParameter = std::make_shared<PPFunction>(program.get(), 1, nullptr, nullptr);
     program->addFunction(withParameter);
-    try {
-        shaderOf(*program);
-        FAIL() << "accepted";
-    } catch (const PixelProcessorException&) {
-        FAIL() << "must be a plain Exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.getDetails(), "not implemented yet in ProcessingEngine::PixelProcessorGPU::generateFunctionDeclaration");
-    }
+    LumaretTest::expectPlainError([&] { shaderOf(*program); }, ET_UNKNOWN,
+                                  "not implemented yet in ProcessingEngine::PixelProcessorGPU::generateFunctionDeclaration");
 }
 
 TEST(PixelProcessorGLSLGenerator, StatementsEndWithTheTerminatorOnlyAtTheOutermostLevel)

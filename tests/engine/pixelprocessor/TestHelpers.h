@@ -4,6 +4,7 @@
 #include "engine/pixelprocessor/PPDataWriteAccessor.h"
 #include "engine/pixelprocessor/PPOperation.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
+#include "foundation/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,26 @@ void expectPPError(Action action, int kind, const std::string& details)
         EXPECT_EQ(e.getDetails(), details);
     }
 }
+/// Runs `action` and checks that it throws a plain `Exception`, not a
+/// `PixelProcessorException`, of `kind` with exactly `details` (and `title`
+/// when one is given).
+template <class Action>
+void expectPlainError(Action action, int kind, const std::string& details, const char* title = nullptr)
+{
+    try {
+        action();
+        ADD_FAILURE() << "accepted";
+    } catch (const ProcessingEngine::PixelProcessorException&) {
+        ADD_FAILURE() << "must be a plain Exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.getKind(), kind);
+        if (title) {
+            EXPECT_EQ(e.getTitle(), title);
+        }
+        EXPECT_EQ(e.getDetails(), details);
+    }
+}
+
 /// A bare node whose operands the test installs directly.
 class ProbeOperation : public ProcessingEngine::PPOperation
 {
