@@ -9,6 +9,10 @@
 namespace LumaretTest
 {
 
+/// The D65 white point in XYZ (Y = 1) as published for sRGB, the white of the
+/// colour-mapping tests.
+inline const Eigen::Vector3f kWhite(0.95047f, 1.0f, 1.08883f);
+
 /// A colour-pair record with isotropic covariances sigma^2 I on both sides.
 std::shared_ptr<ProcessingEngine::CACColourMapping> makeColourPair(const Eigen::Vector3f& source,
                                                                    const Eigen::Vector3f& target,

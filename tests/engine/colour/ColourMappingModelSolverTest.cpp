@@ -29,11 +29,10 @@ namespace
 using namespace ProcessingEngine;
 using LumaretTest::applyTransform;
 using LumaretTest::bradfordConeMatrix;
+using LumaretTest::kWhite;
 using LumaretTest::makeColourPair;
 using LumaretTest::saturationTransform;
 using LumaretTest::translation;
-
-const Eigen::Vector3f kWhite(0.95047f, 1.0f, 1.08883f); // sRGB's D65 white point
 
 // Source colours spread over XYZ (not coplanar): moderate colours first,
 // then the sRGB red and blue primaries and a near-black.

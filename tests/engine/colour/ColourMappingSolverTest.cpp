@@ -16,10 +16,9 @@ namespace
 using namespace ProcessingEngine;
 using LumaretTest::applyTransform;
 using LumaretTest::bradfordConeMatrix;
+using LumaretTest::kWhite;
 using LumaretTest::makeColourPair;
 using LumaretTest::translation;
-
-const Eigen::Vector3f kWhite(0.95047f, 1.0f, 1.08883f); // sRGB's D65 white point
 
 // XYZ of everyday sRGB colours: skin, sky, foliage, mid grey, a brick red
 // and a dark blue.
