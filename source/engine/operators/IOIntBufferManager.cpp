@@ -50,15 +50,13 @@ std::shared_ptr<TiledImage> IOIntBufferManager::beginProgressiveProcess(unsigned
     windowHeight = newWindowHeight;
     windowColumns = static_cast<unsigned>(std::trunc((std::trunc(windowWidth) + width - 1) / windowWidth));
     windowRows = static_cast<unsigned>(std::trunc((std::trunc(windowHeight) + height - 1) / windowHeight));
-    windowCount = windowColumns * windowRows;
-    windowStatus.assign(windowCount, WS_PENDING);
+    windowStatus.assign(static_cast<std::size_t>(windowColumns) * windowRows, WS_PENDING);
 
     tileColumns = intermediate->getColumns();
     tileRows = intermediate->getRows();
-    tileCount = intermediate->getTileCount();
     tileWidth = intermediate->getStepX();
     tileHeight = intermediate->getStepY();
-    tiles.assign(tileCount, TileCounts());
+    tiles.assign(intermediate->getTileCount(), TileCounts());
     for (unsigned row = 0; row < windowRows; ++row) {
         for (unsigned column = 0; column < windowColumns; ++column) {
             forEachTileOfWindow(column, row, [this](unsigned tile) { ++tiles[tile].total; });

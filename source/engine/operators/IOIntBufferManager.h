@@ -64,6 +64,8 @@ public:
     unsigned getTileTotalCount(unsigned tileIndex) const;
 
 private:
+    /// Of one tile of the intermediate image: how many of the windows over
+    /// it are pending and done, and how many there are.
     struct TileCounts
     {
         unsigned pending = 0;
@@ -82,11 +84,9 @@ private:
     double windowHeight = 0.0;
     unsigned windowColumns = 0;
     unsigned windowRows = 0;
-    unsigned windowCount = 0;
     std::vector<int> windowStatus;
     unsigned tileColumns = 0;
     unsigned tileRows = 0;
-    unsigned tileCount = 0;
     unsigned tileWidth = 0;
     unsigned tileHeight = 0;
     std::vector<TileCounts> tiles;
