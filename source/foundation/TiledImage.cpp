@@ -984,9 +984,8 @@ void TiledImage::runMatrixDraw(double srcX, double srcY, double dstW, double dst
                                const std::function<void(const DrawPiece& piece, bool clipPiece)>& drawPiece) const
 {
     const ViewportSize viewport = currentViewportSize();
-    GLint box[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    const int scissorBox[4] = {box[0], box[1], box[2], box[3]};
+    GLint scissorBox[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
     const MatrixDrawPlan plan = planMatrixDraw(srcX, srcY, dstW, dstH, dstX, dstY, matrix, scale, clip,
                                                viewport.width, viewport.height, scissorBox);
     if (plan.oneTile) {
