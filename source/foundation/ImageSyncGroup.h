@@ -66,6 +66,8 @@ public:
     void syncImage(ImageSyncGroupEntry* entry);
 
 private:
+    /// One side of the group (CPU or GPU): the member image and its entries,
+    /// indexed like the member's tiles; both held weakly.
     struct Member
     {
         std::weak_ptr<Image> image;

@@ -10,7 +10,8 @@ namespace ProcessingEngine
 {
 class PPExtraUniformParameterGPU;
 
-/// Recomputes the value of an extra uniform from the program's state.
+/// Recomputes the value of an extra uniform from the program's state. Held by
+/// shared pointer by every extra uniform it serves.
 class PPExtraUniformParameterGPUUpdater
 {
 public:

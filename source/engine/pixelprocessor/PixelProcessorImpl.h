@@ -33,7 +33,9 @@ class PPUniformParameter;
 class PPVariable;
 class PPVectorConstant;
 
-/// An abstract code generator of pixel-processor programs.
+/// An abstract code generator of pixel-processor programs, one subclass per
+/// target language (`PixelProcessorGLSLGenerator`). Owned by whoever runs the
+/// compilation; nodes only borrow it for the length of `generateCode`.
 class PixelProcessorImpl
 {
 public:
