@@ -21,6 +21,8 @@ namespace
 {
 constexpr double kMinScale = 2.220446049250313e-13;
 constexpr const char* kNoCache = "No image buffer cache was provided";
+// Every index check of a tile names the accessor the callers know it by.
+constexpr const char* kInvalidTileIndex = "Invalid index in ProcessingEngine::TiledImage::getTileByIdx";
 constexpr const char* kBadArrayIndex = "Invalid index/indices in ProcessingEngine::TiledImage::calcTileArrayIndex";
 
 struct ViewportSize
@@ -228,7 +230,7 @@ std::uint32_t TiledImage::nominalTileHeight(std::uint32_t row) const
 std::shared_ptr<Image> TiledImage::getTileByIdx(std::uint32_t index, TileAccess access)
 {
     if (index >= tileCount)
-        throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::getTileByIdx");
+        throw Exception(ET_INVALID_PARAMETERS, kInvalidTileIndex);
     const std::uint32_t column = index % columns;
     const std::uint32_t row = index / columns;
     if (!tiles[index]) {
@@ -260,14 +262,14 @@ std::shared_ptr<Image> TiledImage::getTile(std::uint32_t column, std::uint32_t r
 std::shared_ptr<Image> TiledImage::peekTile(std::uint32_t index) const
 {
     if (index >= tileCount)
-        throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::getTileByIdx");
+        throw Exception(ET_INVALID_PARAMETERS, kInvalidTileIndex);
     return tiles[index];
 }
 
 std::shared_ptr<Image> TiledImage::obtainTile(std::uint32_t index)
 {
     if (index >= tileCount)
-        throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::getTileByIdx");
+        throw Exception(ET_INVALID_PARAMETERS, kInvalidTileIndex);
     if (!tiles[index])
         allocateTile(index % columns, index / columns);
     return tiles[index];
@@ -322,7 +324,7 @@ void TiledImage::leaveSyncGroup(const std::shared_ptr<Image>& tile)
 std::uint8_t TiledImage::getBorderFlags(std::uint32_t index) const
 {
     if (index >= tileCount)
-        throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::getTileByIdx");
+        throw Exception(ET_INVALID_PARAMETERS, kInvalidTileIndex);
     return overlap != 0 ? borderFlags[index] : 0;
 }
 
@@ -370,7 +372,7 @@ void TiledImage::markNeighboursStale(std::uint32_t column, std::uint32_t row)
 void TiledImage::markTileReplaced(std::uint32_t index)
 {
     if (index >= tileCount)
-        throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::getTileByIdx");
+        throw Exception(ET_INVALID_PARAMETERS, kInvalidTileIndex);
     ++writeSerial;
     if (overlap == 0)
         return;
