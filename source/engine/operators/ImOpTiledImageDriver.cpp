@@ -337,23 +337,21 @@ void ImOpTiledImageDriver::makeFirstBandRegion(int x0, int x1, int y0, int y1)
 
 bool ImOpTiledImageDriver::run(TiledImage** inputs, TiledImage** outputs)
 {
-    if ((numInputs > 0 && !inputs) || (numOutputs > 0 && !outputs)) {
-        throw Exception(ET_NULL_POINTER, "NULL pointer passed to ProcessingEngine::ImOpTiledImageDriver::run");
-    }
-    std::vector<ImOpTIDImageGeometry> inputGeometry(numInputs);
-    std::vector<ImOpTIDImageGeometry> outputGeometry(numOutputs);
-    for (unsigned i = 0; i < numInputs; ++i) {
-        if (!inputs[i]) {
+    const auto geometryOf = [](TiledImage** images, unsigned count) {
+        if (count > 0 && !images) {
             throw Exception(ET_NULL_POINTER, "NULL pointer passed to ProcessingEngine::ImOpTiledImageDriver::run");
         }
-        inputGeometry[i] = ImOpTIDImageGeometry::of(*inputs[i]);
-    }
-    for (unsigned j = 0; j < numOutputs; ++j) {
-        if (!outputs[j]) {
-            throw Exception(ET_NULL_POINTER, "NULL pointer passed to ProcessingEngine::ImOpTiledImageDriver::run");
+        std::vector<ImOpTIDImageGeometry> geometry(count);
+        for (unsigned k = 0; k < count; ++k) {
+            if (!images[k]) {
+                throw Exception(ET_NULL_POINTER, "NULL pointer passed to ProcessingEngine::ImOpTiledImageDriver::run");
+            }
+            geometry[k] = ImOpTIDImageGeometry::of(*images[k]);
         }
-        outputGeometry[j] = ImOpTIDImageGeometry::of(*outputs[j]);
-    }
+        return geometry;
+    };
+    const std::vector<ImOpTIDImageGeometry> inputGeometry = geometryOf(inputs, numInputs);
+    const std::vector<ImOpTIDImageGeometry> outputGeometry = geometryOf(outputs, numOutputs);
     return layoutRegions(inputGeometry.data(), outputGeometry.data());
 }
 
