@@ -18,8 +18,8 @@
 // the graphics card: the engine's pass over the tiled picture, the same matrix
 // applied by one plain GLSL pass over a single texture (the floor the engine
 // is measured against), the pass with its upload and read-back, and a slider
-// step of the colour adjust controller (setter call to finished pass). Every timed step ends with
-// glFinish, so the times are those of finished GPU work.
+// step of the colour adjust controller (setter call to finished pass). Every
+// timed step ends with glFinish, so the times are those of finished GPU work.
 
 namespace
 {
