@@ -289,7 +289,7 @@ TEST_F(EditToolBarFrameFixture, LeavesTheStackWhenDestroyed)
 {
     const std::size_t listeners = globalUndoStack.getListenerCount();
     manager.DetachPane(toolbar);
-    delete toolbar;
+    toolbar->Destroy();
     toolbar = nullptr;
     EXPECT_EQ(globalUndoStack.getListenerCount(), listeners - 1);
     // Nothing is called on the destroyed toolbar.
@@ -298,7 +298,7 @@ TEST_F(EditToolBarFrameFixture, LeavesTheStackWhenDestroyed)
 }
 
 /// Points the data folder at an empty folder for one test.
-class EmptyDataFolderFixture : public ::testing::Test
+class EditToolBarEmptyDataFolderFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -323,7 +323,7 @@ protected:
     wxString folder;
 };
 
-TEST_F(EmptyDataFolderFixture, MissingIconsAreReportedAndTheToolsStillWork)
+TEST_F(EditToolBarEmptyDataFolderFixture, MissingIconsAreReportedAndTheToolsStillWork)
 {
     CallLog log;
     clearGlobalUndoStack(log);
