@@ -206,30 +206,49 @@ TEST_F(EditToolBarFrameFixture, ToolsFollowEveryChangeOfTheHistory)
     }
 }
 
+int countDifferingPixels(const wxImage& a, const wxImage& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.GetHeight(); ++y) {
+        for (int x = 0; x < a.GetWidth(); ++x) {
+            if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y)
+                || a.GetBlue(x, y) != b.GetBlue(x, y))
+                ++differing;
+        }
+    }
+    return differing;
+}
+
 TEST_F(EditToolBarFrameFixture, ADisabledToolLooksDifferentFromAnEnabledOne)
 {
     const wxRect rect = toolbar->GetToolRect(wxID_UNDO);
     ASSERT_FALSE(rect.IsEmpty());
     auto toolPixels = [&] {
-        GUITest::pumpFor(50);
-        return GUITest::screenshot(toolbar).GetSubImage(rect);
+        const wxImage shot = GUITest::screenshot(toolbar);
+        return shot.IsOk() ? shot.GetSubImage(rect) : wxImage();
     };
-    const wxImage disabled = toolPixels();
+    // The toolbar is painted once its greyed icon shows: the tool is no
+    // longer one flat colour.
+    wxImage disabled;
+    ASSERT_TRUE(GUITest::waitFor([&] {
+        disabled = toolPixels();
+        if (!disabled.IsOk())
+            return false;
+        wxImage flat(disabled.GetSize());
+        flat.SetRGB(wxRect(disabled.GetSize()), disabled.GetRed(0, 0), disabled.GetGreen(0, 0),
+                    disabled.GetBlue(0, 0));
+        return countDifferingPixels(disabled, flat) > 20;
+    }));
+
     addEntry("Brightness Adjust");
-    const wxImage enabled = toolPixels();
-    ASSERT_TRUE(disabled.IsOk());
-    ASSERT_TRUE(enabled.IsOk());
-    ASSERT_EQ(disabled.GetSize(), enabled.GetSize());
-    int differing = 0;
-    for (int y = 0; y < enabled.GetHeight(); ++y) {
-        for (int x = 0; x < enabled.GetWidth(); ++x) {
-            if (enabled.GetRed(x, y) != disabled.GetRed(x, y) || enabled.GetGreen(x, y) != disabled.GetGreen(x, y)
-                || enabled.GetBlue(x, y) != disabled.GetBlue(x, y))
-                ++differing;
-        }
-    }
     // The icon is drawn in colour when enabled and greyed when disabled.
-    EXPECT_GT(differing, 20);
+    int differing = 0;
+    EXPECT_TRUE(GUITest::waitFor([&] {
+        differing = countDifferingPixels(toolPixels(), disabled);
+        return differing > 20;
+    })) << differing << " pixels differ";
 }
 
 TEST_F(EditToolBarFrameFixture, OneClickUndoesOrRedoesExactlyOneEntry)
