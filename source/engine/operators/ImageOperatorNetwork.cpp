@@ -110,7 +110,8 @@ bool allTiled(T* const* images, unsigned count)
 } // namespace
 
 ImageOperatorNetwork::ImageOperatorNetwork(std::shared_ptr<ImageOperator> op)
-    : ImageOperator(wrappedOperator(op).getNumInputs(), op->getNumOutputs(), nullptr, nullptr, nullptr, nullptr,
+    : ImageOperator(wrappedOperator(op).getNumInputs(), wrappedOperator(op).getNumOutputs(), nullptr, nullptr,
+                    nullptr, nullptr,
                     nullptr, nullptr, nullptr)
 {
     boundaryNode = std::make_shared<ImageOperatorNetworkNode>(this, true, nullptr);
@@ -537,11 +538,31 @@ void ImageOperatorNetwork::disconnect(const std::shared_ptr<ImageOperatorNetwork
 void ImageOperatorNetwork::disconnect(const std::shared_ptr<ImageOperator>& op)
 {
     const auto node = existingNodeOf(op);
+    // The neighbours whose last link goes with this operator's leave the
+    // network too, as they would when unlinked one by one.
+    std::vector<std::shared_ptr<ImageOperatorNetworkNode>> neighbours;
+    for (unsigned o = 0; o < node->getNumOutputs(); ++o) {
+        if (const auto connection = node->getOutputConnection(o)) {
+            for (unsigned d = 0; d < connection->getNumDestinations(); ++d) {
+                neighbours.push_back(connection->getDestination(d, nullptr));
+            }
+        }
+    }
+    for (unsigned k = 0; k < node->getNumInputs(); ++k) {
+        if (const auto connection = node->getInputConnection(k)) {
+            neighbours.push_back(connection->getSource(nullptr).lock());
+        }
+    }
     node->disconnectAll();
     if (!node->isDisconnected()) {
         fail(IONE_INTERNAL, "Internal data corruption in ProcessingEngine::ImageOperatorNetwork::disconnect");
     }
     operatorNodes.erase(op.get());
+    for (const auto& neighbour : neighbours) {
+        if (neighbour) {
+            removeIfDisconnected(neighbour);
+        }
+    }
 }
 
 void ImageOperatorNetwork::disconnect(const std::shared_ptr<ImageOperator>& source, const char* output,

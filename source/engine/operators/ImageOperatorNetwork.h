@@ -163,8 +163,9 @@ public:
     /// without node.
     virtual void disconnect(const std::shared_ptr<ImageOperatorNetworkNode>& source, unsigned output,
                             const std::shared_ptr<ImageOperatorNetworkNode>& destination, unsigned input);
-    /// Removes the operator and every link of it; "The operator is not part of
-    /// the operator network" when it has no node.
+    /// Removes the operator and every link of it; neighbours left without a
+    /// link leave the network too. "The operator is not part of the operator
+    /// network" when it has no node.
     virtual void disconnect(const std::shared_ptr<ImageOperator>& op);
     virtual void disconnect(const std::shared_ptr<ImageOperator>& source, const char* output,
                             const std::shared_ptr<ImageOperator>& destination, const char* input);
