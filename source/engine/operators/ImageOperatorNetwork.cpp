@@ -26,7 +26,8 @@ const char* const kNoNetworkInput = "Attempted to use a non-existant operator ne
 const char* const kNoNetworkOutput = "Attempted to use a non-existant operator network output socket";
 const char* const kNoInput = "Attempted to use a non-existant operator input socket";
 const char* const kNoOutput = "Attempted to use a non-existant operator output socket";
-const char* const kNoNetworkOutputToDisconnect = "Attempted to disconnect a non-existant operator network output socket";
+const char* const kNoNetworkOutputToDisconnect =
+    "Attempted to disconnect a non-existant operator network output socket";
 const char* const kNoOutputToDisconnect = "Attempted to disconnect a non-existant operator output socket";
 const char* const kNotPart = "The operator is not part of the operator network";
 const char* const kIncomplete = "Cannot use an incomplete operator network";
@@ -111,8 +112,7 @@ bool allTiled(T* const* images, unsigned count)
 
 ImageOperatorNetwork::ImageOperatorNetwork(std::shared_ptr<ImageOperator> op)
     : ImageOperator(wrappedOperator(op).getNumInputs(), wrappedOperator(op).getNumOutputs(), nullptr, nullptr,
-                    nullptr, nullptr,
-                    nullptr, nullptr, nullptr)
+                    nullptr, nullptr, nullptr, nullptr, nullptr)
 {
     boundaryNode = std::make_shared<ImageOperatorNetworkNode>(this, true, nullptr);
     try {
