@@ -209,6 +209,13 @@ bool ImageProject::close(bool force)
     return true;
 }
 
+void ImageProject::adoptSourceImage(std::shared_ptr<MipMappedImage> source)
+{
+    close(true);
+    sourceImage = std::move(source);
+    resetGeometryForOpen();
+}
+
 void ImageProject::resetGeometryForOpen()
 {
     scale = 1.0;
@@ -486,7 +493,7 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
                                                  false, reference->getColourSpace(), nullptr);
     else
         result = std::make_shared<ImageGPU>(w, h, reference->getPixelFormat(), reference->getPixelElementType(),
-                                            reference->getColourSpace());
+                                            false, reference->getColourSpace());
 
     double x = 0.0;
     double y = 0.0;

@@ -209,6 +209,11 @@ public:
 protected:
     ImageProject(std::shared_ptr<ImageProjectPrompt> prompt, std::shared_ptr<PreviewGLContext> glContext);
 
+    /// Makes `source` the open image without a file, a GPU copy or buffers,
+    /// with the geometry reset as an open does: enough for work that only
+    /// needs the image's size.
+    void adoptSourceImage(std::shared_ptr<ProcessingEngine::MipMappedImage> source);
+
 private:
     /// Asks about unsaved changes until the user decides; false on Cancel.
     bool confirmUnsavedChanges(const char* message, const char* caption, bool stayOnTop);
