@@ -507,8 +507,12 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
     double bx = 0.0;
     double by = 0.0;
     Image::calcRotatedBounds(m, *reference, &bx, &by, nullptr, nullptr);
-    double srcX = m[0] * xi + m[2] * yi + bx;
-    double srcY = m[1] * xi + m[3] * yi + by;
+    // The rotated bounds are measured between pixel centres, the resampling
+    // addresses pixel corners: move to the centre of the output's first pixel,
+    // through the rotation, and back to its corner. Without this a quarter
+    // turn shifts the picture by a whole pixel.
+    double srcX = m[0] * xi + m[2] * yi + bx + 0.5 - 0.5 * (m[0] + m[2]);
+    double srcY = m[1] * xi + m[3] * yi + by + 0.5 - 0.5 * (m[1] + m[3]);
 
     if (previewController)
         previewController->processFullImage();

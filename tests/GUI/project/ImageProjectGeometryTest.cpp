@@ -3,7 +3,7 @@
 #include "GUI/project/RotateUndo.h"
 #include "GUI/project/ScaleUndo.h"
 #include "GUI/undo/BaseUndoStack.h"
-#include "ProjectTestSupport.h"
+#include "GUI/project/ProjectTestSupport.h"
 #include "foundation/Exception.h"
 
 #include <gtest/gtest.h>
