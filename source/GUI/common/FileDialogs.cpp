@@ -80,8 +80,11 @@ std::unique_ptr<wxFileDialog> createOpenImageFileDialog(wxWindow* parent)
 #ifdef __WXGTK__
     wildcard = makePatternsCaseInsensitive(wildcard);
 #endif
-    return std::make_unique<wxFileDialog>(parent, getOpenImagePrompt(), wxEmptyString, wxEmptyString, wildcard,
-                                          wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
+    auto dialog = std::make_unique<wxFileDialog>(parent, getOpenImagePrompt(), wxEmptyString, wxEmptyString,
+                                                 wildcard, wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
+    // wxGTK names its file dialogs "filedialog" whatever it is given.
+    dialog->SetName("filedlg");
+    return dialog;
 }
 
 } // namespace GUI
