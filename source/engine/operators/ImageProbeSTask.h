@@ -17,14 +17,14 @@ class SlowTaskScheduler;
 /// Held by shared pointer; subclasses (the colour-mapping editor's task)
 /// replace `endTask` and add operations of their own.
 ///
-/// The rectangle is walked in bands of rows, top band first (rows counted as
-/// the image stores them). A band is as high as the block height was when the
+/// The rectangle is walked in bands of rows, from its first row (rows counted
+/// as the image stores them). A band is as high as the block was when the
 /// band began; blocks run along it from column 0 and the next band begins
 /// when it is complete. Block sizes follow the measured rate (pixels per
-/// millisecond): 32 x 32 before any measurement, square before the first
-/// block, and afterwards as wide as the budget allows at the band's height.
-/// The height changes only where a band begins, so every pixel of the
-/// rectangle is analysed exactly once.
+/// millisecond) so that a slice takes about the budget: a run's first block
+/// is square (32 x 32 before anything was measured), later blocks are as wide
+/// as the budget allows at the band's height. The height changes only where a
+/// band begins, so every pixel of the rectangle is analysed exactly once.
 ///
 /// After a run ends (finished or cancelled) the probe and the image stay
 /// assigned, so the listener that hears the end can read the probe;
@@ -48,9 +48,11 @@ public:
     /// (the blocks read before them stay in the probe and in the position,
     /// but not in the done count).
     bool process(unsigned* done, unsigned* total) override;
-    /// Sizes the next blocks from the rate measured over the last one (or,
-    /// with elapsedMs 0, from the rate measured before, 32 x 32 when there is
-    /// none).
+    /// Sizes the next blocks for `budgetMs`: from the rate the last block
+    /// showed when elapsedMs is above 0, otherwise from the rate measured
+    /// before (32 x 32 when there is none). Square at the start of a run
+    /// (with elapsedMs 0 also where a later band begins); in the middle of a
+    /// band only the width changes.
     void adjustToBudget(unsigned budgetMs, unsigned elapsedMs, unsigned* done, unsigned* total) override;
     /// Exactly `adjustToBudget`.
     void adjustToBudgetFast(unsigned budgetMs, unsigned elapsedMs, unsigned* done, unsigned* total) override;

@@ -56,8 +56,15 @@ void SlowTaskScheduler::schedule(const std::shared_ptr<SlowTask>& task, signed c
         throw Exception(ET_OUT_OF_MEMORY, "Could not allocate an STRef object");
     }
 
-    if (SlowTaskScheduler* holder = task->getScheduler())
-        holder->remove(task);
+    if (SlowTaskScheduler* holder = task->getScheduler()) {
+        // A task that starts over from inside its own slice (a listener that
+        // heard it finish starts the next run) has not been cancelled: it
+        // moves without telling its listeners.
+        if (holder->sliceEntry == task->schedulerEntry)
+            holder->unlink(holder->entryOf(*task->schedulerEntry));
+        else
+            holder->remove(task);
+    }
     // A cancel listener that scheduled the task again loses to this call: a
     // task sits in one queue only.
     if (SlowTaskScheduler* holder = task->getScheduler())
@@ -123,7 +130,9 @@ bool SlowTaskScheduler::process()
         entry->total = 0;
         try {
             sliceStart = now();
+            sliceEntry = entry.get();
             const bool more = task->process(&done, &total);
+            sliceEntry = nullptr;
             const std::uint64_t end = now();
             const auto elapsed = static_cast<unsigned>(
                 std::min<std::uint64_t>(end >= sliceStart ? end - sliceStart : 0, std::numeric_limits<unsigned>::max()));
@@ -148,6 +157,7 @@ bool SlowTaskScheduler::process()
                 addToSums(*entry);
             }
         } catch (...) {
+            sliceEntry = nullptr;
             // The task's amounts are already out of the sums; taking it out
             // keeps the next idle event from failing the same way again.
             if (isLinked(entry))

@@ -59,7 +59,8 @@ public:
 
     /// Appends the task to the queue of `priority`. A task scheduled
     /// elsewhere (or here) is removed from there first, with the
-    /// notifications of `remove`. The task then reports done 0 of total 1 and
+    /// notifications of `remove`, except when it is scheduled again from
+    /// inside its own slice: it then moves silently. The task then reports done 0 of total 1 and
     /// is asked to size its first slice: `SlowTask::adjustToBudget`(budget, 0,
     /// ...); should that throw, the task is unscheduled again (silently) and
     /// the exception passes on. Throws `Exception` kind `ET_NULL_POINTER` for
@@ -123,6 +124,9 @@ private:
     std::uint64_t totalSum = 0;
     /// The clock reading at the start of the current slice.
     std::uint64_t sliceStart = 0;
+    /// The entry whose task is in `SlowTask::process` now; null between
+    /// slices.
+    STRef* sliceEntry = nullptr;
     std::vector<SlowTaskSchedulerListener*> listeners;
     Clock clock;
 };

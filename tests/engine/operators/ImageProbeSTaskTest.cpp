@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <random>
 #include <string>
@@ -318,6 +320,34 @@ TEST_F(ProbeTaskFixture, AFailingProbeTakesTheTaskOutOfItsScheduler)
     EXPECT_FALSE(task->isScheduled());
     EXPECT_EQ(progressDone(), 3072u) << "the block read before the failure is not counted";
     EXPECT_FALSE(scheduler->process());
+}
+
+TEST_F(ProbeTaskFixture, AListenerMayStartTheNextRunWhenItHearsTheEnd)
+{
+    struct Restarter : SlowTaskListener
+    {
+        std::function<void()> restart;
+        void slowTaskFinished(SlowTask*) override
+        {
+            if (restart) {
+                auto once = std::move(restart);
+                restart = nullptr;
+                once();
+            }
+        }
+    } restarter;
+    restarter.restart = [&] { start(50, 60, 8, 8); };
+    task->addListener(&restarter);
+    start(0, 0, 10, 10);
+    EXPECT_TRUE(scheduler->process()) << "the second run is under way";
+    EXPECT_TRUE(task->isScheduled());
+    EXPECT_EQ(scheduler->getTaskCount(), 1);
+    EXPECT_FALSE(scheduler->process());
+    EXPECT_EQ(probe->take(), Rects({{0, 0, 10, 10}, {50, 60, 8, 8}}));
+    EXPECT_EQ(heard.take(), Events({"finished", "finished"})) << "the first run was not cancelled";
+    EXPECT_EQ((std::pair<std::uint64_t, std::uint64_t>(scheduler->getDoneSum(), scheduler->getTotalSum())),
+              (std::pair<std::uint64_t, std::uint64_t>(0, 0)));
+    task->removeListener(&restarter);
 }
 
 TEST(ImageProbeSTask, RunsOnTheProgramWideSchedulerWhenGivenNone)
