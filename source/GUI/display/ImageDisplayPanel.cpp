@@ -401,26 +401,7 @@ void ImageDisplayPanel::onCanvasPaint(wxPaintEvent& event)
     if (!glContext || !canvas->IsShownOnScreen())
         return;
     try {
-        canvas->SetCurrent(*glContext);
-        ProcessingEngine::GlewInit();
-        const int cw = view.getClientWidth();
-        const int ch = view.getClientHeight();
-        glViewport(0, 0, cw, ch);
-        glScissor(0, 0, cw, ch);
-        if (renderer) {
-            updateRendererCropRect();
-            double originX = 0.0;
-            double originY = 0.0;
-            view.getViewOrigin(&originX, &originY);
-            // Renderers draw textures modulated by the current colour.
-            ProcessingEngine::setOpaqueWhite();
-            renderer->draw(originX, originY, view.getRotationMatrix(), view.getScale(), cw, ch, layers);
-        } else {
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        // Gesture hook-up: with overlays enabled the engine draws them here.
-        glFlush();
-        canvas->SwapBuffers();
+        render();
         paintFailureReported = false;
     } catch (const Exception& e) {
         reportPaintFailure(e.getTitle(), e.getDetails());
@@ -429,6 +410,30 @@ void ImageDisplayPanel::onCanvasPaint(wxPaintEvent& event)
     } catch (...) {
         reportPaintFailure("Unknown exception occurred", "An exception of unknown type occurred.");
     }
+}
+
+void ImageDisplayPanel::render()
+{
+    canvas->SetCurrent(*glContext);
+    ProcessingEngine::GlewInit();
+    const int cw = view.getClientWidth();
+    const int ch = view.getClientHeight();
+    glViewport(0, 0, cw, ch);
+    glScissor(0, 0, cw, ch);
+    if (renderer) {
+        updateRendererCropRect();
+        double originX = 0.0;
+        double originY = 0.0;
+        view.getViewOrigin(&originX, &originY);
+        // Renderers draw textures modulated by the current colour.
+        ProcessingEngine::setOpaqueWhite();
+        renderer->draw(originX, originY, view.getRotationMatrix(), view.getScale(), cw, ch, layers);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // Gesture hook-up: with overlays enabled the engine draws them here.
+    glFlush();
+    canvas->SwapBuffers();
 }
 
 void ImageDisplayPanel::reportPaintFailure(const std::string& title, const std::string& details)

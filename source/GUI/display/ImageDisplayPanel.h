@@ -162,8 +162,14 @@ public:
     /// per burst of changes).
     void rendererUpdated(ImageDisplayPanelRenderer* renderer, int value, void* data) override;
 
-    /// Repaints without erasing (true: with erasing).
+    /// Repaints without erasing (true: with erasing), at the toolkit's next
+    /// paint.
     void repaint(bool erase = false);
+    /// Draws the view now: context current, viewport and scissor the client
+    /// size, the renderer's drawing (or a cleared canvas), then the buffers
+    /// swapped. The paint handler's work; callers outside a paint must have
+    /// the canvas on screen. Throws what the renderer or OpenGL throws.
+    void render();
 
 protected:
     /// The toolkit's scroll request in scroll units (-1 keeps an axis),
