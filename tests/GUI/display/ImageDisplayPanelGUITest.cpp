@@ -411,6 +411,43 @@ TEST_F(DisplayPanelFixture, ImageDisplayPanel_CropAndRotationNotifications)
     EXPECT_EQ(listener.rotations, 0) << "the current angle does nothing";
     panel->setRotation(1, 0.5, kWindowCentre, kWindowCentre);
     EXPECT_EQ(listener.rotations, 1);
+
+    panel->centreView();
+    listener.views = 0;
+    panel->setZoom(-1, -1, 2.0);
+    EXPECT_EQ(listener.views, 1);
+    panel->setZoom(-1, -1, 2.0);
+    panel->setZoom(-1, -1, std::nan(""));
+    EXPECT_EQ(listener.views, 1) << "an unchanged or refused zoom is not told";
+}
+
+TEST_F(DisplayPanelFixture, IDPCoordinateConverter_ReadsThePanelAndRefusesUnknownSystems)
+{
+    showPicture();
+    panel->setZoom(-1, -1, 2.0);
+    const std::shared_ptr<IDPCoordinateConverter> converter = panel->getCoordinateConverter();
+    EXPECT_EQ(converter->getScale(), 2.0);
+    int w = 0, h = 0;
+    converter->getWindowSize(&w, &h);
+    EXPECT_EQ(w, panel->GetClientSize().x);
+    EXPECT_EQ(h, panel->GetClientSize().y);
+    EXPECT_EQ(converter->getWindowWidth(), w);
+    double x = 1.0, y = 1.0;
+    for (int pass = 0; pass < 2; ++pass) {
+        try {
+            if (pass == 0)
+                converter->screenToVirtual(&x, &y, false, 2);
+            else
+                converter->virtualToScreen(&x, &y, 2);
+            ADD_FAILURE() << "system 2 was accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
+            EXPECT_EQ(e.getDetails(), std::string("An unrecognised coordinate system was passed to ") +
+                                          (pass == 0 ? "GUI::IDPCoordinateConverter::screenToVirtual"
+                                                     : "GUI::IDPCoordinateConverter::virtualToScreen"));
+        }
+    }
+    EXPECT_EQ(x, 1.0);
 }
 
 TEST_F(DisplayPanelFixture, ImageDisplayPanel_PaintFailureIsReportedOnceAfterThePaint)
@@ -473,6 +510,29 @@ TEST_F(DisplayPanelFixture, SuperControlPanel_SelectsAndFollowsTheDisplayPanelsR
     // The display panel keeps its renderer; the super panel has let go.
     EXPECT_EQ(panel->getRenderer(), first);
     panel->setRenderer(second);
+}
+
+TEST_F(DisplayPanelFixture, SuperControlPanel_OutlivesItsDisplayPanel)
+{
+    auto* tools = new wxFrame(nullptr, wxID_ANY, "Tools", wxPoint(420, 20), wxSize(220, 200));
+    auto* super = new IDPRendererSuperControlPanel(tools, wxID_ANY, "ViewControlPanel");
+    tools->Show();
+    super->connectToDisplayPanel(panel);
+    auto first = std::make_shared<IDPBasicRenderer>();
+    auto second = std::make_shared<IDPBasicRenderer>();
+    super->addRenderer(first);
+    super->addRenderer(second);
+    ASSERT_EQ(first->getListenerCount(), 2u) << "the display panel and the control panel";
+
+    frame->Destroy();
+    frame = nullptr;
+    GUITest::pumpEvents();
+    EXPECT_EQ(first->getListenerCount(), 1u) << "the dead display panel is no listener any more";
+    EXPECT_EQ(super->getListenerCount(), 0u);
+    EXPECT_TRUE(super->selectRenderer(1)); // must not reach the dead panel
+    first->setDisplayMode(1);
+    tools->Destroy();
+    GUITest::pumpEvents();
 }
 
 TEST_F(DisplayPanelFixture, BasicRendererCP_ChoosingALayerRepaintsAtIdleTime)
