@@ -3,6 +3,7 @@
 #include "GUI/display/IDPCoordinateConverter.h"
 #include "GUI/display/ImageDisplayPanelRenderer.h"
 #include "foundation/Exception.h"
+#include "foundation/GLException.h"
 #include "foundation/GLSupport.h"
 #include "foundation/Image.h"
 
@@ -414,7 +415,9 @@ void ImageDisplayPanel::onCanvasPaint(wxPaintEvent& event)
 
 void ImageDisplayPanel::render()
 {
-    canvas->SetCurrent(*glContext);
+    // The toolkit refuses while the canvas is not realised on screen.
+    if (!glContext || !canvas->SetCurrent(*glContext))
+        throw ProcessingEngine::GLException("No valid OpenGL context", "", 6);
     ProcessingEngine::GlewInit();
     const int cw = view.getClientWidth();
     const int ch = view.getClientHeight();

@@ -167,8 +167,9 @@ public:
     void repaint(bool erase = false);
     /// Draws the view now: context current, viewport and scissor the client
     /// size, the renderer's drawing (or a cleared canvas), then the buffers
-    /// swapped. The paint handler's work; callers outside a paint must have
-    /// the canvas on screen. Throws what the renderer or OpenGL throws.
+    /// swapped. The paint handler's work. Throws `GLException` code 6 when
+    /// the context cannot be made current (the canvas is not on screen), and
+    /// whatever the renderer throws.
     void render();
 
 protected:
