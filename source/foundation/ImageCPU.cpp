@@ -16,6 +16,7 @@
 #include "foundation/ImageGPUUseHandle.h"
 #include "foundation/ImageGPUWriteHandle.h"
 #include "foundation/InRAMImageFile.h"
+#include "foundation/JPEGRowEncoder.h"
 #include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
@@ -693,6 +694,37 @@ FIBITMAP* ImageCPU::bitmapInFreeImageOrder(BitmapPointer& swappedCopy) const
     return swappedCopy.get();
 }
 
+namespace
+{
+/// Whether FreeImage's JPEG writer would write nothing but the picture and
+/// its resolution for this bitmap: no comments, Exif, IPTC, XMP or colour
+/// profile to carry, no thumbnail.
+bool carriesNoMarkers(FIBITMAP* bitmap)
+{
+    for (int model = FIMD_COMMENTS; model <= FIMD_EXIF_RAW; ++model) {
+        if (FreeImage_GetMetadataCount(static_cast<FREE_IMAGE_MDMODEL>(model), bitmap) != 0)
+            return false;
+    }
+    const FIICCPROFILE* profile = FreeImage_GetICCProfile(bitmap);
+    return (!profile || profile->size == 0) && !FreeImage_GetThumbnail(bitmap);
+}
+
+/// A JPEG of an 8-bit colour bitmap through the row encoder, which takes the
+/// rows in the image's own component order: no swapped or narrowed copy of
+/// the picture is made. The bytes equal FreeImage's for the same quality.
+void saveJPEGRows(FIBITMAP* bitmap, PixelFormat format, int quality, InRAMImageFile& file)
+{
+    const auto dotsPerInch = [](unsigned dotsPerMetre) { return static_cast<unsigned>(0.5 + 0.0254 * dotsPerMetre); };
+    FIMEMORY* memory = file.getMemory();
+    JPEGRowEncoder::encodeBottomUp(
+        FreeImage_GetBits(bitmap), static_cast<int>(FreeImage_GetPitch(bitmap)), FreeImage_GetWidth(bitmap),
+        FreeImage_GetHeight(bitmap), format, quality, dotsPerInch(FreeImage_GetDotsPerMeterX(bitmap)),
+        dotsPerInch(FreeImage_GetDotsPerMeterY(bitmap)), [memory](const std::uint8_t* data, std::size_t size) {
+            return FreeImage_WriteMemory(data, 1, static_cast<unsigned>(size), memory) == size;
+        });
+}
+} // namespace
+
 std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemory(int fif, int flags)
 {
     auto file = std::make_shared<InRAMImageFile>();
@@ -705,6 +737,11 @@ std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemory(int fif, int flags)
     // can take them.
     if (!bitmap) {
         throw FileSaveException(kCannotHoldTitle, "", kSaveCannotHold);
+    }
+    if (format == FIF_JPEG && JPEGRowEncoder::takesFlags(flags) && JPEGRowEncoder::canEncode(pixelFormat, elementType) &&
+        carriesNoMarkers(bitmap.get())) {
+        saveJPEGRows(bitmap.get(), pixelFormat, flags, *file);
+        return file;
     }
     BitmapPointer swapped;
     FIBITMAP* source = bitmapInFreeImageOrder(swapped);
@@ -1119,8 +1156,10 @@ bool ImageCPU::copyFromTiledOrMipMapped(Image& source)
         return true;
     }
     if (auto* tiledGPU = dynamic_cast<TiledImageGPU*>(&source)) {
-        TiledImageCPU readBack(*tiledGPU);
-        copyFromTiledImageCPU(readBack, *this, 0, 0, readBack.getWidth(), readBack.getHeight(), 0, 0);
+        // Tile by tile straight into this image: no tiled CPU copy of the
+        // whole picture in between.
+        copyFromTiledImageGPU(*tiledGPU, *this, 0, 0, tiledGPU->getWidth(), tiledGPU->getHeight(), 0, 0);
+        setColourSpace(tiledGPU->getColourSpace());
         return true;
     }
     if (auto* mipMapped = dynamic_cast<MipMappedImage*>(&source)) {

@@ -1,0 +1,326 @@
+// The image project's whole road without a window, stage by stage: open a
+// photograph (decode and upload), the first preview (the colour filter over
+// the whole picture and a fit-zoom draw), one adjustment, and the save at
+// scale 1 (render, read-back, encode, write), next to the codecs alone
+// (decode of the file, encode of a picture already in memory).
+//
+// A plain timed program (each stage once per run; the figures are medians),
+// run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 as the GL tests:
+//   ImageProjectRoadBench stages PICTURE [RUNS]   every stage, median of RUNS (5)
+//   ImageProjectRoadBench road PICTURE OUTPUT     one open -> adjustment -> save,
+//                                                 for whole-process timing
+//   ImageProjectRoadBench open PICTURE            open and first preview only
+//   ImageProjectRoadBench make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]
+//                                                 a resampled JPEG (quality 100)
+//                                                 of about that many megapixels
+// The per-stage peak is the process's resident peak while the stage ran
+// (the kernel's high-water mark, reset before each stage).
+
+#include "GUI/project/ImagePreviewController.h"
+#include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageProjectPrompt.h"
+#include "GUI/project/ImageSaveFormats.h"
+#include "engine/colour/ColourAdjustController.h"
+#include "engine/operators/ImageOperatorNetwork.h"
+#include "foundation/Exception.h"
+#include "foundation/GLFrameBuffer.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/InRAMImageFile.h"
+#include "foundation/MipMappedImage.h"
+#include "support/BenchGLContext.h"
+
+#include <FreeImage.h>
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace ProcessingEngine;
+using Clock = std::chrono::steady_clock;
+
+/// The project's questions answered without windows: the save dialog
+/// names `target` as a JPEG.
+class BenchPrompt : public GUI::ImageProjectPrompt
+{
+public:
+    std::string target;
+    Answer askYesNoCancel(const std::string&, const std::string&, bool) override { return ANSWER_NO; }
+    bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
+    bool chooseFileToSave(std::string* path, int* filterIndex) override
+    {
+        *path = target;
+        *filterIndex = GUI::ImageSaveFormats::kJPEGIndex;
+        return true;
+    }
+    void showError(const std::string& message, const std::string&) override
+    {
+        std::fprintf(stderr, "save failed: %s\n", message.c_str());
+    }
+};
+
+long readStatusKiB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(key);
+    while (std::getline(status, line))
+        if (line.compare(0, length, key) == 0)
+            return std::atol(line.c_str() + length + 1);
+    return -1;
+}
+
+/// Starts a new resident high-water mark (Linux: "5" to clear_refs).
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct Stage
+{
+    double seconds;
+    double peakMiB;
+};
+
+/// Stage name -> one figure per run, in the order the stages first ran.
+struct Figures
+{
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<Stage>> runs;
+
+    template <class Work>
+    void time(const std::string& name, Work work)
+    {
+        resetPeak();
+        const auto start = Clock::now();
+        work();
+        glFinish();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!runs.count(name))
+            order.push_back(name);
+        runs[name].push_back({seconds, readStatusKiB("VmHWM:") / 1024.0});
+    }
+
+    static double median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    }
+
+    void print(double megapixels) const
+    {
+        std::printf("%-34s %10s %10s %10s %12s\n", "stage", "median s", "min s", "ms/MP", "peak MiB");
+        for (const std::string& name : order) {
+            std::vector<double> s, m;
+            for (const Stage& stage : runs.at(name)) {
+                s.push_back(stage.seconds);
+                m.push_back(stage.peakMiB);
+            }
+            const double med = median(s);
+            std::printf("%-34s %10.3f %10.3f %10.1f %12.1f\n", name.c_str(), med, *std::min_element(s.begin(), s.end()),
+                        1000.0 * med / megapixels, *std::max_element(m.begin(), m.end()));
+        }
+    }
+};
+
+/// The processing objects the main frame would own.
+struct Road
+{
+    std::shared_ptr<BenchPrompt> prompt = std::make_shared<BenchPrompt>();
+    ColourAdjustController colour;
+    std::shared_ptr<GUI::ImageProject> project = GUI::ImageProject::create(prompt, nullptr);
+    std::shared_ptr<GUI::ImagePreviewController> controller =
+        std::make_shared<GUI::ImagePreviewController>(nullptr, nullptr);
+    std::shared_ptr<ImageOperatorNetwork> network =
+        std::make_shared<ImageOperatorNetwork>(colour.generatePixelProcessorGPU());
+
+    Road()
+    {
+        project->setPreviewController(controller);
+        project->setOperatorNetwork(network);
+    }
+    ~Road() { project->close(true); }
+
+    void open(const std::string& path)
+    {
+        if (!project->open(path.c_str(), false, false))
+        {
+            std::fprintf(stderr, "open refused %s\n", path.c_str());
+            std::exit(1);
+        }
+    }
+
+    /// The first preview: the filter over the whole picture, then a
+    /// 1280 x 1024 panel's fit-zoom draw of the output.
+    void preview()
+    {
+        controller->processFullImage();
+        auto output = project->getOutputImage();
+        static std::unique_ptr<GLFrameBuffer> panel;
+        if (!panel)
+            panel = std::make_unique<GLFrameBuffer>(0, 0, 1280, 1024, 1, GL_RGBA);
+        panel->beginDraw();
+        const double zoom = std::min(1280.0 / output->getWidth(), 1024.0 / output->getHeight());
+        output->drawGL(0.0, 0.0, zoom);
+        panel->endDraw();
+    }
+
+    void adjust()
+    {
+        colour.setSaturation(0.4f);
+        colour.setBrightness(0.05f);
+        controller->processFullImage();
+    }
+
+    bool save(const std::string& target)
+    {
+        prompt->target = target;
+        return project->save(true);
+    }
+};
+
+void writeFile(InRAMImageFile& file, const std::string& target)
+{
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(file.getMemory(), &data, &size);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), size);
+}
+
+int runStages(const std::string& path, int runs)
+{
+    Figures figures;
+    double megapixels = 0.0;
+    const std::string target = "/tmp/lumaret-road-bench-" + std::to_string(::getpid()) + ".jpg";
+    for (int run = 0; run < runs; ++run) {
+        // The codecs alone, as the loader and the saver call them.
+        std::shared_ptr<ImageCPU> decoded;
+        figures.time("decode alone (ImageCPU load)", [&] { decoded = std::make_shared<ImageCPU>(path); });
+        megapixels = decoded->getWidth() * double(decoded->getHeight()) / 1e6;
+        {
+            FIBITMAP* bitmap = decoded->getBitmap();
+            figures.time("encode alone (FreeImage, BGR q86)", [&] {
+                FIMEMORY* memory = FreeImage_OpenMemory();
+                FreeImage_SaveToMemory(FIF_JPEG, bitmap, memory, 86);
+                FreeImage_CloseMemory(memory);
+            });
+        }
+        decoded.reset();
+
+        Road road;
+        figures.time("open (decode, tiles, upload)", [&] { road.open(path); });
+        figures.time("first preview (filter, fit draw)", [&] { road.preview(); });
+        figures.time("adjustment (filter)", [&] { road.adjust(); });
+        std::shared_ptr<Image> rendered;
+        figures.time("render (scale 1)", [&] { rendered = road.project->renderImage(GUI::ImageProject::RK_GPU, true); });
+        std::shared_ptr<ImageCPU> picture;
+        figures.time("read-back", [&] {
+            picture = std::make_shared<ImageCPU>(rendered->getWidth(), rendered->getHeight(),
+                                                 rendered->getPixelFormat(), rendered->getPixelElementType(),
+                                                 rendered->getColourSpace());
+            picture->copy(*rendered);
+        });
+        rendered.reset();
+        std::shared_ptr<InRAMImageFile> encoded;
+        figures.time("encode (saveToMemory q86)", [&] { encoded = picture->saveToMemory(FIF_JPEG, 0); });
+        picture.reset();
+        figures.time("write", [&] { writeFile(*encoded, target); });
+        encoded.reset();
+        figures.time("save total (project save)", [&] {
+            if (!road.save(target))
+                std::exit(1);
+        });
+    }
+    std::remove(target.c_str());
+    std::printf("%s: %.2f MP, %d runs\n", path.c_str(), megapixels, runs);
+    figures.print(megapixels);
+    std::printf("process peak: %.1f MiB\n", readStatusKiB("VmHWM:") / 1024.0);
+    return 0;
+}
+
+int runRoad(const std::string& path, const std::string& target)
+{
+    Road road;
+    road.open(path);
+    road.preview();
+    road.adjust();
+    return road.save(target) ? 0 : 1;
+}
+
+int runOpen(const std::string& path)
+{
+    Road road;
+    road.open(path);
+    road.preview();
+    glFinish();
+    return 0;
+}
+
+/// A JPEG of about `megapixels` resampled from `path` (Catmull-Rom), of
+/// quality 100, progressive unless `baseline`.
+int makePicture(const std::string& path, double megapixels, const std::string& target, bool baseline)
+{
+    FIBITMAP* source = FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), JPEG_ACCURATE);
+    if (!source)
+        return 1;
+    const double factor =
+        std::sqrt(megapixels * 1e6 / (double(FreeImage_GetWidth(source)) * FreeImage_GetHeight(source)));
+    const int w = std::max(1, int(std::lround(FreeImage_GetWidth(source) * factor)));
+    const int h = std::max(1, int(std::lround(FreeImage_GetHeight(source) * factor)));
+    FIBITMAP* scaled = FreeImage_Rescale(source, w, h, FILTER_CATMULLROM);
+    FreeImage_Unload(source);
+    if (!scaled)
+        return 1;
+    const int flags = JPEG_QUALITYSUPERB | (baseline ? 0 : JPEG_PROGRESSIVE);
+    const bool ok = FreeImage_Save(FIF_JPEG, scaled, target.c_str(), flags);
+    FreeImage_Unload(scaled);
+    std::printf("%s: %d x %d (%.2f MP)\n", target.c_str(), w, h, w * double(h) / 1e6);
+    return ok ? 0 : 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: ImageProjectRoadBench stages PICTURE [RUNS] | road PICTURE OUTPUT | open PICTURE |"
+                         " make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return usage();
+    const std::string mode = argv[1];
+    const std::string path = argv[2];
+    if (mode == "make")
+        return argc >= 5 ? makePicture(path, std::atof(argv[3]), argv[4], argc >= 6 && std::string(argv[5]) == "baseline")
+                         : usage();
+    if (!BenchGLContext::ensure())
+        return 1;
+    try {
+        if (mode == "stages")
+            return runStages(path, argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5);
+        if (mode == "road" && argc >= 4)
+            return runRoad(path, argv[3]);
+        if (mode == "open")
+            return runOpen(path);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "failed: %s: %s\n", e.getTitle().c_str(), e.getDetails().c_str());
+        return 1;
+    }
+    return usage();
+}
