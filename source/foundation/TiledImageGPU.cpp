@@ -121,6 +121,26 @@ TiledImageGPU::TiledImageGPU(TiledImageCPU& source)
         "A tile that is not an ImageCPU was passed to ProcessingEngine::TiledImageGPU::TiledImageGPU");
 }
 
+TiledImageGPU::TiledImageGPU(TiledImageCPU& source, const std::function<void(std::uint32_t row)>& beforeRow)
+    : TiledImage(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
+                 source.getStepX() + source.getOverlap(), source.getStepY() + source.getOverlap(),
+                 source.getOverlap(), source.getColourSpace(), nullptr)
+{
+    // A tile's borders repeat pixels of the tile rows with higher indices,
+    // which are final by the time its own row is taken.
+    for (std::uint32_t row = getRows(); row-- > 0;) {
+        beforeRow(row);
+        for (std::uint32_t column = 0; column < getColumns(); ++column) {
+            const std::uint32_t index = calcTileArrayIndex(column, row);
+            auto* cpuTile = dynamic_cast<ImageCPU*>(source.getTileByIdx(index, TA_READ).get());
+            if (!cpuTile)
+                throw Exception(ET_INVALID_PARAMETERS,
+                                "A tile that is not an ImageCPU was passed to ProcessingEngine::TiledImageGPU::TiledImageGPU");
+            setTile(index, std::make_shared<ImageGPU>(*cpuTile));
+        }
+    }
+}
+
 TiledImageGPU::~TiledImageGPU() = default;
 
 void TiledImageGPU::allocateAllTiles(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,

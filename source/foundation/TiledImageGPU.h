@@ -3,6 +3,7 @@
 #include "foundation/TiledImage.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace ProcessingEngine
@@ -49,6 +50,13 @@ public:
     /// space, no pool. A tile that is not an `ImageCPU` throws `Exception` kind
     /// `ET_INVALID_PARAMETERS`.
     explicit TiledImageGPU(TiledImageCPU& source);
+    /// The same upload a tile row at a time from the uppermost row (highest
+    /// index) down, for a source that is still being filled from the top, as
+    /// a photograph is decoded: before the tiles of row r are taken,
+    /// `beforeRow(r)` runs and must return only once the source's pixels from
+    /// row r * stepY to the top are final. What `beforeRow` throws passes
+    /// through.
+    TiledImageGPU(TiledImageCPU& source, const std::function<void(std::uint32_t row)>& beforeRow);
 
     ~TiledImageGPU() override;
 

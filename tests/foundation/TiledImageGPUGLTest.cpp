@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Tiled GPU images: conversions from and to tiled CPU images, copies by
 // rendering into the tiles and the border refresh by rendering. Pixels are
@@ -364,3 +365,36 @@ TEST_F(TiledImageGPUGLTest, PoolsOfTheWrongClassAreRefused)
     EXPECT_FALSE(made->peekTile(0)) << "tiles of a pooled image come on first access";
 }
 } // namespace
+
+TEST_F(TiledImageGPUGLTest, RowByRowUploadTakesRowsFromTheTopAndNeedsNoRowBelow)
+{
+    // The source is filled only as far as each call asks (from the tile
+    // row's first pixel row to the top); the rest stays cleared, so a tile
+    // that read a row below its own would show it.
+    auto picture = CodedImages::makeCoded(40, 30);
+    TiledImageCPU cpu(40, 30, PF_RGBA, PET_UINT8, 16, 16, 2, nullptr, nullptr);
+    cpu.clear();
+    std::vector<std::uint32_t> rowsAsked;
+    TiledImageGPU gpu(cpu, [&](std::uint32_t row) {
+        rowsAsked.push_back(row);
+        const int first = static_cast<int>(row * cpu.getStepY());
+        cpu.copyRegion(*picture, 0, first, 40, 30 - first, 0, first);
+    });
+    EXPECT_EQ(rowsAsked, (std::vector<std::uint32_t>{2, 1, 0}));
+    EXPECT_EQ(gpu.getColumns(), 3u);
+    EXPECT_EQ(gpu.getStepY(), 14u);
+    expectTilesShow(gpu, pixelsOf(picture));
+}
+
+TEST_F(TiledImageGPUGLTest, RowByRowUploadPassesWhatTheRowCallThrows)
+{
+    TiledImageCPU cpu(40, 30, PF_RGBA, PET_UINT8, 16, 16, 2, nullptr, nullptr);
+    int calls = 0;
+    EXPECT_THROW(TiledImageGPU(cpu,
+                               [&](std::uint32_t) {
+                                   if (++calls == 2)
+                                       throw Exception(ET_UNKNOWN, "stop");
+                               }),
+                 Exception);
+    EXPECT_EQ(calls, 2);
+}

@@ -17,9 +17,12 @@
 #include "foundation/ImageGPU.h"
 #include "foundation/ImageSyncGroup.h"
 #include "foundation/InRAMImageFile.h"
+#include "foundation/JPEGRowEncoder.h"
 #include "foundation/MipMappedImage.h"
+#include "foundation/StreamedJPEGLoader.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
+#include "foundation/TiledJPEGWriter.h"
 
 #include <FreeImage.h>
 
@@ -30,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 namespace GUI
 {
@@ -142,18 +146,25 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
 
     makeContextCurrent();
     std::shared_ptr<TiledImageCPU> tiledSource;
-    try
+    std::shared_ptr<TiledImageGPU> gpuLevel0;
+    // A JPEG photograph is decoded and uploaded a band at a time, in
+    // parallel; every other file, and any JPEG that road does not take, goes
+    // through the general loader.
+    if (!ProcessingEngine::StreamedJPEGLoader::load(newPath, tiledSource, gpuLevel0))
     {
-        ImageCPU loaded(newPath);
-        tiledSource = std::make_shared<TiledImageCPU>(loaded);
-    }
-    catch (const FileLoadException& e)
-    {
-        // Name the file: the loader's own texts say what went wrong, not where.
-        throw FileLoadException(e.getTitle(), "\"" + newPath + "\": " + e.getDetails(), e.getCode());
+        try
+        {
+            ImageCPU loaded(newPath);
+            tiledSource = std::make_shared<TiledImageCPU>(loaded);
+        }
+        catch (const FileLoadException& e)
+        {
+            // Name the file: the loader's own texts say what went wrong, not where.
+            throw FileLoadException(e.getTitle(), "\"" + newPath + "\": " + e.getDetails(), e.getCode());
+        }
+        gpuLevel0 = std::make_shared<TiledImageGPU>(*tiledSource);
     }
     auto source = std::make_shared<MipMappedImage>(tiledSource);
-    auto gpuLevel0 = std::make_shared<TiledImageGPU>(*tiledSource);
     auto sourceGPU = std::make_shared<MipMappedImage>(gpuLevel0);
     sourceSyncGroup->setImageCPU(nullptr);
     sourceSyncGroup->setImageGPU(nullptr);
@@ -377,21 +388,11 @@ bool ImageProject::save(bool saveAs)
 bool ImageProject::writeFile(const std::string& target, int formatIndex)
 {
     const ImageSaveFormats::Format& format = ImageSaveFormats::formats()[formatIndex];
+    const char* const failedTitle =
+        "Saving failed. Possibly there is not enough disk space, or you lack access permissions.";
     try
     {
         makeContextCurrent();
-        std::shared_ptr<Image> rendered = renderImage(RK_CPU, false);
-        auto* picture = dynamic_cast<ImageCPU*>(rendered.get());
-        if (!picture)
-            throw Exception("An unknown error occurred", "INTERNAL ERROR: GUI::ImageProject::save rendered no image");
-        std::shared_ptr<ProcessingEngine::InRAMImageFile> encoded = picture->saveToMemory(format.freeImageFormat, 0);
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        if (!FreeImage_AcquireMemory(encoded->getMemory(), &data, &size))
-            throw FileSaveException("Saving failed. Possibly there is not enough disk space, or you lack access "
-                                    "permissions.",
-                                    "GUI::ImageProject::save", 4);
-
         // Write beside the target and rename over it, so a failed write never
         // destroys an existing file.
         const std::filesystem::path finalPath = std::filesystem::u8path(target);
@@ -399,15 +400,27 @@ bool ImageProject::writeFile(const std::string& target, int formatIndex)
         temporary += ".lumaret-partial";
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-            out.close();
-            if (!out)
-            {
+            const auto discard = [&temporary] {
                 std::error_code ignored;
                 std::filesystem::remove(temporary, ignored);
-                throw FileSaveException("Saving failed. Possibly there is not enough disk space, or you lack "
-                                        "access permissions.",
-                                        "Could not write \"" + target + "\"", 4);
+            };
+            try
+            {
+                if (!out.is_open())
+                    throw FileSaveException(failedTitle, "Could not write \"" + target + "\"", 4);
+                if (format.freeImageFormat != FIF_JPEG || !writeStreamedJPEG(out))
+                    writeEncoded(format.freeImageFormat, out);
+                out.close();
+            }
+            catch (...)
+            {
+                discard();
+                throw;
+            }
+            if (!out)
+            {
+                discard();
+                throw FileSaveException(failedTitle, "Could not write \"" + target + "\"", 4);
             }
         }
         std::error_code renameError;
@@ -416,9 +429,7 @@ bool ImageProject::writeFile(const std::string& target, int formatIndex)
         {
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            throw FileSaveException("Saving failed. Possibly there is not enough disk space, or you lack access "
-                                    "permissions.",
-                                    "Could not write \"" + target + "\": " + renameError.message(), 4);
+            throw FileSaveException(failedTitle, "Could not write \"" + target + "\": " + renameError.message(), 4);
         }
         return true;
     }
@@ -427,6 +438,112 @@ bool ImageProject::writeFile(const std::string& target, int formatIndex)
         prompt->showError(e.getTitle() + "\n\n" + target, "Saving failed");
         return false;
     }
+}
+
+void ImageProject::writeEncoded(int freeImageFormat, std::ostream& out)
+{
+    std::shared_ptr<Image> rendered = renderImage(RK_CPU, false);
+    auto* picture = dynamic_cast<ImageCPU*>(rendered.get());
+    if (!picture)
+        throw Exception("An unknown error occurred", "INTERNAL ERROR: GUI::ImageProject::save rendered no image");
+    std::shared_ptr<ProcessingEngine::InRAMImageFile> encoded = picture->saveToMemory(freeImageFormat, 0);
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!FreeImage_AcquireMemory(encoded->getMemory(), &data, &size))
+        throw FileSaveException("Saving failed. Possibly there is not enough disk space, or you lack access "
+                                "permissions.",
+                                "GUI::ImageProject::save", 4);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+bool ImageProject::writeStreamedJPEG(std::ostream& out)
+{
+    std::shared_ptr<Image> reference = getOutputImage();
+    if (!reference)
+        reference = sourceImageGPU;
+    if (!reference
+        || !ProcessingEngine::JPEGRowEncoder::canEncode(reference->getPixelFormat(), reference->getPixelElementType()))
+        return false;
+    const ProcessingEngine::JPEGRowEncoder::Sink sink = [&out](const std::uint8_t* data, std::size_t size) {
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        return static_cast<bool>(out);
+    };
+
+    // At scale 1 without a turn the picture is a rectangle of the processed
+    // output as it is: it is read back from there, with no render pass.
+    unsigned x = 0;
+    unsigned y = 0;
+    unsigned w = 0;
+    unsigned h = 0;
+    auto* mip = dynamic_cast<MipMappedImage*>(reference.get());
+    std::shared_ptr<TiledImage> level0 = mip ? mip->getLevel0() : nullptr;
+    auto* tiled = dynamic_cast<TiledImageGPU*>(level0.get());
+    if (tiled && ProcessingEngine::TiledJPEGWriter::canWrite(*tiled) && findUntransformedRegion(*reference, &x, &y, &w, &h))
+    {
+        if (getOutputImage() && !previewController)
+            throw Exception("An unknown error occurred", "INTERNAL ERROR: No ImagePreviewController available.");
+        checkOutputSize(w, h);
+        if (previewController)
+            previewController->processFullImage();
+        ProcessingEngine::TiledJPEGWriter::write(*tiled, x, y, w, h, 0, sink);
+        return true;
+    }
+    std::shared_ptr<Image> rendered = renderImage(RK_GPU, true);
+    auto* renderedTiles = dynamic_cast<TiledImageGPU*>(rendered.get());
+    if (!renderedTiles || !ProcessingEngine::TiledJPEGWriter::canWrite(*renderedTiles))
+        throw Exception("An unknown error occurred", "INTERNAL ERROR: GUI::ImageProject::save rendered no image");
+    ProcessingEngine::TiledJPEGWriter::write(*renderedTiles, 0, 0, renderedTiles->getWidth(),
+                                             renderedTiles->getHeight(), 0, sink);
+    return true;
+}
+
+bool ImageProject::findUntransformedRegion(const Image& reference, unsigned* x, unsigned* y, unsigned* width,
+                                           unsigned* height) const
+{
+    if (scale != 1.0 || rotationAngle != 0.0)
+        return false;
+    calcOutputSize(width, height);
+    double srcX = 0.0;
+    double srcY = 0.0;
+    double m[4];
+    calcRenderOrigin(reference, m, &srcX, &srcY);
+    if (m[0] != 1.0 || m[1] != 0.0 || m[2] != 0.0 || m[3] != 1.0 || srcX != std::floor(srcX)
+        || srcY != std::floor(srcY) || srcX < 0.0 || srcY < 0.0 || srcX + *width > reference.getWidth()
+        || srcY + *height > reference.getHeight())
+        return false;
+    *x = static_cast<unsigned>(srcX);
+    *y = static_cast<unsigned>(srcY);
+    return true;
+}
+
+void ImageProject::calcRenderOrigin(const Image& reference, double m[4], double* srcX, double* srcY) const
+{
+    double x = 0.0;
+    double y = 0.0;
+    getCropRegion(&x, &y, nullptr, nullptr);
+    const double s = scale;
+    const double xi = std::floor(std::floor(s * x) / s);
+    const double yi = std::floor(std::floor(s * y) / s);
+
+    Image::genRotationMatrix2x2(rotationAngle, m);
+    double bx = 0.0;
+    double by = 0.0;
+    Image::calcRotatedBounds(m, reference, &bx, &by, nullptr, nullptr);
+    // The rotated bounds are measured between pixel centres, the resampling
+    // addresses pixel corners: move to the centre of the output's first pixel,
+    // through the rotation, and back to its corner. Without this a quarter
+    // turn shifts the picture by a whole pixel.
+    *srcX = m[0] * xi + m[2] * yi + bx + 0.5 - 0.5 * (m[0] + m[2]);
+    *srcY = m[1] * xi + m[3] * yi + by + 0.5 - 0.5 * (m[1] + m[3]);
+}
+
+void ImageProject::checkOutputSize(unsigned w, unsigned h) const
+{
+    if (w < 1 || h < 1 || w > kMaxOutputSide || h > kMaxOutputSide
+        || static_cast<double>(w) * static_cast<double>(h) > kMaxOutputPixels)
+        throw Exception(ET_OUT_OF_MEMORY,
+                        "GUI::ImageProject::renderImage: an output of " + std::to_string(w) + " x "
+                            + std::to_string(h) + " pixels is larger than Lumaret can render");
 }
 
 std::shared_ptr<Image> ImageProject::renderFullImage()
@@ -464,11 +581,7 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
     unsigned w = 0;
     unsigned h = 0;
     calcOutputSize(&w, &h);
-    if (w < 1 || h < 1 || w > kMaxOutputSide || h > kMaxOutputSide
-        || static_cast<double>(w) * static_cast<double>(h) > kMaxOutputPixels)
-        throw Exception(ET_OUT_OF_MEMORY,
-                        "GUI::ImageProject::renderImage: an output of " + std::to_string(w) + " x "
-                            + std::to_string(h) + " pixels is larger than Lumaret can render");
+    checkOutputSize(w, h);
 
     if (kind == RK_CPU)
     {
@@ -495,24 +608,11 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
         result = std::make_shared<ImageGPU>(w, h, reference->getPixelFormat(), reference->getPixelElementType(),
                                             false, reference->getColourSpace());
 
-    double x = 0.0;
-    double y = 0.0;
-    getCropRegion(&x, &y, nullptr, nullptr);
     const double s = scale;
-    const double xi = std::floor(std::floor(s * x) / s);
-    const double yi = std::floor(std::floor(s * y) / s);
-
     double m[4];
-    Image::genRotationMatrix2x2(rotationAngle, m);
-    double bx = 0.0;
-    double by = 0.0;
-    Image::calcRotatedBounds(m, *reference, &bx, &by, nullptr, nullptr);
-    // The rotated bounds are measured between pixel centres, the resampling
-    // addresses pixel corners: move to the centre of the output's first pixel,
-    // through the rotation, and back to its corner. Without this a quarter
-    // turn shifts the picture by a whole pixel.
-    double srcX = m[0] * xi + m[2] * yi + bx + 0.5 - 0.5 * (m[0] + m[2]);
-    double srcY = m[1] * xi + m[3] * yi + by + 0.5 - 0.5 * (m[1] + m[3]);
+    double srcX = 0.0;
+    double srcY = 0.0;
+    calcRenderOrigin(*reference, m, &srcX, &srcY);
 
     if (previewController)
         previewController->processFullImage();

@@ -4,6 +4,7 @@
 #include "foundation/EnableSharedFromThis.h"
 
 #include <algorithm>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +231,25 @@ private:
     ProcessingEngine::Image* getReferenceImage() const;
     double applyEnlargementCap(double s) const;
     bool writeFile(const std::string& target, int formatIndex);
+    /// Renders the picture into main memory and writes it encoded in
+    /// `freeImageFormat`.
+    void writeEncoded(int freeImageFormat, std::ostream& out);
+    /// Writes an 8-bit colour picture as a JPEG read back and compressed a
+    /// tile row at a time (the processed output itself at scale 1 without a
+    /// turn, else a tiled render); false, having done nothing, for other
+    /// pictures.
+    bool writeStreamedJPEG(std::ostream& out);
+    /// Where the picture lies in `reference` when it is an untransformed
+    /// rectangle of it (scale 1, no turn, whole-pixel corner inside the
+    /// image); false otherwise.
+    bool findUntransformedRegion(const ProcessingEngine::Image& reference, unsigned* x, unsigned* y,
+                                 unsigned* width, unsigned* height) const;
+    /// The rotation matrix of the project's angle and the source point that
+    /// lands on the output's first pixel corner.
+    void calcRenderOrigin(const ProcessingEngine::Image& reference, double m[4], double* srcX, double* srcY) const;
+    /// Throws `Exception` ET_OUT_OF_MEMORY for an output size Lumaret cannot
+    /// render.
+    void checkOutputSize(unsigned width, unsigned height) const;
     template <class Entry>
     std::shared_ptr<UndoStackEntry> beginUndo();
     /// Tells every listener, in order of registration; a listener may remove

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 using CodedImages::Pixel;
 using GUI::globalUndoStack;
@@ -307,3 +309,51 @@ TEST_F(ImageProjectGLTest, FailedLoad_LeavesNoImageAndNamesTheFile)
 }
 
 } // namespace
+
+TEST_F(ImageProjectGLTest, JPEGOpenAndSave_KeepTheGeneralLoadersPixelsAndEncodersBytes)
+{
+    // A JPEG opened through the project, saved unchanged, cropped, and as
+    // PNG: the bytes and pixels the general loader and encoder give.
+    const std::string jpegPath = (folder / "photo.jpg").string();
+    auto coded = CodedImages::makePicture(70, 45, [](unsigned x, unsigned y) {
+        return Pixel{int((x * 7 + y * 3) % 256), int((x * 2 + y * 11) % 256), int((x * y) % 256), 255};
+    });
+    writeBytes(*coded->saveToMemory(FIF_JPEG, 95), jpegPath);
+    project->setPreviewController(controller);
+    project->setOperatorNetwork(network);
+    ASSERT_TRUE(project->open(jpegPath.c_str(), false, false));
+    ImageCPU loaded(jpegPath);
+
+    const auto bytesOfFile = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto bytesOfMemory = [](ProcessingEngine::InRAMImageFile& file) {
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        FreeImage_AcquireMemory(file.getMemory(), &data, &size);
+        return std::vector<char>(data, data + size);
+    };
+
+    const std::string whole = (folder / "whole.jpg").string();
+    prompt->saveChoices.push_back({whole, GUI::ImageSaveFormats::kJPEGIndex});
+    ASSERT_TRUE(project->save(true));
+    EXPECT_EQ(bytesOfFile(whole), bytesOfMemory(*loaded.saveToMemory(FIF_JPEG, 0)));
+
+    project->fitCropRegion(true, true, 5, 7, 40, 30);
+    const std::string cropped = (folder / "cropped.jpg").string();
+    prompt->saveChoices.push_back({cropped, GUI::ImageSaveFormats::kJPEGIndex});
+    ASSERT_TRUE(project->save(true));
+    ImageCPU region(40, 30, loaded.getPixelFormat(), loaded.getPixelElementType(), nullptr);
+    region.copyRegionFromImageCPU(loaded, 5, 7, 40, 30, 0, 0);
+    EXPECT_EQ(bytesOfFile(cropped), bytesOfMemory(*region.saveToMemory(FIF_JPEG, 0)));
+
+    project->fitCropRegion(true, true, 0, 0, -1, -1);
+    auto png = saveAndLoad("photo.png");
+    ASSERT_EQ(png->getWidth(), 70u);
+    ASSERT_EQ(png->getHeight(), 45u);
+    for (unsigned y = 0; y < 45; ++y)
+        for (unsigned x = 0; x < 70; ++x)
+            expectPixel(*png, x, y, readPixel(loaded, x, y), 0);
+    EXPECT_TRUE(prompt->errors.empty());
+}

@@ -1,0 +1,279 @@
+#include "foundation/StreamedJPEGLoader.h"
+
+#include "foundation/Exception.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/TiledImageCPU.h"
+#include "foundation/TiledImageGPU.h"
+
+#include <FreeImage.h>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstdio>
+#include <csetjmp>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ProcessingEngine
+{
+namespace
+{
+/// Rows a worker decodes before handing them over: small enough that the
+/// upload follows the decoder closely, large enough that the hand-over costs
+/// nothing next to the decoding.
+constexpr unsigned kBandRows = 128;
+constexpr unsigned kBandCount = 3;
+/// The largest picture taken here; larger ones go the general way.
+constexpr std::uint64_t kMostPixels = std::uint64_t{1} << 28;
+
+/// Thrown inside `load` when the decoder gave up: the caller's general path
+/// takes over.
+class DecodeAbandoned : public Exception
+{
+public:
+    DecodeAbandoned() : Exception(ET_UNKNOWN, "ProcessingEngine::StreamedJPEGLoader: decoding abandoned") {}
+};
+
+/// The decompressor and its file. libjpeg reports errors through
+/// `errorExit`, which jumps back to the `guarded` call that started the
+/// library call (the frames it skips are libjpeg's and a lambda's without
+/// destructors); warnings are counted, and any warning abandons the load,
+/// since the general loader decides what a damaged file gives.
+struct Decoder
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    std::jmp_buf jump{};
+    std::FILE* file = nullptr;
+    bool created = false;
+    int warnings = 0;
+
+    ~Decoder()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+        if (file)
+            std::fclose(file);
+    }
+
+    static void errorExit(j_common_ptr common)
+    {
+        std::longjmp(static_cast<Decoder*>(common->client_data)->jump, 1);
+    }
+    static void emitMessage(j_common_ptr common, int level)
+    {
+        if (level < 0)
+            ++static_cast<Decoder*>(common->client_data)->warnings;
+    }
+
+    template <class Call>
+    bool guarded(Call call)
+    {
+        if (setjmp(jump))
+            return false;
+        call();
+        return warnings == 0;
+    }
+};
+
+/// Bands between the decoding worker and the OpenGL thread: free bands go to
+/// the worker, filled ones (with their row count) back. A band belongs to one
+/// side at a time, so its pixels are written and read without a lock.
+class BandExchange
+{
+public:
+    explicit BandExchange(std::vector<ImageCPU*> bands) : free(bands.begin(), bands.end()) {}
+
+    /// A free band for the worker; null once the load is stopped.
+    ImageCPU* takeFree()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return !free.empty() || stopped; });
+        if (stopped)
+            return nullptr;
+        ImageCPU* band = free.front();
+        free.pop_front();
+        return band;
+    }
+    void giveFilled(ImageCPU* band, unsigned rows)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        filled.push_back({band, rows});
+        changed.notify_all();
+    }
+    /// The next filled band; null when the worker failed (or stopped) first.
+    ImageCPU* takeFilled(unsigned& rows)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return !filled.empty() || failed || stopped; });
+        if (filled.empty())
+            return nullptr;
+        ImageCPU* band = filled.front().first;
+        rows = filled.front().second;
+        filled.pop_front();
+        return band;
+    }
+    void giveFree(ImageCPU* band)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        free.push_back(band);
+        changed.notify_all();
+    }
+    void fail()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        failed = true;
+        changed.notify_all();
+    }
+    bool hasFailed()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return failed;
+    }
+    void stop()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<ImageCPU*> free;
+    std::deque<std::pair<ImageCPU*, unsigned>> filled;
+    bool failed = false;
+    bool stopped = false;
+};
+
+/// Decodes every row into bands, top row first; each band is filled from its
+/// top row (the last in memory) down. Runs on the worker thread.
+void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows)
+{
+    jpeg_decompress_struct* info = &decoder.info;
+    if (!decoder.guarded([&] { jpeg_start_decompress(info); })) {
+        exchange.fail();
+        return;
+    }
+    const unsigned height = info->output_height;
+    std::vector<JSAMPROW> pointers(bandRows);
+    while (info->output_scanline < height) {
+        ImageCPU* band = exchange.takeFree();
+        if (!band)
+            return;
+        const unsigned rows = std::min(bandRows, height - info->output_scanline);
+        for (unsigned i = 0; i < rows; ++i)
+            pointers[i] = band->getPixels() + static_cast<std::ptrdiff_t>(bandRows - 1 - i) * band->getPitch();
+        JSAMPROW* rowPointers = pointers.data();
+        const bool read = decoder.guarded([&] {
+            unsigned done = 0;
+            while (done < rows)
+                done += jpeg_read_scanlines(info, rowPointers + done, rows - done);
+        });
+        if (!read) {
+            exchange.fail();
+            return;
+        }
+        exchange.giveFilled(band, rows);
+    }
+    if (!decoder.guarded([&] { jpeg_finish_decompress(info); }))
+        exchange.fail();
+}
+} // namespace
+
+bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu,
+                              std::shared_ptr<TiledImageGPU>& gpu)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(utf8Path), error) ||
+        FreeImage_GetFileType(utf8Path.c_str(), 0) != FIF_JPEG) {
+        return false;
+    }
+    Decoder decoder;
+    decoder.file = std::fopen(utf8Path.c_str(), "rb");
+    if (!decoder.file)
+        return false;
+    decoder.info.err = jpeg_std_error(&decoder.errors);
+    decoder.errors.error_exit = Decoder::errorExit;
+    decoder.errors.emit_message = Decoder::emitMessage;
+    decoder.info.client_data = &decoder;
+    jpeg_decompress_struct* info = &decoder.info;
+    std::FILE* file = decoder.file;
+    const bool header = decoder.guarded([&] {
+        jpeg_create_decompress(info);
+        decoder.created = true;
+        jpeg_stdio_src(info, file);
+        jpeg_read_header(info, TRUE);
+    });
+    // The general loader's own decoding: the accurate integer transform and
+    // smooth chroma upsampling (libjpeg's defaults), three components made
+    // RGB, stored blue first as its bitmaps hold them.
+    if (!header || info->num_components != 3 || info->out_color_space != JCS_RGB || info->image_width < 1 ||
+        info->image_height < 1 || std::uint64_t{info->image_width} * info->image_height > kMostPixels) {
+        return false;
+    }
+    info->out_color_space = JCS_EXT_BGR;
+    info->dct_method = JDCT_ISLOW;
+    info->do_fancy_upsampling = TRUE;
+    const unsigned width = info->image_width;
+    const unsigned height = info->image_height;
+
+    auto tiledCPU = std::make_shared<TiledImageCPU>(width, height, PF_BGR, PET_UINT8, nullptr, nullptr);
+    const unsigned bandRows = std::min(kBandRows, height);
+    std::vector<std::unique_ptr<ImageCPU>> bands;
+    std::vector<ImageCPU*> bandPointers;
+    for (unsigned i = 0; i < kBandCount; ++i) {
+        bands.push_back(std::make_unique<ImageCPU>(width, bandRows, PF_BGR, PET_UINT8, nullptr));
+        bandPointers.push_back(bands.back().get());
+    }
+    BandExchange exchange(bandPointers);
+    std::thread worker([&] { decodeRows(decoder, exchange, bandRows); });
+    // Stops and joins the worker on every way out.
+    struct Join
+    {
+        BandExchange& exchange;
+        std::thread& worker;
+        ~Join()
+        {
+            exchange.stop();
+            if (worker.joinable())
+                worker.join();
+        }
+    } join{exchange, worker};
+
+    unsigned rowsFromTop = 0;
+    const unsigned stepY = tiledCPU->getStepY();
+    std::shared_ptr<TiledImageGPU> tiledGPU;
+    try {
+        tiledGPU = std::make_shared<TiledImageGPU>(*tiledCPU, [&](std::uint32_t row) {
+            // Every picture row from this tile row's first up must be in.
+            const unsigned needed = height - row * stepY;
+            while (rowsFromTop < needed) {
+                unsigned rows = 0;
+                ImageCPU* band = exchange.takeFilled(rows);
+                if (!band)
+                    throw DecodeAbandoned();
+                const unsigned bottom = height - rowsFromTop - rows;
+                tiledCPU->copyRegion(*band, 0, static_cast<int>(bandRows - rows), static_cast<int>(width),
+                                     static_cast<int>(rows), 0, static_cast<int>(bottom));
+                rowsFromTop += rows;
+                exchange.giveFree(band);
+            }
+        });
+    } catch (const DecodeAbandoned&) {
+        return false;
+    }
+    worker.join();
+    if (exchange.hasFailed())
+        return false;
+    cpu = std::move(tiledCPU);
+    gpu = std::move(tiledGPU);
+    return true;
+}
+} // namespace ProcessingEngine

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace ProcessingEngine
+{
+class TiledImageCPU;
+class TiledImageGPU;
+
+/// Opens a JPEG photograph straight into the tiled CPU image and its GPU
+/// upload, with decoding and uploading overlapped: a worker thread decodes
+/// rows with libjpeg's scanline interface into small bands, and while it
+/// goes on the OpenGL thread copies finished bands into the tiles and
+/// uploads each tile row as soon as all its rows (and the rows its borders
+/// repeat) are there. No flat copy of the whole picture is made.
+///
+/// It reads only what it can read exactly as `ImageCPU`'s loader does:
+/// 8-bit JPEG files of three components decoded to RGB, up to 2^28 pixels;
+/// the pixels, `PF_BGR` / `PET_UINT8` and the unset colour space are then
+/// those of `TiledImageCPU(ImageCPU(path))`. For every other file, and for
+/// any file libjpeg warns or errs about, it makes nothing and answers false,
+/// so that the caller loads through `ImageCPU`, whose results and errors are
+/// the loading contract.
+///
+/// Runs on the thread with the OpenGL context current.
+namespace StreamedJPEGLoader
+{
+/// Loads the file at the UTF-8 path into `cpu` and `gpu` (tiles of 1024
+/// with an overlap of 2, no pools); false, leaving both untouched, when the
+/// file is not one it reads. Failures of OpenGL while uploading pass
+/// through.
+bool load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu, std::shared_ptr<TiledImageGPU>& gpu);
+} // namespace StreamedJPEGLoader
+} // namespace ProcessingEngine

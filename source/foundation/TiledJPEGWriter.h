@@ -1,0 +1,34 @@
+#pragma once
+
+#include "foundation/JPEGRowEncoder.h"
+
+namespace ProcessingEngine
+{
+class Image;
+class TiledImageGPU;
+
+/// Writes a rectangle of a tiled GPU image as a JPEG without a flat copy of
+/// the picture: the rectangle is read back one tile row at a time from the
+/// top (into a band as wide as the rectangle, in the image's red- or
+/// blue-first order without alpha), and while the next band is read back a
+/// worker thread compresses the previous one with `JPEGRowEncoder`. Two bands
+/// exist at a time.
+///
+/// Runs on the thread with the OpenGL context; the sink is called on the
+/// worker thread and, for the last bytes, on the calling thread after the
+/// worker ended: never twice at once. The file is what `ImageCPU::saveToMemory`
+/// writes for a copy of the rectangle at the same quality. Throws
+/// `FileSaveException` code 4 when encoding or the sink fails, and what the
+/// read-back throws; the worker has stopped by then.
+namespace TiledJPEGWriter
+{
+/// Whether `image` is a tiled GPU image of 8-bit colour (RGB or BGR, with or
+/// without alpha).
+bool canWrite(const Image& image);
+
+/// Writes the rectangle (x, y, width, height), which must lie inside the
+/// image, at `quality` (1 to 100; 0 means 86).
+void write(TiledImageGPU& source, unsigned x, unsigned y, unsigned width, unsigned height, int quality,
+           const JPEGRowEncoder::Sink& sink);
+} // namespace TiledJPEGWriter
+} // namespace ProcessingEngine

@@ -1,0 +1,227 @@
+#include "foundation/StreamedJPEGLoader.h"
+
+#include "foundation/ImageCPU.h"
+#include "foundation/TiledImageCPU.h"
+#include "foundation/TiledImageGPU.h"
+#include "support/GLTestEnvironment.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// The streamed JPEG road against the general loader: the same pixels in
+// the CPU tiles and in the GPU tiles (borders included) for baseline and
+// progressive files of several subsamplings and odd sizes, and no result at
+// all for the files it leaves to the general loader.
+
+namespace
+{
+using namespace ProcessingEngine;
+
+std::uint8_t component(unsigned x, unsigned y, int c)
+{
+    return static_cast<std::uint8_t>((x * (3 + c) + y * (5 - c) + ((x / 7) ^ (y / 5)) * 17) & 0xFF);
+}
+
+class StreamedJPEGLoaderGLTest : public GLContextFixture
+{
+protected:
+    void SetUp() override
+    {
+        GLContextFixture::SetUp();
+        folder = std::filesystem::temp_directory_path() / ("lumaret-streamed-jpeg-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        GLContextFixture::TearDown();
+    }
+
+    /// A colour (or grey) picture saved by FreeImage with the given flags.
+    std::string writeJPEG(const std::string& name, unsigned width, unsigned height, int flags, bool grey = false)
+    {
+        FIBITMAP* bitmap = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), grey ? 8 : 24);
+        if (grey) {
+            RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+            for (int i = 0; i < 256; ++i)
+                palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
+        }
+        for (unsigned y = 0; y < height; ++y) {
+            BYTE* row = FreeImage_GetScanLine(bitmap, static_cast<int>(y));
+            for (unsigned x = 0; x < width; ++x) {
+                if (grey) {
+                    row[x] = component(x, y, 1);
+                } else {
+                    row[3 * x + FI_RGBA_RED] = component(x, y, 0);
+                    row[3 * x + FI_RGBA_GREEN] = component(x, y, 1);
+                    row[3 * x + FI_RGBA_BLUE] = component(x, y, 2);
+                }
+            }
+        }
+        const std::string path = (folder / name).string();
+        EXPECT_TRUE(FreeImage_Save(FIF_JPEG, bitmap, path.c_str(), flags));
+        FreeImage_Unload(bitmap);
+        return path;
+    }
+
+    /// A four-component (CMYK) JPEG written with libjpeg itself.
+    std::string writeCMYK(const std::string& name, unsigned width, unsigned height)
+    {
+        const std::string path = (folder / name).string();
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        jpeg_compress_struct info{};
+        jpeg_error_mgr errors{};
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&info);
+        jpeg_stdio_dest(&info, file);
+        info.image_width = width;
+        info.image_height = height;
+        info.input_components = 4;
+        info.in_color_space = JCS_CMYK;
+        jpeg_set_defaults(&info);
+        jpeg_start_compress(&info, TRUE);
+        std::vector<JSAMPLE> row(4 * width);
+        for (unsigned y = 0; y < height; ++y) {
+            for (unsigned x = 0; x < 4 * width; ++x)
+                row[x] = component(x, y, 3);
+            JSAMPROW pointer = row.data();
+            jpeg_write_scanlines(&info, &pointer, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        std::fclose(file);
+        return path;
+    }
+
+    /// Expects `actual` (same size) to hold the same bytes as `expected`,
+    /// row by row; the first differing row ends the check.
+    static void expectSamePixels(const ImageCPU& actual, const ImageCPU& expected)
+    {
+        ASSERT_EQ(actual.getWidth(), expected.getWidth());
+        ASSERT_EQ(actual.getHeight(), expected.getHeight());
+        const std::size_t rowBytes = std::size_t{3} * expected.getWidth();
+        for (unsigned y = 0; y < expected.getHeight(); ++y) {
+            const std::uint8_t* a = actual.getPixels() + static_cast<std::ptrdiff_t>(y) * actual.getPitch();
+            const std::uint8_t* e = expected.getPixels() + static_cast<std::ptrdiff_t>(y) * expected.getPitch();
+            ASSERT_TRUE(std::equal(a, a + rowBytes, e)) << "row " << y;
+        }
+    }
+
+    /// Expects every pixel of every GPU tile, borders included, that lies in
+    /// the picture to equal the general loader's pixel there.
+    static void expectTilesHold(TiledImageGPU& gpu, const ImageCPU& expected)
+    {
+        TiledImageCPU readBack(gpu);
+        for (std::uint32_t i = 0; i < readBack.getTileCount(); ++i) {
+            std::uint32_t column = 0;
+            std::uint32_t row = 0;
+            readBack.calc2DIndices(i, &column, &row);
+            auto* tile = dynamic_cast<ImageCPU*>(readBack.peekTile(i).get());
+            ASSERT_NE(tile, nullptr);
+            ASSERT_EQ(tile->getPixelFormat(), PF_BGR);
+            for (unsigned ly = 0; ly < tile->getHeight(); ++ly) {
+                const unsigned y = row * readBack.getStepY() + ly;
+                for (unsigned lx = 0; lx < tile->getWidth(); ++lx) {
+                    const unsigned x = column * readBack.getStepX() + lx;
+                    if (x >= expected.getWidth() || y >= expected.getHeight())
+                        continue;
+                    const std::uint8_t* a = tile->getPixels() + static_cast<std::ptrdiff_t>(ly) * tile->getPitch() + 3 * lx;
+                    const std::uint8_t* e =
+                        expected.getPixels() + static_cast<std::ptrdiff_t>(y) * expected.getPitch() + 3 * x;
+                    ASSERT_TRUE(std::equal(a, a + 3, e)) << "tile " << i << " local (" << lx << ", " << ly << ")";
+                }
+            }
+        }
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(StreamedJPEGLoaderGLTest, Load_GivesTheGeneralLoadersPixelsInBothTiledImages)
+{
+    struct Row
+    {
+        const char* name;
+        unsigned width, height;
+        int flags;
+    };
+    const Row rows[] = {
+        {"baseline 1 x 1", 1, 1, 90},
+        {"baseline odd, 4:2:0", 37, 23, 90},
+        {"progressive odd, 4:2:0", 45, 31, 90 | JPEG_PROGRESSIVE},
+        {"progressive 4:2:2", 50, 19, 95 | JPEG_PROGRESSIVE | JPEG_SUBSAMPLING_422},
+        {"baseline 4:4:4", 33, 40, 80 | JPEG_SUBSAMPLING_444},
+        // Past one tile in both directions and past one band of rows.
+        {"progressive across tiles", 1030, 1050, 85 | JPEG_PROGRESSIVE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = writeJPEG("picture.jpg", row.width, row.height, row.flags);
+        std::shared_ptr<TiledImageCPU> cpu;
+        std::shared_ptr<TiledImageGPU> gpu;
+        ASSERT_TRUE(StreamedJPEGLoader::load(path, cpu, gpu));
+        ASSERT_TRUE(cpu && gpu);
+        ImageCPU expected(path);
+        ASSERT_EQ(expected.getPixelFormat(), PF_BGR);
+        EXPECT_EQ(cpu->getPixelFormat(), PF_BGR);
+        EXPECT_EQ(gpu->getPixelFormat(), PF_BGR);
+        EXPECT_EQ(cpu->getPixelElementType(), PET_UINT8);
+        EXPECT_EQ(cpu->getColourSpace(), expected.getColourSpace());
+        EXPECT_EQ(cpu->getStepX(), 1022u);
+        EXPECT_EQ(cpu->getOverlap(), 2u);
+
+        ImageCPU fromCPU(row.width, row.height, PF_BGR, PET_UINT8, nullptr);
+        fromCPU.copy(*cpu);
+        expectSamePixels(fromCPU, expected);
+        expectTilesHold(*gpu, expected);
+    }
+}
+
+TEST_F(StreamedJPEGLoaderGLTest, Load_LeavesOtherFilesToTheGeneralLoader)
+{
+    const std::string good = writeJPEG("good.jpg", 64, 48, 90);
+    std::ifstream in(good, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string truncated = (folder / "truncated.jpg").string();
+    std::ofstream(truncated, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+    const std::string png = (folder / "picture.png").string();
+    {
+        FIBITMAP* bitmap = FreeImage_Allocate(8, 8, 24);
+        FreeImage_Save(FIF_PNG, bitmap, png.c_str(), 0);
+        FreeImage_Unload(bitmap);
+    }
+
+    struct Row
+    {
+        const char* name;
+        std::string path;
+    };
+    const Row rows[] = {
+        {"grey", writeJPEG("grey.jpg", 20, 10, 90, true)},
+        {"CMYK", writeCMYK("cmyk.jpg", 20, 10)},
+        {"truncated", truncated},
+        {"not a JPEG", png},
+        {"missing", (folder / "missing.jpg").string()},
+        {"a folder", folder.string()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::shared_ptr<TiledImageCPU> cpu;
+        std::shared_ptr<TiledImageGPU> gpu;
+        EXPECT_FALSE(StreamedJPEGLoader::load(row.path, cpu, gpu));
+        EXPECT_FALSE(cpu);
+        EXPECT_FALSE(gpu);
+    }
+}
+} // namespace
