@@ -10,6 +10,7 @@
 //   ImageProjectRoadBench road PICTURE OUTPUT     one open -> adjustment -> save,
 //                                                 for whole-process timing
 //   ImageProjectRoadBench open PICTURE            open and first preview only
+//   ImageProjectRoadBench decode PICTURE          the general loader alone
 //   ImageProjectRoadBench make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]
 //                                                 a resampled JPEG (quality 100)
 //                                                 of about that many megapixels
@@ -252,13 +253,32 @@ int runStages(const std::string& path, int runs)
     return 0;
 }
 
-int runRoad(const std::string& path, const std::string& target)
+/// One whole road; with LUMARET_ROAD_TIMES set, prints when each step ended
+/// (seconds since the program started).
+int runRoad(const std::string& path, const std::string& target, Clock::time_point start)
 {
-    Road road;
-    road.open(path);
-    road.preview();
-    road.adjust();
-    return road.save(target) ? 0 : 1;
+    const bool print = std::getenv("LUMARET_ROAD_TIMES") != nullptr;
+    const auto mark = [&](const char* step) {
+        if (print)
+            std::fprintf(stderr, "%-12s %.3f s\n", step, std::chrono::duration<double>(Clock::now() - start).count());
+    };
+    mark("context");
+    bool saved = false;
+    {
+        Road road;
+        mark("network");
+        road.open(path);
+        mark("open");
+        road.preview();
+        glFinish();
+        mark("preview");
+        road.adjust();
+        mark("adjust");
+        saved = road.save(target);
+        mark("save");
+    }
+    mark("closed");
+    return saved ? 0 : 1;
 }
 
 int runOpen(const std::string& path)
@@ -294,7 +314,7 @@ int makePicture(const std::string& path, double megapixels, const std::string& t
 
 int usage()
 {
-    std::fprintf(stderr, "usage: ImageProjectRoadBench stages PICTURE [RUNS] | road PICTURE OUTPUT | open PICTURE |"
+    std::fprintf(stderr, "usage: ImageProjectRoadBench stages PICTURE [RUNS] | road PICTURE OUTPUT | open PICTURE | decode PICTURE |"
                          " make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]\n");
     return 2;
 }
@@ -302,6 +322,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    const Clock::time_point start = Clock::now();
     if (argc < 3)
         return usage();
     const std::string mode = argv[1];
@@ -315,9 +336,11 @@ int main(int argc, char** argv)
         if (mode == "stages")
             return runStages(path, argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5);
         if (mode == "road" && argc >= 4)
-            return runRoad(path, argv[3]);
+            return runRoad(path, argv[3], start);
         if (mode == "open")
             return runOpen(path);
+        if (mode == "decode")
+            return ImageCPU(path).getWidth() > 0 ? 0 : 1;
     } catch (const Exception& e) {
         std::fprintf(stderr, "failed: %s: %s\n", e.getTitle().c_str(), e.getDetails().c_str());
         return 1;

@@ -188,7 +188,8 @@ void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows)
 } // namespace
 
 bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu,
-                              std::shared_ptr<TiledImageGPU>& gpu)
+                              std::shared_ptr<TiledImageGPU>& gpu,
+                              const std::function<void(unsigned width, unsigned height)>& whileDecoding)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(std::filesystem::path(utf8Path), error) ||
@@ -246,6 +247,11 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
                 worker.join();
         }
     } join{exchange, worker};
+
+    // A progressive file gives its first rows only once all of it is read:
+    // time enough for the caller's own preparations.
+    if (whileDecoding)
+        whileDecoding(width, height);
 
     unsigned rowsFromTop = 0;
     const unsigned stepY = tiledCPU->getStepY();

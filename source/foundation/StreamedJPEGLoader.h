@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,8 +29,14 @@ namespace StreamedJPEGLoader
 {
 /// Loads the file at the UTF-8 path into `cpu` and `gpu` (tiles of 1024
 /// with an overlap of 2, no pools); false, leaving both untouched, when the
-/// file is not one it reads. Failures of OpenGL while uploading pass
-/// through.
-bool load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu, std::shared_ptr<TiledImageGPU>& gpu);
+/// file is not one it reads. `whileDecoding` (may be empty) runs once on the
+/// calling thread with the picture's size as soon as the decoder has
+/// started, so that work the caller needs next (the output buffers) is done
+/// while the first rows are still being decoded; it runs only for files
+/// this road takes, though a later damage can still make the load answer
+/// false. Failures of OpenGL while uploading, and what `whileDecoding`
+/// throws, pass through.
+bool load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu, std::shared_ptr<TiledImageGPU>& gpu,
+          const std::function<void(unsigned width, unsigned height)>& whileDecoding = {});
 } // namespace StreamedJPEGLoader
 } // namespace ProcessingEngine

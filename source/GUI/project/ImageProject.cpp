@@ -13,6 +13,7 @@
 #include "foundation/Exception.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/FileSaveException.h"
+#include "foundation/ImageBufferCache.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageGPU.h"
 #include "foundation/ImageSyncGroup.h"
@@ -147,11 +148,22 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
     makeContextCurrent();
     std::shared_ptr<TiledImageCPU> tiledSource;
     std::shared_ptr<TiledImageGPU> gpuLevel0;
+    std::shared_ptr<TiledImageGPU> preparedOutput;
     // A JPEG photograph is decoded and uploaded a band at a time, in
-    // parallel; every other file, and any JPEG that road does not take, goes
-    // through the general loader.
-    if (!ProcessingEngine::StreamedJPEGLoader::load(newPath, tiledSource, gpuLevel0))
+    // parallel, and the output buffer is made while the decoder works; every
+    // other file, and any JPEG that road does not take, goes through the
+    // general loader.
+    const auto prepareOutput = [this, &preparedOutput](unsigned width, unsigned height) {
+        if (!previewController)
+            return;
+        preparedOutput = makePooledTiles(width, height, ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8, nullptr);
+        for (std::uint32_t row = 0; row < preparedOutput->getRows(); ++row)
+            for (std::uint32_t column = 0; column < preparedOutput->getColumns(); ++column)
+                preparedOutput->allocateTile(column, row);
+    };
+    if (!ProcessingEngine::StreamedJPEGLoader::load(newPath, tiledSource, gpuLevel0, prepareOutput))
     {
+        preparedOutput.reset();
         try
         {
             ImageCPU loaded(newPath);
@@ -172,6 +184,13 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
     sourceSyncGroup->setImageGPU(sourceGPU);
     sourceImage = source;
     sourceImageGPU = sourceGPU;
+    if (preparedOutput && preparedOutput->getPixelFormat() == sourceGPU->getPixelFormat()
+        && preparedOutput->getPixelElementType() == sourceGPU->getPixelElementType())
+    {
+        preparedOutput->setColourSpace(sourceGPU->getColourSpace());
+        outputImageGPU = std::make_shared<MipMappedImage>(preparedOutput);
+        outputSyncGroup->setImageGPU(outputImageGPU);
+    }
 
     path = newPath;
     fileName = newFileName;
@@ -334,9 +353,8 @@ void ImageProject::attachImageBuffers()
     if (!outputImageGPU && source)
     {
         makeContextCurrent();
-        auto level0 = std::make_shared<TiledImageGPU>(source->getWidth(), source->getHeight(),
-                                                      source->getPixelFormat(), source->getPixelElementType(),
-                                                      false, source->getColourSpace(), nullptr);
+        auto level0 = makePooledTiles(source->getWidth(), source->getHeight(), source->getPixelFormat(),
+                                      source->getPixelElementType(), source->getColourSpace());
         outputImageGPU = std::make_shared<MipMappedImage>(level0);
         outputSyncGroup->setImageGPU(outputImageGPU);
     }
@@ -348,6 +366,15 @@ void ImageProject::attachImageBuffers()
         previewController->attachOutputImage(0, outputImageGPU);
     }
     notifyListeners([this](ImageProjectListener* l) { l->imageBuffersReady(this); });
+}
+
+std::shared_ptr<TiledImageGPU> ImageProject::makePooledTiles(unsigned width, unsigned height,
+                                                            ProcessingEngine::PixelFormat format,
+                                                            ProcessingEngine::PixelElementType type,
+                                                            std::shared_ptr<ProcessingEngine::RGBColourSpace> space)
+{
+    return std::make_shared<TiledImageGPU>(width, height, format, type, false, std::move(space),
+                                           ProcessingEngine::ImageBufferCache<ImageGPU>::getInstance());
 }
 
 void ImageProject::previewUpdated(int, int, int, int, int) {}
@@ -602,8 +629,8 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
     makeContextCurrent();
     std::shared_ptr<Image> result;
     if (tiled)
-        result = std::make_shared<TiledImageGPU>(w, h, reference->getPixelFormat(), reference->getPixelElementType(),
-                                                 false, reference->getColourSpace(), nullptr);
+        result = makePooledTiles(w, h, reference->getPixelFormat(), reference->getPixelElementType(),
+                                 reference->getColourSpace());
     else
         result = std::make_shared<ImageGPU>(w, h, reference->getPixelFormat(), reference->getPixelElementType(),
                                             false, reference->getColourSpace());

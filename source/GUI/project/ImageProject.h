@@ -2,6 +2,7 @@
 
 #include "GUI/project/IPCPreviewUpdateListener.h"
 #include "foundation/EnableSharedFromThis.h"
+#include "foundation/PixelFormat.h"
 
 #include <algorithm>
 #include <iosfwd>
@@ -16,6 +17,8 @@ class ImageOperator;
 class ImageOperatorNetwork;
 class ImageSyncGroup;
 class MipMappedImage;
+class RGBColourSpace;
+class TiledImageGPU;
 } // namespace ProcessingEngine
 
 namespace GUI
@@ -247,6 +250,12 @@ private:
     /// The rotation matrix of the project's angle and the source point that
     /// lands on the output's first pixel corner.
     void calcRenderOrigin(const ProcessingEngine::Image& reference, double m[4], double* srcX, double* srcY) const;
+    /// A tiled GPU image whose tiles come from (and go back to) the
+    /// program-wide texture pool, so that outputs and renders of the same
+    /// size reuse their textures instead of making new ones every time.
+    static std::shared_ptr<ProcessingEngine::TiledImageGPU> makePooledTiles(
+        unsigned width, unsigned height, ProcessingEngine::PixelFormat format, ProcessingEngine::PixelElementType type,
+        std::shared_ptr<ProcessingEngine::RGBColourSpace> space);
     /// Throws `Exception` ET_OUT_OF_MEMORY for an output size Lumaret cannot
     /// render.
     void checkOutputSize(unsigned width, unsigned height) const;
