@@ -20,6 +20,7 @@
 #include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
+#include "foundation/TiledImageGPUReadBack.h"
 
 #include <FreeImage.h>
 #include <GL/glew.h>
@@ -1158,8 +1159,12 @@ bool ImageCPU::copyFromTiledOrMipMapped(Image& source)
     if (auto* tiledGPU = dynamic_cast<TiledImageGPU*>(&source)) {
         // Tile by tile straight into this image: no tiled CPU copy of the
         // whole picture in between.
-        copyFromTiledImageGPU(*tiledGPU, *this, 0, 0, tiledGPU->getWidth(), tiledGPU->getHeight(), 0, 0);
-        setColourSpace(tiledGPU->getColourSpace());
+        if (tiledGPU->getWidth() != width || tiledGPU->getHeight() != height) {
+            TiledImageCPU readBack(*tiledGPU);
+            copyFromTiledImageCPU(readBack, *this, 0, 0, readBack.getWidth(), readBack.getHeight(), 0, 0);
+            return true;
+        }
+        TiledImageGPUReadBack::copy(*tiledGPU, *this, 0, 0, width, height, 0, 0);
         return true;
     }
     if (auto* mipMapped = dynamic_cast<MipMappedImage*>(&source)) {

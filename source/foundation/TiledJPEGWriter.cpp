@@ -4,6 +4,7 @@
 #include "foundation/FileSaveException.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/TiledImageGPU.h"
+#include "foundation/TiledImageGPUReadBack.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -159,7 +160,7 @@ void TiledJPEGWriter::write(TiledImageGPU& source, unsigned x, unsigned y, unsig
             ImageCPU& band = *bands[next];
             if (!queue.waitUntilFree(&band))
                 break;
-            ImageCPU::copyFromTiledImageGPU(source, band, x, bottom, width, rows, 0, 0);
+            TiledImageGPUReadBack::copy(source, band, x, bottom, width, rows, 0, 0);
             if (!queue.push(&band, rows))
                 break;
             next = 1 - next;
