@@ -1,0 +1,47 @@
+#include "foundation/TiledImageGPUReadBack.h"
+
+#include "foundation/Exception.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/TiledImageCPU.h"
+#include "foundation/TiledImageGPU.h"
+#include "support/CodedImages.h"
+#include "support/GLTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ProcessingEngine;
+
+class TiledImageGPUReadBackGLTest : public GLContextFixture
+{
+};
+
+TEST_F(TiledImageGPUReadBackGLTest, Copy_PutsTheRectangleWhereAsked)
+{
+    // Tiles of 16 with an overlap of 2: the rectangle crosses tile columns
+    // and rows, and lands off the destination's corner.
+    auto picture = CodedImages::makeCoded(40, 30);
+    TiledImageCPU cpu(40, 30, PF_RGBA, PET_UINT8, 16, 16, 2, nullptr, nullptr);
+    cpu.copy(*picture);
+    TiledImageGPU gpu(cpu);
+    auto destination = CodedImages::makeFilled(30, 25, {1, 2, 3, 4});
+    TiledImageGPUReadBack::copy(gpu, *destination, 5, 3, 27, 20, 2, 4);
+    for (unsigned y = 0; y < 25; ++y)
+        for (unsigned x = 0; x < 30; ++x) {
+            const bool inside = x >= 2 && x < 29 && y >= 4 && y < 24;
+            const CodedImages::Pixel expected = inside ? CodedImages::codeAt(x - 2 + 5, y - 4 + 3)
+                                                       : CodedImages::Pixel{1, 2, 3, 4};
+            ASSERT_EQ(CodedImages::pixelAt(*destination, x, y), expected) << x << ", " << y;
+        }
+}
+
+TEST_F(TiledImageGPUReadBackGLTest, Copy_RefusesARectanglePastEitherImage)
+{
+    TiledImageGPU gpu(40, 30, PF_RGBA, PET_UINT8, 16, 16, 2, false, nullptr, nullptr);
+    ImageCPU destination(20, 20, PF_RGBA, PET_UINT8, nullptr);
+    EXPECT_THROW(TiledImageGPUReadBack::copy(gpu, destination, 30, 0, 11, 5, 0, 0), Exception);
+    EXPECT_THROW(TiledImageGPUReadBack::copy(gpu, destination, 0, 0, 21, 5, 0, 0), Exception);
+    EXPECT_THROW(TiledImageGPUReadBack::copy(gpu, destination, 0, 0, 5, 5, 0, 16), Exception);
+}
+} // namespace
