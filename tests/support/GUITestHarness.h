@@ -1,0 +1,103 @@
+#pragma once
+
+// Helpers of the gui tests: real wxWidgets windows on the X display named by
+// $DISPLAY (Xvfb in the test scripts), driven as a person would drive them.
+//
+// A program linked with lumaret_guitest_main has, before its first test runs:
+// one wxApp (application name "Lumaret", all image handlers), an active event
+// loop (so wxYield and the helpers below process events), wx asserts turned
+// into gtest failures, wx log messages sent to stderr instead of message boxes,
+// and a modal-dialog guard that fails the test and cancels any modal dialog a
+// test did not announce with wxTEST_DIALOG (see <wx/testing.h>). Nothing can
+// therefore wait for a person.
+//
+// Every helper runs on the main thread, the GUI thread of the program.
+
+#include <wx/event.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxLog;
+class wxWindow;
+class wxTopLevelWindow;
+
+namespace GUITest
+{
+
+/// Processes every pending event (and idle handlers) once, without waiting.
+void pumpEvents();
+
+/// Pumps events, sleeping a few milliseconds between rounds, until
+/// `condition` holds or `timeoutMs` has passed. Returns the last value of the
+/// condition, so callers write ASSERT_TRUE(waitFor(...)).
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+/// Pumps events for about `ms` milliseconds (for timers and for the X server
+/// to settle); use waitFor when there is something to wait for.
+void pumpFor(int ms);
+
+/// Shows `window` and waits until it is on screen with a non-empty client
+/// area whose size has stopped changing. False after `timeoutMs`.
+bool showAndWait(wxTopLevelWindow* window, int timeoutMs = 5000);
+
+/// Sends a synthetic mouse event of `type` (wxEVT_LEFT_DOWN, wxEVT_MOTION,
+/// ...) at `position` (client coordinates of `target`) straight to the
+/// target's handlers, as the toolkit would deliver it. Button state and
+/// modifiers follow the event type and `modifiers` (wxMOD_* bits). Returns
+/// whether a handler processed it without skipping.
+bool sendMouse(wxWindow* target, wxEventType type, wxPoint position = wxPoint(0, 0),
+               int modifiers = wxMOD_NONE);
+
+/// Sends a synthetic key event (wxEVT_KEY_DOWN, wxEVT_KEY_UP or wxEVT_CHAR)
+/// with `keyCode` (a WXK_ code or a character) to `target`'s handlers.
+bool sendKey(wxWindow* target, wxEventType type, int keyCode, int modifiers = wxMOD_NONE);
+
+/// Key down then key up of `keyCode` on `target`.
+void pressKey(wxWindow* target, int keyCode, int modifiers = wxMOD_NONE);
+
+/// Sends wxEVT_SET_FOCUS or wxEVT_KILL_FOCUS to `target` (`other` is the
+/// window that gets or loses the focus in exchange; may be null).
+bool sendFocus(wxWindow* target, wxEventType type, wxWindow* other = nullptr);
+
+/// What `window` shows on screen now: its whole area (client and
+/// decorations) read back from the X server after pending drawing was done.
+/// OpenGL canvases are included. An empty image when the window is not on
+/// screen.
+wxImage screenshot(wxWindow* window);
+
+/// The colour of the pixel at `position` (window coordinates) of a screenshot.
+wxColour pixelAt(const wxImage& image, wxPoint position);
+
+/// Saves `image` as PNG under $LUMARET_TEST_SCREENSHOTS (default: the system
+/// temporary folder) as `<name>.png`, for looking at a window by eye. Returns
+/// the file path, or an empty text when saving failed.
+wxString saveScreenshot(const wxImage& image, const wxString& name);
+
+/// Collects wx log messages (wxLogError, wxLogWarning, ...) while it lives,
+/// instead of printing them, so a test can check what the toolkit or the
+/// program reported.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<std::string>& messages() const;
+    /// True when some collected message contains `fragment`.
+    bool contains(const std::string& fragment) const;
+
+private:
+    class Target;
+    std::unique_ptr<Target> target_;  // active wx log target while this lives; deleted by the destructor
+    wxLog* previous_;  // the target active before, made active again by the destructor
+};
+
+} // namespace GUITest
