@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GUI/gestures/IDPUpdateListener.h"
+#include "GUI/displaymodel/IDPUpdateListener.h"
 #include "foundation/EnableSharedFromThis.h"
 
 #include <memory>
