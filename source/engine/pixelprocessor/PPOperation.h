@@ -66,10 +66,6 @@ public:
     const char* getClassName() const override { return "ProcessingEngine::PPOperation"; }
 
 protected:
-    /// The error of an operation whose evaluation or cloning arrives with the
-    /// constant interpreter and the program rework.
-    [[noreturn]] static void throwNotAvailable(const char* operation);
-
     std::shared_ptr<PPDataWriteAccessor> writeTarget;
     std::vector<std::shared_ptr<PPDataReadAccessor>> readOperands;
 };
