@@ -147,6 +147,14 @@ void PPCodeBlock::cloneOperationsInto(PPCodeBlock& target) const
         target.operations.push_back(operation->clone(target.getPixelProcessor()));
 }
 
+void PPCodeBlock::moveBodyInto(PPCodeBlock& target)
+{
+    target.variables.insert(target.variables.end(), variables.begin(), variables.end());
+    target.operations.insert(target.operations.end(), operations.begin(), operations.end());
+    variables.clear();
+    operations.clear();
+}
+
 PPForLoop::PPForLoop(PixelProcessor* owner, const std::shared_ptr<PPOperation>& init,
                      const std::shared_ptr<PPOperation>& condition, const std::shared_ptr<PPOperation>& increment)
     : PPCodeBlock(owner), init(init), condition(condition), increment(increment)

@@ -57,6 +57,10 @@ public:
 
     virtual void cloneVariablesInto(PPCodeBlock& target) const;
     virtual void cloneOperationsInto(PPCodeBlock& target) const;
+    /// Moves this block's variables and operations to the end of `target`'s,
+    /// in order and without absorbing anything; this block is left empty.
+    /// Used by the loop merging of the driver workarounds.
+    void moveBodyInto(PPCodeBlock& target);
 
     const std::vector<std::shared_ptr<PPVariable>>& getVariables() const { return variables; }
     const std::vector<std::shared_ptr<PPOperation>>& getOperations() const { return operations; }

@@ -143,9 +143,13 @@ protected:
     /// Resets the texture unit of every sampler whose input changed size since
     /// the last render. The program must be in use.
     void refreshSamplerUnits(Image** inputs);
-    /// The kept source with the current values of its frozen uniforms, when an
-    /// extra uniform changed since the last render; nothing otherwise.
+    /// The kept source with the current values of its frozen uniforms, when
+    /// one of those values changed since the source in use was made; nothing
+    /// otherwise. Brings the extra uniforms up to date first.
     std::optional<std::string> rewriteKeptSource();
+    /// The literal of every frozen uniform with its current value: operator
+    /// uniforms in order, then extra uniforms.
+    std::vector<FrozenLiteral> frozenLiterals();
 
 private:
     /// Finds every uniform, offset and sampler location in the linked
@@ -162,6 +166,8 @@ private:
     std::vector<std::pair<unsigned, unsigned>> lastInputSizes;
     std::vector<int> offsetLocations;
     std::optional<std::string> keptSource;
+    // The literals written into the source in use.
+    std::vector<FrozenLiteral> keptLiterals;
     std::vector<std::shared_ptr<PPUniformFreezeInfo>> freezeRecords;
     std::vector<std::shared_ptr<PPExtraUniformParameterGPU>> extraUniforms;
     std::shared_ptr<PixelProcessor> reworkedProgram;

@@ -238,21 +238,54 @@ void PixelProcessorRework::registerOperands(const std::shared_ptr<PPOperation>& 
             found->second.uses.push_back({operation, i});
         else
             operations[child.get()] = OperationEntry{child, {{operation, i}}};
-        if (registerData) {
-            if (auto accessor = std::dynamic_pointer_cast<PPDataAccessor>(child)) {
-                const std::shared_ptr<PPDataObject> data = accessor->getDataObject();
-                if (std::dynamic_pointer_cast<PPDataReadAccessor>(child)) {
-                    if (data)
-                        lookupVariableForRead(*data, accessor);
-                    else if (const auto uniform = accessor->getUniformParameter())
-                        lookupUniform(*uniform, accessor);
-                } else if (data) {
-                    lookupVariableForWrite(*data, accessor);
-                }
-            }
-        }
+        if (registerData)
+            this->registerData(child);
         registerOperands(child, registerData);
     }
+}
+
+void PixelProcessorRework::registerData(const std::shared_ptr<PPOperation>& node)
+{
+    auto accessor = std::dynamic_pointer_cast<PPDataAccessor>(node);
+    if (!accessor)
+        return;
+    const std::shared_ptr<PPDataObject> data = accessor->getDataObject();
+    if (std::dynamic_pointer_cast<PPDataReadAccessor>(node)) {
+        if (data)
+            lookupVariableForRead(*data, accessor);
+        else if (const auto uniform = accessor->getUniformParameter())
+            lookupUniform(*uniform, accessor);
+    } else if (data) {
+        lookupVariableForWrite(*data, accessor);
+    }
+}
+
+void PixelProcessorRework::registerOperand(const std::shared_ptr<PPOperation>& parent, int index)
+{
+    const std::shared_ptr<PPOperation> child = parent->getOperand(index);
+    if (!child)
+        return;
+    auto found = operations.find(child.get());
+    if (found != operations.end())
+        found->second.uses.push_back({parent, index});
+    else
+        operations[child.get()] = OperationEntry{child, {{parent, index}}};
+    registerData(child);
+    registerOperands(child, true);
+}
+
+void PixelProcessorRework::registerUniformReaders(const std::shared_ptr<PPOperation>& operation)
+{
+    if (!operation)
+        return;
+    if (auto accessor = std::dynamic_pointer_cast<PPDataAccessor>(operation)) {
+        if (!accessor->getDataObject()) {
+            if (const auto uniform = accessor->getUniformParameter())
+                lookupUniform(*uniform, accessor);
+        }
+    }
+    for (int i = 0; i < operation->getNumOperands(); ++i)
+        registerUniformReaders(operation->getOperand(i));
 }
 
 void PixelProcessorRework::unregisterOperands(const PPOperation& operation)
@@ -328,17 +361,7 @@ void PixelProcessorRework::replaceOperation(const std::shared_ptr<PPOperation>& 
     }
     // A replacement is new to the tables: its own data as well as that of its
     // subtree, so that a replacing read is listed among its data's readers.
-    if (auto accessor = std::dynamic_pointer_cast<PPDataAccessor>(replacement)) {
-        const std::shared_ptr<PPDataObject> data = accessor->getDataObject();
-        if (std::dynamic_pointer_cast<PPDataReadAccessor>(replacement)) {
-            if (data)
-                lookupVariableForRead(*data, accessor);
-            else if (const auto uniform = accessor->getUniformParameter())
-                lookupUniform(*uniform, accessor);
-        } else if (data) {
-            lookupVariableForWrite(*data, accessor);
-        }
-    }
+    registerData(replacement);
     registerOperands(replacement, true);
 }
 

@@ -114,6 +114,14 @@ public:
     /// Records the operand places of `operation`'s subtree, depth first; with
     /// `registerData` also registers its accessors with their data.
     void registerOperands(const std::shared_ptr<PPOperation>& operation, bool registerData);
+    /// Records operand `index` of `parent` (a statement just put there) and
+    /// its subtree, with data registration of the operand itself and below.
+    void registerOperand(const std::shared_ptr<PPOperation>& parent, int index);
+    /// Registers every uniform read in the subtree of `operation` (itself
+    /// included) as a reader of its uniform, without recording operand
+    /// places: loop calculators keep such reads after their loop left the
+    /// program, and they must follow a replaced uniform too.
+    void registerUniformReaders(const std::shared_ptr<PPOperation>& operation);
     /// Forgets the operation entries and data registrations of the subtree
     /// below `operation`.
     void unregisterOperands(const PPOperation& operation);
@@ -147,6 +155,7 @@ public:
                                                 PixelProcessorInterpreter& interpreter, bool uniformValues);
 
 private:
+    void registerData(const std::shared_ptr<PPOperation>& node);
     void copyFrom(const PixelProcessor& source);
     UniformEntry* findUniform(const PPUniformParameter& uniform) const;
     VariableEntry* findVariable(const PPDataObject& data) const;

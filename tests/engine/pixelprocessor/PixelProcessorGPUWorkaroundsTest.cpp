@@ -83,14 +83,16 @@ TEST(PixelProcessorGPUWorkarounds, ProgramsWithLoopsAreLeftAloneOnlyWhereTheDriv
     PixelProcessorGPUWorkarounds capable(false, false);
     EXPECT_EQ(rework(capable, program).rework, nullptr);
 
-    // A driver that needs the loops rewritten must not get the shader as it
-    // stands: it would refuse it or run it in software.
+    // A loop whose header is not a counter over a comparison meets neither
+    // rework's conditions: even a limited driver gets it unchanged.
     for (const bool uniformLoops : {true, false}) {
         SCOPED_TRACE(uniformLoops ? "uniform-bound loops unsupported" : "nested loops unsupported");
         PixelProcessorGPUWorkarounds limited(uniformLoops, !uniformLoops);
-        expectPPError([&] { rework(limited, program); }, PPE_UNKNOWN_ERROR,
-                      "ProcessingEngine::PixelProcessorGPUWorkarounds::reworkPixelProcessor is not available: this "
-                      "driver needs loops rewritten, which is not part of this build yet");
+        const ReworkResult result = rework(limited, program);
+        EXPECT_EQ(result.rework, nullptr);
+        EXPECT_TRUE(result.freezeRecords.empty());
+        EXPECT_TRUE(result.extraUniforms.empty());
+        EXPECT_FALSE(result.keepSource);
     }
 }
 
