@@ -77,7 +77,7 @@ TEST(PixelProcessorGPUWorkarounds, ProgramsWithoutLoopsAreNeverReworked)
 
 TEST(PixelProcessorGPUWorkarounds, ProgramsWithLoopsAreLeftAloneOnlyWhereTheDriverRunsThem)
 {
-    auto program = std::make_shared<PixelProcessor>(1, 1);
+    auto program = std::make_shared<PixelProcessor>(0, 0);
     program->addOperation(makeLoop(*program));
 
     PixelProcessorGPUWorkarounds capable(false, false);
