@@ -416,3 +416,26 @@ TEST(PixelProcessorGPUWorkarounds, LoopBoundedByAUniformHasItFrozen)
     EXPECT_EQ(rework(limited, builder.single({{0}, PPOP_LESS, {4}, 1})).rework, nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST(PixelProcessorGPUWorkarounds, FailedReworkLeavesTheOutputsAsTheyWere)
+{
+    // A loop in a program whose input socket was never bound: the copy
+    // cannot be made.
+    auto program = std::make_shared<PixelProcessor>(1, 0);
+    auto loop = std::make_shared<PPForLoop>(program.get(), std::make_shared<PPScalarConstant>(0, program.get()),
+                                            std::make_shared<PPScalarConstant>(1, program.get()),
+                                            std::make_shared<PPScalarConstant>(2, program.get()));
+    program->addOperation(loop);
+    PixelProcessorGPUWorkarounds limited(true, true);
+    ReworkResult result;
+    result.freezeRecords.push_back(nullptr);
+    result.keepSource = true;
+    expectPPError([&] { limited.reworkPixelProcessor(program, result.freezeRecords, result.extraUniforms, result.keepSource); },
+                  PPE_OBJECT_ERROR, "This operator is missing a descriptor");
+    EXPECT_EQ(result.freezeRecords.size(), 1u);
+    EXPECT_TRUE(result.extraUniforms.empty());
+    EXPECT_TRUE(result.keepSource);
+}
+} // namespace
