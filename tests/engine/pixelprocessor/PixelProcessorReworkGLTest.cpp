@@ -59,9 +59,10 @@ private:
     std::shared_ptr<PixelProcessorGPUWorkarounds> previous;
 };
 
-std::shared_ptr<PixelProcessorGPU> makeOperator(const std::shared_ptr<PixelProcessor>& program, bool forced)
+std::shared_ptr<PixelProcessorGPU> makeOperator(const std::shared_ptr<PixelProcessor>& program, bool uniformLoops,
+                                                bool nestedLoops)
 {
-    ForcedWorkarounds workarounds(forced, forced);
+    ForcedWorkarounds workarounds(uniformLoops, nestedLoops);
     return std::make_shared<PixelProcessorGPU>(program, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                nullptr);
 }
@@ -139,8 +140,8 @@ TEST_F(PixelProcessorReworkGLTest, ReworkedLoopsGiveThePixelsOfThePlainShader)
         LoopProgramBuilder builder;
         const auto program = row.build(builder);
         EXPECT_EQ(isReworked(program), row.reworked);
-        const auto plain = makeOperator(program, false);
-        const auto reworked = makeOperator(program, true);
+        const auto plain = makeOperator(program, false, false);
+        const auto reworked = makeOperator(program, true, true);
         expectSamePixels(render(*plain, *picture), render(*reworked, *picture));
     }
 }
@@ -176,20 +177,25 @@ TEST_F(PixelProcessorReworkGLTest, ChangingABoundingUniformReachesTheReworkedSha
     };
     const auto picture = FloatPictures::makeVaried(5, 4);
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        LoopProgramBuilder builder;
-        const auto program = row.build(builder);
-        const auto plain = makeOperator(program, false);
-        const auto reworked = makeOperator(program, true);
-        const auto before = render(*plain, *picture);
-        expectSamePixels(before, render(*reworked, *picture));
+        // Both limits (bounds frozen into the source, which is rewritten and
+        // linked again), and nested loops alone (bounds stay uniforms; the
+        // pair table and count follow them).
+        for (const bool uniformLoops : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (uniformLoops ? ", both limits" : ", nested loops only"));
+            LoopProgramBuilder builder;
+            const auto program = row.build(builder);
+            const auto plain = makeOperator(program, false, false);
+            const auto reworked = makeOperator(program, uniformLoops, true);
+            const auto before = render(*plain, *picture);
+            expectSamePixels(before, render(*reworked, *picture));
 
-        for (const auto& op : {plain, reworked}) {
-            op->getUniformParameter(0u)->setAll(&row.secondValue);
+            for (const auto& op : {plain, reworked}) {
+                op->getUniformParameter(0u)->setAll(&row.secondValue);
+            }
+            const auto after = render(*plain, *picture);
+            EXPECT_NE(before, after) << "the new bound must change the picture";
+            expectSamePixels(after, render(*reworked, *picture));
         }
-        const auto after = render(*plain, *picture);
-        EXPECT_NE(before, after) << "the new bound must change the picture";
-        expectSamePixels(after, render(*reworked, *picture));
     }
 }
 
@@ -321,7 +327,7 @@ TEST_F(PixelProcessorReworkGLTest, FoldedConstantsEqualWhatTheCardComputes)
         builder.program->addOperation(std::make_shared<PPAssignmentOperation>(
             builder.p, std::make_shared<PPOutputAccessor>(builder.p, builder.output),
             op(PPOP_ADD, expression, std::make_shared<PPInputAccessor>(builder.p, builder.input))));
-        const auto card = render(*makeOperator(builder.program, false), *picture);
+        const auto card = render(*makeOperator(builder.program, false, false), *picture);
         for (int c = 0; c < 4; ++c) {
             EXPECT_FLOAT_EQ(static_cast<float>(value.asDouble(c)), card[static_cast<size_t>(c)]) << "component " << c;
         }
