@@ -39,6 +39,13 @@ struct PPUniformFreezeInfo;
 /// operator. Everything runs on the thread with the current OpenGL context;
 /// destruction deletes the GL objects there.
 ///
+/// Where the workarounds reworked the program, the rework's uniforms are the
+/// operator's own (so its loop calculators see the values the application
+/// writes); values frozen into the source are written into the kept first
+/// source again, and the result linked, by the first render after one of
+/// them changed; the extra uniforms of merged loops are brought up to date
+/// before every render.
+///
 /// Failures: construction throws `PixelProcessorException`
 /// `PPE_COMPILATION_FAILED` when no program results, when the link fails (the
 /// log as details), when the log shows software emulation or when a sampler is
