@@ -19,6 +19,7 @@
 #include "support/GLTestEnvironment.h"
 
 #include "LoopPrograms.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,32 @@ TEST_F(PixelProcessorReworkGLTest, ChangingABoundingUniformReachesTheReworkedSha
             expectSamePixels(after, render(*reworked, *picture));
         }
     }
+}
+
+TEST_F(PixelProcessorReworkGLTest, BoundTooLargeForTheTableFailsThatRenderOnly)
+{
+    LoopProgramBuilder builder;
+    builder.uniform("rows", 3);
+    const auto program = builder.nest({{0}, PPOP_LESS, {0, "rows"}, 1}, {{0}, PPOP_LESS, {6}, 1}, 6);
+    const auto plain = makeOperator(program, false, false);
+    const auto reworked = makeOperator(program, true, true);
+    const auto picture = FloatPictures::makeVaried(4, 3);
+    const auto before = render(*reworked, *picture);
+
+    // 11 rows of 6 are 66 runs, more than the table holds: that render fails
+    // with one clear error and changes nothing.
+    const int tooMany = 11;
+    reworked->getUniformParameter(0u)->setAll(&tooMany);
+    LumaretTest::expectPPError([&] { render(*reworked, *picture); }, PPE_UNKNOWN_ERROR,
+                               "Number of loops exceeded, optimization impossible");
+    // Back within the table, the operator renders as the plain shader does.
+    const int fits = 9;
+    for (const auto& op : {plain, reworked}) {
+        op->getUniformParameter(0u)->setAll(&fits);
+    }
+    const auto after = render(*plain, *picture);
+    EXPECT_NE(after, before);
+    expectSamePixels(after, render(*reworked, *picture));
 }
 
 // Expressions folded on the CPU and computed by the card: output = E +
