@@ -439,3 +439,36 @@ TEST(PixelProcessorGPUWorkarounds, FailedReworkLeavesTheOutputsAsTheyWere)
     EXPECT_TRUE(result.keepSource);
 }
 } // namespace
+
+namespace
+{
+TEST(PixelProcessorGPUWorkarounds, StartFromTheCountersEarlierValue)
+{
+    // i = 2; for (i = i + 1; i < 7; ++i): the start is only known by running
+    // what wrote the counter before the loop.
+    LumaretTest::LoopProgramBuilder builder;
+    PixelProcessor* p = builder.p;
+    auto i = std::make_shared<PPScalarVariable>("i", p, PPET_INT);
+    builder.program->getFunction(0)->addVariable(i);
+    builder.program->addOperation(
+        std::make_shared<PPAssignmentOperation>(p, i->createWriteAccessor(), std::make_shared<PPScalarConstant>(2, p)));
+    auto loop = std::make_shared<PPForLoop>(
+        p,
+        std::make_shared<PPAssignmentOperation>(
+            p, i->createWriteAccessor(),
+            std::make_shared<PPAlgebraicOperation>(PPOP_ADD, p, i->createReadAccessor(),
+                                                   std::make_shared<PPScalarConstant>(1, p))),
+        std::make_shared<PPAlgebraicOperation>(PPOP_LESS, p, i->createReadAccessor(),
+                                               std::make_shared<PPScalarConstant>(7, p)),
+        std::make_shared<PPAlgebraicOperation>(PPOP_PRE_INCREMENT, p, i->createReadAccessor(), nullptr));
+    loop->addOperation(builder.accumulate(i, i, 0));
+    builder.program->addOperation(loop);
+    const auto rework = PixelProcessorRework::create(*builder.finish());
+    int start = 0;
+    int step = 0;
+    EXPECT_EQ(PixelProcessorGPUWorkarounds::calcForLoopIterations(*rework, *firstLoop(*rework), start, step, nullptr),
+              4);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(step, 1);
+}
+} // namespace
