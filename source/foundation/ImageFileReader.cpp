@@ -43,9 +43,12 @@ const char* const kUnknownTitle = "An unknown error occurred during loading a fi
 #if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 // The fuzzer runs many decodes a second on a CI machine: pictures the program
 // would open but that take a gigabyte are left out there.
+// A decode the library spins on ends sooner, too.
 constexpr std::uint64_t kEffectiveMaxPixels = std::uint64_t{1} << 22;
+constexpr int kEffectiveDecodeSeconds = 5;
 #else
 constexpr std::uint64_t kEffectiveMaxPixels = ImageFileReader::kMaxPixels;
+constexpr int kEffectiveDecodeSeconds = ImageFileReader::kDecodeSeconds;
 #endif
 
 struct BitmapDeleter
@@ -349,14 +352,6 @@ void leaveChildAfterSanitizerReport()
 }
 #endif
 
-/// Address space the child may add to what it inherited: twice the largest
-/// picture as 32-bit float RGBA (reader and conversion), plus room for the
-/// readers' own tables.
-std::uint64_t childMemoryBudget()
-{
-    return 2 * kEffectiveMaxPixels * 16 + (std::uint64_t{1} << 30);
-}
-
 /// Runs in the child: decode, report, leave without running anything of the
 /// parent's (no atexit handlers, no destructors of its objects).
 [[noreturn]] void runChild(int reportFd, const std::uint8_t* data, std::size_t size, const std::string& fileName)
@@ -375,6 +370,10 @@ std::uint64_t childMemoryBudget()
     // child.
     __sanitizer_set_death_callback(leaveChildAfterSanitizerReport);
 #else
+    // Address space the child may add to what it inherited: twice the
+    // largest picture as 32-bit float RGBA (reader and conversion), plus room
+    // for the readers' own tables.
+    const std::uint64_t budget = 2 * kEffectiveMaxPixels * 16 + (std::uint64_t{1} << 30);
     struct rlimit current;
     if (::getrlimit(RLIMIT_AS, &current) == 0) {
         long pages = 0;
@@ -385,7 +384,7 @@ std::uint64_t childMemoryBudget()
             std::fclose(statm);
         }
         const std::uint64_t inherited = static_cast<std::uint64_t>(pages) * ::sysconf(_SC_PAGESIZE);
-        const rlim_t wanted = static_cast<rlim_t>(inherited + childMemoryBudget());
+        const rlim_t wanted = static_cast<rlim_t>(inherited + budget);
         if (current.rlim_max == RLIM_INFINITY || wanted < current.rlim_max) {
             struct rlimit limit = {wanted, current.rlim_max};
             ::setrlimit(RLIMIT_AS, &limit);
@@ -691,7 +690,7 @@ FIBITMAP* ImageFileReader::decode(const std::uint8_t* data, std::size_t size, co
     }
     childEnd.reset();
     const int status =
-        waitForChild(child, watch.get(), std::chrono::steady_clock::now() + std::chrono::seconds(kDecodeSeconds));
+        waitForChild(child, watch.get(), std::chrono::steady_clock::now() + std::chrono::seconds(kEffectiveDecodeSeconds));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != kChildWroteReport) {
         // The reader crashed, ran out of memory or time.
         throwCorrupt();

@@ -41,7 +41,7 @@ public:
     /// well-equipped desktop.
     static constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
     /// How long the image library may take over one file.
-    static constexpr int kDecodeSeconds = 120;
+    static constexpr int kDecodeSeconds = 60;
 
     /// Decodes `size` bytes of an encoded image file; `fileName` (UTF-8, may
     /// be empty) is used to tell the format when its content does not. The

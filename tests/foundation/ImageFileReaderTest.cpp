@@ -6,7 +6,11 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -464,6 +468,56 @@ TEST(ImageFileReader, ListedFormatsComeBackWithTheirPixels)
                     EXPECT_EQ(got[x * bytesPerPixel + c], source[x * 3 + c]) << x << "," << y << " c" << c;
                 }
             }
+        }
+    }
+}
+Bytes readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// The files in a folder of the fuzzer's, by name (tests run in the
+/// repository's top folder).
+std::vector<std::filesystem::path> fuzzFiles(const char* folder)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(ImageFileReader, EveryFuzzSeedLoadsAsAPicture)
+{
+    // One small picture of every format the open dialog lists and Lumaret
+    // can read (fuzz/ImageSeedWriter.cpp made them).
+    const auto files = fuzzFiles("fuzz/seeds/image-file");
+    ASSERT_GE(files.size(), 25u);
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const LoadOutcome outcome = load(readFile(path), path.filename().string());
+        EXPECT_TRUE(outcome.loaded) << outcome.code << " " << outcome.title << " " << outcome.details;
+        EXPECT_GT(outcome.width, 0u);
+    }
+}
+
+TEST(ImageFileReader, EveryFileThatEverFailedEndsInAPictureOrARefusal)
+{
+    const auto files = fuzzFiles("fuzz/regressions/image-file");
+    ASSERT_FALSE(files.empty());
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const Bytes file = readFile(path);
+        // Reaching the next line at all is the point; a refusal must say why.
+        const LoadOutcome outcome = load(file, path.filename().string());
+        if (!outcome.loaded) {
+            EXPECT_GE(outcome.code, 0);
+            EXPECT_LE(outcome.code, 3);
+            EXPECT_FALSE(outcome.title.empty());
         }
     }
 }
