@@ -44,8 +44,8 @@ const char* const kUnknownTitle = "An unknown error occurred during loading a fi
 // The fuzzer runs many decodes a second on a CI machine: pictures the program
 // would open but that take a gigabyte are left out there.
 // A decode the library spins on ends sooner, too.
-constexpr std::uint64_t kEffectiveMaxPixels = std::uint64_t{1} << 22;
-constexpr int kEffectiveDecodeSeconds = 5;
+constexpr std::uint64_t kEffectiveMaxPixels = std::uint64_t{1} << 20;
+constexpr int kEffectiveDecodeSeconds = 1;
 #else
 constexpr std::uint64_t kEffectiveMaxPixels = ImageFileReader::kMaxPixels;
 constexpr int kEffectiveDecodeSeconds = ImageFileReader::kDecodeSeconds;
