@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
     virtual ~EventEmitter()
     {
         while (!listeners.empty()) {
-            Listener* listener = listeners.back();
+            Listener* listener = listeners.back().listener;
             listeners.pop_back();
             listener->removeEmitter(this);
         }
@@ -53,7 +54,7 @@ public:
             throw Exception(ET_NULL_POINTER, "NULL pointer passed to EventEmitter::addListener");
         }
         Listener* base = listener;
-        listeners.push_back(base);
+        listeners.push_back({base, nextRegistration++});
         base->addEmitter(this);
     }
 
@@ -64,7 +65,8 @@ public:
         if (listeners.empty()) {
             return false;
         }
-        const auto found = std::find(listeners.rbegin(), listeners.rend(), listener);
+        const auto found = std::find_if(listeners.rbegin(), listeners.rend(),
+                                        [listener](const Registration& r) { return r.listener == listener; });
         if (found == listeners.rend()) {
             return false;
         }
@@ -82,24 +84,41 @@ protected:
     /// call begins, in order of registration. A listener may add or remove
     /// listeners (itself included) from inside `notify`: those added are first
     /// told next time, and those removed (or destroyed) meanwhile are skipped.
-    /// The emitter must outlive the call.
+    /// Registrations, not addresses, are followed: a listener destroyed
+    /// meanwhile and replaced by a new one at the same address is a new
+    /// registration, told first next time. The emitter must outlive the call.
     template <class F>
     void notifyListeners(F&& notify)
     {
-        const std::vector<Listener*> snapshot(listeners.begin(), listeners.end());
-        for (Listener* entry : snapshot) {
-            if (std::find(listeners.begin(), listeners.end(), entry) == listeners.end()) {
+        std::vector<std::uint64_t> snapshot;
+        snapshot.reserve(listeners.size());
+        for (const Registration& r : listeners) {
+            snapshot.push_back(r.serial);
+        }
+        for (std::uint64_t serial : snapshot) {
+            const auto found = std::find_if(listeners.begin(), listeners.end(),
+                                            [serial](const Registration& r) { return r.serial == serial; });
+            if (found == listeners.end()) {
                 continue;
             }
             // Empty for a listener whose L part is already destroyed.
-            if (L* listener = dynamic_cast<L*>(entry)) {
+            if (L* listener = dynamic_cast<L*>(found->listener)) {
                 notify(*listener);
             }
         }
     }
 
 private:
-    std::list<Listener*> listeners;
+    /// One addListener call: the listener and a number no other registration
+    /// of this emitter has had.
+    struct Registration
+    {
+        Listener* listener;
+        std::uint64_t serial;
+    };
+
+    std::list<Registration> listeners;
+    std::uint64_t nextRegistration = 0;
 };
 
 #include "foundation/EventListener.h"

@@ -12,6 +12,7 @@
 #include "foundation/ImageBufferCache.h"
 #include "foundation/ImageCPUUseHandle.h"
 #include "foundation/ImageCPUWriteHandle.h"
+#include "foundation/ImageFileReader.h"
 #include "foundation/ImageGPU.h"
 #include "foundation/ImageGPUUseHandle.h"
 #include "foundation/ImageGPUWriteHandle.h"
@@ -538,6 +539,12 @@ ImageCPU::ImageCPU(const std::wstring& path) : Image(), pitch(0), bytesPerPixel(
     loadFile(utf8);
 }
 
+ImageCPU::ImageCPU(const std::vector<std::uint8_t>& encoded, const std::string& fileName)
+    : Image(), pitch(0), bytesPerPixel(0), pixels(nullptr)
+{
+    loadEncoded(encoded, fileName);
+}
+
 ImageCPU::ImageCPU(ImageGPU& source)
     : Image(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
             source.getColourSpace()),
@@ -601,25 +608,34 @@ void ImageCPU::loadFile(const std::string& utf8Path)
     if (!std::filesystem::is_regular_file(path, error)) {
         throw FileLoadException("File not found", "", 0);
     }
+    std::vector<std::uint8_t> encoded;
     {
-        std::ifstream stream(path, std::ios::binary);
+        std::ifstream stream(path, std::ios::binary | std::ios::ate);
         if (!stream.is_open() || !stream.good()) {
             throw FileLoadException("File not found", "", 0);
         }
+        const std::streamoff size = stream.tellg();
+        if (size < 0) {
+            throw FileLoadException("File not found", "", 0);
+        }
+        try {
+            encoded.resize(static_cast<std::size_t>(size));
+        } catch (const std::bad_alloc&) {
+            throw FileLoadException("An unknown error occurred during loading a file",
+                                    "There is not enough memory to read the file.", 3);
+        }
+        stream.seekg(0);
+        stream.read(reinterpret_cast<char*>(encoded.data()), size);
+        if (stream.gcount() != size) {
+            throw FileLoadException("File not found", "", 0);
+        }
     }
-    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(utf8Path.c_str(), 0);
-    if (fif == FIF_UNKNOWN) {
-        fif = FreeImage_GetFIFFromFilename(utf8Path.c_str());
-    }
-    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) {
-        throw FileLoadException("File format not recognized", "", 1);
-    }
-    const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
-    BitmapPointer loaded(FreeImage_Load(fif, utf8Path.c_str(), flags));
-    if (!loaded) {
-        throw FileLoadException("File appears to be corrupt", "", 2);
-    }
-    adoptBitmap(std::move(loaded));
+    loadEncoded(encoded, path.filename().string());
+}
+
+void ImageCPU::loadEncoded(const std::vector<std::uint8_t>& encoded, const std::string& fileName)
+{
+    adoptBitmap(BitmapPointer(ImageFileReader::decode(encoded.data(), encoded.size(), fileName)));
     convertToUsableFormat();
 }
 

@@ -76,12 +76,22 @@ public:
     /// their depth as `PF_RGB` or `PF_RGBA`. The colour space is left unset
     /// (reads as "sRGB"). Throws `FileLoadException`: code 0 "File not found"
     /// (no such regular file, or it cannot be opened), 1 "File format not
-    /// recognized", 2 "File appears to be corrupt", 3 "An unknown error
-    /// occurred during loading a file" when the conversion fails.
+    /// recognized" (also every format the open dialog does not list), 2 "File
+    /// appears to be corrupt" (also when the image library crashes, hangs or
+    /// reports a fatal error on it), 3 "An unknown error occurred during
+    /// loading a file" when the conversion fails or the picture is larger
+    /// than `ImageFileReader::kMaxSide` a side or `ImageFileReader::kMaxPixels`
+    /// in all (read from the header, before any pixel memory is taken; the
+    /// details say so). See `ImageFileReader` for how files from anywhere are
+    /// read safely.
     explicit ImageCPU(const std::string& path);
     /// The same with a wide-character path, converted to UTF-8 first; a path
     /// that is not valid Unicode names no file (code 0).
     explicit ImageCPU(const std::wstring& path);
+    /// Loads an image file already read into memory, as the path forms do;
+    /// `fileName` (UTF-8, may be empty) tells the format when the content
+    /// does not. Codes 1 to 3 as above.
+    ImageCPU(const std::vector<std::uint8_t>& encoded, const std::string& fileName);
 
     /// The GPU image's size, format, type and colour space, its pixels read
     /// back (`copyFromImageGPU`, whose failures pass through).
@@ -245,6 +255,9 @@ private:
 
     void allocateStorage();
     void loadFile(const std::string& utf8Path);
+    /// Decodes through `ImageFileReader` (image library in a child process,
+    /// size read from the header first) and adopts the bitmap.
+    void loadEncoded(const std::vector<std::uint8_t>& encoded, const std::string& fileName);
     /// Takes over a loaded bitmap and reads size, format, type and layout from
     /// it.
     void adoptBitmap(BitmapPointer loaded);

@@ -30,15 +30,9 @@ bool isValidType(LockType type)
 } // namespace
 
 Lockable::Lockable()
-    : holdCount(0), owner(), exclusiveDepth(0), pendingSharedCount(0), waiterCount(0), serial(nextSerial++)
+    : readHolds(0), writeHeld(false), holdCount(0), owner(), exclusiveDepth(0), pendingSharedCount(0),
+      waiterCount(0), serial(nextSerial++)
 {
-    pthread_rwlockattr_t attributes;
-    pthread_rwlockattr_init(&attributes);
-    // Reader preference: a thread that already holds a shared lock must be
-    // able to take another while a writer waits, or it would wait forever.
-    pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_READER_NP);
-    pthread_rwlock_init(&rwLock, &attributes);
-    pthread_rwlockattr_destroy(&attributes);
 }
 
 Lockable::~Lockable()
@@ -47,7 +41,6 @@ Lockable::~Lockable()
     // is destroyed locked by other threads leaves their entries behind, but
     // the serial is never reused, so they are never mistaken for a new object.
     threadSharedCounts.erase(serial);
-    pthread_rwlock_destroy(&rwLock);
 }
 
 bool Lockable::onOwnerPath() const
@@ -70,38 +63,54 @@ void Lockable::addThreadShared(int delta)
     }
 }
 
-int Lockable::waitForHold(LockType type)
+bool Lockable::tryHold(LockType type)
 {
-    const bool exclusive = type == LT_EXCLUSIVE;
-    int result = exclusive ? pthread_rwlock_trywrlock(&rwLock) : pthread_rwlock_tryrdlock(&rwLock);
-    if (result != EBUSY) {
-        return result;
+    if (writeHeld) {
+        return false;
     }
-    // Never wait for the reader/writer lock while holding the bookkeeping
-    // mutex: the holders need it to unlock.
-    ++waiterCount;
-    bookkeeping.unlock();
-    result = exclusive ? pthread_rwlock_wrlock(&rwLock) : pthread_rwlock_rdlock(&rwLock);
-    bookkeeping.lock();
-    --waiterCount;
-    return result;
+    if (type == LT_SHARED) {
+        // Reader preference: granted while a writer waits, so a thread that
+        // already reads can read again without waiting forever.
+        ++readHolds;
+        return true;
+    }
+    if (readHolds > 0) {
+        return false;
+    }
+    writeHeld = true;
+    return true;
 }
 
-bool Lockable::retakeSharedHolds(int n)
+void Lockable::waitForHold(LockType type)
 {
-    for (int i = 0; i < n; ++i) {
-        if (waitForHold(LT_SHARED) != 0) {
+    ++waiterCount;
+    while (!tryHold(type)) {
+        released.wait(bookkeeping);
+    }
+    --waiterCount;
+}
+
+bool Lockable::releaseHold(LockType type)
+{
+    if (type == LT_EXCLUSIVE) {
+        if (!writeHeld) {
             return false;
         }
-        holdCount.fetch_add(1);
+        writeHeld = false;
+    } else {
+        if (writeHeld || readHolds == 0) {
+            return false;
+        }
+        --readHolds;
     }
+    released.notify_all();
     return true;
 }
 
 void Lockable::prepareLockUpgrade(int n)
 {
     for (int i = 0; i < n; ++i) {
-        if (pthread_rwlock_unlock(&rwLock) != 0) {
+        if (!releaseHold(LT_SHARED)) {
             throw Exception(kTitle, "A thread is trying to unlock something that it didn't lock. Invalid use of "
                                     "Lockable::prepareLockUpgrade");
         }
@@ -144,10 +153,7 @@ void Lockable::lock(LockType type)
     }
 
     if (type == LT_SHARED) {
-        if (waitForHold(LT_SHARED) != 0) {
-            bookkeeping.unlock();
-            throwError("Failed to lock object");
-        }
+        waitForHold(LT_SHARED);
         addThreadShared(1);
         holdCount.fetch_add(1);
         bookkeeping.unlock();
@@ -163,12 +169,7 @@ void Lockable::lock(LockType type)
             throw;
         }
     }
-    if (waitForHold(LT_EXCLUSIVE) != 0) {
-        // Give the thread back the shared locks it still counts as its own.
-        retakeSharedHolds(n);
-        bookkeeping.unlock();
-        throwError("Failed to lock object");
-    }
+    waitForHold(LT_EXCLUSIVE);
     becomeOwner(n);
     bookkeeping.unlock();
 }
@@ -189,7 +190,7 @@ bool Lockable::attemptLock(LockType type)
     }
 
     if (type == LT_SHARED) {
-        const bool taken = pthread_rwlock_tryrdlock(&rwLock) == 0;
+        const bool taken = tryHold(LT_SHARED);
         if (taken) {
             addThreadShared(1);
             holdCount.fetch_add(1);
@@ -198,7 +199,7 @@ bool Lockable::attemptLock(LockType type)
         return taken;
     }
 
-    if (pthread_rwlock_trywrlock(&rwLock) == 0) {
+    if (tryHold(LT_EXCLUSIVE)) {
         becomeOwner(0);
         bookkeeping.unlock();
         return true;
@@ -217,8 +218,9 @@ bool Lockable::attemptLock(LockType type)
         bookkeeping.unlock();
         throw;
     }
-    if (pthread_rwlock_trywrlock(&rwLock) != 0) {
-        retakeSharedHolds(n);
+    if (!tryHold(LT_EXCLUSIVE)) {
+        readHolds += n;
+        holdCount.fetch_add(n);
         bookkeeping.unlock();
         throwError("INTERNAL ERROR: Failed in upgrading a shared lock to an exclusive one in Lockable::attemptLock. "
                    "This should not have happened.");
@@ -243,21 +245,20 @@ void Lockable::unlock(LockType type)
             bookkeeping.unlock();
             return;
         }
-        if (pthread_rwlock_unlock(&rwLock) != 0) {
+        // The exclusive hold becomes the thread's pending shared holds in
+        // one step under the bookkeeping mutex: a writer that was waiting
+        // cannot take the object in between, so this never waits. The
+        // thread's shared count already includes these locks.
+        if (!releaseHold(LT_EXCLUSIVE)) {
             exclusiveDepth = 1;
             bookkeeping.unlock();
             throwError(kNotLocked);
         }
         holdCount.fetch_sub(1);
-        const int m = pendingSharedCount;
+        readHolds += pendingSharedCount;
+        holdCount.fetch_add(pendingSharedCount);
         pendingSharedCount = 0;
-        // A writer that was already waiting may get the object first; the
-        // thread's shared count already includes these locks.
-        const bool retaken = retakeSharedHolds(m);
         bookkeeping.unlock();
-        if (!retaken) {
-            throwError("Failed to obtain a shared lock on an object");
-        }
         return;
     }
     if (type == LT_SHARED) {
@@ -271,7 +272,7 @@ void Lockable::unlock(LockType type)
             bookkeeping.unlock();
             return;
         }
-        if (pthread_rwlock_unlock(&rwLock) != 0) {
+        if (!releaseHold(LT_SHARED)) {
             bookkeeping.unlock();
             throwError(kNotLocked);
         }

@@ -3,6 +3,7 @@
 #include "foundation/Mutexable.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <pthread.h>
 
@@ -73,13 +74,16 @@ private:
     bool onOwnerPath() const;
     int threadSharedCount() const;
     void addThreadShared(int delta);
-    /// Waits for a hold of the reader/writer lock by the waiting rule: the
-    /// bookkeeping mutex is given up while the thread waits. Returns the
-    /// platform result.
-    int waitForHold(LockType type);
-    /// Takes n reader holds back after the owner's last exclusive unlock or a
-    /// failed upgrade. Returns false when the platform lock refuses one.
-    bool retakeSharedHolds(int n);
+    /// Takes a hold of the reader/writer state at once when the rule allows
+    /// (shared: no writer; exclusive: no holds at all). The bookkeeping mutex
+    /// must be held.
+    bool tryHold(LockType type);
+    /// Waits for a hold by the same rule; the bookkeeping mutex is given up
+    /// while the thread waits.
+    void waitForHold(LockType type);
+    /// Gives one hold back and wakes the waiting threads. The bookkeeping
+    /// mutex must be held. False when there is no such hold.
+    bool releaseHold(LockType type);
     /// A further lock of the exclusive owner: an exclusive one deepens the
     /// ownership, a shared one is counted as pending. The bookkeeping mutex
     /// must be held; it is given up before an unknown type throws `Exception`
@@ -90,7 +94,14 @@ private:
     /// bookkeeping mutex must be held.
     void becomeOwner(int pendingShared);
 
-    pthread_rwlock_t rwLock;
+    /// The reader/writer state, guarded by the bookkeeping mutex: holds of
+    /// readers and whether a writer holds it. A pthread reader/writer lock
+    /// cannot turn a write hold into read holds without letting a waiting
+    /// writer in between, which made unlock wait (and two threads using only
+    /// attempts deadlock), so the state is kept here.
+    int readHolds;
+    bool writeHeld;
+    std::condition_variable_any released;
     std::atomic<int> holdCount;
     pthread_t owner;
     int exclusiveDepth;

@@ -501,7 +501,11 @@ void TiledImage::copy(Image& source)
 void TiledImage::copyRegion(Image& source, int srcX, int srcY, int regionWidth, int regionHeight, int dstX,
                             int dstY)
 {
-    if (regionWidth <= 0 || regionHeight <= 0)
+    // As the CPU and GPU images do: a negative size is a caller's mistake,
+    // not an empty copy.
+    if (regionWidth < 0 || regionHeight < 0)
+        throw Exception(ET_INVALID_PARAMETERS, "Negative region size passed to ProcessingEngine::TiledImage::copyRegion");
+    if (regionWidth == 0 || regionHeight == 0)
         return;
     std::int64_t sx = srcX, sy = srcY, w = regionWidth, h = regionHeight, dx = dstX, dy = dstY;
     // Columns and rows before the start of either image are skipped in both.

@@ -244,7 +244,9 @@ public:
     /// copied.
     void copy(Image& source) override;
     /// The rectangle is clipped to both images; each covered tile copies its
-    /// share of it.
+    /// share of it. A zero size copies nothing; a negative one throws kind
+    /// `ET_INVALID_PARAMETERS` "Negative region size passed to
+    /// ProcessingEngine::TiledImage::copyRegion" and changes nothing.
     void copyRegion(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY) override;
     /// `copyRegionScaled` of the whole source to (0, 0); takes the source's
     /// colour space.

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,37 @@ TEST(EventEmitter, ListenerAddedDuringANotificationIsToldNextTime)
     log.clear();
     emitter.fire();
     EXPECT_EQ(log, (Log{"a", "late"}));
+}
+
+TEST(EventEmitter, ListenerReplacedAtTheSameAddressDuringANotificationIsToldNextTime)
+{
+    Log log;
+    TestEmitter emitter;
+    NamedListener a("a", log);
+    alignas(NamedListener) unsigned char slot[sizeof(NamedListener)];
+    NamedListener* b = new (slot) NamedListener("b", log);
+    NamedListener c("c", log);
+    emitter.addListener(&a);
+    emitter.addListener(b);
+    emitter.addListener(&c);
+
+    // a destroys b and makes a new listener in b's place, which registers:
+    // a new listener at an address that the notification has not reached yet.
+    NamedListener* replacement = nullptr;
+    a.action = [&] {
+        if (!replacement) {
+            b->~NamedListener();
+            replacement = new (slot) NamedListener("new b", log);
+            emitter.addListener(replacement);
+        }
+    };
+    emitter.fire();
+    ASSERT_EQ(static_cast<void*>(replacement), static_cast<void*>(slot));
+    EXPECT_EQ(log, (Log{"a", "c"}));
+    log.clear();
+    emitter.fire();
+    EXPECT_EQ(log, (Log{"a", "c", "new b"}));
+    replacement->~NamedListener();
 }
 
 } // namespace

@@ -317,6 +317,76 @@ TEST(Lockable, BlockingUpgradeWaitsForTheOtherReaderAndKeepsItsSharedLock)
     EXPECT_EQ(lockable.getHoldCount(), 0);
 }
 
+TEST(Lockable, UpgradedOwnersLastUnlockNeverWaitsForAWaitingWriter)
+{
+    Lockable lockable;
+    ThreadWorker upgrader;
+    ThreadWorker writer;
+    upgrader.run([&] {
+        lockable.lock(LT_SHARED);
+        ASSERT_TRUE(lockable.attemptLock(LT_EXCLUSIVE));
+    });
+    std::future<void> writing = writer.post([&] { lockable.lock(LT_EXCLUSIVE); });
+    ASSERT_TRUE(eventually([&] { return lockable.getWaiterCount() == 1; }, 5s));
+
+    // The exclusive hold turns back into the upgrader's shared lock at once:
+    // the waiting writer does not come in between, and the unlock does not
+    // wait for it.
+    std::future<void> unlocking = upgrader.post([&] { lockable.unlock(LT_EXCLUSIVE); });
+    ASSERT_TRUE(finishesWithin(unlocking, 5s));
+    unlocking.get();
+    EXPECT_EQ(upgrader.get<LockState>([&] { return stateOf(lockable); }), (LockState{1, 0, 0, 1, false}));
+    EXPECT_FALSE(finishesWithin(writing, 50ms));
+    EXPECT_EQ(lockable.getWaiterCount(), 1);
+
+    upgrader.run([&] { lockable.unlock(LT_SHARED); });
+    ASSERT_TRUE(finishesWithin(writing, 5s));
+    writing.get();
+    writer.run([&] { lockable.unlock(LT_EXCLUSIVE); });
+    EXPECT_EQ(lockable.getHoldCount(), 0);
+}
+
+TEST(Lockable, ThreadThatOnlyAttemptsNeverDeadlocksWithOneThatWaits)
+{
+    // Thread 1 holds B and takes A by attempts (shared, then upgrading);
+    // thread 2 locks A, then B. With an unlock that gave A up and then waited
+    // to read it again, thread 2 took A in between and waited for B: both
+    // stuck within a few rounds.
+    Lockable a;
+    Lockable b;
+    ThreadWorker attempter;
+    ThreadWorker waiter;
+    constexpr int kRounds = 300;
+    std::future<void> attempting = attempter.post([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            b.lock(LT_EXCLUSIVE);
+            if (a.attemptLock(LT_SHARED)) {
+                if (a.attemptLock(LT_EXCLUSIVE)) {
+                    // Let thread 2 come to wait for A, as it would under load.
+                    eventually([&] { return a.getWaiterCount() > 0; }, 2ms);
+                    a.unlock(LT_EXCLUSIVE);
+                }
+                a.unlock(LT_SHARED);
+            }
+            b.unlock(LT_EXCLUSIVE);
+        }
+    });
+    std::future<void> waiting = waiter.post([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            a.lock(LT_EXCLUSIVE);
+            b.lock(LT_EXCLUSIVE);
+            b.unlock(LT_EXCLUSIVE);
+            a.unlock(LT_EXCLUSIVE);
+        }
+    });
+    ASSERT_TRUE(finishesWithin(attempting, 8s));
+    ASSERT_TRUE(finishesWithin(waiting, 8s));
+    attempting.get();
+    waiting.get();
+    EXPECT_EQ(a.getHoldCount(), 0);
+    EXPECT_EQ(b.getHoldCount(), 0);
+}
+
 TEST(Lockable, MisuseThrowsAndChangesNothing)
 {
     enum class Setup

@@ -356,6 +356,30 @@ TEST(TiledImage, CopyRegionLandsOnTheRightPixelsAcrossTiles)
     }
 }
 
+TEST(TiledImage, CopyRegionRefusesANegativeSizeAsPlainImagesDo)
+{
+    struct Row
+    {
+        const char* name;
+        int width, height;
+    };
+    const Row rows[] = {{"negative width", -1, 3}, {"negative height", 3, -2}, {"both", -4, -4}};
+    const Pixel background = {9, 8, 7, 6};
+    auto source = CodedImages::makeCoded(10, 8);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto image = tiledRGBA(10, 8, 4, 1);
+        image->copy(*CodedImages::makeFilled(10, 8, background));
+        expectInvalid([&] { image->copyRegion(*source, 1, 1, row.width, row.height, 2, 2); }, ET_INVALID_PARAMETERS,
+                      "Negative region size passed to ProcessingEngine::TiledImage::copyRegion");
+        expectTilesShow(*image, [&](unsigned, unsigned) { return background; });
+        // The plain image refuses the same call.
+        auto plain = CodedImages::makeFilled(10, 8, background);
+        expectInvalid([&] { plain->copyRegion(*source, 1, 1, row.width, row.height, 2, 2); }, ET_INVALID_PARAMETERS,
+                      "Negative region size passed to ProcessingEngine::ImageCPU::copyRegionFromImageCPU");
+    }
+}
+
 TEST(TiledImage, ClearZeroesEveryTileAndLeavesNoBorderStale)
 {
     auto pool = std::make_shared<ImageBufferCache<ImageCPU>>();

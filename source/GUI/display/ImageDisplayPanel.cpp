@@ -2,6 +2,10 @@
 
 #include "GUI/display/IDPCoordinateConverter.h"
 #include "GUI/display/ImageDisplayPanelRenderer.h"
+#include "GUI/display/PanZoomGUILayer.h"
+#include "GUI/gestures/DisplayOverlay.h"
+#include "GUI/gestures/GEWindowEventEmitter.h"
+#include "GUI/gestureswx/GestureGUIEngineWxWidgets.h"
 #include "foundation/Exception.h"
 #include "foundation/GLException.h"
 #include "foundation/GLSupport.h"
@@ -91,16 +95,20 @@ ImageDisplayPanel::ImageDisplayPanel(wxWindow* parent, const int* glAttributes, 
     Bind(wxEVT_MOUSEWHEEL, &ImageDisplayPanel::onPanelMouseWheel, this);
 
     converter = std::make_shared<IDPCoordinateConverter>(this);
-    // Gesture hook-up: the gesture GUI engine is made here, on the canvas
-    // with `converter`, and the pan and zoom layer installed on top. Until
-    // then the panel is driven through its setters.
+    gestureGUIEngine = std::make_shared<GestureGUIEngineWxWidgets>(canvas, converter);
+    windowEventEmitter = gestureGUIEngine->getWindowEventEmitter();
 
     SetMinSize(wxSize(100, 100));
     Centre();
+    installPanZoomGUILayer(this);
 }
 
 ImageDisplayPanel::~ImageDisplayPanel()
 {
+    // The engine's adapters unbind from the canvas, which is still alive
+    // here; installed layers are told they are no longer installed.
+    windowEventEmitter.reset();
+    gestureGUIEngine.reset();
     canvas->Unbind(wxEVT_SIZE, &ImageDisplayPanel::onCanvasSize, this);
     canvas->Unbind(wxEVT_PAINT, &ImageDisplayPanel::onCanvasPaint, this);
     if (renderer) {
@@ -182,12 +190,23 @@ bool ImageDisplayPanel::removeUpdateListener(IDPUpdateListener* listener)
     return updateEmitter.removeUpdateListener(listener);
 }
 
+void ImageDisplayPanel::addGestureGUILayer(std::shared_ptr<GestureGUIEngineLayer> layer, bool onTop)
+{
+    gestureGUIEngine->addLayer(layer, onTop);
+}
+
+bool ImageDisplayPanel::removeGestureGUILayer(std::shared_ptr<GestureGUIEngineLayer> layer)
+{
+    return gestureGUIEngine->removeLayer(layer);
+}
+
 void ImageDisplayPanel::setOverlaysEnabled(bool enabled)
 {
     if (enabled == overlaysEnabled)
         return;
     overlaysEnabled = enabled;
-    // Gesture hook-up: the engine's display overlay follows this flag.
+    if (gestureGUIEngine && gestureGUIEngine->getDisplayOverlay())
+        gestureGUIEngine->getDisplayOverlay()->setOverlaysEnabled(enabled);
     updateEmitter.notify(IDPU_OVERLAYS, [&](IDPUpdateListener& l) { l.overlaysEnabledChanged(this, enabled); });
     repaint();
 }
@@ -310,6 +329,13 @@ void ImageDisplayPanel::measureClientSize(int* width, int* height)
 void ImageDisplayPanel::setScrollbars(int unitX, int unitY, int countX, int countY, int posX, int posY)
 {
     SetScrollbars(unitX, unitY, countX, countY, posX, posY, true);
+    // wxGTK: showing or hiding the scrollbars changes the client area without
+    // a size event of the panel; the canvas must follow, or the view (client
+    // size) and the canvas (where GL draws and the pointer is read) differ
+    // and the image under the pointer is off by the scrollbars' width.
+    const wxSize client = GetClientSize();
+    if (canvas && canvas->GetSize() != client)
+        canvas->SetSize(client);
 }
 
 void ImageDisplayPanel::scrollOffsetChanged()
@@ -320,8 +346,10 @@ void ImageDisplayPanel::scrollOffsetChanged()
 
 void ImageDisplayPanel::reportScroll()
 {
-    // Gesture hook-up: the scroll is dispatched here to the window handlers
-    // of the gesture engine (panel id, offset truncated, engine time).
+    if (windowEventEmitter) {
+        windowEventEmitter->emitScroll(GetId(), static_cast<int>(view.getScrollX()), static_cast<int>(view.getScrollY()),
+                                       gestureGUIEngine->getTime());
+    }
     notifyView();
 }
 
@@ -434,7 +462,11 @@ void ImageDisplayPanel::render()
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    // Gesture hook-up: with overlays enabled the engine draws them here.
+    if (overlaysEnabled && gestureGUIEngine) {
+        gestureGUIEngine->drawOverlays(cw, ch, view.getScrollX(), view.getScrollY(), view.getScale(),
+                                       view.getVirtualWidth(), view.getVirtualHeight(), view.getRotationMatrix(),
+                                       view.getRotationCentreX(), view.getRotationCentreY());
+    }
     glFlush();
     canvas->SwapBuffers();
 }

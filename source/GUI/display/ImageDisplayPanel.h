@@ -27,6 +27,9 @@ class Image;
 namespace GUI
 {
 
+class GEWindowEventEmitter;
+class GestureGUIEngine;
+class GestureGUIEngineLayer;
 class IDPCoordinateConverter;
 class ImageDisplayPanelRenderer;
 
@@ -96,6 +99,15 @@ public:
     /// itself; the gesture engine is given this one.
     std::shared_ptr<IDPCoordinateConverter> getCoordinateConverter() const { return converter; }
     const IDPViewState& getViewState() const { return view; }
+
+    // ---- Gestures
+
+    /// The gesture GUI engine on the canvas, made with the panel and kept for
+    /// its whole life.
+    std::shared_ptr<GestureGUIEngine> getGestureGUIEngine() const { return gestureGUIEngine; }
+    /// How every tool puts itself on the image.
+    void addGestureGUILayer(std::shared_ptr<GestureGUIEngineLayer> layer, bool onTop);
+    bool removeGestureGUILayer(std::shared_ptr<GestureGUIEngineLayer> layer);
 
     // ---- Listeners
 
@@ -205,6 +217,10 @@ private:
     IDPViewState view;
     IDPUpdateEmitter updateEmitter;
     std::shared_ptr<IDPCoordinateConverter> converter;
+    std::shared_ptr<GestureGUIEngine> gestureGUIEngine;
+    /// The gesture engine's window emitter, through which the panel reports
+    /// its scrolling.
+    std::shared_ptr<GEWindowEventEmitter> windowEventEmitter;
     bool rendererRedrawPending = false;
     bool overlaysEnabled = true;
     /// A paint failure was reported and no paint has succeeded since.

@@ -261,6 +261,16 @@ private:
     void checkOutputSize(unsigned width, unsigned height) const;
     template <class Entry>
     std::shared_ptr<UndoStackEntry> beginUndo();
+    /// One step of a geometry edit: with `makeUndo` the pending entry of the
+    /// edit's kind (made when needed); without, the pending entry is settled
+    /// (crop edits finish it, scale and rotation edits commit it) and null is
+    /// returned.
+    template <class Entry>
+    std::shared_ptr<Entry> beginEdit(bool makeUndo);
+    /// Captures the project's state into the step's entry (nothing without
+    /// one) and settles it when the edit ends with this step.
+    template <class Entry>
+    void endEdit(const std::shared_ptr<Entry>& entry, bool end);
     /// Tells every listener, in order of registration; a listener may remove
     /// itself (or another) while it is told.
     template <class Visit>

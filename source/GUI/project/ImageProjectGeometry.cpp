@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <typeinfo>
 
 namespace GUI
@@ -275,11 +276,7 @@ void ImageProject::getAspectRatio(double* numerator, double* denominator) const
 
 bool ImageProject::fitCropRegion(bool makeUndo, bool final, double x, double y, double w, double h)
 {
-    std::shared_ptr<UndoStackEntry> entry;
-    if (makeUndo)
-        entry = beginCropUndo();
-    else
-        finishPendingUndo();
+    const std::shared_ptr<CropUndo> entry = beginEdit<CropUndo>(makeUndo);
 
     if (!(w < 0.0 || h < 0.0))
     {
@@ -375,12 +372,7 @@ bool ImageProject::fitCropRegion(bool makeUndo, bool final, double x, double y, 
         notifyCropRegionChanged(!makeUndo || final);
     }
 
-    if (entry)
-    {
-        static_cast<CropUndo&>(*entry).captureNewState();
-        if (final)
-            finishPendingUndo();
-    }
+    endEdit(entry, final);
     return sizeChanged || scaleChangedFlag;
 }
 
@@ -420,11 +412,7 @@ void ImageProject::setOutputSize(unsigned width, unsigned height, bool locked, b
                                                    + " pixels was passed to GUI::ImageProject::setOutputSize");
     if (width == outputWidth && height == outputHeight && locked == sizeLocked)
         return;
-    std::shared_ptr<UndoStackEntry> entry;
-    if (makeUndo)
-        entry = beginCropUndo();
-    else
-        finishPendingUndo();
+    const std::shared_ptr<CropUndo> entry = beginEdit<CropUndo>(makeUndo);
     outputWidth = width;
     outputHeight = height;
     calcAspectRatio(width, height, &aspectNumerator, &aspectDenominator);
@@ -442,31 +430,19 @@ void ImageProject::setOutputSize(unsigned width, unsigned height, bool locked, b
         flag = fitCropRegion(makeUndo, true, x, y, w, h);
     }
     notifyOutputSizeChanged(flag);
-    if (entry)
-    {
-        static_cast<CropUndo&>(*entry).captureNewState();
-        finishPendingUndo();
-    }
+    endEdit(entry, true);
 }
 
 void ImageProject::unlockOutputSize(bool makeUndo)
 {
     if (!sizeLocked)
         return;
-    std::shared_ptr<UndoStackEntry> entry;
-    if (makeUndo)
-        entry = beginCropUndo();
-    else
-        finishPendingUndo();
+    const std::shared_ptr<CropUndo> entry = beginEdit<CropUndo>(makeUndo);
     calcOutputSize(&outputWidth, &outputHeight);
     calcAspectRatio(outputWidth, outputHeight, &aspectNumerator, &aspectDenominator);
     sizeLocked = false;
     notifyOutputSizeChanged(false);
-    if (entry)
-    {
-        static_cast<CropUndo&>(*entry).captureNewState();
-        finishPendingUndo();
-    }
+    endEdit(entry, true);
 }
 
 void ImageProject::setAspectRatio(bool locked, bool makeUndo, bool final, double numerator, double denominator)
@@ -477,11 +453,7 @@ void ImageProject::setAspectRatio(bool locked, bool makeUndo, bool final, double
                         "An aspect ratio below 1 was passed to GUI::ImageProject::setAspectRatio");
     if (locked == aspectLocked && numerator == aspectNumerator && denominator == aspectDenominator)
         return;
-    std::shared_ptr<UndoStackEntry> entry;
-    if (makeUndo)
-        entry = beginCropUndo();
-    else
-        finishPendingUndo();
+    const std::shared_ptr<CropUndo> entry = beginEdit<CropUndo>(makeUndo);
     aspectNumerator = numerator;
     aspectDenominator = denominator;
     aspectLocked = locked;
@@ -520,42 +492,25 @@ void ImageProject::setAspectRatio(bool locked, bool makeUndo, bool final, double
         }
     }
     notifyAspectRatioChanged(flag);
-    if (entry)
-    {
-        static_cast<CropUndo&>(*entry).captureNewState();
-        if (final)
-            finishPendingUndo();
-    }
+    endEdit(entry, final);
 }
 
 void ImageProject::unlockAspectRatio(bool makeUndo)
 {
     if (!aspectLocked)
         return;
-    std::shared_ptr<UndoStackEntry> entry;
-    if (makeUndo)
-        entry = beginCropUndo();
-    else
-        finishPendingUndo();
+    const std::shared_ptr<CropUndo> entry = beginEdit<CropUndo>(makeUndo);
     calcAspectRatio(outputWidth, outputHeight, &aspectNumerator, &aspectDenominator);
     aspectLocked = false;
     notifyAspectRatioChanged(false);
-    if (entry)
-    {
-        static_cast<CropUndo&>(*entry).captureNewState();
-        finishPendingUndo();
-    }
+    endEdit(entry, true);
 }
 
 void ImageProject::setScalePreset(int preset, bool prevent, bool makeUndo)
 {
     if (preset > SP_CUSTOM && prevent == preventEnlargement)
         return;
-    std::shared_ptr<UndoStackEntry> entry;
-    if (makeUndo)
-        entry = beginScaleUndo();
-    else
-        commitPendingUndo();
+    const std::shared_ptr<ScaleUndo> entry = beginEdit<ScaleUndo>(makeUndo);
     if (preset != scalePreset || prevent != preventEnlargement)
     {
         scalePreset = std::min(std::max(preset, 0), static_cast<int>(SP_CUSTOM));
@@ -563,22 +518,14 @@ void ImageProject::setScalePreset(int preset, bool prevent, bool makeUndo)
         scale = applyEnlargementCap(calcPresetScale(scalePreset, preventEnlargement));
         notifyScaleChanged(true);
     }
-    if (entry)
-    {
-        static_cast<ScaleUndo&>(*entry).captureNewState();
-        commitPendingUndo();
-    }
+    endEdit(entry, true);
 }
 
 void ImageProject::setScale(bool makeUndo, bool final, double s)
 {
     if (!std::isfinite(s) || !(s > 0.0))
         throw Exception(ET_INVALID_PARAMETERS, "A scale that is not above 0 was passed to GUI::ImageProject::setScale");
-    std::shared_ptr<UndoStackEntry> entry;
-    if (makeUndo)
-        entry = beginScaleUndo();
-    else
-        commitPendingUndo();
+    const std::shared_ptr<ScaleUndo> entry = beginEdit<ScaleUndo>(makeUndo);
     s = applyEnlargementCap(s);
     if (s != scale)
     {
@@ -586,17 +533,12 @@ void ImageProject::setScale(bool makeUndo, bool final, double s)
         scalePreset = (s == 1.0) ? SP_FULL_SIZE : SP_CUSTOM;
         notifyScaleChanged(!makeUndo || final);
     }
-    if (entry)
-    {
-        static_cast<ScaleUndo&>(*entry).captureNewState();
-        if (final)
-            commitPendingUndo();
-    }
+    endEdit(entry, final);
 }
 
 void ImageProject::setPreventEnlargement(bool prevent)
 {
-    std::shared_ptr<UndoStackEntry> entry = beginScaleUndo();
+    const std::shared_ptr<ScaleUndo> entry = beginEdit<ScaleUndo>(true);
     if (prevent != preventEnlargement)
     {
         preventEnlargement = prevent;
@@ -604,17 +546,12 @@ void ImageProject::setPreventEnlargement(bool prevent)
             scale = 1.0;
         notifyScaleChanged(true);
     }
-    static_cast<ScaleUndo&>(*entry).captureNewState();
-    commitPendingUndo();
+    endEdit(entry, true);
 }
 
 void ImageProject::setRotation(bool makeUndo, bool final, double angle)
 {
-    std::shared_ptr<UndoStackEntry> entry;
-    if (makeUndo)
-        entry = beginRotateUndo();
-    else
-        commitPendingUndo();
+    const std::shared_ptr<RotateUndo> entry = beginEdit<RotateUndo>(makeUndo);
 
     if (angle == rotationAngle)
     {
@@ -656,15 +593,36 @@ void ImageProject::setRotation(bool makeUndo, bool final, double angle)
         notifyRotationChanged(true, final);
     }
 
-    if (entry)
-    {
-        static_cast<RotateUndo&>(*entry).captureNewState();
-        if (final)
-            commitPendingUndo();
-    }
+    endEdit(entry, final);
 }
 
 // The pending entry -------------------------------------------------------------
+
+template <class Entry>
+std::shared_ptr<Entry> ImageProject::beginEdit(bool makeUndo)
+{
+    if (makeUndo)
+        return std::static_pointer_cast<Entry>(beginUndo<Entry>());
+    if (std::is_same<Entry, CropUndo>::value)
+        finishPendingUndo();
+    else
+        commitPendingUndo();
+    return nullptr;
+}
+
+template <class Entry>
+void ImageProject::endEdit(const std::shared_ptr<Entry>& entry, bool end)
+{
+    if (!entry)
+        return;
+    entry->captureNewState();
+    if (!end)
+        return;
+    if (std::is_same<Entry, CropUndo>::value)
+        finishPendingUndo();
+    else
+        commitPendingUndo();
+}
 
 template <class Entry>
 std::shared_ptr<UndoStackEntry> ImageProject::beginUndo()

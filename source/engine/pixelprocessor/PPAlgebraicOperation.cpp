@@ -1,11 +1,18 @@
 #include "engine/pixelprocessor/PPAlgebraicOperation.h"
 
+#include "engine/pixelprocessor/PPConstant.h"
 #include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/pixelprocessor/PPEvaluationHelpers.h"
 #include "engine/pixelprocessor/PPDataWriteAccessor.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"
+#include "engine/pixelprocessor/PixelProcessorInterpreter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <typeinfo>
 
@@ -173,14 +180,347 @@ void PPAlgebraicOperation::generateCode(PixelProcessorImpl& generator, PPCompile
                                   state);
 }
 
-std::shared_ptr<PPOperation> PPAlgebraicOperation::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPAlgebraicOperation::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPAlgebraicOperation::clone");
+    std::shared_ptr<PPDataReadAccessor> second;
+    if (readOperands.size() > 1)
+        second = std::dynamic_pointer_cast<PPDataReadAccessor>(readOperands[1]->clone(target));
+    auto first = std::dynamic_pointer_cast<PPDataReadAccessor>(readOperands[0]->clone(target));
+    auto copy = std::make_shared<PPAlgebraicOperation>(operationType, target, first, second);
+    if (copy->writeTarget && writeTarget)
+        copy->writeTarget = std::dynamic_pointer_cast<PPDataWriteAccessor>(writeTarget->clone(target));
+    return copy;
 }
 
-std::shared_ptr<PPConstant> PPAlgebraicOperation::evaluate(PixelProcessorInterpreter&, bool, bool)
+namespace
 {
-    throwNotAvailable("ProcessingEngine::PPAlgebraicOperation::evaluate");
+const char* const kMismatch = "Inputs to operation do not match size and type";
+const char* const kInvalidSubElement = "Corrupt data. Invalid sub-element type.";
+constexpr int kMaxSubElements = 16;
+
+[[noreturn]] void refuse(const char* details)
+{
+    throw PixelProcessorException(PPE_UNKNOWN_ERROR, details);
+}
+
+void requireArithmeticType(int elementType)
+{
+    if (elementType != PPET_INT && elementType != PPET_FLOAT && elementType != PPET_DOUBLE)
+        refuse(kInvalidSubElement);
+}
+
+void requireCount(const PPConstantValue& value)
+{
+    if (value.numElements > kMaxSubElements)
+        refuse("numSubElements exceedsMAX_SUBELEMENTS");
+}
+
+bool sameValueShape(const PPConstantValue& a, const PPConstantValue& b)
+{
+    return a.numElements == b.numElements && a.dataType == b.dataType && a.elementType == b.elementType;
+}
+
+// Arithmetic in the operands' element type: ints wrap as 32-bit two's
+// complement (computed unsigned, so that overflow is defined), floats stay
+// single precision.
+template <class T>
+T readElement(const PPConstantValue& value, int i)
+{
+    T v{};
+    std::memcpy(&v, value.bytes.data() + static_cast<std::size_t>(i) * sizeof(T), sizeof(T));
+    return v;
+}
+
+template <class T>
+void writeElement(PPConstantValue& value, int i, T v)
+{
+    std::memcpy(value.bytes.data() + static_cast<std::size_t>(i) * sizeof(T), &v, sizeof(T));
+}
+
+int wrapInt(int64_t v)
+{
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+// One binary arithmetic step; false when the result has no value (integer
+// division by zero, or the one quotient that overflows).
+template <class T>
+bool arithmetic(int type, T a, T b, T& result)
+{
+    if constexpr (std::is_same_v<T, int>) {
+        switch (type) {
+        case PPOP_ADD:
+            result = wrapInt(static_cast<int64_t>(a) + b);
+            return true;
+        case PPOP_SUBTRACT:
+            result = wrapInt(static_cast<int64_t>(a) - b);
+            return true;
+        case PPOP_DIVIDE:
+            if (b == 0 || (a == std::numeric_limits<int>::min() && b == -1))
+                return false;
+            result = a / b;
+            return true;
+        default:
+            result = wrapInt(static_cast<int64_t>(a) * b);
+            return true;
+        }
+    } else {
+        switch (type) {
+        case PPOP_ADD:
+            result = a + b;
+            return true;
+        case PPOP_SUBTRACT:
+            result = a - b;
+            return true;
+        case PPOP_DIVIDE:
+            result = a / b;
+            return true;
+        default:
+            result = a * b;
+            return true;
+        }
+    }
+}
+
+PPConstantValue shaped(const PPConstantValue& like)
+{
+    PPConstantValue result;
+    result.dataType = like.dataType;
+    result.elementType = like.elementType;
+    result.numElements = like.numElements;
+    result.bytes.assign(like.bytes.size(), 0);
+    return result;
+}
+
+template <class T>
+bool elementWise(int type, const PPConstantValue& a, const PPConstantValue& b, PPConstantValue& result)
+{
+    result = shaped(a);
+    for (int i = 0; i < a.numElements; ++i) {
+        T r{};
+        if (!arithmetic<T>(type, readElement<T>(a, i), readElement<T>(b, i), r))
+            return false;
+        writeElement<T>(result, i, r);
+    }
+    return true;
+}
+
+// Every element of `a` combined with the single element of `b`.
+template <class T>
+bool withScalar(int type, const PPConstantValue& a, const PPConstantValue& b, PPConstantValue& result)
+{
+    result = shaped(a);
+    const T multiplier = readElement<T>(b, 0);
+    for (int i = 0; i < a.numElements; ++i) {
+        T r{};
+        if (!arithmetic<T>(type, readElement<T>(a, i), multiplier, r))
+            return false;
+        writeElement<T>(result, i, r);
+    }
+    return true;
+}
+
+// Matrix (column by column) times column vector, or row vector times matrix.
+template <class T>
+bool matrixProduct(const PPConstantValue& matrix, const PPConstantValue& vector, bool matrixFirst,
+                   PPConstantValue& result)
+{
+    const int n = vector.numElements;
+    result = shaped(vector);
+    for (int k = 0; k < n; ++k) {
+        T sum{};
+        for (int j = 0; j < n; ++j) {
+            const T m = matrixFirst ? readElement<T>(matrix, j * n + k) : readElement<T>(matrix, k * n + j);
+            T product{};
+            arithmetic<T>(PPOP_MULTIPLY, m, readElement<T>(vector, j), product);
+            arithmetic<T>(PPOP_ADD, sum, product, sum);
+        }
+        writeElement<T>(result, k, sum);
+    }
+    return true;
+}
+
+template <class T>
+bool compare(int type, T a, T b)
+{
+    switch (type) {
+    case PPOP_AND:
+        return a != T{} && b != T{};
+    case PPOP_OR:
+        return a != T{} || b != T{};
+    case PPOP_EQUAL:
+        return a == b;
+    case PPOP_NOT_EQUAL:
+        return a != b;
+    case PPOP_LESS:
+        return a < b;
+    case PPOP_GREATER:
+        return a > b;
+    case PPOP_LESS_EQUAL:
+        return a <= b;
+    default:
+        return a >= b;
+    }
+}
+
+template <class Function>
+bool byElementType(int elementType, Function function)
+{
+    switch (elementType) {
+    case PPET_INT:
+        return function(int{});
+    case PPET_FLOAT:
+        return function(float{});
+    case PPET_DOUBLE:
+        return function(double{});
+    default:
+        refuse(kInvalidSubElement);
+    }
+}
+
+// The value of a binary operation; false when it has none.
+bool foldBinary(int type, const PPConstantValue& a, const PPConstantValue& b, PPConstantValue& result)
+{
+    requireCount(a);
+    requireCount(b);
+    if (type >= PPOP_AND) {
+        if (!sameValueShape(a, b))
+            refuse(kMismatch);
+        if (a.numElements > 1)
+            refuse("numSubElements exceedsSCALAR_NUMSUBELEMENTS for a scalar operation.");
+        requireArithmeticType(a.elementType);
+        result = shaped(a);
+        return byElementType(a.elementType, [&](auto zero) {
+            using T = decltype(zero);
+            writeElement<T>(result, 0, compare<T>(type, readElement<T>(a, 0), readElement<T>(b, 0)) ? T(1) : T(0));
+            return true;
+        });
+    }
+    requireArithmeticType(a.elementType);
+    requireArithmeticType(b.elementType);
+    if (type == PPOP_MATRIX_MULTIPLY) {
+        const bool vectorMatrix = a.dataType == PPDT_VECTOR && b.dataType == PPDT_MATRIX;
+        const bool matrixVector = a.dataType == PPDT_MATRIX && b.dataType == PPDT_VECTOR;
+        if (vectorMatrix || matrixVector) {
+            const PPConstantValue& matrix = vectorMatrix ? b : a;
+            const PPConstantValue& vector = vectorMatrix ? a : b;
+            if (matrix.numElements != vector.numElements * vector.numElements ||
+                matrix.elementType != vector.elementType)
+                refuse(kMismatch);
+            return byElementType(vector.elementType, [&](auto zero) {
+                return matrixProduct<decltype(zero)>(matrix, vector, matrixVector, result);
+            });
+        }
+        if (a.dataType == PPDT_MATRIX && b.dataType == PPDT_MATRIX) {
+            if (a.numElements != b.numElements || a.elementType != b.elementType)
+                refuse(kMismatch);
+            refuse("Invalid matrix dimensions (must be 2-4)");
+        }
+        type = PPOP_MULTIPLY;
+        if (!sameValueShape(a, b))
+            refuse(kMismatch);
+        return byElementType(a.elementType,
+                             [&](auto zero) { return elementWise<decltype(zero)>(type, a, b, result); });
+    }
+    if (type == PPOP_MULTIPLY && (a.numElements == 1 || b.numElements == 1)) {
+        const bool swap = a.numElements == 1 && b.numElements != 1;
+        const PPConstantValue& value = swap ? b : a;
+        const PPConstantValue& multiplier = swap ? a : b;
+        if (multiplier.numElements != 1 || multiplier.elementType != value.elementType)
+            refuse(kMismatch);
+        return byElementType(value.elementType,
+                             [&](auto zero) { return withScalar<decltype(zero)>(type, value, multiplier, result); });
+    }
+    if (type == PPOP_DIVIDE && b.numElements == 1) {
+        if (a.elementType != b.elementType)
+            refuse(kMismatch);
+        return byElementType(a.elementType, [&](auto zero) { return withScalar<decltype(zero)>(type, a, b, result); });
+    }
+    if (!sameValueShape(a, b))
+        refuse(kMismatch);
+    return byElementType(a.elementType, [&](auto zero) { return elementWise<decltype(zero)>(type, a, b, result); });
+}
+
+bool foldUnary(int type, const PPConstantValue& a, PPConstantValue& result)
+{
+    requireCount(a);
+    if (type == PPOP_NOT) {
+        if (a.elementType < PPET_BOOL || a.elementType > PPET_DOUBLE)
+            refuse(kInvalidSubElement);
+        result.dataType = a.dataType;
+        result.elementType = PPET_BOOL;
+        result.numElements = a.numElements;
+        result.bytes.assign(static_cast<std::size_t>(a.numElements), 0);
+        for (int i = 0; i < a.numElements; ++i)
+            result.bytes[static_cast<std::size_t>(i)] = a.asDouble(i) == 0.0 ? 1 : 0;
+        return true;
+    }
+    requireArithmeticType(a.elementType);
+    result = shaped(a);
+    const int delta = type == PPOP_NEGATE ? 0 : (type == PPOP_POST_INCREMENT || type == PPOP_PRE_INCREMENT) ? 1 : -1;
+    return byElementType(a.elementType, [&](auto zero) {
+        using T = decltype(zero);
+        for (int i = 0; i < a.numElements; ++i) {
+            const T v = readElement<T>(a, i);
+            T r{};
+            if (type == PPOP_NEGATE)
+                arithmetic<T>(PPOP_SUBTRACT, T{}, v, r);
+            else
+                arithmetic<T>(PPOP_ADD, v, static_cast<T>(delta), r);
+            writeElement<T>(result, i, r);
+        }
+        return true;
+    });
+}
+} // namespace
+
+std::shared_ptr<PPConstant> PPAlgebraicOperation::evaluate(PixelProcessorInterpreter& interpreter,
+                                                           bool substituteDefaults, bool freezeUniforms)
+{
+    const std::shared_ptr<PPConstant> first = readOperands[0]->evaluate(interpreter, substituteDefaults, freezeUniforms);
+    if (!first && !substituteDefaults)
+        return nullptr;
+    std::shared_ptr<PPConstant> second;
+    if (isBinary(operationType)) {
+        second = readOperands[1]->evaluate(interpreter, substituteDefaults, freezeUniforms);
+        if (!second)
+            return nullptr;
+    }
+    if (!first)
+        return nullptr;
+    if (operationType == PPOP_MODULUS)
+        return nullptr;
+    if (operationType < PPOP_NOT || operationType > PPOP_GREATER_EQUAL)
+        refuse("Corrupt data. Invalid operation type.");
+
+    PPConstantValue a;
+    PPConstantValue b;
+    if (!readConstantValue(*first, a) || (second && !readConstantValue(*second, b)))
+        return nullptr;
+    PPConstantValue result;
+    const bool known = second ? foldBinary(operationType, a, b, result) : foldUnary(operationType, a, result);
+    if (!known)
+        return nullptr;
+    if (result.dataType != PPDT_SCALAR && result.dataType != PPDT_VECTOR)
+        refuse("Unknown data-type");
+    std::shared_ptr<PPConstant> value = makeConstant(result, getPixelProcessor());
+
+    if (isIncrementOrDecrement(operationType) && writeTarget) {
+        if (const auto data = writeTarget->getDataObject()) {
+            int element = 0;
+            try {
+                element = evaluateElementIndex(writeTarget->getArrayIndex(), interpreter, substituteDefaults,
+                                               freezeUniforms);
+            } catch (const PixelProcessorException&) {
+                throw PixelProcessorException(PPE_COMPILATION_FAILED, "Invalid array index.");
+            }
+            interpreter.setValue(*data, element, value);
+        }
+        // The postfix forms answer the value from before the step.
+        if (operationType == PPOP_POST_INCREMENT || operationType == PPOP_POST_DECREMENT)
+            return first;
+    }
+    return value;
 }
 
 bool PPAlgebraicOperation::isCommutative() const

@@ -1,7 +1,11 @@
 #include "engine/pixelprocessor/PPAssignmentOperation.h"
 
+#include "engine/pixelprocessor/PPDataObject.h"
 #include "engine/pixelprocessor/PPDataReadAccessor.h"
 #include "engine/pixelprocessor/PPDataWriteAccessor.h"
+#include "engine/pixelprocessor/PPEvaluationHelpers.h"
+#include "engine/pixelprocessor/PPVectorWriteAccessor.h"
+#include "engine/pixelprocessor/PixelProcessorInterpreter.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"
 
@@ -29,13 +33,33 @@ void PPAssignmentOperation::generateCode(PixelProcessorImpl& generator, PPCompil
     generator.generateAssignment(writeTarget, readOperands.front(), state);
 }
 
-std::shared_ptr<PPOperation> PPAssignmentOperation::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPAssignmentOperation::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPAssignmentOperation::clone");
+    auto source = std::dynamic_pointer_cast<PPDataReadAccessor>(readOperands.front()->clone(target));
+    auto destination = std::dynamic_pointer_cast<PPDataWriteAccessor>(writeTarget->clone(target));
+    return std::make_shared<PPAssignmentOperation>(target, destination, source);
 }
 
-std::shared_ptr<PPConstant> PPAssignmentOperation::evaluate(PixelProcessorInterpreter&, bool, bool)
+std::shared_ptr<PPConstant> PPAssignmentOperation::evaluate(PixelProcessorInterpreter& interpreter,
+                                                            bool substituteDefaults, bool freezeUniforms)
 {
-    throwNotAvailable("ProcessingEngine::PPAssignmentOperation::evaluate");
+    const std::shared_ptr<PPConstant> value =
+        readOperands.front()->evaluate(interpreter, substituteDefaults, freezeUniforms);
+    const std::shared_ptr<PPDataObject> data = writeTarget->getDataObject();
+    if (!data)
+        return value;
+    const int element =
+        evaluateElementIndex(writeTarget->getArrayIndex(), interpreter, substituteDefaults, freezeUniforms);
+    std::shared_ptr<PPConstant> stored = value;
+    // A write through a swizzle changes only the selected components: the
+    // variable keeps its other ones (and is unknown when they are).
+    if (const auto* vectorTarget = dynamic_cast<const PPVectorWriteAccessor*>(writeTarget.get())) {
+        if (vectorTarget->getSwizzle().isSet()) {
+            stored = mergeSwizzledWrite(interpreter.getValue(*data, element, substituteDefaults), value,
+                                        vectorTarget->getSwizzle(), getPixelProcessor());
+        }
+    }
+    interpreter.setValue(*data, element, stored);
+    return value;
 }
 } // namespace ProcessingEngine

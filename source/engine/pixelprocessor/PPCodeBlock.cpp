@@ -1,6 +1,9 @@
 #include "engine/pixelprocessor/PPCodeBlock.h"
 
+#include "engine/pixelprocessor/PPConstant.h"
 #include "engine/pixelprocessor/PPVariable.h"
+#include "engine/pixelprocessor/PixelProcessorInterpreter.h"
+#include "engine/pixelprocessor/PixelProcessorRework.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"
 
@@ -39,9 +42,12 @@ void PPCodeBlock::generateCode(PixelProcessorImpl& generator, PPCompilerState& s
     generator.generateCodeBlockEnd(*this, state);
 }
 
-std::shared_ptr<PPOperation> PPCodeBlock::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPCodeBlock::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPCodeBlock::clone");
+    auto copy = std::make_shared<PPCodeBlock>(target);
+    cloneVariablesInto(*copy);
+    cloneOperationsInto(*copy);
+    return copy;
 }
 
 void PPCodeBlock::setOperand(int index, const std::shared_ptr<PPOperation>& operation)
@@ -63,9 +69,14 @@ std::shared_ptr<PPOperation> PPCodeBlock::getOperand(int index) const
     return operations[index];
 }
 
-std::shared_ptr<PPConstant> PPCodeBlock::evaluate(PixelProcessorInterpreter&, bool, bool)
+std::shared_ptr<PPConstant> PPCodeBlock::evaluate(PixelProcessorInterpreter& interpreter, bool substituteDefaults,
+                                                  bool freezeUniforms)
 {
-    throwNotAvailable("ProcessingEngine::PPCodeBlock::evaluate");
+    // The list may not change under the walk: a copy of the pointers.
+    const std::vector<std::shared_ptr<PPOperation>> statements = operations;
+    for (const auto& operation : statements)
+        operation->evaluate(interpreter, substituteDefaults, freezeUniforms);
+    return nullptr;
 }
 
 void PPCodeBlock::addVariable(const std::shared_ptr<PPVariable>& variable)
@@ -119,14 +130,29 @@ void PPCodeBlock::generateBody(PixelProcessorImpl& generator, PPCompilerState& s
         operation->generateCode(generator, state);
 }
 
-void PPCodeBlock::cloneVariablesInto(PPCodeBlock&) const
+void PPCodeBlock::cloneVariablesInto(PPCodeBlock& target) const
 {
-    throwNotAvailable("ProcessingEngine::PPCodeBlock::cloneVariablesInto");
+    PixelProcessorRework& rework = requireRework(target.getPixelProcessor());
+    for (const auto& variable : variables) {
+        auto copy = std::dynamic_pointer_cast<PPVariable>(variable->clone(target.getPixelProcessor()));
+        target.variables.push_back(copy);
+        rework.addVariableMapping(target.sharedAs<PPCodeBlock>(), variable, copy);
+    }
 }
 
-void PPCodeBlock::cloneOperationsInto(PPCodeBlock&) const
+void PPCodeBlock::cloneOperationsInto(PPCodeBlock& target) const
 {
-    throwNotAvailable("ProcessingEngine::PPCodeBlock::cloneOperationsInto");
+    // Appended directly: a copy absorbs nothing.
+    for (const auto& operation : operations)
+        target.operations.push_back(operation->clone(target.getPixelProcessor()));
+}
+
+void PPCodeBlock::moveBodyInto(PPCodeBlock& target)
+{
+    target.variables.insert(target.variables.end(), variables.begin(), variables.end());
+    target.operations.insert(target.operations.end(), operations.begin(), operations.end());
+    variables.clear();
+    operations.clear();
 }
 
 PPForLoop::PPForLoop(PixelProcessor* owner, const std::shared_ptr<PPOperation>& init,
@@ -142,9 +168,20 @@ void PPForLoop::generateCode(PixelProcessorImpl& generator, PPCompilerState& sta
     generator.generateForLoopEnd(state);
 }
 
-std::shared_ptr<PPOperation> PPForLoop::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPForLoop::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPForLoop::clone");
+    // The loop takes its name before its header; the header is copied
+    // before the body, so the header's accessors register first.
+    auto copy = std::make_shared<PPForLoop>(target, nullptr, nullptr, nullptr);
+    if (init)
+        copy->init = init->clone(target);
+    if (condition)
+        copy->condition = condition->clone(target);
+    if (increment)
+        copy->increment = increment->clone(target);
+    cloneVariablesInto(*copy);
+    cloneOperationsInto(*copy);
+    return copy;
 }
 
 void PPForLoop::setOperand(int index, const std::shared_ptr<PPOperation>& operation)
@@ -187,8 +224,29 @@ std::shared_ptr<PPOperation> PPForLoop::getOperand(int index) const
     }
 }
 
-std::shared_ptr<PPConstant> PPForLoop::evaluate(PixelProcessorInterpreter&, bool, bool)
+std::shared_ptr<PPConstant> PPForLoop::evaluate(PixelProcessorInterpreter& interpreter, bool substituteDefaults,
+                                               bool freezeUniforms)
 {
-    throwNotAvailable("ProcessingEngine::PPForLoop::evaluate");
+    auto holds = [&]() {
+        if (!condition)
+            throw PixelProcessorException(PPE_COMPILATION_FAILED, "A loop without a condition cannot be evaluated");
+        const std::shared_ptr<PPConstant> value = condition->evaluate(interpreter, substituteDefaults, freezeUniforms);
+        PPConstantValue truth;
+        // A condition that cannot be evaluated gives the loop no defined run.
+        if (!value || !readConstantValue(*value, truth) || truth.numElements < 1)
+            throw PixelProcessorException(PPE_COMPILATION_FAILED,
+                                          "The condition of a loop could not be evaluated");
+        // Comparisons fold to 1 or 0 in their operands' element type (a
+        // float 1.0 has a zero first byte), so the value decides, not a byte.
+        return truth.asBool(0);
+    };
+    if (init)
+        init->evaluate(interpreter, substituteDefaults, freezeUniforms);
+    while (holds()) {
+        PPCodeBlock::evaluate(interpreter, substituteDefaults, freezeUniforms);
+        if (increment)
+            increment->evaluate(interpreter, substituteDefaults, freezeUniforms);
+    }
+    return nullptr;
 }
 } // namespace ProcessingEngine

@@ -57,6 +57,10 @@ public:
 
     virtual void cloneVariablesInto(PPCodeBlock& target) const;
     virtual void cloneOperationsInto(PPCodeBlock& target) const;
+    /// Moves this block's variables and operations to the end of `target`'s,
+    /// in order and without absorbing anything; this block is left empty.
+    /// Used by the loop merging of the driver workarounds.
+    void moveBodyInto(PPCodeBlock& target);
 
     const std::vector<std::shared_ptr<PPVariable>>& getVariables() const { return variables; }
     const std::vector<std::shared_ptr<PPOperation>>& getOperations() const { return operations; }
@@ -89,6 +93,11 @@ public:
     void setOperand(int index, const std::shared_ptr<PPOperation>& operation) override;
     int getNumOperands() const override;
     std::shared_ptr<PPOperation> getOperand(int index) const override;
+    /// Runs the initialisation, then body and increment while the condition
+    /// holds (a value other than 0). A condition without a value throws
+    /// `PPE_COMPILATION_FAILED` "The condition of a loop could not be
+    /// evaluated" (or "A loop without a condition cannot be evaluated"); there
+    /// is no limit on the number of runs.
     std::shared_ptr<PPConstant> evaluate(PixelProcessorInterpreter& interpreter, bool substituteDefaults,
                                          bool freezeUniforms) override;
 

@@ -6,7 +6,9 @@
 #include "engine/pixelprocessor/PPVectorConstant.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ProcessingEngine
 {
@@ -115,5 +117,95 @@ bool equalConstants(const PPConstant& a, const PPConstant& b)
     const auto& matrixB = dynamic_cast<const PPMatrixConstant&>(b);
     return matrixA.getRowIndex() == matrixB.getRowIndex() && matrixA.getColumnIndex() == matrixB.getColumnIndex() &&
            a.getDataSize() == b.getDataSize() && std::memcmp(bytesA, bytesB, a.getDataSize()) == 0;
+}
+bool readConstantValue(const PPConstant& constant, PPConstantValue& value)
+{
+    const int elementSize = getPPConstantElementSize(constant.getElementType());
+    std::vector<int> indices;
+    if (elementSize == 0 || !constant.getData() || !visibleIndices(constant, indices))
+        return false;
+    value.dataType = constant.getDataType();
+    value.elementType = constant.getElementType();
+    value.numElements = static_cast<int>(indices.size());
+    value.bytes.assign(indices.size() * static_cast<std::size_t>(elementSize), 0);
+    const auto* bytes = static_cast<const uint8_t*>(constant.getData());
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const int offset = indices[i] * elementSize;
+        if (indices[i] < 0 || offset + elementSize > constant.getDataSize())
+            return false;
+        std::memcpy(value.bytes.data() + i * elementSize, bytes + offset, static_cast<std::size_t>(elementSize));
+    }
+    return true;
+}
+
+double PPConstantValue::asDouble(int i) const
+{
+    const uint8_t* element = bytes.data() + static_cast<std::size_t>(i) * getPPConstantElementSize(elementType);
+    switch (elementType) {
+    case PPET_BOOL:
+        return *element != 0 ? 1.0 : 0.0;
+    case PPET_INT: {
+        int v = 0;
+        std::memcpy(&v, element, sizeof v);
+        return v;
+    }
+    case PPET_FLOAT: {
+        float v = 0;
+        std::memcpy(&v, element, sizeof v);
+        return v;
+    }
+    case PPET_DOUBLE: {
+        double v = 0;
+        std::memcpy(&v, element, sizeof v);
+        return v;
+    }
+    default:
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Corrupt data. Invalid sub-element type.");
+    }
+}
+
+int PPConstantValue::asInt(int i) const
+{
+    if (elementType == PPET_INT) {
+        int v = 0;
+        std::memcpy(&v, bytes.data() + static_cast<std::size_t>(i) * 4, sizeof v);
+        return v;
+    }
+    const double v = asDouble(i);
+    // Truncation toward zero; values beyond the int range saturate and a
+    // NaN gives 0, where a plain conversion would be undefined.
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+bool PPConstantValue::asBool(int i) const
+{
+    if (elementType == PPET_BOOL)
+        return bytes[static_cast<std::size_t>(i)] != 0;
+    const double v = asDouble(i);
+    return std::isnan(v) || v != 0.0;
+}
+
+std::shared_ptr<PPConstant> makeConstant(const PPConstantValue& value, PixelProcessor* owner)
+{
+    switch (value.dataType) {
+    case PPDT_SCALAR:
+        return std::make_shared<PPScalarConstant>(value.elementType, value.bytes.data(), owner);
+    case PPDT_VECTOR:
+        return std::make_shared<PPVectorConstant>(value.elementType, value.bytes.data(), value.numElements, owner);
+    case PPDT_MATRIX: {
+        const int size = value.numElements == 4 ? 2 : value.numElements == 9 ? 3 : value.numElements == 16 ? 4 : 0;
+        if (size == 0)
+            throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Invalid matrix dimensions (must be 2-4)");
+        return std::make_shared<PPMatrixConstant>(value.elementType, value.bytes.data(), size, owner);
+    }
+    default:
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Unknown data-type");
+    }
 }
 } // namespace ProcessingEngine

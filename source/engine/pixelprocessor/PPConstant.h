@@ -47,6 +47,36 @@ protected:
 /// nodes and their data is identical.
 bool equalConstants(const PPConstant& a, const PPConstant& b);
 
+/// The elements a constant shows to a reader: a swizzle applied, the one
+/// selected element of a matrix element read; the data type and element type
+/// the constant reports. Elements are stored as constants store them (bool in
+/// one byte). Folding reads its operands through this, so a selection of a
+/// constant is never taken for the whole stored vector.
+struct PPConstantValue
+{
+    int dataType = 0;
+    int elementType = 0;
+    int numElements = 0;
+    std::vector<uint8_t> bytes;
+
+    /// Element `i` converted as GLSL converts (bool 0/1, int truncated toward
+    /// zero when converted from floating point).
+    double asDouble(int i) const;
+    int asInt(int i) const;
+    bool asBool(int i) const;
+};
+
+/// What `constant` shows, or false when the selection is only known at run
+/// time (a matrix element read whose indices are not int constants) or the
+/// element type is outside bool to double.
+bool readConstantValue(const PPConstant& constant, PPConstantValue& value);
+
+/// A new constant of `owner` holding `value`: a scalar constant for
+/// `PPDT_SCALAR`, a vector constant for `PPDT_VECTOR`, a whole matrix constant
+/// for `PPDT_MATRIX` (4, 9 or 16 elements). Any other data type throws
+/// `PPE_UNKNOWN_ERROR` "Unknown data-type".
+std::shared_ptr<PPConstant> makeConstant(const PPConstantValue& value, PixelProcessor* owner);
+
 /// The bytes of `count` elements of `elementType` copied from `values`, for a
 /// constant's constructor. An element type without a size throws
 /// `PPE_UNKNOWN_ERROR` `typeText`, a null `values` `PPE_UNKNOWN_ERROR`

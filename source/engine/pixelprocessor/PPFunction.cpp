@@ -1,6 +1,7 @@
 #include "engine/pixelprocessor/PPFunction.h"
 
 #include "engine/pixelprocessor/PPDataObject.h"
+#include "engine/pixelprocessor/PixelProcessorRework.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"
 
@@ -27,9 +28,20 @@ void PPFunction::generateCode(PixelProcessorImpl& generator, PPCompilerState& st
     generator.generateFunctionEnd(*this, state);
 }
 
-std::shared_ptr<PPOperation> PPFunction::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPFunction::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPFunction::clone");
+    PixelProcessorRework& rework = requireRework(target);
+    auto copy = std::make_shared<PPFunction>(target, static_cast<int>(parameters.size()), returnType,
+                                             getName() == "main" ? "main" : nullptr);
+    cloneVariablesInto(*copy);
+    cloneOperationsInto(*copy);
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (!parameters[i])
+            continue;
+        copy->parameters[i] = parameters[i]->clone(target);
+        rework.addVariableMapping(copy, parameters[i], copy->parameters[i]);
+    }
+    return copy;
 }
 
 std::shared_ptr<PPConstant> PPFunction::evaluate(PixelProcessorInterpreter&, bool, bool)

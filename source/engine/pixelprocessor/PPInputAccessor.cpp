@@ -1,5 +1,10 @@
 #include "engine/pixelprocessor/PPInputAccessor.h"
 
+#include "engine/pixelprocessor/PPConstant.h"
+#include "engine/pixelprocessor/PPEvaluationHelpers.h"
+#include "engine/pixelprocessor/PPVectorConstant.h"
+#include "engine/pixelprocessor/PixelProcessorRework.h"
+
 #include "engine/pixelprocessor/PPDataTypeDescriptor.h"
 #include "engine/pixelprocessor/PPDataTypes.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
@@ -74,14 +79,28 @@ void PPInputAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerStat
     }
 }
 
-std::shared_ptr<PPOperation> PPInputAccessor::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPInputAccessor::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPInputAccessor::clone");
+    PixelProcessorRework& rework = requireRework(target);
+    auto current = std::dynamic_pointer_cast<PPDataTypeDescriptor>(rework.resolveVariable(*descriptor));
+    std::shared_ptr<PPInputAccessor> copy;
+    if (!readOperands.empty()) {
+        auto coordinate = std::dynamic_pointer_cast<PPDataReadAccessor>(readOperands.front()->clone(target));
+        copy = std::make_shared<PPInputAccessor>(swizzle, target, absolute, current, coordinate);
+    } else {
+        copy = std::make_shared<PPInputAccessor>(swizzle, target, horizontalOffset, verticalOffset, absolute, current);
+    }
+    rework.lookupVariableForRead(*descriptor, copy);
+    return copy;
 }
 
-std::shared_ptr<PPConstant> PPInputAccessor::evaluate(PixelProcessorInterpreter&, bool, bool)
+std::shared_ptr<PPConstant> PPInputAccessor::evaluate(PixelProcessorInterpreter&, bool substituteDefaults, bool)
 {
-    throwNotAvailable("ProcessingEngine::PPInputAccessor::evaluate");
+    // Image data is never known before the shader runs.
+    if (!substituteDefaults)
+        return nullptr;
+    return selectSwizzled(PPVectorConstant::createZero(PPET_FLOAT, 4, getPixelProcessor()), swizzle,
+                          getPixelProcessor());
 }
 
 std::shared_ptr<PPVectorReadAccessor> PPInputAccessor::createSwizzleAccessor(const PPSwizzle& newSwizzle) const

@@ -4,7 +4,6 @@
 #include "engine/pixelprocessor/PPDataWriteAccessor.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 
-#include <string>
 #include <typeinfo>
 
 namespace ProcessingEngine
@@ -60,10 +59,4 @@ bool PPOperation::isSameOperationType(const PPOperation& other) const
     return typeid(*this) == typeid(other);
 }
 
-void PPOperation::throwNotAvailable(const char* operation)
-{
-    throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                  std::string(operation) + " is not available: constant evaluation and cloning of "
-                                                           "program nodes are not part of this build yet");
-}
 } // namespace ProcessingEngine

@@ -33,7 +33,11 @@ public:
     virtual void generateCode(PixelProcessorImpl& generator, PPCompilerState& state) = 0;
 
     /// A new node of the same class for `target` (with a name from the
-    /// target's counter), its operands cloned the same way.
+    /// target's counter), its operands cloned the same way. Nodes that refer
+    /// to data (variables, sockets, uniforms) need a `PixelProcessorRework`
+    /// target, whose tables give them its copies and record them as readers
+    /// or writers; constants clone into any program. A target that is no
+    /// rework, or data without a copy there, throws `PPE_UNKNOWN_ERROR`.
     virtual std::shared_ptr<PPOperation> clone(PixelProcessor* target) const = 0;
 
     /// Replaces one operand. A negative or too large index throws
@@ -59,17 +63,16 @@ public:
 
     /// The node's constant value, or empty when it cannot be evaluated on the
     /// CPU. `substituteDefaults` gives unknown data its zero value,
-    /// `freezeUniforms` gives uniform reads their current values.
+    /// `freezeUniforms` gives uniform reads their current values. Values are
+    /// new constants of the node's program; a swizzled read answers the
+    /// components it shows. Statements answer what they assigned (blocks and
+    /// loops nothing) and leave variable values in the interpreter.
     virtual std::shared_ptr<PPConstant> evaluate(PixelProcessorInterpreter& interpreter, bool substituteDefaults,
                                                  bool freezeUniforms) = 0;
 
     const char* getClassName() const override { return "ProcessingEngine::PPOperation"; }
 
 protected:
-    /// The error of an operation whose evaluation or cloning arrives with the
-    /// constant interpreter and the program rework.
-    [[noreturn]] static void throwNotAvailable(const char* operation);
-
     std::shared_ptr<PPDataWriteAccessor> writeTarget;
     std::vector<std::shared_ptr<PPDataReadAccessor>> readOperands;
 };

@@ -1,5 +1,10 @@
 #include "engine/pixelprocessor/PPOutputAccessor.h"
 
+#include "engine/pixelprocessor/PPConstant.h"
+#include "engine/pixelprocessor/PPEvaluationHelpers.h"
+#include "engine/pixelprocessor/PPVectorConstant.h"
+#include "engine/pixelprocessor/PixelProcessorRework.h"
+
 #include "engine/pixelprocessor/PPDataTypeDescriptor.h"
 #include "engine/pixelprocessor/PPDataTypes.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
@@ -37,14 +42,20 @@ void PPOutputAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerSta
         generator.generateOutputWrite(descriptor, state);
 }
 
-std::shared_ptr<PPOperation> PPOutputAccessor::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPOutputAccessor::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPOutputAccessor::clone");
+    PixelProcessorRework& rework = requireRework(target);
+    auto current = std::dynamic_pointer_cast<PPDataTypeDescriptor>(rework.resolveVariable(*descriptor));
+    auto copy = std::make_shared<PPOutputAccessor>(swizzle, target, current);
+    rework.lookupVariableForWrite(*descriptor, copy);
+    return copy;
 }
 
-std::shared_ptr<PPConstant> PPOutputAccessor::evaluate(PixelProcessorInterpreter&, bool, bool)
+std::shared_ptr<PPConstant> PPOutputAccessor::evaluate(PixelProcessorInterpreter&, bool substituteDefaults, bool)
 {
-    throwNotAvailable("ProcessingEngine::PPOutputAccessor::evaluate");
+    if (!substituteDefaults)
+        return nullptr;
+    return PPVectorConstant::createZero(PPET_FLOAT, 4, getPixelProcessor());
 }
 
 std::shared_ptr<PPVectorWriteAccessor> PPOutputAccessor::createSwizzleAccessor(const PPSwizzle& newSwizzle) const

@@ -1,5 +1,10 @@
 #include "engine/pixelprocessor/PPScalarReadAccessor.h"
 
+#include "engine/pixelprocessor/PPConstant.h"
+#include "engine/pixelprocessor/PPEvaluationHelpers.h"
+#include "engine/pixelprocessor/PixelProcessorInterpreter.h"
+#include "engine/pixelprocessor/PixelProcessorRework.h"
+
 #include "engine/pixelprocessor/PPDataTypes.h"
 #include "engine/pixelprocessor/PPScalarVariable.h"
 #include "engine/pixelprocessor/PPScalarWriteAccessor.h"
@@ -20,14 +25,23 @@ void PPScalarReadAccessor::generateCode(PixelProcessorImpl& generator, PPCompile
     generator.generateVariableRead(variable, arrayIndex, state);
 }
 
-std::shared_ptr<PPOperation> PPScalarReadAccessor::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPScalarReadAccessor::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPScalarReadAccessor::clone");
+    PixelProcessorRework& rework = requireRework(target);
+    std::shared_ptr<PPDataReadAccessor> index;
+    if (arrayIndex)
+        index = std::dynamic_pointer_cast<PPDataReadAccessor>(arrayIndex->clone(target));
+    auto copy = std::make_shared<PPScalarReadAccessor>(
+        target, std::dynamic_pointer_cast<PPScalarVariable>(rework.resolveVariable(*variable)), index);
+    rework.lookupVariableForRead(*variable, copy);
+    return copy;
 }
 
-std::shared_ptr<PPConstant> PPScalarReadAccessor::evaluate(PixelProcessorInterpreter&, bool, bool)
+std::shared_ptr<PPConstant> PPScalarReadAccessor::evaluate(PixelProcessorInterpreter& interpreter,
+                                                           bool substituteDefaults, bool freezeUniforms)
 {
-    throwNotAvailable("ProcessingEngine::PPScalarReadAccessor::evaluate");
+    const int element = evaluateElementIndex(arrayIndex, interpreter, substituteDefaults, freezeUniforms);
+    return interpreter.getValue(*variable, element, substituteDefaults);
 }
 
 int PPScalarReadAccessor::getDataType() const

@@ -1,5 +1,7 @@
 #include "engine/pixelprocessor/PPScalarWriteAccessor.h"
 
+#include "engine/pixelprocessor/PixelProcessorRework.h"
+
 #include "engine/pixelprocessor/PPDataReadAccessor.h"
 #include "engine/pixelprocessor/PPDataTypes.h"
 #include "engine/pixelprocessor/PPScalarVariable.h"
@@ -20,9 +22,16 @@ void PPScalarWriteAccessor::generateCode(PixelProcessorImpl& generator, PPCompil
     generator.generateVariableWrite(variable, arrayIndex, state);
 }
 
-std::shared_ptr<PPOperation> PPScalarWriteAccessor::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPScalarWriteAccessor::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPScalarWriteAccessor::clone");
+    PixelProcessorRework& rework = requireRework(target);
+    std::shared_ptr<PPDataReadAccessor> index;
+    if (arrayIndex)
+        index = std::dynamic_pointer_cast<PPDataReadAccessor>(arrayIndex->clone(target));
+    auto copy = std::make_shared<PPScalarWriteAccessor>(
+        target, std::dynamic_pointer_cast<PPScalarVariable>(rework.resolveVariable(*variable)), index);
+    rework.lookupVariableForWrite(*variable, copy);
+    return copy;
 }
 
 int PPScalarWriteAccessor::getDataType() const

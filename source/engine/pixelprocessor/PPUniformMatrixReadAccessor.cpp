@@ -1,11 +1,19 @@
 #include "engine/pixelprocessor/PPUniformMatrixReadAccessor.h"
 
+#include "engine/pixelprocessor/PPConstant.h"
+#include "engine/pixelprocessor/PPMatrixConstant.h"
+#include "engine/pixelprocessor/PPScalarConstant.h"
+#include "engine/pixelprocessor/PPVectorConstant.h"
+#include "engine/pixelprocessor/PixelProcessorRework.h"
+#include "engine/pixelprocessor/PixelProcessorInterpreter.h"
+
 #include "engine/pixelprocessor/PPDataTypes.h"
 #include "engine/pixelprocessor/PPUniformParameter.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace ProcessingEngine
 {
@@ -85,14 +93,73 @@ void PPUniformMatrixReadAccessor::generateCode(PixelProcessorImpl& generator, PP
         generator.generateUniformRead(parameter, arrayIndex, state);
 }
 
-std::shared_ptr<PPOperation> PPUniformMatrixReadAccessor::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPUniformMatrixReadAccessor::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPUniformMatrixReadAccessor::clone");
+    PixelProcessorRework& rework = requireRework(target);
+    std::shared_ptr<PPDataReadAccessor> index;
+    if (arrayIndex)
+        index = std::dynamic_pointer_cast<PPDataReadAccessor>(arrayIndex->clone(target));
+    std::shared_ptr<PPUniformMatrixReadAccessor> copy;
+    // The element indices are shared with this accessor, not copied.
+    if (rowIndex)
+        copy = std::make_shared<PPUniformMatrixReadAccessor>(rowIndex, columnIndex, target,
+                                                             rework.resolveUniform(*parameter), index);
+    else
+        copy = std::make_shared<PPUniformMatrixReadAccessor>(rework.resolveUniform(*parameter), target, index);
+    rework.lookupUniform(*parameter, copy);
+    return copy;
 }
 
-std::shared_ptr<PPConstant> PPUniformMatrixReadAccessor::evaluate(PixelProcessorInterpreter&, bool, bool)
+namespace
 {
-    throwNotAvailable("ProcessingEngine::PPUniformMatrixReadAccessor::evaluate");
+// -1 when the index has no scalar constant value.
+int evaluateElementIndex(const std::shared_ptr<PPDataReadAccessor>& index, PixelProcessorInterpreter& interpreter,
+                         bool substituteDefaults, bool freezeUniforms)
+{
+    const std::shared_ptr<PPConstant> value = index->evaluate(interpreter, substituteDefaults, freezeUniforms);
+    const auto* scalar = dynamic_cast<const PPScalarConstant*>(value.get());
+    if (!scalar)
+        return -1;
+    if (scalar->getElementType() != PPET_INT)
+        throw PixelProcessorException(PPE_COMPILATION_FAILED,
+                                      "Invalid type for matrix element indices. Matrix element indices must be "
+                                      "integers.");
+    int result = 0;
+    std::memcpy(&result, scalar->getData(), sizeof result);
+    return result;
+}
+} // namespace
+
+std::shared_ptr<PPConstant> PPUniformMatrixReadAccessor::evaluate(PixelProcessorInterpreter& interpreter,
+                                                                  bool substituteDefaults, bool freezeUniforms)
+{
+    const int element = evaluateArrayElement(arrayIndex, interpreter, substituteDefaults, freezeUniforms);
+    int row = -1;
+    int column = -1;
+    if (rowIndex) {
+        row = evaluateElementIndex(rowIndex, interpreter, substituteDefaults, freezeUniforms);
+        column = evaluateElementIndex(columnIndex, interpreter, substituteDefaults, freezeUniforms);
+    }
+    const int elementType = parameter->getElementType();
+    const int size = getSize();
+    if (freezeUniforms) {
+        const std::vector<uint8_t> values = currentElementBytes(element);
+        if (!rowIndex)
+            return std::make_shared<PPMatrixConstant>(elementType, values.data(), size, getPixelProcessor());
+        // An element whose place is only known at run time has no value here.
+        if (row < 0 || row >= size || column < 0 || column >= size)
+            return nullptr;
+        return std::make_shared<PPMatrixConstant>(elementType, values.data(), size, static_cast<int8_t>(row),
+                                                  static_cast<int8_t>(column), getPixelProcessor());
+    }
+    if (!substituteDefaults)
+        return nullptr;
+    const uint8_t zero[8] = {};
+    if (rowIndex)
+        return std::make_shared<PPScalarConstant>(elementType, zero, getPixelProcessor());
+    if (size < 2 || size > 4)
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Invalid vector length (must be 2-3)");
+    return PPMatrixConstant::createZero(elementType, size, getPixelProcessor());
 }
 
 std::shared_ptr<PPDataReadAccessor> PPUniformMatrixReadAccessor::element(

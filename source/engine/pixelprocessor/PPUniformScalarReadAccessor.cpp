@@ -1,5 +1,11 @@
 #include "engine/pixelprocessor/PPUniformScalarReadAccessor.h"
 
+#include "engine/pixelprocessor/PPConstant.h"
+#include "engine/pixelprocessor/PPMatrixConstant.h"
+#include "engine/pixelprocessor/PPScalarConstant.h"
+#include "engine/pixelprocessor/PPVectorConstant.h"
+#include "engine/pixelprocessor/PixelProcessorRework.h"
+
 #include "engine/pixelprocessor/PPDataTypes.h"
 #include "engine/pixelprocessor/PPUniformParameter.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
@@ -34,14 +40,28 @@ void PPUniformScalarReadAccessor::generateCode(PixelProcessorImpl& generator, PP
     generator.generateUniformRead(parameter, arrayIndex, state);
 }
 
-std::shared_ptr<PPOperation> PPUniformScalarReadAccessor::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPUniformScalarReadAccessor::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPUniformScalarReadAccessor::clone");
+    PixelProcessorRework& rework = requireRework(target);
+    std::shared_ptr<PPDataReadAccessor> index;
+    if (arrayIndex)
+        index = std::dynamic_pointer_cast<PPDataReadAccessor>(arrayIndex->clone(target));
+    auto copy = std::make_shared<PPUniformScalarReadAccessor>(rework.resolveUniform(*parameter), target, index);
+    rework.lookupUniform(*parameter, copy);
+    return copy;
 }
 
-std::shared_ptr<PPConstant> PPUniformScalarReadAccessor::evaluate(PixelProcessorInterpreter&, bool, bool)
+std::shared_ptr<PPConstant> PPUniformScalarReadAccessor::evaluate(PixelProcessorInterpreter& interpreter,
+                                                                  bool substituteDefaults, bool freezeUniforms)
 {
-    throwNotAvailable("ProcessingEngine::PPUniformScalarReadAccessor::evaluate");
+    const int element = evaluateArrayElement(arrayIndex, interpreter, substituteDefaults, freezeUniforms);
+    if (freezeUniforms)
+        return std::make_shared<PPScalarConstant>(parameter->getElementType(), currentElementBytes(element).data(),
+                                                  getPixelProcessor());
+    if (!substituteDefaults)
+        return nullptr;
+    const uint8_t zero[8] = {};
+    return std::make_shared<PPScalarConstant>(parameter->getElementType(), zero, getPixelProcessor());
 }
 
 int PPUniformScalarReadAccessor::getDataType() const

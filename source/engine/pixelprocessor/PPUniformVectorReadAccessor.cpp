@@ -1,5 +1,11 @@
 #include "engine/pixelprocessor/PPUniformVectorReadAccessor.h"
 
+#include "engine/pixelprocessor/PPConstant.h"
+#include "engine/pixelprocessor/PPMatrixConstant.h"
+#include "engine/pixelprocessor/PPScalarConstant.h"
+#include "engine/pixelprocessor/PPVectorConstant.h"
+#include "engine/pixelprocessor/PixelProcessorRework.h"
+
 #include "engine/pixelprocessor/PPDataTypes.h"
 #include "engine/pixelprocessor/PPUniformParameter.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
@@ -66,14 +72,40 @@ void PPUniformVectorReadAccessor::generateCode(PixelProcessorImpl& generator, PP
         generator.generateUniformRead(parameter, arrayIndex, state);
 }
 
-std::shared_ptr<PPOperation> PPUniformVectorReadAccessor::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPUniformVectorReadAccessor::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPUniformVectorReadAccessor::clone");
+    PixelProcessorRework& rework = requireRework(target);
+    std::shared_ptr<PPDataReadAccessor> index;
+    if (arrayIndex)
+        index = std::dynamic_pointer_cast<PPDataReadAccessor>(arrayIndex->clone(target));
+    auto copy = std::make_shared<PPUniformVectorReadAccessor>(swizzle, target, rework.resolveUniform(*parameter), index);
+    rework.lookupUniform(*parameter, copy);
+    return copy;
 }
 
-std::shared_ptr<PPConstant> PPUniformVectorReadAccessor::evaluate(PixelProcessorInterpreter&, bool, bool)
+std::shared_ptr<PPConstant> PPUniformVectorReadAccessor::evaluate(PixelProcessorInterpreter& interpreter,
+                                                                  bool substituteDefaults, bool freezeUniforms)
 {
-    throwNotAvailable("ProcessingEngine::PPUniformVectorReadAccessor::evaluate");
+    const int element = evaluateArrayElement(arrayIndex, interpreter, substituteDefaults, freezeUniforms);
+    const int elementType = parameter->getElementType();
+    if (freezeUniforms) {
+        const std::vector<uint8_t> values = currentElementBytes(element);
+        if (swizzle.isSet())
+            return std::make_shared<PPVectorConstant>(elementType, values.data(), parameter->getNumComponents(),
+                                                      swizzle, getPixelProcessor());
+        return std::make_shared<PPVectorConstant>(elementType, values.data(), parameter->getNumComponents(),
+                                                  getPixelProcessor());
+    }
+    if (!substituteDefaults)
+        return nullptr;
+    const int count = getNumElements();
+    if (count == 1) {
+        const uint8_t zero[8] = {};
+        return std::make_shared<PPScalarConstant>(elementType, zero, getPixelProcessor());
+    }
+    if (count < 1 || count > 4)
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Invalid vector length (must be 2-3)");
+    return PPVectorConstant::createZero(elementType, count, getPixelProcessor());
 }
 
 std::shared_ptr<PPVectorReadAccessor> PPUniformVectorReadAccessor::createSwizzleAccessor(

@@ -1,7 +1,12 @@
 #include "engine/pixelprocessor/PPVectorCastOperation.h"
 
+#include "engine/pixelprocessor/PPConstant.h"
+#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/pixelprocessor/PPVectorConstant.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"
+
+#include <cstring>
 
 namespace ProcessingEngine
 {
@@ -65,14 +70,75 @@ void PPVectorCastOperation::generateCode(PixelProcessorImpl& generator, PPCompil
         generator.generateVectorCast(readOperands, numComponents, elementType, state);
 }
 
-std::shared_ptr<PPOperation> PPVectorCastOperation::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPVectorCastOperation::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPVectorCastOperation::clone");
+    std::vector<std::shared_ptr<PPDataReadAccessor>> operands;
+    for (const auto& operand : readOperands)
+        operands.push_back(std::dynamic_pointer_cast<PPDataReadAccessor>(operand->clone(target)));
+    return std::make_shared<PPVectorCastOperation>(numComponents, elementType, swizzle, target, operands);
 }
 
-std::shared_ptr<PPConstant> PPVectorCastOperation::evaluate(PixelProcessorInterpreter&, bool, bool)
+namespace
 {
-    throwNotAvailable("ProcessingEngine::PPVectorCastOperation::evaluate");
+// Element `i` of `value` in `elementType`, as GLSL's constructors convert.
+void appendConverted(const PPConstantValue& value, int i, int elementType, std::vector<uint8_t>& bytes)
+{
+    uint8_t element[8] = {};
+    switch (elementType) {
+    case PPET_BOOL:
+        element[0] = value.asBool(i) ? 1 : 0;
+        break;
+    case PPET_INT: {
+        const int v = value.asInt(i);
+        std::memcpy(element, &v, sizeof v);
+        break;
+    }
+    case PPET_FLOAT: {
+        const auto v = static_cast<float>(value.asDouble(i));
+        std::memcpy(element, &v, sizeof v);
+        break;
+    }
+    default: {
+        const double v = value.asDouble(i);
+        std::memcpy(element, &v, sizeof v);
+        break;
+    }
+    }
+    bytes.insert(bytes.end(), element, element + getPPConstantElementSize(elementType));
+}
+} // namespace
+
+std::shared_ptr<PPConstant> PPVectorCastOperation::evaluate(PixelProcessorInterpreter& interpreter,
+                                                            bool substituteDefaults, bool freezeUniforms)
+{
+    if (elementType < PPET_BOOL || elementType > PPET_DOUBLE)
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Corrupt data. Invalid sub-element type.");
+    std::vector<uint8_t> bytes;
+    int count = 0;
+    if (readOperands.size() == 1) {
+        const std::shared_ptr<PPConstant> operand =
+            readOperands[0]->evaluate(interpreter, substituteDefaults, freezeUniforms);
+        PPConstantValue value;
+        if (!operand || !readConstantValue(*operand, value))
+            return nullptr;
+        for (int i = 0; i < value.numElements; ++i)
+            appendConverted(value, i, elementType, bytes);
+        count = value.numElements;
+    } else {
+        // The full operand list, whatever the swizzle shows of it.
+        for (int k = 0; k < numComponents && k < static_cast<int>(readOperands.size()); ++k) {
+            const std::shared_ptr<PPConstant> operand =
+                readOperands[static_cast<size_t>(k)]->evaluate(interpreter, substituteDefaults, freezeUniforms);
+            PPConstantValue value;
+            if (!operand || !readConstantValue(*operand, value) || value.numElements < 1)
+                return nullptr;
+            appendConverted(value, 0, elementType, bytes);
+            ++count;
+        }
+    }
+    if (swizzle.isSet())
+        return std::make_shared<PPVectorConstant>(elementType, bytes.data(), count, swizzle, getPixelProcessor());
+    return std::make_shared<PPVectorConstant>(elementType, bytes.data(), count, getPixelProcessor());
 }
 
 std::shared_ptr<PPVectorReadAccessor> PPVectorCastOperation::createSwizzleAccessor(const PPSwizzle& newSwizzle) const

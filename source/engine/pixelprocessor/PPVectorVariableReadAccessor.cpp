@@ -1,5 +1,10 @@
 #include "engine/pixelprocessor/PPVectorVariableReadAccessor.h"
 
+#include "engine/pixelprocessor/PPConstant.h"
+#include "engine/pixelprocessor/PPEvaluationHelpers.h"
+#include "engine/pixelprocessor/PixelProcessorInterpreter.h"
+#include "engine/pixelprocessor/PixelProcessorRework.h"
+
 #include "engine/pixelprocessor/PPVariableAccessorChecks.h"
 #include "engine/pixelprocessor/PPVectorVariable.h"
 #include "engine/pixelprocessor/PPVectorVariableWriteAccessor.h"
@@ -35,14 +40,25 @@ void PPVectorVariableReadAccessor::generateCode(PixelProcessorImpl& generator, P
         generator.generateVariableRead(variable, arrayIndex, state);
 }
 
-std::shared_ptr<PPOperation> PPVectorVariableReadAccessor::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPVectorVariableReadAccessor::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPVectorVariableReadAccessor::clone");
+    PixelProcessorRework& rework = requireRework(target);
+    std::shared_ptr<PPDataReadAccessor> index;
+    if (arrayIndex)
+        index = std::dynamic_pointer_cast<PPDataReadAccessor>(arrayIndex->clone(target));
+    auto current = std::dynamic_pointer_cast<PPVectorVariable>(rework.resolveVariable(*variable));
+    auto copy = swizzle.isSet() ? std::make_shared<PPVectorVariableReadAccessor>(swizzle, target, current, index)
+                                : std::make_shared<PPVectorVariableReadAccessor>(target, current, index);
+    rework.lookupVariableForRead(*variable, copy);
+    return copy;
 }
 
-std::shared_ptr<PPConstant> PPVectorVariableReadAccessor::evaluate(PixelProcessorInterpreter&, bool, bool)
+std::shared_ptr<PPConstant> PPVectorVariableReadAccessor::evaluate(PixelProcessorInterpreter& interpreter,
+                                                                   bool substituteDefaults, bool freezeUniforms)
 {
-    throwNotAvailable("ProcessingEngine::PPVectorVariableReadAccessor::evaluate");
+    const int element = evaluateElementIndex(arrayIndex, interpreter, substituteDefaults, freezeUniforms);
+    // The components this read shows, not the whole variable.
+    return selectSwizzled(interpreter.getValue(*variable, element, substituteDefaults), swizzle, getPixelProcessor());
 }
 
 std::shared_ptr<PPDataObject> PPVectorVariableReadAccessor::getDataObject() const

@@ -1,5 +1,7 @@
 #include "engine/pixelprocessor/PPVectorVariableWriteAccessor.h"
 
+#include "engine/pixelprocessor/PixelProcessorRework.h"
+
 #include "engine/pixelprocessor/PPVariableAccessorChecks.h"
 #include "engine/pixelprocessor/PPVectorVariable.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"
@@ -32,9 +34,19 @@ void PPVectorVariableWriteAccessor::generateCode(PixelProcessorImpl& generator, 
         generator.generateVariableWrite(variable, arrayIndex, state);
 }
 
-std::shared_ptr<PPOperation> PPVectorVariableWriteAccessor::clone(PixelProcessor*) const
+std::shared_ptr<PPOperation> PPVectorVariableWriteAccessor::clone(PixelProcessor* target) const
 {
-    throwNotAvailable("ProcessingEngine::PPVectorVariableWriteAccessor::clone");
+    PixelProcessorRework& rework = requireRework(target);
+    // The index is carried like the read accessors' so that a copy writes
+    // exactly what its source writes.
+    std::shared_ptr<PPDataReadAccessor> index;
+    if (arrayIndex)
+        index = std::dynamic_pointer_cast<PPDataReadAccessor>(arrayIndex->clone(target));
+    auto current = std::dynamic_pointer_cast<PPVectorVariable>(rework.resolveVariable(*variable));
+    auto copy = swizzle.isSet() ? std::make_shared<PPVectorVariableWriteAccessor>(swizzle, target, current, index)
+                                : std::make_shared<PPVectorVariableWriteAccessor>(target, current, index);
+    rework.lookupVariableForWrite(*variable, copy);
+    return copy;
 }
 
 std::shared_ptr<PPDataObject> PPVectorVariableWriteAccessor::getDataObject() const

@@ -99,6 +99,9 @@ public:
 
 private:
     friend class PPObject;
+    // A rework shares the source's socket descriptors, replaces uniforms in
+    // place and draws names after the source's.
+    friend class PixelProcessorRework;
 
     [[noreturn]] static void throwForeignObject(const char* operation);
     std::shared_ptr<PPDataTypeDescriptor> checkedDescriptor(

@@ -11,6 +11,7 @@
 #include "engine/pixelprocessor/PixelProcessor.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorGPUWorkarounds.h"
+#include "engine/pixelprocessor/PixelProcessorRework.h"
 #include "foundation/Exception.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/GLFrameBufferCache.h"
@@ -210,6 +211,19 @@ PixelProcessorGPU::PixelProcessorGPU(const std::shared_ptr<PixelProcessor>& give
     }
 
     createGPUUniformParameters(usedProgram);
+    if (auto rework = std::dynamic_pointer_cast<PixelProcessorRework>(reworkedProgram)) {
+        // The rework's loop calculators read the values the application
+        // writes from now on.
+        UniformParameterList& parameters = uniformParameterList();
+        for (int k = 0; k < rework->getNumUniformParameters() && k < static_cast<int>(parameters.size()); ++k) {
+            if (auto gpu = std::dynamic_pointer_cast<PPUniformParameterGPU>(parameters[static_cast<size_t>(k)])) {
+                rework->replaceUniformParameter(rework->getUniformParameter(k), gpu, true);
+            }
+        }
+    }
+    if (keptSource) {
+        keptLiterals = frozenLiterals();
+    }
     attachLinkedProgram();
 }
 
@@ -367,21 +381,8 @@ std::string PixelProcessorGPU::spliceFrozenLiterals(const std::string& kept, con
     return result;
 }
 
-std::optional<std::string> PixelProcessorGPU::rewriteKeptSource()
+std::vector<PixelProcessorGPU::FrozenLiteral> PixelProcessorGPU::frozenLiterals()
 {
-    if (!uniformParametersChanged()) {
-        return std::nullopt;
-    }
-    bool extraChanged = false;
-    for (const auto& extra : extraUniforms) {
-        extraChanged = extra->update(false) || extraChanged;
-    }
-    // Frozen program uniforms bound only loops that the driver runs with the
-    // values they were generated with; a new source is worth a new link only
-    // when a merged loop's table or count changed.
-    if (!extraChanged) {
-        return std::nullopt;
-    }
     std::vector<FrozenLiteral> literals;
     auto addLiteral = [&](const PPUniformParameterGPU& uniform) {
         const PPUniformFreezeInfo& info = uniform.getFreezeInfo();
@@ -402,9 +403,29 @@ std::optional<std::string> PixelProcessorGPU::rewriteKeptSource()
     for (const auto& extra : extraUniforms) {
         addLiteral(*extra);
     }
-    if (literals.empty()) {
+    return literals;
+}
+
+std::optional<std::string> PixelProcessorGPU::rewriteKeptSource()
+{
+    if (!uniformParametersChanged()) {
         return std::nullopt;
     }
+    for (const auto& extra : extraUniforms) {
+        extra->update(false);
+    }
+    // A new source is worth a new link only when a value written into it
+    // changed: a merged nest's table or count, or a frozen uniform that bounds
+    // a loop (the shader would otherwise keep looping to its first value).
+    std::vector<FrozenLiteral> literals = frozenLiterals();
+    bool differs = literals.size() != keptLiterals.size();
+    for (size_t i = 0; !differs && i < literals.size(); ++i) {
+        differs = literals[i].text != keptLiterals[i].text;
+    }
+    if (!differs || literals.empty()) {
+        return std::nullopt;
+    }
+    keptLiterals = literals;
     return spliceFrozenLiterals(*keptSource, literals);
 }
 

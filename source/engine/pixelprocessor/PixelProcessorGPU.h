@@ -39,6 +39,13 @@ struct PPUniformFreezeInfo;
 /// operator. Everything runs on the thread with the current OpenGL context;
 /// destruction deletes the GL objects there.
 ///
+/// Where the workarounds reworked the program, the rework's uniforms are the
+/// operator's own (so its loop calculators see the values the application
+/// writes); values frozen into the source are written into the kept first
+/// source again, and the result linked, by the first render after one of
+/// them changed; the extra uniforms of merged loops are brought up to date
+/// before every render.
+///
 /// Failures: construction throws `PixelProcessorException`
 /// `PPE_COMPILATION_FAILED` when no program results, when the link fails (the
 /// log as details), when the log shows software emulation or when a sampler is
@@ -143,9 +150,13 @@ protected:
     /// Resets the texture unit of every sampler whose input changed size since
     /// the last render. The program must be in use.
     void refreshSamplerUnits(Image** inputs);
-    /// The kept source with the current values of its frozen uniforms, when an
-    /// extra uniform changed since the last render; nothing otherwise.
+    /// The kept source with the current values of its frozen uniforms, when
+    /// one of those values changed since the source in use was made; nothing
+    /// otherwise. Brings the extra uniforms up to date first.
     std::optional<std::string> rewriteKeptSource();
+    /// The literal of every frozen uniform with its current value: operator
+    /// uniforms in order, then extra uniforms.
+    std::vector<FrozenLiteral> frozenLiterals();
 
 private:
     /// Finds every uniform, offset and sampler location in the linked
@@ -162,6 +173,8 @@ private:
     std::vector<std::pair<unsigned, unsigned>> lastInputSizes;
     std::vector<int> offsetLocations;
     std::optional<std::string> keptSource;
+    // The literals written into the source in use.
+    std::vector<FrozenLiteral> keptLiterals;
     std::vector<std::shared_ptr<PPUniformFreezeInfo>> freezeRecords;
     std::vector<std::shared_ptr<PPExtraUniformParameterGPU>> extraUniforms;
     std::shared_ptr<PixelProcessor> reworkedProgram;

@@ -175,6 +175,43 @@ TEST_F(PairListFixture, EachModelRecoversTheMapThatMadeItsPairs)
     }
 }
 
+TEST_F(PairListFixture, ScoreOfConflictingPairsPenalisesTheSquareOfTheParameterCount)
+{
+    // Two pairs that pull the same grey apart (0.1 redder in X, 0.1 less in
+    // X), measured with unit covariances: at the neutral matrix each pair
+    // misses its target by 0.1, so the mean misfit E is 0.01 whatever the
+    // model, and the score is 1000 exp(-k^2 E / 2).
+    const float sigma = 1.0f;
+    for (float dx : {0.1f, -0.1f}) {
+        auto entry = std::make_shared<ColourMappingSolverEntry>(
+            makeColourPair({0.5f, 0.5f, 0.5f}, {0.5f + dx, 0.5f, 0.5f}, 1.0, sigma), inverseConeResponseMatrix());
+        entry->prepare();
+        entries.push_back(entry);
+    }
+    struct Row
+    {
+        const char* name;
+        ModelFactory make;
+        int parameters;
+        double score; // 1000 exp(-k^2 / 200), worked out by hand
+    };
+    const Row rows[] = {
+        {"Brightness", factory<BrightnessModelSolver>(), 1, 995.0125},
+        {"ExposureSaturation", factory<ExposureSaturationModelSolver>(), 2, 980.1987},
+        {"ChromAdaptation", coneFactory<ChromAdaptationModelSolver>(), 3, 955.9975},
+        {"NoBrightness", factory<NoBrightnessModelSolver>(), 9, 666.9768},
+        {"Full", factory<FullColourMappingModelSolver>(), 12, 486.7523},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto model = row.make(entries);
+        model->reset();
+        ASSERT_EQ(model->getNumParameters(), row.parameters);
+        ASSERT_TRUE(model->getMatrix().isIdentity(1e-6f));
+        EXPECT_NEAR(model->score(), row.score, 1e-5 * row.score);
+    }
+}
+
 TEST_F(PairListFixture, ResetRestoresTheIdentity)
 {
     addPairsMappedBy(translation(0.1f * kWhite) * scale(1.3f) * someLinearMap());

@@ -1,6 +1,18 @@
 #include "engine/colour/ColourMappingSolver.h"
 
+#include "engine/colour/AlmostFullColourMappingModelSolver.h"
+#include "engine/colour/BESModelSolver.h"
+#include "engine/colour/BrightnessExposureModelSolver.h"
+#include "engine/colour/BrightnessModelSolver.h"
 #include "engine/colour/CACColourMapping.h"
+#include "engine/colour/ChromAdaptationModelSolver.h"
+#include "engine/colour/ConeResponseMatrix.h"
+#include "engine/colour/ContrastModelSolver.h"
+#include "engine/colour/ExposureModelSolver.h"
+#include "engine/colour/ExposureSaturationModelSolver.h"
+#include "engine/colour/InvChromAdaptationModelSolver.h"
+#include "engine/colour/NoBrightnessModelSolver.h"
+#include "engine/colour/SaturationModelSolver.h"
 #include "engine/colour/ColourMappingSolverEntry.h"
 #include "foundation/Exception.h"
 #include "foundation/RGBColourSpace.h"
@@ -8,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -37,6 +51,91 @@ Eigen::Matrix4f solveFor(ColourMappingSolver& solver)
 std::shared_ptr<CACColourMapping> pairMappedBy(const Eigen::Matrix4f& m, const Eigen::Vector3f& source)
 {
     return makeColourPair(source, applyTransform(m, source));
+}
+
+/// The solve of three imperfect, conflicting pairs taken a second way: the
+/// ten models they allow, one by one from the entries, each re-estimating
+/// the source colours with the damping factor of its place in the list
+/// (`damping`[i]) between its iterations, then blended by their scores.
+Eigen::Matrix4f solveModelByModel(const std::vector<std::shared_ptr<CACColourMapping>>& pairs,
+                                  const std::vector<float>& damping)
+{
+    ColourMappingSolverEntryList entries;
+    for (const auto& pair : pairs) {
+        entries.push_back(std::make_shared<ColourMappingSolverEntry>(pair, inverseConeResponseMatrix()));
+        entries.back()->prepare();
+    }
+    const Eigen::Matrix4f cones = coneResponseMatrix();
+    const Eigen::Matrix4f inverseCones = inverseConeResponseMatrix();
+    const std::vector<std::shared_ptr<ColourMappingModelSolver>> models = {
+        std::make_shared<BrightnessModelSolver>(entries),
+        std::make_shared<ContrastModelSolver>(entries),
+        std::make_shared<ExposureModelSolver>(entries),
+        std::make_shared<SaturationModelSolver>(entries),
+        std::make_shared<ExposureSaturationModelSolver>(entries),
+        std::make_shared<ChromAdaptationModelSolver>(entries, cones, inverseCones),
+        std::make_shared<InvChromAdaptationModelSolver>(entries, cones, inverseCones),
+        std::make_shared<BrightnessExposureModelSolver>(entries),
+        std::make_shared<BESModelSolver>(entries),
+        std::make_shared<NoBrightnessModelSolver>(entries),
+    };
+    const auto srgb = RGBColourSpace::getColourSpace("sRGB");
+    std::vector<double> scores;
+    std::vector<Eigen::Matrix4f> matrices;
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        ColourMappingModelSolver& model = *models[i];
+        model.reset();
+        for (int iteration = 0; iteration < 30 && !model.solve(1e-6, srgb); ++iteration) {
+            for (const auto& entry : entries) {
+                entry->update(model.getMatrix(), damping[i]);
+            }
+        }
+        scores.push_back(model.score());
+        matrices.push_back(model.getMatrix());
+        for (const auto& entry : entries) {
+            entry->reset();
+        }
+    }
+    Eigen::Matrix4d sum = Eigen::Matrix4d::Zero();
+    double weights = 0.0;
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        sum += scores[i] * matrices[i].cast<double>();
+        weights += scores[i];
+    }
+    return (sum / weights).cast<float>();
+}
+
+TEST(ColourMappingSolver, ConflictingPairsSolveWithTheDampingScheduleOfEachModel)
+{
+    // Three pairs no model explains exactly (a warm shift, a cool shift and
+    // a darkening), measured with some spread so that every model keeps a
+    // finite score and the source estimates move.
+    const std::vector<std::shared_ptr<CACColourMapping>> pairs = {
+        makeColourPair(kEverydayColours[0], {0.42f, 0.37f, 0.22f}, 1.0, 0.02f),
+        makeColourPair(kEverydayColours[1], {0.20f, 0.23f, 0.52f}, 1.0, 0.02f),
+        makeColourPair(kEverydayColours[3], {0.17f, 0.18f, 0.20f}, 1.0, 0.02f),
+    };
+    ColourMappingSolver solver;
+    for (const auto& pair : pairs) {
+        solver.addColourMapping(pair);
+    }
+    const Eigen::Matrix4f result = solveFor(solver);
+    ASSERT_EQ(solver.getNumModelsUsed(), 10);
+
+    // The factor falls by 0.025 per place in the list from 1 for the first
+    // model: 0.75 of the way shrinks with the place, a quarter always stays.
+    const std::vector<float> schedule = {1.0f, 0.975f, 0.95f, 0.925f, 0.9f, 0.875f, 0.85f, 0.825f, 0.8f, 0.775f};
+    const Eigen::Matrix4f expected = solveModelByModel(pairs, schedule);
+    EXPECT_TRUE(result.isApprox(expected, 1e-5f)) << result << "\n\n" << expected;
+
+    // The schedule matters for these pairs: without the quarter that always
+    // stays the solve comes out elsewhere.
+    std::vector<float> withoutConstant;
+    for (float f : schedule) {
+        withoutConstant.push_back(f - 0.25f);
+    }
+    const Eigen::Matrix4f other = solveModelByModel(pairs, withoutConstant);
+    EXPECT_GT((other - expected).cwiseAbs().maxCoeff(), 1e-4f) << other;
 }
 
 TEST(ColourMappingSolver, UsesTheModelsThatThePairCountDetermines)

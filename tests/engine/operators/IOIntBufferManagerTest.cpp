@@ -132,6 +132,47 @@ TEST(IOIntBufferManager, WindowGridRoundsUpAndClipsToTheImage)
     EXPECT_EQ(manager.getTileTotalCount(0), 4u);
 }
 
+TEST(IOIntBufferManager, AWindowsLastColumnDecidesTheTilesItCovers)
+{
+    // 2044 x 1022: tile 0 holds x 0-1021, tile 1 holds x 1022-2043. Windows
+    // start at column x trunc(width), so a window's last pixel column is the
+    // one before x + width, rounded up for a fractional width.
+    struct Row
+    {
+        const char* name;
+        double windowWidth;
+        unsigned columns;
+        unsigned total0, total1;
+    };
+    const Row rows[] = {
+        // Window 1 is x 511-1021: it ends exactly where tile 0 ends.
+        {"windows ending on a tile boundary", 511, 4, 2, 2},
+        // Window 1 is x 511 to 1022.5: its last column, 1022, is in tile 1.
+        {"a fractional window reaching into the next tile", 511.5, 4, 2, 3},
+    };
+    const auto reference = makeReference();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        IOIntBufferManager manager;
+        const std::shared_ptr<TiledImage> image =
+            manager.beginProgressiveProcess(2044, 1022, reference.get(), PF_RGBA, PET_FLOAT, row.windowWidth, 1022);
+        ASSERT_EQ(image->getTileCount(), 2u);
+        EXPECT_EQ(manager.getNumWindowColumns(), row.columns);
+        EXPECT_EQ(manager.getTileTotalCount(0), row.total0);
+        EXPECT_EQ(manager.getTileTotalCount(1), row.total1);
+
+        // Tile 0 goes back when its own windows are done, not later.
+        image->getTileByIdx(0, TA_WRITE);
+        image->getTileByIdx(1, TA_WRITE);
+        for (unsigned column = 0; column < row.total0; ++column) {
+            EXPECT_NE(image->peekTile(0), nullptr) << "before window " << column;
+            manager.windowProcessed(column, 0);
+        }
+        EXPECT_EQ(image->peekTile(0), nullptr);
+        EXPECT_NE(image->peekTile(1), nullptr);
+    }
+}
+
 TEST(IOIntBufferManager, RefusesBadArgumentsWithoutChange)
 {
     IOIntBufferManager manager;

@@ -179,4 +179,33 @@ TEST(ImOpTIDWindowWalk, SplitScalesTheSourceAdvancePerInput)
     expectPieces(splitPieces(region, 3, 0, 1024, 512, 0, 0, 512),
                  {{0, 0, 3, 0, 512, 512, 0, 0}, {1, 0, 259, 0, 512, 512, 0, 0}});
 }
+TEST(ImOpTIDWindowWalk, SplitUsesEachAxisOwnCellAndScale)
+{
+    // Output cells 300 wide and 100 high; the input advances at half the
+    // output's pace across and a quarter down. A piece 400 x 120 starting at
+    // (250, 50) in the region's first tile covers tile columns 0 to
+    // 649 / 300 = 2 and rows 0 to 169 / 100 = 1.
+    const ImOpTIDImageGeometry input{4096, 4096, 4096, 4096};
+    const ImOpTIDImageGeometry output{1000, 1000, 300, 100};
+    ImOpTIDRegion region(1, 1);
+    region.setInput(0, 0, 0, 350, 50, 0, 0, 0, 0, 0.5, 0.25, input);
+    region.setOutput(0, output, 0, 0, 700, 200);
+    std::vector<Piece> pieces;
+    const int sourceX = 10;
+    const int sourceY = 20;
+    ImOpTIDWindowWalk::split(region, &sourceX, &sourceY, 400, 120, 250, 50, 300, 100,
+                             [&](unsigned column, unsigned row, const int* sx, const int* sy, int w, int h, int px,
+                                 int py) {
+                                 pieces.push_back({static_cast<int>(column), static_cast<int>(row), sx[0], sy[0],
+                                                   w, h, px, py});
+                             });
+    // Across: 50, 300, 50 output pixels; the source moves 25 and 150. Down:
+    // 50 then 70 rows; the source moves trunc(50 / 4) = 12.
+    expectPieces(pieces, {{0, 0, 10, 20, 50, 50, 250, 50},
+                          {1, 0, 35, 20, 300, 50, 0, 50},
+                          {2, 0, 185, 20, 50, 50, 0, 50},
+                          {0, 1, 10, 32, 50, 70, 250, 0},
+                          {1, 1, 35, 32, 300, 70, 0, 0},
+                          {2, 1, 185, 32, 50, 70, 0, 0}});
+}
 } // namespace

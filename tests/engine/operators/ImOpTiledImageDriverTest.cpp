@@ -233,6 +233,77 @@ TEST(ImOpTiledImageDriver, WindowWithReachPutsStripsAroundTileBoundaries)
     EXPECT_EQ(inner.sourceOffsetX, 3);
 }
 
+TEST(ImOpTiledImageDriver, DifferentScalesAcrossAndDownWithNonSquareOutputTiles)
+{
+    // Input at half the output's resolution across and a quarter down, in
+    // 100 x 100 cells: its cell boundaries are ceil(100 / 0.5) = 200 output
+    // columns and ceil(100 / 0.25) = 400 output rows apart, and its 150 x 60
+    // pixels cover 300 x 240 output pixels. Output tiles are 256 wide and
+    // 128 high.
+    ImOpTIDFixedInputWindow driver(1, 1);
+    ImOpTIDInputWindow window;
+    window.xScale = 0.5;
+    window.yScale = 0.25;
+    driver.setWindow(window);
+    const ImOpTIDImageGeometry input{150, 60, 100, 100};
+    const ImOpTIDImageGeometry output{300, 240, 256, 128};
+    ASSERT_TRUE(driver.layoutRegions(&input, &output));
+    EXPECT_EQ(driver.getInputStepX(0), 200);
+    EXPECT_EQ(driver.getInputStepY(0), 400);
+    EXPECT_EQ(driver.getRegionsPerRow(), 2u);
+    expectBounds(driver, {{0, 199, 0, 239}, {200, 299, 0, 239}});
+
+    // The second region reads input columns 100 to trunc(299 / 2) = 149 and
+    // rows 0 to trunc(239 / 4) = 59, in input tile (1, 0); it starts in
+    // output tile column 200 / 256 = 0, 200 pixels in, and runs into the
+    // next tile column and (239 / 128) the next tile row.
+    const ImOpTIDRegion& second = *driver.getRegion(1);
+    const auto& in = second.getInput(0);
+    EXPECT_EQ(in.position.x, 100u);
+    EXPECT_EQ(in.size.x, 50u);
+    EXPECT_EQ(in.position.y, 0u);
+    EXPECT_EQ(in.size.y, 60u);
+    EXPECT_EQ(in.tileIndex.x, 1u);
+    EXPECT_EQ(in.tileIndex.y, 0u);
+    EXPECT_EQ(second.getOutputTileIndex(0).x, 0u);
+    EXPECT_EQ(second.getOutputTileIndex(0).y, 0u);
+    EXPECT_EQ(second.getOutputTileOffset(0).x, 200u);
+    EXPECT_EQ(second.getOutputTileOffset(0).y, 0u);
+    EXPECT_TRUE(second.isOutputMultiTile(0));
+}
+
+TEST(ImOpTiledImageDriver, FractionalScaleAndReachRoundOutward)
+{
+    // Scale 0.3 and a reach of 1 input pixel each way: in output pixels the
+    // reach is 1 / 0.3 = 3.33, taken as 4 on both sides (floor of -3.33 to
+    // the left and up, ceil of 3.33 to the right and down); cells of 100 are
+    // ceil(333.3) = 334 output pixels apart and 200 input pixels cover
+    // ceil(666.7) = 667 output pixels.
+    ImOpTIDFixedInputWindow driver(1, 1);
+    ImOpTIDInputWindow window;
+    window.left = -1;
+    window.right = 1;
+    window.top = -1;
+    window.bottom = 1;
+    window.xScale = 0.3;
+    window.yScale = 0.3;
+    driver.setWindow(window);
+    const ImOpTIDImageGeometry input{200, 200, 100, 100};
+    const ImOpTIDImageGeometry output{667, 667, 512, 256};
+    ASSERT_TRUE(driver.layoutRegions(&input, &output, 8192));
+    EXPECT_EQ(driver.getInputStepX(0), 334);
+    EXPECT_EQ(driver.getRegionsPerRow(), 3u);
+    // Inner part up to 334 - 4 - 1, the strip 334 - 4 to 334 + 4, the rest.
+    const int spans[3][2] = {{0, 329}, {330, 338}, {339, 666}};
+    std::vector<Bounds> expected;
+    for (const auto& band : spans) {
+        for (const auto& column : spans) {
+            expected.push_back({column[0], column[1], band[0], band[1]});
+        }
+    }
+    expectBounds(driver, expected);
+}
+
 TEST(ImOpTiledImageDriver, RefusesWithoutFixedWindowOrWithMixedOutputTiles)
 {
     const ImOpTIDImageGeometry image{2500, 1500, 1024, 1024};

@@ -156,6 +156,25 @@ TEST_F(ImageOperatorGPUTest, PieceSpanningOutputTilesAdvancesByTheCell)
     expectCoded(*output);
 }
 
+TEST_F(ImageOperatorGPUTest, PieceSpanningNonSquareOutputTilesUsesEachAxisOwnCell)
+{
+    // Output tiles 512 wide and 256 high with an overlap of 2 (cells of 510
+    // x 254) under one input tile: the region is split every 510 columns and
+    // every 254 rows; with the two cell sizes exchanged the pieces land in
+    // the wrong tiles.
+    const auto input = codedTiledGPU(1300, 600, 2048, 0);
+    auto output = std::make_shared<TiledImageGPU>(1300, 600, PF_RGBA, PET_UINT8, 512, 256, 2, false, nullptr, nullptr);
+    output->clear();
+    ASSERT_EQ(output->getStepX(), 510u);
+    ASSERT_EQ(output->getStepY(), 254u);
+    CopyOperator op(identityWindow());
+    Image* inputs[] = {input.get()};
+    Image* outputs[] = {output.get()};
+    op.processChecked(inputs, outputs);
+    EXPECT_EQ(op.runs.size(), output->getTileCount());
+    expectCoded(*output);
+}
+
 TEST_F(ImageOperatorGPUTest, WindowWithReachGathersStripsAcrossInputTiles)
 {
     // Reach 2 around every pixel: the strips around the input tile boundaries

@@ -1,0 +1,62 @@
+// Fuzzes loading an image file from memory the way the program opens one: a
+// file from anywhere must end in a picture or a FileLoadException, nothing
+// else. The image library runs in a child process (its crashes are load
+// failures, as for a user), and so does the program's own header reading
+// there; that reading (the JPEG metadata stripping, the size claims of the
+// formats read without the library) is therefore also run here in the
+// fuzzer's own process, where the sanitizers and the coverage see it, and so
+// is the hand-back of the decoded pixels.
+//
+// Run by scripts/test for about a minute; by hand for longer:
+//   build-fuzz/fuzz/image_file_fuzzer -max_total_time=3600 <new-corpus-folder> fuzz/seeds/image-file fuzz/regressions/image-file
+// An input that fails goes into fuzz/regressions/image-file/ once mended.
+#include "foundation/FileLoadException.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/ImageFileReader.h"
+
+#include <FreeImage.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+/// Names that steer the format when the content does not tell it (formats
+/// without a signature, such as Dr. Halo CUT and Targa); which one is taken
+/// follows the input's size, so mutations try them all.
+const char* const kNames[] = {"", "x.cut", "x.tga", "x.pcd", "x.g3", "x.raw", "x.iff", "x.dds", "x.sgi"};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using ProcessingEngine::ImageFileReader;
+    const std::vector<std::uint8_t> stripped = ImageFileReader::withoutJPEGMetadata(data, size);
+    if (stripped.size() > size) {
+        __builtin_trap();
+    }
+    for (int fif : {FIF_GIF, FIF_DDS, FIF_SGI, FIF_IFF, FIF_MNG, FIF_J2K}) {
+        std::uint64_t width = 0, height = 0;
+        ImageFileReader::claimedSize(fif, data, size, width, height);
+    }
+
+    const std::vector<std::uint8_t> file(data, data + size);
+    const char* name = kNames[size % (sizeof kNames / sizeof kNames[0])];
+    try {
+        ProcessingEngine::ImageCPU image(file, name);
+        // A picture: its pixels must all be there.
+        volatile std::uint8_t sum = 0;
+        const std::uint8_t* pixels = image.getPixels();
+        const std::size_t bytes = static_cast<std::size_t>(image.getPitch()) * image.getHeight();
+        for (std::size_t i = 0; i < bytes; i += 61) {
+            sum = static_cast<std::uint8_t>(sum + pixels[i]);
+        }
+        if (image.getWidth() == 0 || image.getHeight() == 0 || pixels == nullptr) {
+            __builtin_trap();
+        }
+    } catch (const FileLoadException&) {
+        // A refusal with a reason is a correct answer.
+    }
+    return 0;
+}

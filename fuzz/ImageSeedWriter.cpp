@@ -1,0 +1,345 @@
+// Writes the seed files of the image-file fuzzer: one small valid picture for
+// every format of the open dialog that Lumaret can read. Formats FreeImage can
+// write are encoded by it; the others are put together byte by byte here.
+// Usage: image_seed_writer <folder>
+#include <FreeImage.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr unsigned kWidth = 8;
+constexpr unsigned kHeight = 6;
+
+struct BitmapDeleter
+{
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+/// Colour of pixel (x, y), top-down: red across, green down, blue a checker.
+void colourAt(unsigned x, unsigned y, std::uint8_t rgb[3])
+{
+    rgb[0] = static_cast<std::uint8_t>(x * 32);
+    rgb[1] = static_cast<std::uint8_t>(y * 40);
+    rgb[2] = ((x + y) & 1) ? 200 : 30;
+}
+
+Bitmap picture(unsigned bpp)
+{
+    Bitmap bitmap(FreeImage_Allocate(kWidth, kHeight, static_cast<int>(bpp)));
+    const unsigned step = bpp / 8;
+    for (unsigned y = 0; y < kHeight; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(kHeight - 1 - y));
+        for (unsigned x = 0; x < kWidth; ++x) {
+            std::uint8_t rgb[3];
+            colourAt(x, y, rgb);
+            row[x * step + FI_RGBA_RED] = rgb[0];
+            row[x * step + FI_RGBA_GREEN] = rgb[1];
+            row[x * step + FI_RGBA_BLUE] = rgb[2];
+            if (step == 4) {
+                row[x * step + FI_RGBA_ALPHA] = 255;
+            }
+        }
+    }
+    return bitmap;
+}
+
+Bytes encode(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags = 0)
+{
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    Bytes bytes;
+    if (FreeImage_SaveToMemory(fif, bitmap, memory, flags)) {
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        FreeImage_AcquireMemory(memory, &data, &size);
+        bytes.assign(data, data + size);
+    }
+    FreeImage_CloseMemory(memory);
+    return bytes;
+}
+
+void be16(Bytes& out, unsigned v)
+{
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+void be32(Bytes& out, std::uint32_t v)
+{
+    be16(out, v >> 16);
+    be16(out, v & 0xFFFF);
+}
+void le16(Bytes& out, unsigned v)
+{
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void le32(Bytes& out, std::uint32_t v)
+{
+    le16(out, v & 0xFFFF);
+    le16(out, v >> 16);
+}
+
+/// PC Paintbrush, version 5, 24-bit as three RLE-coded planes per line.
+Bytes pcx()
+{
+    Bytes out = {0x0A, 5, 1, 8};
+    le16(out, 0);
+    le16(out, 0);
+    le16(out, kWidth - 1);
+    le16(out, kHeight - 1);
+    le16(out, 72);
+    le16(out, 72);
+    out.resize(out.size() + 48, 0); // 16-colour palette
+    out.push_back(0);                // reserved
+    out.push_back(3);                // planes
+    le16(out, kWidth);               // bytes per line (even)
+    le16(out, 1);                    // colour palette
+    out.resize(128, 0);
+    for (unsigned y = 0; y < kHeight; ++y) {
+        for (int plane = 0; plane < 3; ++plane) {
+            for (unsigned x = 0; x < kWidth; ++x) {
+                std::uint8_t rgb[3];
+                colourAt(x, y, rgb);
+                if (rgb[plane] >= 0xC0) {
+                    out.push_back(0xC1); // a run of one
+                }
+                out.push_back(rgb[plane]);
+            }
+        }
+    }
+    return out;
+}
+
+/// Sun raster, standard 24-bit (blue, green, red; rows padded to 16 bits).
+Bytes ras()
+{
+    Bytes out;
+    be32(out, 0x59A66A95);
+    be32(out, kWidth);
+    be32(out, kHeight);
+    be32(out, 24);
+    be32(out, kWidth * kHeight * 3);
+    be32(out, 1);
+    be32(out, 0);
+    be32(out, 0);
+    for (unsigned y = 0; y < kHeight; ++y) {
+        for (unsigned x = 0; x < kWidth; ++x) {
+            std::uint8_t rgb[3];
+            colourAt(x, y, rgb);
+            out.insert(out.end(), {rgb[2], rgb[1], rgb[0]});
+        }
+    }
+    return out;
+}
+
+/// SGI image, verbatim, three channels, rows bottom-up per channel.
+Bytes sgi()
+{
+    Bytes out;
+    be16(out, 474);
+    out.push_back(0); // verbatim
+    out.push_back(1); // one byte per channel
+    be16(out, 3);
+    be16(out, kWidth);
+    be16(out, kHeight);
+    be16(out, 3);
+    be32(out, 0);
+    be32(out, 255);
+    out.resize(512, 0);
+    for (int channel = 0; channel < 3; ++channel) {
+        for (unsigned row = 0; row < kHeight; ++row) {
+            for (unsigned x = 0; x < kWidth; ++x) {
+                std::uint8_t rgb[3];
+                colourAt(x, kHeight - 1 - row, rgb);
+                out.push_back(rgb[channel]);
+            }
+        }
+    }
+    return out;
+}
+
+/// DirectDraw surface, uncompressed 32-bit BGRA, top-down.
+Bytes dds()
+{
+    Bytes out = {'D', 'D', 'S', ' '};
+    le32(out, 124);
+    le32(out, 0x100F); // caps, height, width, pitch, pixel format
+    le32(out, kHeight);
+    le32(out, kWidth);
+    le32(out, kWidth * 4);
+    le32(out, 0);
+    le32(out, 0);
+    out.resize(out.size() + 44, 0);
+    le32(out, 32);
+    le32(out, 0x41); // RGB with alpha
+    le32(out, 0);
+    le32(out, 32);
+    le32(out, 0x00FF0000);
+    le32(out, 0x0000FF00);
+    le32(out, 0x000000FF);
+    le32(out, 0xFF000000);
+    le32(out, 0x1000);
+    out.resize(128, 0);
+    for (unsigned y = 0; y < kHeight; ++y) {
+        for (unsigned x = 0; x < kWidth; ++x) {
+            std::uint8_t rgb[3];
+            colourAt(x, y, rgb);
+            out.insert(out.end(), {rgb[2], rgb[1], rgb[0], 255});
+        }
+    }
+    return out;
+}
+
+/// IFF interleaved bitmap: one plane, two colours, uncompressed, 16 wide.
+Bytes iff()
+{
+    Bytes body;
+    Bytes out = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M', 'B', 'M', 'H', 'D'};
+    be32(out, 20);
+    be16(out, 16);
+    be16(out, kHeight);
+    be16(out, 0);
+    be16(out, 0);
+    out.insert(out.end(), {1, 0, 0, 0});
+    be16(out, 0);
+    out.insert(out.end(), {1, 1});
+    be16(out, 16);
+    be16(out, kHeight);
+    out.insert(out.end(), {'C', 'M', 'A', 'P', 0, 0, 0, 6, 20, 40, 60, 230, 200, 10});
+    out.insert(out.end(), {'B', 'O', 'D', 'Y'});
+    be32(out, 2 * kHeight);
+    for (unsigned y = 0; y < kHeight; ++y) {
+        out.push_back(static_cast<std::uint8_t>(0xF0 >> (y % 4)));
+        out.push_back(static_cast<std::uint8_t>(0x5A ^ y));
+    }
+    const std::uint32_t formSize = static_cast<std::uint32_t>(out.size() - 8);
+    for (int i = 0; i < 4; ++i) {
+        out[4 + i] = static_cast<std::uint8_t>(formSize >> (24 - 8 * i));
+    }
+    return out;
+}
+
+/// Dr. Halo CUT: 8-bit lines, each coded as runs and literal strings.
+Bytes cut()
+{
+    Bytes out;
+    le16(out, kWidth);
+    le16(out, kHeight);
+    le16(out, 0);
+    for (unsigned y = 0; y < kHeight; ++y) {
+        Bytes line;
+        line.push_back(0x80 | 3); // a run of three
+        line.push_back(static_cast<std::uint8_t>(y * 30));
+        line.push_back(static_cast<std::uint8_t>(kWidth - 3)); // literals
+        for (unsigned x = 3; x < kWidth; ++x) {
+            line.push_back(static_cast<std::uint8_t>(x * 25 + y));
+        }
+        line.push_back(0); // end of line
+        le16(out, static_cast<unsigned>(line.size()));
+        out.insert(out.end(), line.begin(), line.end());
+    }
+    return out;
+}
+
+/// Multiple-image network graphics: a header and one embedded PNG image.
+Bytes mng(const Bytes& png)
+{
+    Bytes out = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes mhdr = {'M', 'H', 'D', 'R'};
+    be32(mhdr, kWidth);
+    be32(mhdr, kHeight);
+    be32(mhdr, 1);
+    be32(mhdr, 1);
+    be32(mhdr, 1);
+    be32(mhdr, 0);
+    be32(mhdr, 1);
+    be32(out, 28);
+    out.insert(out.end(), mhdr.begin(), mhdr.end());
+    // A CRC the reader does not check for MNG chunks of its own.
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t byte : mhdr) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    be32(out, ~crc);
+    out.insert(out.end(), png.begin() + 8, png.end());
+    out.insert(out.end(), {0, 0, 0, 0, 'M', 'E', 'N', 'D', 0x21, 0x20, 0xF7, 0xD5});
+    return out;
+}
+
+bool write(const std::string& folder, const std::string& name, const Bytes& bytes)
+{
+    if (bytes.empty()) {
+        std::fprintf(stderr, "image_seed_writer: %s could not be made\n", name.c_str());
+        return false;
+    }
+    const std::string path = folder + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::fprintf(stderr, "image_seed_writer: cannot write %s\n", path.c_str());
+        return false;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    Bitmap rgb = picture(24);
+    Bitmap rgba = picture(32);
+    Bitmap grey(FreeImage_ConvertToGreyscale(rgb.get()));
+    Bitmap mono(FreeImage_Threshold(rgb.get(), 100));
+    Bitmap paletted(FreeImage_ColorQuantizeEx(rgb.get(), FIQ_NNQUANT, 16));
+    Bitmap floats(FreeImage_ConvertToRGBF(rgb.get()));
+    Bitmap icon(FreeImage_Rescale(rgba.get(), 16, 16, FILTER_BOX));
+    // OpenJPEG's default five wavelet levels need 32 pixels a side.
+    Bitmap larger(FreeImage_Rescale(rgb.get(), 32, 32, FILTER_BOX));
+    const Bytes png = encode(rgb.get(), FIF_PNG);
+
+    bool ok = true;
+    ok &= write(folder, "picture.bmp", encode(rgb.get(), FIF_BMP));
+    ok &= write(folder, "picture.cut", cut());
+    ok &= write(folder, "picture.dds", dds());
+    ok &= write(folder, "picture.exr", encode(floats.get(), FIF_EXR, EXR_NONE));
+    ok &= write(folder, "picture-zip.exr", encode(floats.get(), FIF_EXR, EXR_ZIP));
+    ok &= write(folder, "picture.gif", encode(paletted.get(), FIF_GIF));
+    ok &= write(folder, "picture.ico", encode(icon.get(), FIF_ICO));
+    ok &= write(folder, "picture.iff", iff());
+    ok &= write(folder, "picture.hdr", encode(floats.get(), FIF_HDR));
+    ok &= write(folder, "picture.jpg", encode(rgb.get(), FIF_JPEG, JPEG_QUALITYGOOD));
+    ok &= write(folder, "picture-progressive.jpg", encode(rgb.get(), FIF_JPEG, JPEG_PROGRESSIVE));
+    ok &= write(folder, "picture.jp2", encode(larger.get(), FIF_JP2));
+    ok &= write(folder, "picture.j2k", encode(larger.get(), FIF_J2K));
+    ok &= write(folder, "picture.mng", mng(png));
+    ok &= write(folder, "picture.pbm", encode(mono.get(), FIF_PBMRAW));
+    ok &= write(folder, "picture-ascii.pbm", encode(mono.get(), FIF_PBM));
+    ok &= write(folder, "picture.pcx", pcx());
+    ok &= write(folder, "picture.pgm", encode(grey.get(), FIF_PGMRAW));
+    ok &= write(folder, "picture.png", png);
+    ok &= write(folder, "picture-alpha.png", encode(rgba.get(), FIF_PNG));
+    ok &= write(folder, "picture.ppm", encode(rgb.get(), FIF_PPMRAW));
+    ok &= write(folder, "picture-ascii.ppm", encode(rgb.get(), FIF_PPM));
+    ok &= write(folder, "picture.psd", encode(rgb.get(), FIF_PSD));
+    ok &= write(folder, "picture.ras", ras());
+    ok &= write(folder, "picture.sgi", sgi());
+    ok &= write(folder, "picture.tga", encode(rgb.get(), FIF_TARGA));
+    ok &= write(folder, "picture-rle.tga", encode(rgba.get(), FIF_TARGA, TARGA_SAVE_RLE));
+    ok &= write(folder, "picture.tif", encode(rgb.get(), FIF_TIFF, TIFF_LZW));
+    ok &= write(folder, "picture-float.tif", encode(floats.get(), FIF_TIFF, TIFF_NONE));
+    return ok ? 0 : 1;
+}

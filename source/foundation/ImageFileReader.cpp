@@ -1,0 +1,728 @@
+#include "foundation/ImageFileReader.h"
+
+#include "foundation/FileLoadException.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMARET_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMARET_ADDRESS_SANITIZER 1
+#endif
+#if defined(LUMARET_ADDRESS_SANITIZER)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace ProcessingEngine
+{
+namespace
+{
+const char* const kCorruptTitle = "File appears to be corrupt";
+const char* const kUnknownTitle = "An unknown error occurred during loading a file";
+
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+// The fuzzer runs many decodes a second on a CI machine: pictures the program
+// would open but that take a gigabyte are left out there.
+// A decode the library spins on ends sooner, too.
+constexpr std::uint64_t kEffectiveMaxPixels = std::uint64_t{1} << 20;
+constexpr int kEffectiveDecodeSeconds = 1;
+#else
+constexpr std::uint64_t kEffectiveMaxPixels = ImageFileReader::kMaxPixels;
+constexpr int kEffectiveDecodeSeconds = ImageFileReader::kDecodeSeconds;
+#endif
+
+struct BitmapDeleter
+{
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using BitmapPointer = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+struct MemoryDeleter
+{
+    void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
+};
+using MemoryPointer = std::unique_ptr<FIMEMORY, MemoryDeleter>;
+
+/// The formats of the open dialog, as FreeImage tells them apart (PNM files
+/// come as plain and raw variants, JPEG 2000 as a bare code stream or a JP2
+/// file).
+bool isListedFormat(FREE_IMAGE_FORMAT fif)
+{
+    switch (fif) {
+    case FIF_BMP:
+    case FIF_CUT:
+    case FIF_DDS:
+    case FIF_EXR:
+    case FIF_FAXG3:
+    case FIF_GIF:
+    case FIF_ICO:
+    case FIF_IFF:
+    case FIF_HDR:
+    case FIF_JPEG:
+    case FIF_J2K:
+    case FIF_JP2:
+    case FIF_MNG:
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PCD:
+    case FIF_PCX:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PNG:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+    case FIF_PSD:
+    case FIF_RAS:
+    case FIF_SGI:
+    case FIF_TARGA:
+    case FIF_TIFF:
+    case FIF_RAW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::uint32_t bigEndian16(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 8) | p[1];
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+std::uint32_t littleEndian16(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
+}
+
+std::uint32_t littleEndian32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+}
+
+/// Keeps the largest width and height seen.
+struct SizeClaims
+{
+    bool found = false;
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+
+    void add(std::uint64_t w, std::uint64_t h)
+    {
+        found = true;
+        width = std::max(width, w);
+        height = std::max(height, h);
+    }
+};
+
+/// GIF: the logical screen and the first image's descriptor (the reader
+/// takes the first image's own size).
+void gifClaims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
+{
+    if (size < 13) {
+        return;
+    }
+    claims.add(littleEndian16(data + 6), littleEndian16(data + 8));
+    std::size_t at = 13;
+    if (data[10] & 0x80) {
+        at += 3u * (std::size_t{1} << ((data[10] & 7) + 1));
+    }
+    while (at < size) {
+        const std::uint8_t block = data[at];
+        if (block == 0x2C) {
+            if (at + 9 <= size) {
+                claims.add(littleEndian16(data + at + 5), littleEndian16(data + at + 7));
+            }
+            return;
+        }
+        if (block != 0x21 || at + 2 > size) {
+            return;
+        }
+        at += 2; // introducer and label, then sub-blocks up to an empty one
+        while (at < size && data[at] != 0) {
+            at += std::size_t{data[at]} + 1;
+        }
+        ++at;
+    }
+}
+
+/// MNG: the frame size of the stream and of every embedded PNG or JNG image.
+void mngClaims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
+{
+    std::size_t at = 8;
+    while (at + 8 <= size) {
+        const std::uint64_t length = bigEndian32(data + at);
+        const std::uint8_t* type = data + at + 4;
+        if ((std::memcmp(type, "MHDR", 4) == 0 || std::memcmp(type, "IHDR", 4) == 0 ||
+             std::memcmp(type, "JHDR", 4) == 0) &&
+            at + 16 <= size) {
+            claims.add(bigEndian32(data + at + 8), bigEndian32(data + at + 12));
+        }
+        at += 12 + length;
+    }
+}
+
+/// IFF: the bitmap header chunk of a FORM.
+void iffClaims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
+{
+    std::size_t at = 12;
+    while (at + 8 <= size) {
+        const std::uint64_t length = bigEndian32(data + at + 4);
+        if (std::memcmp(data + at, "BMHD", 4) == 0) {
+            if (at + 12 <= size) {
+                claims.add(bigEndian16(data + at + 8), bigEndian16(data + at + 10));
+            }
+            return;
+        }
+        at += 8 + length + (length & 1);
+    }
+}
+
+/// JPEG 2000: the image size of the first code stream (SOC followed by SIZ),
+/// and the JP2 image header box.
+void jpeg2000Claims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
+{
+    static const std::uint8_t kCodeStream[] = {0xFF, 0x4F, 0xFF, 0x51};
+    const std::uint8_t* end = data + size;
+    const std::uint8_t* soc = std::search(data, end, kCodeStream, kCodeStream + 4);
+    if (soc != end && end - soc >= 24) {
+        const std::uint64_t xEnd = bigEndian32(soc + 8), yEnd = bigEndian32(soc + 12);
+        const std::uint64_t xOrigin = bigEndian32(soc + 16), yOrigin = bigEndian32(soc + 20);
+        claims.add(xEnd > xOrigin ? xEnd - xOrigin : 0, yEnd > yOrigin ? yEnd - yOrigin : 0);
+    }
+    static const std::uint8_t kImageHeader[] = {'i', 'h', 'd', 'r'};
+    const std::uint8_t* ihdr = std::search(data, end, kImageHeader, kImageHeader + 4);
+    if (ihdr != end && end - ihdr >= 12) {
+        claims.add(bigEndian32(ihdr + 8), bigEndian32(ihdr + 4));
+    }
+}
+
+/// What the image library says while it reads. The child process that
+/// decodes is single-threaded, and the in-process route serves tests and
+/// the fuzzer, which load one file at a time; the messages are per thread all
+/// the same.
+thread_local std::vector<std::string>* gMessages = nullptr;
+
+void collectMessage(FREE_IMAGE_FORMAT, const char* message)
+{
+    if (gMessages && gMessages->size() < 16) {
+        gMessages->emplace_back(message ? message : "");
+    }
+}
+
+/// Whether a message the library sent while returning a bitmap reports a
+/// fatal error. libjpeg sends its warnings (a file cut short: "Premature end
+/// of JPEG file", grey to the end) through the same channel as errors, and
+/// its only error that still returns a bitmap is an unknown marker; libpng's
+/// errors never return a bitmap, its warnings do. Every other reader sends
+/// messages only for errors.
+bool isFatal(FREE_IMAGE_FORMAT fif, const std::string& message)
+{
+    if (fif == FIF_JPEG) {
+        return message.rfind("Unsupported marker type", 0) == 0;
+    }
+    return fif != FIF_PNG;
+}
+
+FREE_IMAGE_FORMAT detectFormat(FIMEMORY* memory, const std::string& fileName)
+{
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
+    if (fif == FIF_UNKNOWN && !fileName.empty()) {
+        fif = FreeImage_GetFIFFromFilename(fileName.c_str());
+    }
+    return fif;
+}
+
+/// Makes a bitmap OpenGL cannot take (paletted, 1- to 16-bit) a 32-bit one.
+BitmapPointer usableLayout(BitmapPointer bitmap)
+{
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
+    const unsigned bpp = FreeImage_GetBPP(bitmap.get());
+    const bool usable = type == FIT_BITMAP ? (bpp == 24 || bpp == 32)
+                                           : (type == FIT_UINT16 || type == FIT_INT16 || type == FIT_UINT32 ||
+                                              type == FIT_INT32 || type == FIT_FLOAT || type == FIT_DOUBLE ||
+                                              type == FIT_RGB16 || type == FIT_RGBA16 || type == FIT_RGBF ||
+                                              type == FIT_RGBAF);
+    if (usable) {
+        return bitmap;
+    }
+    BitmapPointer converted(FreeImage_ConvertTo32Bits(bitmap.get()));
+    if (!converted) {
+        throw FileLoadException(kUnknownTitle, "INTERNAL ERROR: Could not convert the image to a usable format", 3);
+    }
+    return converted;
+}
+
+// ---- the child process ----------------------------------------------------
+
+/// What the child writes at the start of its shared file, followed by the
+/// bitmap's pixel rows as FreeImage holds them.
+struct ChildReport
+{
+    static constexpr std::uint32_t kMagic = 0x4C4D5254;
+    std::uint32_t magic;
+    std::int32_t failed; // 1: a FileLoadException, described below
+    std::int32_t code;
+    char title[128];
+    char details[512];
+    std::uint32_t imageType;
+    std::uint32_t bitsPerPixel;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t pitch;
+    std::uint32_t redMask;
+    std::uint32_t greenMask;
+    std::uint32_t blueMask;
+};
+
+void copyText(char* to, std::size_t capacity, const std::string& text)
+{
+    const std::size_t n = std::min(capacity - 1, text.size());
+    std::memcpy(to, text.data(), n);
+    to[n] = '\0';
+}
+
+bool writeAll(int fd, const void* data, std::size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, p, std::min<std::size_t>(size, std::size_t{1} << 30));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool readAllAt(int fd, void* data, std::size_t size, off_t offset)
+{
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, p, std::min<std::size_t>(size, std::size_t{1} << 30), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        p += got;
+        size -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+constexpr int kChildWroteReport = 0;
+constexpr int kChildFailedToWrite = 3;
+constexpr int kChildCrashed = 4;
+
+#if defined(LUMARET_ADDRESS_SANITIZER)
+void leaveChildAfterSanitizerReport()
+{
+    ::_exit(kChildCrashed);
+}
+#endif
+
+/// Runs in the child: decode, report, leave without running anything of the
+/// parent's (no atexit handlers, no destructors of its objects).
+[[noreturn]] void runChild(int reportFd, const std::uint8_t* data, std::size_t size, const std::string& fileName)
+{
+    // Library chatter and a crash report have no reader here.
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    if (devNull >= 0) {
+        ::dup2(devNull, STDERR_FILENO);
+        ::close(devNull);
+    }
+    struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+#if defined(LUMARET_ADDRESS_SANITIZER)
+    // The sanitizer reserves terabytes of address space, so no address-space
+    // limit here; a report from it (or from a fuzzer's hooks) ends only the
+    // child.
+    __sanitizer_set_death_callback(leaveChildAfterSanitizerReport);
+#else
+    // Address space the child may add to what it inherited: twice the
+    // largest picture as 32-bit float RGBA (reader and conversion), plus room
+    // for the readers' own tables.
+    const std::uint64_t budget = 2 * kEffectiveMaxPixels * 16 + (std::uint64_t{1} << 30);
+    struct rlimit current;
+    if (::getrlimit(RLIMIT_AS, &current) == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) {
+                pages = 0;
+            }
+            std::fclose(statm);
+        }
+        const std::uint64_t inherited = static_cast<std::uint64_t>(pages) * ::sysconf(_SC_PAGESIZE);
+        const rlim_t wanted = static_cast<rlim_t>(inherited + budget);
+        if (current.rlim_max == RLIM_INFINITY || wanted < current.rlim_max) {
+            struct rlimit limit = {wanted, current.rlim_max};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+    }
+#endif
+    ChildReport report;
+    std::memset(&report, 0, sizeof report);
+    report.magic = ChildReport::kMagic;
+    BitmapPointer bitmap;
+    try {
+        bitmap.reset(ImageFileReader::decodeInProcess(data, size, fileName));
+    } catch (const FileLoadException& e) {
+        report.failed = 1;
+        report.code = e.getCode();
+        copyText(report.title, sizeof report.title, e.getTitle());
+        copyText(report.details, sizeof report.details, e.hasDetails() ? e.getDetails() : std::string());
+    } catch (...) {
+        report.failed = 1;
+        report.code = 2;
+        copyText(report.title, sizeof report.title, kCorruptTitle);
+    }
+    if (bitmap) {
+        report.imageType = FreeImage_GetImageType(bitmap.get());
+        report.bitsPerPixel = FreeImage_GetBPP(bitmap.get());
+        report.width = FreeImage_GetWidth(bitmap.get());
+        report.height = FreeImage_GetHeight(bitmap.get());
+        report.pitch = FreeImage_GetPitch(bitmap.get());
+        report.redMask = FreeImage_GetRedMask(bitmap.get());
+        report.greenMask = FreeImage_GetGreenMask(bitmap.get());
+        report.blueMask = FreeImage_GetBlueMask(bitmap.get());
+    }
+    bool written = writeAll(reportFd, &report, sizeof report);
+    if (bitmap && written) {
+        written = writeAll(reportFd, FreeImage_GetBits(bitmap.get()),
+                           static_cast<std::size_t>(report.pitch) * report.height);
+    }
+    ::_exit(written ? kChildWroteReport : kChildFailedToWrite);
+}
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd = -1) : fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd; }
+    void reset()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        fd = -1;
+    }
+
+private:
+    int fd;
+};
+
+/// Waits for the child to end, at most until `deadline`; a child still
+/// running then is killed. Returns the wait status.
+int waitForChild(pid_t child, int watchFd, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ::kill(child, SIGKILL);
+            break;
+        }
+        struct pollfd watch = {watchFd, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready > 0) {
+            break; // the child's end of the pipe closed: it has ended
+        }
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            return status;
+        }
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+[[noreturn]] void throwCorrupt()
+{
+    throw FileLoadException(kCorruptTitle, "", 2);
+}
+} // namespace
+
+void ImageFileReader::checkSize(std::uint64_t width, std::uint64_t height)
+{
+    if (width <= kMaxSide && height <= kMaxSide && width * height <= kEffectiveMaxPixels) {
+        return;
+    }
+    throw FileLoadException(kUnknownTitle,
+                            "The picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                                " pixels; Lumaret opens pictures of at most " + std::to_string(kMaxSide) +
+                                " pixels a side and " + std::to_string(kEffectiveMaxPixels) + " pixels in all.",
+                            3);
+}
+
+bool ImageFileReader::claimedSize(int fif, const std::uint8_t* data, std::size_t size, std::uint64_t& width,
+                                  std::uint64_t& height)
+{
+    SizeClaims claims;
+    switch (fif) {
+    case FIF_GIF:
+        gifClaims(data, size, claims);
+        break;
+    case FIF_DDS:
+        if (size >= 20) {
+            claims.add(littleEndian32(data + 16), littleEndian32(data + 12));
+        }
+        break;
+    case FIF_SGI:
+        if (size >= 10) {
+            claims.add(bigEndian16(data + 6), bigEndian16(data + 8));
+        }
+        break;
+    case FIF_IFF:
+        iffClaims(data, size, claims);
+        break;
+    case FIF_MNG:
+        mngClaims(data, size, claims);
+        break;
+    case FIF_J2K:
+    case FIF_JP2:
+        jpeg2000Claims(data, size, claims);
+        break;
+    default:
+        break;
+    }
+    width = claims.width;
+    height = claims.height;
+    return claims.found;
+}
+
+std::vector<std::uint8_t> ImageFileReader::withoutJPEGMetadata(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+        return std::vector<std::uint8_t>(data, data + size);
+    }
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    out.insert(out.end(), data, data + 2);
+    std::size_t at = 2;
+    while (at < size) {
+        if (data[at] != 0xFF) {
+            // Entropy-coded data: copied up to the next marker (0xFF followed
+            // by neither a stuffed 0 nor a restart marker nor fill).
+            const std::size_t start = at;
+            while (at < size) {
+                if (data[at] == 0xFF && at + 1 < size && data[at + 1] != 0x00 &&
+                    !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7) && data[at + 1] != 0xFF) {
+                    break;
+                }
+                ++at;
+            }
+            out.insert(out.end(), data + start, data + at);
+            continue;
+        }
+        // A marker, possibly after fill bytes.
+        std::size_t markerAt = at;
+        while (markerAt + 1 < size && data[markerAt + 1] == 0xFF) {
+            ++markerAt;
+        }
+        if (markerAt + 1 >= size) {
+            out.insert(out.end(), data + at, data + size);
+            break;
+        }
+        const std::uint8_t marker = data[markerAt + 1];
+        const bool standalone = marker == 0xD8 || marker == 0xD9 || marker == 0x01 || marker == 0x00 ||
+                                (marker >= 0xD0 && marker <= 0xD7);
+        if (standalone) {
+            out.insert(out.end(), data + at, data + markerAt + 2);
+            at = markerAt + 2;
+            if (marker == 0xD9) {
+                out.insert(out.end(), data + at, data + size);
+                break;
+            }
+            continue;
+        }
+        if (markerAt + 4 > size) {
+            out.insert(out.end(), data + at, data + size);
+            break;
+        }
+        const std::size_t length = bigEndian16(data + markerAt + 2);
+        const std::size_t segmentEnd = markerAt + 2 + length;
+        const bool application = marker >= 0xE0 && marker <= 0xEF;
+        bool drop = marker == 0xFE || (application && marker != 0xE0 && marker != 0xEE);
+        if (marker == 0xE0) {
+            static const char kJFIF[] = "JFIF";
+            drop = length < 7 || segmentEnd > size || std::memcmp(data + markerAt + 4, kJFIF, 5) != 0;
+        }
+        if (drop) {
+            at = std::min(segmentEnd, size);
+            continue;
+        }
+        const std::size_t copyEnd = std::min(segmentEnd, size);
+        out.insert(out.end(), data + at, data + copyEnd);
+        at = copyEnd;
+    }
+    return out;
+}
+
+FIBITMAP* ImageFileReader::decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName)
+{
+    if (size > std::numeric_limits<DWORD>::max()) {
+        throw FileLoadException(kUnknownTitle,
+                                "The file is larger than the 4 GiB the image library can read.", 3);
+    }
+    // FreeImage only reads from a memory stream opened on data it is given.
+    std::uint8_t* bytes = const_cast<std::uint8_t*>(data);
+    MemoryPointer memory(FreeImage_OpenMemory(bytes, static_cast<DWORD>(size)));
+    if (!memory) {
+        throw FileLoadException(kUnknownTitle, "", 3);
+    }
+    const FREE_IMAGE_FORMAT fif = detectFormat(memory.get(), fileName);
+    if (fif == FIF_UNKNOWN || !isListedFormat(fif) || !FreeImage_FIFSupportsReading(fif)) {
+        throw FileLoadException("File format not recognized", "", 1);
+    }
+    std::vector<std::uint8_t> stripped;
+    if (fif == FIF_JPEG) {
+        stripped = withoutJPEGMetadata(data, size);
+        memory.reset(FreeImage_OpenMemory(stripped.data(), static_cast<DWORD>(stripped.size())));
+        if (!memory) {
+            throw FileLoadException(kUnknownTitle, "", 3);
+        }
+    }
+
+    std::uint64_t width = 0, height = 0;
+    if (claimedSize(fif, data, size, width, height)) {
+        checkSize(width, height);
+    }
+
+    std::vector<std::string> messages;
+    struct MessageScope
+    {
+        explicit MessageScope(std::vector<std::string>* messages)
+        {
+            gMessages = messages;
+            FreeImage_SetOutputMessage(collectMessage);
+        }
+        ~MessageScope() { gMessages = nullptr; }
+    } scope(&messages);
+
+    if (FreeImage_FIFSupportsNoPixels(fif)) {
+        BitmapPointer header(FreeImage_LoadFromMemory(fif, memory.get(), FIF_LOAD_NOPIXELS));
+        if (!header) {
+            throwCorrupt();
+        }
+        checkSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()));
+        FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
+    }
+
+    messages.clear();
+    const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
+    BitmapPointer bitmap(FreeImage_LoadFromMemory(fif, memory.get(), flags));
+    if (!bitmap || !FreeImage_HasPixels(bitmap.get())) {
+        throwCorrupt();
+    }
+    for (const std::string& message : messages) {
+        if (isFatal(fif, message)) {
+            throwCorrupt();
+        }
+    }
+    if (FreeImage_GetWidth(bitmap.get()) == 0 || FreeImage_GetHeight(bitmap.get()) == 0) {
+        throwCorrupt();
+    }
+    checkSize(FreeImage_GetWidth(bitmap.get()), FreeImage_GetHeight(bitmap.get()));
+    return usableLayout(std::move(bitmap)).release();
+}
+
+FIBITMAP* ImageFileReader::decode(const std::uint8_t* data, std::size_t size, const std::string& fileName)
+{
+    FileDescriptor report(::memfd_create("lumaret-decoded-image", MFD_CLOEXEC));
+    int pipeFds[2];
+    if (report.get() < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        throw FileLoadException(kUnknownTitle, "Could not prepare reading the file: " +
+                                                   std::string(std::strerror(errno)), 3);
+    }
+    FileDescriptor watch(pipeFds[0]);
+    FileDescriptor childEnd(pipeFds[1]);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        throw FileLoadException(kUnknownTitle, "Could not start reading the file: " +
+                                                   std::string(std::strerror(errno)), 3);
+    }
+    if (child == 0) {
+        runChild(report.get(), data, size, fileName);
+    }
+    childEnd.reset();
+    const int status =
+        waitForChild(child, watch.get(), std::chrono::steady_clock::now() + std::chrono::seconds(kEffectiveDecodeSeconds));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != kChildWroteReport) {
+        // The reader crashed, ran out of memory or time.
+        throwCorrupt();
+    }
+
+    ChildReport header;
+    if (!readAllAt(report.get(), &header, sizeof header, 0) || header.magic != ChildReport::kMagic) {
+        throwCorrupt();
+    }
+    if (header.failed) {
+        header.title[sizeof header.title - 1] = '\0';
+        header.details[sizeof header.details - 1] = '\0';
+        throw FileLoadException(std::string(header.title), std::string(header.details), header.code);
+    }
+    // The child is trusted no further than the file: its report is checked
+    // like one.
+    if (header.width == 0 || header.height == 0) {
+        throwCorrupt();
+    }
+    checkSize(header.width, header.height);
+    BitmapPointer bitmap(FreeImage_AllocateT(static_cast<FREE_IMAGE_TYPE>(header.imageType),
+                                             static_cast<int>(header.width), static_cast<int>(header.height),
+                                             static_cast<int>(header.bitsPerPixel), header.redMask,
+                                             header.greenMask, header.blueMask));
+    if (!bitmap || FreeImage_GetPitch(bitmap.get()) != header.pitch ||
+        FreeImage_GetBPP(bitmap.get()) != header.bitsPerPixel) {
+        throwCorrupt();
+    }
+    const std::size_t bytes = static_cast<std::size_t>(header.pitch) * header.height;
+    if (!readAllAt(report.get(), FreeImage_GetBits(bitmap.get()), bytes, sizeof header)) {
+        throwCorrupt();
+    }
+    return usableLayout(std::move(bitmap)).release();
+}
+} // namespace ProcessingEngine

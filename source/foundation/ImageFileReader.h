@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FIBITMAP;
+
+namespace ProcessingEngine
+{
+/// Decodes image files that may come from anywhere (cameras, the web,
+/// e-mail) into FreeImage bitmaps that `ImageCPU` can adopt as they are.
+///
+/// A file ends either in a bitmap or in a `FileLoadException`, never in a
+/// crash, a hang or gigabytes of memory for a few bytes:
+/// - only the formats the open dialog lists are read (the others are code 1);
+/// - the picture's size is read from the header before any pixel memory is
+///   taken, and pictures larger than `kMaxSide` a side or `kMaxPixels` in all
+///   are refused (code 3);
+/// - JPEG metadata segments (EXIF, XMP, IPTC, ICC, comments) are removed
+///   before decoding: nothing in the program reads them, and the image
+///   library's metadata readers are where hostile files crashed it;
+/// - the image library runs in a child process (`decode`), so a fault in it
+///   costs the load, not the program: a crash, a decode that runs past
+///   `kDecodeSeconds` or a child that runs out of memory is code 2;
+/// - a truncated file that still decodes gives its picture as before, but a
+///   bitmap returned after the library reported a fatal error is code 2.
+/// All functions may be called from any thread; none keeps state.
+class ImageFileReader
+{
+public:
+    /// Largest width or height of a picture the program opens: JPEG, the
+    /// default format of Save, cannot hold more than 65500 pixels a side, and
+    /// a picture must be savable the way it was opened.
+    static constexpr std::uint32_t kMaxSide = 65500;
+    /// Largest number of pixels: 2^28 (268 megapixels, 1 GiB as 8-bit RGBA).
+    /// An open picture lives several times over (in main memory, tiled and
+    /// mip-mapped, on the graphics card and in the output buffer), which puts
+    /// 16-bit and float pictures of this size at the limit of a
+    /// well-equipped desktop.
+    static constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+    /// How long the image library may take over one file.
+    static constexpr int kDecodeSeconds = 60;
+
+    /// Decodes `size` bytes of an encoded image file; `fileName` (UTF-8, may
+    /// be empty) is used to tell the format when its content does not. The
+    /// bitmap returned has a layout `ImageCPU` takes as it is (24/32-bit
+    /// colour, 16-bit grey or colour, float grey or colour, wider integer grey
+    /// types); the caller owns it (FreeImage_Unload). Throws
+    /// `FileLoadException` code 1 "File format not recognized", 2 "File
+    /// appears to be corrupt" or 3 "An unknown error occurred during loading a
+    /// file" (too large: the details give the size and the limits; or the
+    /// conversion to a usable layout failed).
+    static FIBITMAP* decode(const std::uint8_t* data, std::size_t size, const std::string& fileName);
+
+    /// The same decoding in this process, without the protection of a child
+    /// process; `decode` runs it in the child. Exposed for tests.
+    static FIBITMAP* decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName);
+
+    /// Throws the too-large `FileLoadException` (code 3) when a picture of
+    /// width × height pixels is beyond `kMaxSide` or `kMaxPixels`.
+    static void checkSize(std::uint64_t width, std::uint64_t height);
+
+    /// The largest width and height that the headers of a file of FreeImage
+    /// format `fif` claim, for the formats whose FreeImage reader cannot
+    /// read the header alone (GIF, DDS, SGI, IFF, MNG, JPEG 2000). False when
+    /// the format is another one or no size could be read.
+    static bool claimedSize(int fif, const std::uint8_t* data, std::size_t size, std::uint64_t& width,
+                            std::uint64_t& height);
+
+    /// A JPEG file without its APP1 to APP13, APP15 and comment segments and
+    /// without APP0 segments other than JFIF (APP14, which tells the colour
+    /// transform, stays). Data that does not start as a JPEG file is returned
+    /// unchanged; a segment cut off by the end of the data is dropped.
+    static std::vector<std::uint8_t> withoutJPEGMetadata(const std::uint8_t* data, std::size_t size);
+};
+} // namespace ProcessingEngine

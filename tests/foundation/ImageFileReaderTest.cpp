@@ -1,0 +1,524 @@
+#include "foundation/ImageFileReader.h"
+
+#include "foundation/FileLoadException.h"
+#include "foundation/ImageCPU.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace ProcessingEngine;
+using Bytes = std::vector<std::uint8_t>;
+
+struct BitmapDeleter
+{
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+/// A 64 x 48 picture of gradients, 24-bit.
+Bitmap gradient(unsigned width = 64, unsigned height = 48)
+{
+    Bitmap bitmap(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 24));
+    for (unsigned y = 0; y < height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(y));
+        for (unsigned x = 0; x < width; ++x) {
+            row[3 * x + FI_RGBA_RED] = static_cast<BYTE>(x * 4);
+            row[3 * x + FI_RGBA_GREEN] = static_cast<BYTE>(y * 5);
+            row[3 * x + FI_RGBA_BLUE] = static_cast<BYTE>((x * y) & 255);
+        }
+    }
+    return bitmap;
+}
+
+Bytes encode(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags = 0)
+{
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    EXPECT_TRUE(FreeImage_SaveToMemory(fif, bitmap, memory, flags));
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(memory, &data, &size);
+    Bytes bytes(data, data + size);
+    FreeImage_CloseMemory(memory);
+    return bytes;
+}
+
+void putBigEndian32(Bytes& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+void putLittleEndian16(Bytes& out, std::uint32_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void putLittleEndian32(Bytes& out, std::uint32_t value)
+{
+    putLittleEndian16(out, value & 0xFFFF);
+    putLittleEndian16(out, value >> 16);
+}
+
+/// CRC-32 as PNG chunks carry it (bit by bit, the reflected polynomial).
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void putPNGChunk(Bytes& out, const char* type, const Bytes& payload)
+{
+    putBigEndian32(out, static_cast<std::uint32_t>(payload.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), payload.begin(), payload.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    putBigEndian32(out, crc32(typed.data(), typed.size()));
+}
+
+/// A PNG of about 100 bytes whose header claims width x height 8-bit RGB
+/// pixels, followed by a few bytes of compressed data.
+Bytes pngClaiming(std::uint32_t width, std::uint32_t height)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes header;
+    putBigEndian32(header, width);
+    putBigEndian32(header, height);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    putPNGChunk(png, "IHDR", header);
+    putPNGChunk(png, "IDAT", {0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01});
+    putPNGChunk(png, "IEND", {});
+    return png;
+}
+
+/// A little-endian TIFF of a few hundred bytes whose one strip claims
+/// width x height 8-bit RGB pixels.
+Bytes tiffClaiming(std::uint32_t width, std::uint32_t height)
+{
+    Bytes tiff = {'I', 'I', 42, 0};
+    putLittleEndian32(tiff, 8);
+    struct Entry
+    {
+        std::uint16_t tag, type;
+        std::uint32_t count, value;
+    };
+    const Entry entries[] = {
+        {256, 4, 1, width},  {257, 4, 1, height}, {258, 3, 1, 8}, {259, 3, 1, 1},      {262, 3, 1, 2},
+        {273, 4, 1, 200},    {277, 3, 1, 3},      {278, 4, 1, height}, {279, 4, 1, 64},
+    };
+    putLittleEndian16(tiff, sizeof entries / sizeof entries[0]);
+    for (const Entry& e : entries) {
+        putLittleEndian16(tiff, e.tag);
+        putLittleEndian16(tiff, e.type);
+        putLittleEndian32(tiff, e.count);
+        putLittleEndian32(tiff, e.value);
+    }
+    putLittleEndian32(tiff, 0);
+    tiff.resize(264, 0x40);
+    return tiff;
+}
+
+/// A GIF header: logical screen and first image of width x height.
+Bytes gifClaiming(std::uint32_t width, std::uint32_t height)
+{
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+    putLittleEndian16(gif, width);
+    putLittleEndian16(gif, height);
+    gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255}); // 2-colour table
+    gif.push_back(0x2C);
+    putLittleEndian16(gif, 0);
+    putLittleEndian16(gif, 0);
+    putLittleEndian16(gif, width);
+    putLittleEndian16(gif, height);
+    gif.insert(gif.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
+    return gif;
+}
+
+/// A 1 x 1 JPEG whose EXIF block claims `entries` directory entries but
+/// holds four: a few hundred bytes in all.
+Bytes jpegWithHostileExif(std::uint16_t entries)
+{
+    Bitmap red(FreeImage_Allocate(1, 1, 24));
+    FreeImage_GetBits(red.get())[FI_RGBA_RED] = 255;
+    const Bytes plain = encode(red.get(), FIF_JPEG, JPEG_QUALITYSUPERB);
+    Bytes exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    putLittleEndian16(exif, entries);
+    for (int i = 0; i < 4; ++i) {
+        // Make (ASCII), 65535 characters at offset 8.
+        exif.insert(exif.end(), {0x0F, 0x01, 2, 0, 0xFF, 0xFF, 0, 0, 8, 0, 0, 0});
+    }
+    Bytes file = {0xFF, 0xD8, 0xFF, 0xE1, static_cast<std::uint8_t>((exif.size() + 2) >> 8),
+                  static_cast<std::uint8_t>(exif.size() + 2)};
+    file.insert(file.end(), exif.begin(), exif.end());
+    file.insert(file.end(), plain.begin() + 2, plain.end());
+    return file;
+}
+
+struct LoadOutcome
+{
+    bool loaded = false;
+    unsigned width = 0, height = 0;
+    int code = -1;
+    std::string title, details;
+};
+
+LoadOutcome load(const Bytes& file, const std::string& name = "")
+{
+    LoadOutcome outcome;
+    try {
+        ImageCPU image(file, name);
+        outcome.loaded = true;
+        outcome.width = image.getWidth();
+        outcome.height = image.getHeight();
+    } catch (const FileLoadException& e) {
+        outcome.code = e.getCode();
+        outcome.title = e.getTitle();
+        outcome.details = e.hasDetails() ? e.getDetails() : "";
+    }
+    return outcome;
+}
+
+Bytes readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ImageFileReader, JPEGWhoseEXIFClaimsThousandsOfEntriesLoadsAsItsPicture)
+{
+    const Bytes file = jpegWithHostileExif(65535);
+    ASSERT_LT(file.size(), 1000u);
+    // In this process too: the metadata never reaches the image library.
+    Bitmap direct(ImageFileReader::decodeInProcess(file.data(), file.size(), ""));
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(FreeImage_GetWidth(direct.get()), 1u);
+
+    ImageCPU image(file, "hostile.jpg");
+    ASSERT_EQ(image.getWidth(), 1u);
+    ASSERT_EQ(image.getHeight(), 1u);
+    ASSERT_EQ(image.getPixelFormat(), PF_BGR);
+    const std::uint8_t* pixel = image.getPixels();
+    EXPECT_GT(pixel[2], 240); // red, in blue-green-red order
+    EXPECT_LT(pixel[1], 15);
+    EXPECT_LT(pixel[0], 15);
+}
+
+TEST(ImageFileReader, JPEGMetadataSegmentsAreRemovedAndTheRestKept)
+{
+    // SOI, APP0 JFIF, APP0 JFXX, APP1, COM, APP14 Adobe, DQT, SOS with
+    // entropy data holding a stuffed 0xFF, a restart marker and a hidden
+    // COM between scans, EOI.
+    const Bytes jfif = {0xFF, 0xE0, 0, 7, 'J', 'F', 'I', 'F', 0};
+    const Bytes jfxx = {0xFF, 0xE0, 0, 7, 'J', 'F', 'X', 'X', 0};
+    const Bytes app1 = {0xFF, 0xE1, 0, 6, 'E', 'x', 'i', 'f'};
+    const Bytes comment = {0xFF, 0xFE, 0, 4, 'h', 'i'};
+    const Bytes adobe = {0xFF, 0xEE, 0, 7, 'A', 'd', 'o', 'b', 'e'};
+    const Bytes dqt = {0xFF, 0xDB, 0, 3, 0x11};
+    const Bytes sos = {0xFF, 0xDA, 0, 3, 0x22, 0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD3, 0x56};
+    const Bytes eoi = {0xFF, 0xD9};
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all = {0xFF, 0xD8};
+        for (const Bytes& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    };
+    const Bytes input = join({jfif, jfxx, app1, comment, adobe, dqt, sos, comment, sos, eoi});
+    const Bytes expected = join({jfif, adobe, dqt, sos, sos, eoi});
+    EXPECT_EQ(ImageFileReader::withoutJPEGMetadata(input.data(), input.size()), expected);
+
+    // A segment cut off by the end of the data is dropped; data that is not
+    // a JPEG file is returned as it is.
+    const Bytes cut = {0xFF, 0xD8, 0xFF, 0xE1, 0x10, 0x00, 'E', 'x'};
+    EXPECT_EQ(ImageFileReader::withoutJPEGMetadata(cut.data(), cut.size()), Bytes({0xFF, 0xD8}));
+    const Bytes other = {'G', 'I', 'F', 0xFF, 0xE1, 0, 2};
+    EXPECT_EQ(ImageFileReader::withoutJPEGMetadata(other.data(), other.size()), other);
+}
+
+TEST(ImageFileReader, SizeLimitAcceptsUpToTheLimitAndRefusesPastIt)
+{
+    struct Row
+    {
+        const char* name;
+        std::uint64_t width, height;
+        bool accepted;
+    };
+    // 65500 = the largest JPEG side; 2^28 = 16384 x 16384 pixels.
+    const Row rows[] = {
+        {"a photograph", 6000, 4000, true},
+        {"widest row", 65500, 1, true},
+        {"one column too wide", 65501, 1, false},
+        {"tallest column", 1, 65500, true},
+        {"one row too tall", 1, 65501, false},
+        {"exactly the pixel limit", 16384, 16384, true},
+        {"one row past the pixel limit", 16384, 16385, false},
+        {"sides within, pixels past", 65500, 4099, false},
+        {"what a 100-byte PNG claimed", 100000, 100000, false},
+        {"sizes whose product wraps in 32 bits", 65536, 65536, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.accepted) {
+            EXPECT_NO_THROW(ImageFileReader::checkSize(row.width, row.height));
+            continue;
+        }
+        try {
+            ImageFileReader::checkSize(row.width, row.height);
+            ADD_FAILURE() << "accepted";
+        } catch (const FileLoadException& e) {
+            EXPECT_EQ(e.getCode(), 3);
+            EXPECT_EQ(e.getTitle(), "An unknown error occurred during loading a file");
+            EXPECT_EQ(e.getDetails(), "The picture is " + std::to_string(row.width) + " x " +
+                                          std::to_string(row.height) +
+                                          " pixels; Lumaret opens pictures of at most 65500 pixels a side and "
+                                          "268435456 pixels in all.");
+        }
+    }
+}
+
+TEST(ImageFileReader, SmallFilesClaimingHugePicturesAreRefusedBeforeTheirPixels)
+{
+    struct Row
+    {
+        const char* name;
+        Bytes file;
+    };
+    const Row rows[] = {
+        {"PNG 100000 x 100000", pngClaiming(100000, 100000)},
+        {"PNG one column past the side", pngClaiming(65501, 1)},
+        {"TIFF 100000 x 100000", tiffClaiming(100000, 100000)},
+        {"GIF 65535 x 65535 (read by our own header check)", gifClaiming(65535, 65535)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_LT(row.file.size(), 4096u);
+        const auto start = std::chrono::steady_clock::now();
+        const LoadOutcome outcome = load(row.file);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(outcome.loaded);
+        EXPECT_EQ(outcome.code, 3);
+        EXPECT_NE(outcome.details.find("Lumaret opens pictures of at most"), std::string::npos) << outcome.details;
+        EXPECT_LT(seconds, 5.0);
+    }
+}
+
+TEST(ImageFileReader, PicturesAtTheSideLimitLoad)
+{
+    Bitmap wide(FreeImage_Allocate(65500, 1, 24));
+    const LoadOutcome atLimit = load(encode(wide.get(), FIF_PNG));
+    EXPECT_TRUE(atLimit.loaded) << atLimit.title << " " << atLimit.details;
+    EXPECT_EQ(atLimit.width, 65500u);
+
+    Bitmap tooWide(FreeImage_Allocate(65501, 1, 24));
+    const LoadOutcome pastLimit = load(encode(tooWide.get(), FIF_PNG));
+    EXPECT_FALSE(pastLimit.loaded);
+    EXPECT_EQ(pastLimit.code, 3);
+}
+
+TEST(ImageFileReader, ClaimedSizesOfFormatsWithoutHeaderOnlyReading)
+{
+    struct Row
+    {
+        const char* name;
+        int fif;
+        Bytes file;
+        bool found;
+        std::uint64_t width, height;
+    };
+    Bytes dds = {'D', 'D', 'S', ' '};
+    putLittleEndian32(dds, 124);
+    putLittleEndian32(dds, 0x1007);
+    putLittleEndian32(dds, 300); // height
+    putLittleEndian32(dds, 70000); // width
+    const Bytes sgi = {0x01, 0xDA, 0, 1, 0, 3, 0x12, 0x34, 0x00, 0x10, 0, 3};
+    Bytes mng = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    putPNGChunk(mng, "MHDR", {0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    putPNGChunk(mng, "IHDR", {0, 1, 0, 0, 0, 0, 0, 5, 8, 2, 0, 0, 0});
+    Bytes iff = {'F', 'O', 'R', 'M', 0, 0, 0, 40, 'I', 'L', 'B', 'M', 'A', 'N', 'N', 'O', 0, 0, 0, 1, 'x', 0,
+                 'B', 'M', 'H', 'D', 0, 0, 0, 20, 0x01, 0x00, 0x00, 0x80};
+    const Bytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0, 41, 0, 0, 0, 0, 0x01, 0x10, 0, 0, 0x00, 0x30,
+                       0, 0, 0, 0x10, 0, 0, 0, 0x08};
+    const Row rows[] = {
+        {"GIF: the larger of screen and image", FIF_GIF, gifClaiming(300, 200), true, 300, 200},
+        {"GIF cut in its header", FIF_GIF, Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, false, 0, 0},
+        {"DDS", FIF_DDS, dds, true, 70000, 300},
+        {"SGI", FIF_SGI, sgi, true, 0x1234, 0x10},
+        {"MNG: frame and embedded image", FIF_MNG, mng, true, 65536, 20},
+        {"IFF: bitmap header after another chunk", FIF_IFF, iff, true, 256, 128},
+        {"JPEG 2000 code stream minus its origin", FIF_J2K, j2k, true, 0x0110 - 0x10, 0x30 - 0x08},
+        {"PNG reads its own header", FIF_PNG, pngClaiming(5, 5), false, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::uint64_t width = 0, height = 0;
+        EXPECT_EQ(ImageFileReader::claimedSize(row.fif, row.file.data(), row.file.size(), width, height), row.found);
+        EXPECT_EQ(width, row.width);
+        EXPECT_EQ(height, row.height);
+    }
+}
+
+TEST(ImageFileReader, TruncatedFilesDecodeAsBeforeButFatalErrorsAreCorrupt)
+{
+    Bitmap picture = gradient();
+    const Bytes jpeg = encode(picture.get(), FIF_JPEG);
+    const Bytes bmp = encode(picture.get(), FIF_BMP);
+    const Bytes png = encode(picture.get(), FIF_PNG);
+
+    // A JPEG with an unknown marker inside its scan: libjpeg reports an error
+    // that FreeImage lets pass, and hands back a bitmap.
+    Bytes unknownMarker = jpeg;
+    std::size_t sos = 2;
+    while (!(unknownMarker[sos] == 0xFF && unknownMarker[sos + 1] == 0xDA)) {
+        ++sos;
+    }
+    const std::size_t middle = (sos + unknownMarker.size()) / 2;
+    unknownMarker.insert(unknownMarker.begin() + static_cast<std::ptrdiff_t>(middle), {0xFF, 0x02});
+
+    struct Row
+    {
+        const char* name;
+        Bytes file;
+        bool loaded;
+    };
+    const Row rows[] = {
+        {"JPEG cut at 90% (grey to the end, as before)", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() * 9 / 10),
+         true},
+        {"BMP cut at 60%", Bytes(bmp.begin(), bmp.begin() + bmp.size() * 6 / 10), true},
+        {"PNG cut at 90%", Bytes(png.begin(), png.begin() + png.size() * 9 / 10), false},
+        {"JPEG with an unknown marker in its scan", unknownMarker, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LoadOutcome outcome = load(row.file);
+        EXPECT_EQ(outcome.loaded, row.loaded);
+        if (row.loaded) {
+            EXPECT_EQ(outcome.width, 64u);
+            EXPECT_EQ(outcome.height, 48u);
+        } else {
+            EXPECT_EQ(outcome.code, 2);
+            EXPECT_EQ(outcome.title, "File appears to be corrupt");
+        }
+    }
+}
+
+TEST(ImageFileReader, ACrashOfTheImageLibraryIsACorruptFile)
+{
+    // FreeImage's PSD reader runs a memset past its buffer on this file (a
+    // 64 x 48 PSD cut at 30%); in the child process that ends only the child.
+    // (Read from the regression folder: FreeImage's PSD writer leaks.)
+    const Bytes cut = readFile("fuzz/regressions/image-file/psd-cut-at-30-percent.psd");
+    ASSERT_FALSE(cut.empty());
+    const LoadOutcome outcome = load(cut, "cut.psd");
+    EXPECT_FALSE(outcome.loaded);
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_EQ(outcome.title, "File appears to be corrupt");
+}
+
+TEST(ImageFileReader, FormatsTheOpenDialogDoesNotListAreNotRecognised)
+{
+    Bitmap picture = gradient(8, 8);
+    const Bytes xpm = encode(picture.get(), FIF_XPM);
+    const Bytes webp = encode(picture.get(), FIF_WEBP);
+    for (const Bytes* file : {&xpm, &webp}) {
+        const LoadOutcome outcome = load(*file, "picture.png");
+        EXPECT_FALSE(outcome.loaded);
+        EXPECT_EQ(outcome.code, 1);
+        EXPECT_EQ(outcome.title, "File format not recognized");
+    }
+}
+
+TEST(ImageFileReader, ListedFormatsComeBackWithTheirPixels)
+{
+    Bitmap picture = gradient();
+    struct Row
+    {
+        const char* name;
+        FREE_IMAGE_FORMAT fif;
+    };
+    const Row rows[] = {{"PNG", FIF_PNG}, {"BMP", FIF_BMP}, {"TIFF", FIF_TIFF}, {"TARGA", FIF_TARGA},
+                        {"PPM", FIF_PPMRAW}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes file = encode(picture.get(), row.fif);
+        Bitmap decoded(ImageFileReader::decode(file.data(), file.size(), ""));
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(FreeImage_GetWidth(decoded.get()), 64u);
+        ASSERT_EQ(FreeImage_GetHeight(decoded.get()), 48u);
+        const unsigned bytesPerPixel = FreeImage_GetBPP(decoded.get()) / 8;
+        ASSERT_GE(bytesPerPixel, 3u);
+        for (unsigned y : {0u, 17u, 47u}) {
+            const BYTE* source = FreeImage_GetScanLine(picture.get(), static_cast<int>(y));
+            const BYTE* got = FreeImage_GetScanLine(decoded.get(), static_cast<int>(y));
+            for (unsigned x : {0u, 33u, 63u}) {
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_EQ(got[x * bytesPerPixel + c], source[x * 3 + c]) << x << "," << y << " c" << c;
+                }
+            }
+        }
+    }
+}
+/// The files in a folder of the fuzzer's, by name (tests run in the
+/// repository's top folder).
+std::vector<std::filesystem::path> fuzzFiles(const char* folder)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(ImageFileReader, EveryFuzzSeedLoadsAsAPicture)
+{
+    // One small picture of every format the open dialog lists and Lumaret
+    // can read (fuzz/ImageSeedWriter.cpp made them).
+    const auto files = fuzzFiles("fuzz/seeds/image-file");
+    ASSERT_GE(files.size(), 25u);
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const LoadOutcome outcome = load(readFile(path), path.filename().string());
+        EXPECT_TRUE(outcome.loaded) << outcome.code << " " << outcome.title << " " << outcome.details;
+        EXPECT_GT(outcome.width, 0u);
+    }
+}
+
+TEST(ImageFileReader, EveryFileThatEverFailedEndsInAPictureOrARefusal)
+{
+    const auto files = fuzzFiles("fuzz/regressions/image-file");
+    ASSERT_FALSE(files.empty());
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const Bytes file = readFile(path);
+        // Reaching the next line at all is the point; a refusal must say why.
+        const LoadOutcome outcome = load(file, path.filename().string());
+        if (!outcome.loaded) {
+            EXPECT_GE(outcome.code, 0);
+            EXPECT_LE(outcome.code, 3);
+            EXPECT_FALSE(outcome.title.empty());
+        }
+    }
+}
+} // namespace
