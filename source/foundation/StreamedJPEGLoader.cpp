@@ -2,6 +2,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/ImageCPU.h"
+#include "foundation/ImageFileReader.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 
@@ -13,6 +14,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -29,8 +31,14 @@ namespace
 /// nothing next to the decoding.
 constexpr unsigned kBandRows = 128;
 constexpr unsigned kBandCount = 3;
-/// The largest picture taken here; larger ones go the general way.
-constexpr std::uint64_t kMostPixels = std::uint64_t{1} << 28;
+/// Scans a progressive file may have here; hostile files use thousands to
+/// keep a decoder busy for minutes.
+constexpr int kMostScans = 500;
+/// A file smaller than a byte per this many pixels goes the general way,
+/// whose decoder runs in a child process with bounded memory: a few bytes
+/// must not make this process take the memory of a huge picture. Photographs
+/// have a byte for every few pixels.
+constexpr std::uint64_t kMostPixelsPerByte = 64;
 
 /// Thrown inside `load` when the decoder gave up: the caller's general path
 /// takes over.
@@ -49,6 +57,8 @@ struct Decoder
 {
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
+    jpeg_progress_mgr progress{};
+    std::chrono::steady_clock::time_point deadline;
     std::jmp_buf jump{};
     std::FILE* file = nullptr;
     bool created = false;
@@ -65,6 +75,14 @@ struct Decoder
     static void errorExit(j_common_ptr common)
     {
         std::longjmp(static_cast<Decoder*>(common->client_data)->jump, 1);
+    }
+    /// Gives up on files with more scans than photographs have and on a
+    /// decode that runs past the general loader's time bound.
+    static void checkProgress(j_common_ptr common)
+    {
+        auto* self = static_cast<Decoder*>(common->client_data);
+        if (self->info.input_scan_number > kMostScans || std::chrono::steady_clock::now() > self->deadline)
+            std::longjmp(self->jump, 1);
     }
     static void emitMessage(j_common_ptr common, int level)
     {
@@ -192,10 +210,12 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
                               const std::function<void(unsigned width, unsigned height)>& whileDecoding)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(utf8Path), error) ||
-        FreeImage_GetFileType(utf8Path.c_str(), 0) != FIF_JPEG) {
+    const std::filesystem::path path(utf8Path);
+    if (!std::filesystem::is_regular_file(path, error) || FreeImage_GetFileType(utf8Path.c_str(), 0) != FIF_JPEG)
         return false;
-    }
+    const std::uintmax_t fileBytes = std::filesystem::file_size(path, error);
+    if (error)
+        return false;
     Decoder decoder;
     decoder.file = std::fopen(utf8Path.c_str(), "rb");
     if (!decoder.file)
@@ -204,19 +224,27 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
     decoder.errors.error_exit = Decoder::errorExit;
     decoder.errors.emit_message = Decoder::emitMessage;
     decoder.info.client_data = &decoder;
+    decoder.progress.progress_monitor = Decoder::checkProgress;
+    decoder.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds);
     jpeg_decompress_struct* info = &decoder.info;
     std::FILE* file = decoder.file;
     const bool header = decoder.guarded([&] {
         jpeg_create_decompress(info);
         decoder.created = true;
+        info->progress = &decoder.progress;
         jpeg_stdio_src(info, file);
         jpeg_read_header(info, TRUE);
     });
     // The general loader's own decoding: the accurate integer transform and
     // smooth chroma upsampling (libjpeg's defaults), three components made
     // RGB, stored blue first as its bitmaps hold them.
+    // Pictures the general loader refuses as too large, and files far
+    // smaller than their pictures, are left to it.
+    const std::uint64_t pixels = std::uint64_t{info->image_width} * info->image_height;
     if (!header || info->num_components != 3 || info->out_color_space != JCS_RGB || info->image_width < 1 ||
-        info->image_height < 1 || std::uint64_t{info->image_width} * info->image_height > kMostPixels) {
+        info->image_height < 1 || info->image_width > ImageFileReader::kMaxSide ||
+        info->image_height > ImageFileReader::kMaxSide || pixels > ImageFileReader::kMaxPixels ||
+        pixels > std::uint64_t{fileBytes} * kMostPixelsPerByte) {
         return false;
     }
     info->out_color_space = JCS_EXT_BGR;

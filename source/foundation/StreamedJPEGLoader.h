@@ -17,12 +17,21 @@ class TiledImageGPU;
 /// repeat) are there. No flat copy of the whole picture is made.
 ///
 /// It reads only what it can read exactly as `ImageCPU`'s loader does:
-/// 8-bit JPEG files of three components decoded to RGB, up to 2^28 pixels;
-/// the pixels, `PF_BGR` / `PET_UINT8` and the unset colour space are then
-/// those of `TiledImageCPU(ImageCPU(path))`. For every other file, and for
-/// any file libjpeg warns or errs about, it makes nothing and answers false,
-/// so that the caller loads through `ImageCPU`, whose results and errors are
-/// the loading contract.
+/// 8-bit JPEG files of three components decoded to RGB, within the general
+/// loader's size limits; the pixels, `PF_BGR` / `PET_UINT8` and the unset
+/// colour space are then those of `TiledImageCPU(ImageCPU(path))`. For every
+/// other file, and for any file libjpeg warns or errs about, it makes
+/// nothing and answers false, so that the caller loads through `ImageCPU`,
+/// whose results and errors are the loading contract.
+///
+/// The general loader decodes in a child process to survive hostile files.
+/// This road decodes in the program with libjpeg-turbo alone (the library
+/// that decodes JPEG pixels in the child too) and keeps the same bounds:
+/// no metadata segment is read (libjpeg skips them), the size is checked
+/// from the header before any pixel memory is taken, a file of less than a
+/// byte per 64 pixels (a few bytes claiming a huge picture) is left to the
+/// child, and a decode with more than 500 scans or past the general
+/// loader's time bound is given up and left to it.
 ///
 /// Runs on the thread with the OpenGL context current.
 namespace StreamedJPEGLoader
