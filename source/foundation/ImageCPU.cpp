@@ -729,10 +729,22 @@ std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemory(int fif, int flags)
     if (result == ConversionResult::Failed) {
         throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
     }
-    if (!canFreeImageExport(converted.get(), format)) {
-        throw FileSaveException(kCannotHoldTitle, "", kSaveCannotHold);
+    FIBITMAP* encodable = converted.get();
+    BitmapPointer formatCopy;
+    if (!canFreeImageExport(encodable, format)) {
+        // Formats that take no 24-bit picture get the nearest they do take:
+        // float RGB for the floating-point ones (OpenEXR), a 256-colour
+        // palette for the paletted ones (GIF).
+        formatCopy.reset(FreeImage_ConvertToRGBF(encodable));
+        if (!formatCopy || !canFreeImageExport(formatCopy.get(), format)) {
+            formatCopy.reset(FreeImage_ColorQuantize(encodable, FIQ_WUQUANT));
+        }
+        if (!formatCopy || !canFreeImageExport(formatCopy.get(), format)) {
+            throw FileSaveException(kCannotHoldTitle, "", kSaveCannotHold);
+        }
+        encodable = formatCopy.get();
     }
-    if (!FreeImage_SaveToMemory(format, converted.get(), file->getMemory(), flags)) {
+    if (!FreeImage_SaveToMemory(format, encodable, file->getMemory(), flags)) {
         throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
     }
     return file;

@@ -513,10 +513,14 @@ TEST(ImageCPU, SavesToEveryOfferedFormatWithItsMIMETypeAndExtension)
     // ones for the formats that hold floats.
     const Row rows[] = {
         {"BMP", FIF_BMP, PF_RGB, PET_UINT8, "image/bmp", "bmp", "bmp"},
-        {"EXR of 8-bit", FIF_EXR, PF_RGB, PET_UINT8, nullptr, nullptr, nullptr},
-        {"GIF of 8-bit colour", FIF_GIF, PF_RGB, PET_UINT8, nullptr, nullptr, nullptr},
+        // Formats that take no 24-bit picture get float RGB (OpenEXR) or a
+        // 256-colour palette (GIF).
+        {"EXR of 8-bit", FIF_EXR, PF_RGB, PET_UINT8, "image/x-exr", "exr", "exr"},
+        {"GIF of 8-bit colour", FIF_GIF, PF_RGB, PET_UINT8, "image/gif", "gif", "gif"},
         {"GIF of 8-bit grey", FIF_GIF, PF_GRAYSCALE, PET_UINT8, "image/gif", "gif", "gif"},
-        {"HDR of 8-bit", FIF_HDR, PF_RGB, PET_UINT8, nullptr, nullptr, nullptr},
+        {"HDR of 8-bit", FIF_HDR, PF_RGB, PET_UINT8, "image/vnd.radiance", "hdr", "hdr"},
+        // Two-colour formats take none of these.
+        {"WBMP of 8-bit colour", FIF_WBMP, PF_RGB, PET_UINT8, nullptr, nullptr, nullptr},
         {"JPEG", FIF_JPEG, PF_RGB, PET_UINT8, "image/jpeg", "jpg", "jpg,jif,jpeg,jpe"},
         {"JPEG 2000 codestream", FIF_J2K, PF_RGB, PET_UINT8, "image/j2k", "j2k", "j2k,j2c"},
         {"JPEG 2000", FIF_JP2, PF_RGB, PET_UINT8, "image/jp2", "jp2", "jp2"},

@@ -1,0 +1,540 @@
+#include "GUI/project/ImageProject.h"
+
+#include "GUI/project/CropUndo.h"
+#include "GUI/project/RotateUndo.h"
+#include "GUI/project/ScaleUndo.h"
+#include "GUI/project/ImagePreviewController.h"
+#include "GUI/project/ImageProjectListener.h"
+#include "GUI/project/ImageProjectPrompt.h"
+#include "GUI/project/ImageSaveFormats.h"
+#include "GUI/project/PreviewGLContext.h"
+#include "GUI/undo/BaseUndoStack.h"
+#include "engine/operators/ImageOperatorNetwork.h"
+#include "foundation/Exception.h"
+#include "foundation/FileLoadException.h"
+#include "foundation/FileSaveException.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/ImageGPU.h"
+#include "foundation/ImageSyncGroup.h"
+#include "foundation/InRAMImageFile.h"
+#include "foundation/MipMappedImage.h"
+#include "foundation/TiledImageCPU.h"
+#include "foundation/TiledImageGPU.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace GUI
+{
+
+using ProcessingEngine::Image;
+using ProcessingEngine::ImageCPU;
+using ProcessingEngine::ImageGPU;
+using ProcessingEngine::ImageSyncGroup;
+using ProcessingEngine::MipMappedImage;
+using ProcessingEngine::TiledImage;
+using ProcessingEngine::TiledImageCPU;
+using ProcessingEngine::TiledImageGPU;
+
+namespace
+{
+/// The most pixels a rendered picture may have: four bytes a pixel must stay
+/// well inside what one process can hold next to the open photograph.
+constexpr double kMaxOutputPixels = 268435456.0; // 16384 x 16384
+} // namespace
+
+std::shared_ptr<ImageProject> ImageProject::create(std::shared_ptr<ImageProjectPrompt> prompt,
+                                                   std::shared_ptr<PreviewGLContext> glContext)
+{
+    if (!prompt)
+        throw Exception(ET_NULL_POINTER, "A null pointer was passed to GUI::ImageProject::create");
+    return std::shared_ptr<ImageProject>(new ImageProject(std::move(prompt), std::move(glContext)));
+}
+
+ImageProject::ImageProject(std::shared_ptr<ImageProjectPrompt> prompt, std::shared_ptr<PreviewGLContext> glContext)
+    : prompt(std::move(prompt)), glContext(std::move(glContext)), sourceSyncGroup(std::make_shared<ImageSyncGroup>()),
+      outputSyncGroup(std::make_shared<ImageSyncGroup>())
+{
+    calcAspectRatio(outputWidth, outputHeight, &aspectNumerator, &aspectDenominator);
+}
+
+ImageProject::~ImageProject() = default;
+
+// Listeners ----------------------------------------------------------------
+
+void ImageProject::addListener(ImageProjectListener* listener)
+{
+    if (!listener)
+        return;
+    listeners.push_back(listener);
+    listener->cropRegionChanged(this, cropX, cropY, cropWidth, cropHeight, false);
+}
+
+bool ImageProject::removeListener(ImageProjectListener* listener)
+{
+    auto it = std::find(listeners.begin(), listeners.end(), listener);
+    if (it == listeners.end())
+        return false;
+    listeners.erase(it);
+    return true;
+}
+
+// Opening and closing --------------------------------------------------------
+
+bool ImageProject::isModified() const
+{
+    if (pendingUndo && pendingUndo->isValid())
+        return true;
+    return globalUndoStack.getLastAction() != savedMarker;
+}
+
+bool ImageProject::confirmUnsavedChanges(const char* message, const char* caption, bool stayOnTop)
+{
+    // An edit whose entry is still pending counts as a change: record it now
+    // so that it is both asked about and kept in the history.
+    commitPendingUndo();
+    while (isModified())
+    {
+        switch (prompt->askYesNoCancel(message, caption, stayOnTop))
+        {
+        case ImageProjectPrompt::ANSWER_YES:
+            if (save(false))
+                return true;
+            break; // ask again
+        case ImageProjectPrompt::ANSWER_NO:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool alwaysAsk)
+{
+    if (!confirmUnsavedChanges(
+            "The current image has unsaved changes. Do you wish to save it before opening a new one?",
+            "Opening a new Image", false))
+        return false;
+
+    std::string newPath = requestedPath ? requestedPath : "";
+    std::string newFileName;
+    std::error_code error;
+    const bool exists = requestedPath && std::filesystem::exists(std::filesystem::u8path(newPath), error);
+    if (!requestedPath || (!skipExistenceTest && !exists) || alwaysAsk)
+    {
+        std::string chosenPath;
+        std::string chosenName;
+        if (!prompt->chooseFileToOpen(newPath, &chosenPath, &chosenName))
+            return false;
+        newPath = chosenPath;
+        newFileName = chosenName;
+    }
+
+    close(true);
+
+    makeContextCurrent();
+    std::shared_ptr<TiledImageCPU> tiledSource;
+    try
+    {
+        ImageCPU loaded(newPath);
+        tiledSource = std::make_shared<TiledImageCPU>(loaded);
+    }
+    catch (const FileLoadException& e)
+    {
+        // Name the file: the loader's own texts say what went wrong, not where.
+        throw FileLoadException(e.getTitle(), "\"" + newPath + "\": " + e.getDetails(), e.getCode());
+    }
+    auto source = std::make_shared<MipMappedImage>(tiledSource);
+    auto gpuLevel0 = std::make_shared<TiledImageGPU>(*tiledSource);
+    auto sourceGPU = std::make_shared<MipMappedImage>(gpuLevel0);
+    sourceSyncGroup->setImageCPU(nullptr);
+    sourceSyncGroup->setImageGPU(nullptr);
+    sourceSyncGroup->setImageCPU(source);
+    sourceSyncGroup->setImageGPU(sourceGPU);
+    sourceImage = source;
+    sourceImageGPU = sourceGPU;
+
+    path = newPath;
+    fileName = newFileName;
+    lastSavePath.clear();
+    lastSaveFormat = -1;
+
+    resetGeometryForOpen();
+    attachImageBuffers();
+    notifyListeners([this](ImageProjectListener* l) { l->imageOpened(this); });
+    return true;
+}
+
+bool ImageProject::close(bool force)
+{
+    if (!force
+        && !confirmUnsavedChanges("The current image has unsaved changes. Do you wish to save it before closing?",
+                                  "Closing", true))
+        return false;
+
+    // The pending geometry entry belongs to the image being closed: it must
+    // neither survive into the next image's history nor be added after the
+    // history was emptied.
+    pendingUndo.reset();
+
+    if (previewController)
+        previewController->detachImages();
+    sourceSyncGroup->setImageCPU(nullptr);
+    sourceSyncGroup->setImageGPU(nullptr);
+    outputSyncGroup->setImageGPU(nullptr);
+    sourceImage.reset();
+    sourceImageGPU.reset();
+    outputImageGPU.reset();
+    outputKind = 0;
+    savedMarker.reset();
+
+    while (globalUndoStack.discardLastAction())
+    {
+    }
+
+    notifyListeners([this](ImageProjectListener* l) { l->imageClosed(this); });
+    path.clear();
+    fileName.clear();
+    lastSavePath.clear();
+    lastSaveFormat = -1;
+    resetGeometryForClose();
+    return true;
+}
+
+void ImageProject::adoptSourceImage(std::shared_ptr<MipMappedImage> source)
+{
+    close(true);
+    sourceImage = std::move(source);
+    resetGeometryForOpen();
+}
+
+void ImageProject::resetGeometryForOpen()
+{
+    scale = 1.0;
+    scalePreset = SP_FULL_SIZE;
+    rotationAngle = 0.0;
+    outputWidth = sourceImage ? sourceImage->getWidth() : 0;
+    outputHeight = sourceImage ? sourceImage->getHeight() : 0;
+    sizeLocked = false;
+    calcAspectRatio(outputWidth, outputHeight, &aspectNumerator, &aspectDenominator);
+    aspectLocked = false;
+    clearCropRegion();
+    setRotation(false, true, 0.0);
+    unlockOutputSize(false);
+    unlockAspectRatio(false);
+}
+
+void ImageProject::resetGeometryForClose()
+{
+    clearCropRegion();
+    setRotation(false, true, 0.0);
+    unlockOutputSize(false);
+    if (aspectLocked)
+    {
+        finishPendingUndo();
+        unsigned w = 0;
+        unsigned h = 0;
+        calcOutputSize(&w, &h);
+        calcAspectRatio(w, h, &aspectNumerator, &aspectDenominator);
+        aspectLocked = false;
+        notifyAspectRatioChanged(false);
+    }
+}
+
+std::shared_ptr<MipMappedImage> ImageProject::getSourceImageGPU()
+{
+    if (!sourceImageGPU && sourceImage)
+    {
+        makeContextCurrent();
+        auto level0 = std::dynamic_pointer_cast<TiledImageCPU>(sourceImage->getLevel0());
+        std::shared_ptr<TiledImageGPU> gpuLevel0 =
+            level0 ? std::make_shared<TiledImageGPU>(*level0) : std::make_shared<TiledImageGPU>(*sourceImage);
+        sourceImageGPU = std::make_shared<MipMappedImage>(gpuLevel0);
+        sourceSyncGroup->setImageGPU(sourceImageGPU);
+    }
+    return sourceImageGPU;
+}
+
+std::shared_ptr<Image> ImageProject::getOutputImage() const
+{
+    switch (outputKind)
+    {
+    case 0:
+        return nullptr; // the CPU output buffer is never made
+    case 1:
+        return outputImageGPU;
+    default:
+        throw Exception("An unknown error occurred", "Corrupt internal data detected.\n");
+    }
+}
+
+// Processing objects ---------------------------------------------------------
+
+void ImageProject::setPreviewController(std::shared_ptr<ImagePreviewController> controller)
+{
+    if (previewController)
+        disconnect();
+    previewController = std::move(controller);
+    if (previewController && operatorNetwork)
+        connect();
+}
+
+void ImageProject::setOperatorNetwork(std::shared_ptr<ProcessingEngine::ImageOperatorNetwork> network)
+{
+    if (operatorNetwork)
+        disconnect();
+    operatorNetwork = std::move(network);
+    if (previewController && operatorNetwork)
+        connect();
+}
+
+void ImageProject::connect()
+{
+    previewController->setTargetNetwork(operatorNetwork);
+    previewController->addPreviewUpdateListener(this);
+    attachImageBuffers();
+}
+
+void ImageProject::disconnect()
+{
+    if (previewController && operatorNetwork)
+    {
+        previewController->removePreviewUpdateListener(this);
+        previewController->setTargetNetwork(nullptr);
+    }
+    if (previewController)
+        previewController->detachImages();
+}
+
+void ImageProject::attachImageBuffers()
+{
+    if (!previewController || !sourceImage)
+        return;
+    outputKind = 1;
+    auto source = getSourceImageGPU();
+    if (!outputImageGPU && source)
+    {
+        makeContextCurrent();
+        auto level0 = std::make_shared<TiledImageGPU>(source->getWidth(), source->getHeight(),
+                                                      source->getPixelFormat(), source->getPixelElementType(),
+                                                      false, source->getColourSpace(), nullptr);
+        outputImageGPU = std::make_shared<MipMappedImage>(level0);
+        outputSyncGroup->setImageGPU(outputImageGPU);
+    }
+    if (!source || !outputImageGPU)
+        throw Exception(ET_NULL_POINTER, "INTERNAL ERROR: Missing image buffer(s)");
+    if (previewController->getTargetNetwork())
+    {
+        previewController->attachInputImage(0, source);
+        previewController->attachOutputImage(0, outputImageGPU);
+    }
+    notifyListeners([this](ImageProjectListener* l) { l->imageBuffersReady(this); });
+}
+
+void ImageProject::previewUpdated(int, int, int, int, int) {}
+
+void ImageProject::makeContextCurrent()
+{
+    if (glContext)
+        glContext->makeCurrent();
+}
+
+// Saving and rendering ---------------------------------------------------------
+
+bool ImageProject::save(bool saveAs)
+{
+    if (!sourceImage)
+        return false;
+    std::string target = lastSavePath;
+    int format = lastSaveFormat;
+    if (saveAs || target.empty() || format < 0)
+    {
+        std::string chosen;
+        int filterIndex = ImageSaveFormats::kJPEGIndex;
+        if (!prompt->chooseFileToSave(&chosen, &filterIndex))
+            return false;
+        const ImageSaveFormats::Target choice = ImageSaveFormats::chooseTarget(chosen, filterIndex);
+        target = choice.path;
+        format = choice.format;
+    }
+    if (!writeFile(target, format))
+        return false;
+    lastSavePath = target;
+    lastSaveFormat = format;
+    commitPendingUndo();
+    savedMarker = globalUndoStack.getLastAction();
+    return true;
+}
+
+bool ImageProject::writeFile(const std::string& target, int formatIndex)
+{
+    const ImageSaveFormats::Format& format = ImageSaveFormats::formats()[formatIndex];
+    try
+    {
+        makeContextCurrent();
+        std::shared_ptr<Image> rendered = renderImage(RK_CPU, false);
+        auto* picture = dynamic_cast<ImageCPU*>(rendered.get());
+        if (!picture)
+            throw Exception("An unknown error occurred", "INTERNAL ERROR: GUI::ImageProject::save rendered no image");
+        std::shared_ptr<ProcessingEngine::InRAMImageFile> encoded = picture->saveToMemory(format.freeImageFormat, 0);
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        if (!FreeImage_AcquireMemory(encoded->getMemory(), &data, &size))
+            throw FileSaveException("Saving failed. Possibly there is not enough disk space, or you lack access "
+                                    "permissions.",
+                                    "GUI::ImageProject::save", 4);
+
+        // Write beside the target and rename over it, so a failed write never
+        // destroys an existing file.
+        const std::filesystem::path finalPath = std::filesystem::u8path(target);
+        std::filesystem::path temporary = finalPath;
+        temporary += ".lumaret-partial";
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+            out.close();
+            if (!out)
+            {
+                std::error_code ignored;
+                std::filesystem::remove(temporary, ignored);
+                throw FileSaveException("Saving failed. Possibly there is not enough disk space, or you lack "
+                                        "access permissions.",
+                                        "Could not write \"" + target + "\"", 4);
+            }
+        }
+        std::error_code renameError;
+        std::filesystem::rename(temporary, finalPath, renameError);
+        if (renameError)
+        {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            throw FileSaveException("Saving failed. Possibly there is not enough disk space, or you lack access "
+                                    "permissions.",
+                                    "Could not write \"" + target + "\": " + renameError.message(), 4);
+        }
+        return true;
+    }
+    catch (const Exception& e)
+    {
+        prompt->showError(e.getTitle() + "\n\n" + target, "Saving failed");
+        return false;
+    }
+}
+
+std::shared_ptr<Image> ImageProject::renderFullImage()
+{
+    std::shared_ptr<Image> reference = getOutputImage();
+    if (!reference)
+        reference = sourceImageGPU;
+    if (!reference)
+        throw Exception("An unknown error occurred", "INTERNAL ERROR: Cannot process a non-existant image!");
+    return renderImage(reference->getLocation(), reference->isTiled());
+}
+
+std::shared_ptr<Image> ImageProject::renderFullImageAtScale(double renderScale)
+{
+    struct ScaleRestore
+    {
+        double& scale;
+        double saved;
+        ~ScaleRestore() { scale = saved; }
+    } restore{scale, scale};
+    scale = renderScale;
+    return renderFullImage();
+}
+
+std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
+{
+    std::shared_ptr<Image> reference = getOutputImage();
+    if (reference && !previewController)
+        throw Exception("An unknown error occurred", "INTERNAL ERROR: No ImagePreviewController available.");
+    if (!reference)
+        reference = sourceImageGPU;
+    if (!reference)
+        throw Exception("An unknown error occurred", "INTERNAL ERROR: Cannot process a non-existant image!");
+
+    unsigned w = 0;
+    unsigned h = 0;
+    calcOutputSize(&w, &h);
+    if (w < 1 || h < 1 || w > kMaxOutputSide || h > kMaxOutputSide
+        || static_cast<double>(w) * static_cast<double>(h) > kMaxOutputPixels)
+        throw Exception(ET_OUT_OF_MEMORY,
+                        "GUI::ImageProject::renderImage: an output of " + std::to_string(w) + " x "
+                            + std::to_string(h) + " pixels is larger than Lumaret can render");
+
+    if (kind == RK_CPU)
+    {
+        if (tiled)
+        {
+            auto gpu = std::dynamic_pointer_cast<TiledImageGPU>(renderImage(RK_GPU, true));
+            return std::make_shared<TiledImageCPU>(*gpu);
+        }
+        auto gpu = renderImage(RK_GPU, true);
+        auto result = std::make_shared<ImageCPU>(w, h, reference->getPixelFormat(),
+                                                 reference->getPixelElementType(), reference->getColourSpace());
+        result->copy(*gpu);
+        return result;
+    }
+    if (kind != RK_GPU)
+        throw Exception(ET_INVALID_PARAMETERS, "Invalid image type.");
+
+    makeContextCurrent();
+    std::shared_ptr<Image> result;
+    if (tiled)
+        result = std::make_shared<TiledImageGPU>(w, h, reference->getPixelFormat(), reference->getPixelElementType(),
+                                                 false, reference->getColourSpace(), nullptr);
+    else
+        result = std::make_shared<ImageGPU>(w, h, reference->getPixelFormat(), reference->getPixelElementType(),
+                                            false, reference->getColourSpace());
+
+    double x = 0.0;
+    double y = 0.0;
+    getCropRegion(&x, &y, nullptr, nullptr);
+    const double s = scale;
+    const double xi = std::floor(std::floor(s * x) / s);
+    const double yi = std::floor(std::floor(s * y) / s);
+
+    double m[4];
+    Image::genRotationMatrix2x2(rotationAngle, m);
+    double bx = 0.0;
+    double by = 0.0;
+    Image::calcRotatedBounds(m, *reference, &bx, &by, nullptr, nullptr);
+    // The rotated bounds are measured between pixel centres, the resampling
+    // addresses pixel corners: move to the centre of the output's first pixel,
+    // through the rotation, and back to its corner. Without this a quarter
+    // turn shifts the picture by a whole pixel.
+    double srcX = m[0] * xi + m[2] * yi + bx + 0.5 - 0.5 * (m[0] + m[2]);
+    double srcY = m[1] * xi + m[3] * yi + by + 0.5 - 0.5 * (m[1] + m[3]);
+
+    if (previewController)
+        previewController->processFullImage();
+
+    Image* source = reference.get();
+    std::shared_ptr<Image> level;
+    double t = s;
+    if (s <= 0.5)
+    {
+        if (auto* mip = dynamic_cast<MipMappedImage*>(reference.get()))
+        {
+            double remaining = s;
+            const int index = mip->calcMipmapIndex(s, &remaining);
+            srcX *= s / remaining;
+            srcY *= s / remaining;
+            level = mip->getMipmap(static_cast<std::uint32_t>(index), ProcessingEngine::TA_READ);
+            source = level.get();
+            t = remaining;
+        }
+    }
+    result->copyTransformed(*source, srcX, srcY, m, t, true);
+    return result;
+}
+
+} // namespace GUI

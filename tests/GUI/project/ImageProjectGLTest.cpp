@@ -1,0 +1,309 @@
+#include "GUI/project/ImagePreviewController.h"
+#include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageSaveFormats.h"
+#include "GUI/undo/BaseUndoStack.h"
+#include "support/CodedImages.h"
+#include "support/GLTestEnvironment.h"
+#include "GUI/project/ProjectTestSupport.h"
+#include "engine/colour/ColourAdjustController.h"
+#include "engine/operators/ImageOperatorNetwork.h"
+#include "foundation/FileLoadException.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/InRAMImageFile.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using CodedImages::Pixel;
+using GUI::globalUndoStack;
+using GUI::ImageProject;
+using ProcessingEngine::ImageCPU;
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+/// Every pixel of the 6 x 4 test picture differs from every other one in
+/// red and green, and blue mixes both, so a flip, a swap or a shift shows.
+Pixel original(unsigned x, unsigned y)
+{
+    return {int(20 + 40 * x), int(30 + 60 * y), int(10 + 25 * x + 35 * y), 255};
+}
+
+class ImageProjectGLTest : public GLContextFixture
+{
+protected:
+    void SetUp() override
+    {
+        GLContextFixture::SetUp();
+        ProjectTest::clearGlobalHistory();
+        folder = std::filesystem::temp_directory_path() / ("lumaret-project-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        picturePath = (folder / "picture.png").string();
+        auto picture = CodedImages::makePicture(6, 4, original);
+        writeBytes(*picture->saveToMemory(FIF_PNG, 0), picturePath);
+
+        prompt = std::make_shared<ProjectTest::ScriptedPrompt>();
+        project = ImageProject::create(prompt, nullptr);
+        controller = std::make_shared<GUI::ImagePreviewController>(nullptr, nullptr);
+        network = std::make_shared<ProcessingEngine::ImageOperatorNetwork>(colour.generatePixelProcessorGPU());
+    }
+
+    void TearDown() override
+    {
+        project->close(true);
+        project.reset();
+        ProjectTest::clearGlobalHistory();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        GLContextFixture::TearDown();
+    }
+
+    static void writeBytes(ProcessingEngine::InRAMImageFile& file, const std::string& path)
+    {
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        ASSERT_TRUE(FreeImage_AcquireMemory(file.getMemory(), &data, &size));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+    }
+
+    void connectAndOpen()
+    {
+        project->setPreviewController(controller);
+        project->setOperatorNetwork(network);
+        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+    }
+
+    /// Saves through the dialog as `name` with the given filter and loads the
+    /// file again.
+    std::shared_ptr<ImageCPU> saveAndLoad(const std::string& name, int filter = 8)
+    {
+        const std::string target = (folder / name).string();
+        prompt->saveChoices.push_back({target, filter});
+        EXPECT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
+        return std::make_shared<ImageCPU>(target);
+    }
+
+    /// Red, green and blue of an 8-bit picture as loaded (RGB or BGR order,
+    /// with or without alpha).
+    static Pixel readPixel(const ImageCPU& image, unsigned x, unsigned y)
+    {
+        const std::uint8_t* p = image.getPixels() + static_cast<std::ptrdiff_t>(y) * image.getPitch()
+                                + x * image.getBytesPerPixel();
+        const bool bgr = image.getPixelFormat() == ProcessingEngine::PF_BGR
+                         || image.getPixelFormat() == ProcessingEngine::PF_BGRA;
+        return {bgr ? p[2] : p[0], p[1], bgr ? p[0] : p[2], 255};
+    }
+
+    static void expectPixel(const ImageCPU& image, unsigned x, unsigned y, const Pixel& expected, int tolerance)
+    {
+        EXPECT_EQ(image.getPixelElementType(), ProcessingEngine::PET_UINT8);
+        const Pixel actual = readPixel(image, x, y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(actual[c], expected[c], tolerance) << "pixel (" << x << ", " << y << ") component " << c;
+    }
+
+    std::filesystem::path folder;
+    std::string picturePath;
+    std::shared_ptr<ProjectTest::ScriptedPrompt> prompt;
+    std::shared_ptr<ImageProject> project;
+    ProcessingEngine::ColourAdjustController colour;
+    std::shared_ptr<GUI::ImagePreviewController> controller;
+    std::shared_ptr<ProcessingEngine::ImageOperatorNetwork> network;
+};
+
+TEST_F(ImageProjectGLTest, Save_IdentityWritesTheSamePixels)
+{
+    connectAndOpen();
+    auto saved = saveAndLoad("same.png");
+    ASSERT_EQ(saved->getWidth(), 6u);
+    ASSERT_EQ(saved->getHeight(), 4u);
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 6; ++x)
+            expectPixel(*saved, x, y, original(x, y), 0);
+}
+
+TEST_F(ImageProjectGLTest, Save_FollowsCropScaleAndRotation)
+{
+    connectAndOpen();
+
+    project->fitCropRegion(true, true, 1, 1, 3, 2);
+    auto cropped = saveAndLoad("crop.png");
+    ASSERT_EQ(cropped->getWidth(), 3u);
+    ASSERT_EQ(cropped->getHeight(), 2u);
+    for (unsigned y = 0; y < 2; ++y)
+        for (unsigned x = 0; x < 3; ++x)
+            expectPixel(*cropped, x, y, original(x + 1, y + 1), 0);
+
+    project->fitCropRegion(true, true, 0, 0, -1, -1);
+    project->setScale(true, true, 0.5);
+    auto half = saveAndLoad("half.png");
+    ASSERT_EQ(half->getWidth(), 3u);
+    ASSERT_EQ(half->getHeight(), 2u);
+    for (unsigned y = 0; y < 2; ++y)
+        for (unsigned x = 0; x < 3; ++x)
+        {
+            Pixel mean{};
+            for (unsigned dy = 0; dy < 2; ++dy)
+                for (unsigned dx = 0; dx < 2; ++dx)
+                    for (int c = 0; c < 3; ++c)
+                        mean[c] += original(2 * x + dx, 2 * y + dy)[c];
+            for (int c = 0; c < 3; ++c)
+                mean[c] = (mean[c] + 2) / 4;
+            expectPixel(*half, x, y, mean, 1);
+        }
+
+    // A quarter turn: the rotated image is 4 x 6 and, with R = [0 -1; 1 0],
+    // its point (X, Y) shows source point (Y, 3 - X).
+    project->setScale(true, true, 1.0);
+    project->setRotation(true, true, kPi / 2);
+    auto turned = saveAndLoad("turned.png");
+    ASSERT_EQ(turned->getWidth(), 4u);
+    ASSERT_EQ(turned->getHeight(), 6u);
+    for (unsigned y = 0; y < 6; ++y)
+        for (unsigned x = 0; x < 4; ++x)
+            expectPixel(*turned, x, y, original(y, 3 - x), 1);
+}
+
+TEST_F(ImageProjectGLTest, Save_CarriesTheColourTransform)
+{
+    connectAndOpen();
+    colour.setBrightness(0.1f);
+    colour.setSaturation(0.5f);
+    const Eigen::Matrix4f m = colour.getTransform();
+    auto saved = saveAndLoad("colour.png");
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 6; ++x)
+        {
+            const Pixel in = original(x, y);
+            const Eigen::Vector4f v(in[0] / 255.0f, in[1] / 255.0f, in[2] / 255.0f, 1.0f);
+            const Eigen::Vector4f out = m * v;
+            Pixel expected{};
+            for (int c = 0; c < 3; ++c)
+                expected[c] = int(std::lround(std::clamp(out[c], 0.0f, 1.0f) * 255.0f));
+            expectPixel(*saved, x, y, expected, 1);
+        }
+}
+
+TEST_F(ImageProjectGLTest, Save_EveryFormatOpensAgainWithItsSize)
+{
+    connectAndOpen();
+    // 96 x 64: the JPEG 2000 encoder refuses pictures under 32 pixels a side.
+    project->setScale(true, true, 16.0);
+    const auto& formats = GUI::ImageSaveFormats::formats();
+    for (size_t i = 0; i < formats.size(); ++i)
+    {
+        SCOPED_TRACE(formats[i].description);
+        prompt->saveChoices.push_back({(folder / "every").string(), static_cast<int>(i)});
+        EXPECT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
+        const std::string written = (folder / ("every." + std::string(formats[i].extensions.front()))).string();
+        ASSERT_TRUE(std::filesystem::exists(written));
+        ImageCPU again(written);
+        EXPECT_EQ(again.getWidth(), 96u);
+        EXPECT_EQ(again.getHeight(), 64u);
+    }
+}
+
+TEST_F(ImageProjectGLTest, IsModified_FollowsTheHistoryAndSaves)
+{
+    connectAndOpen();
+    EXPECT_FALSE(project->isModified());
+    project->setRotation(true, true, 0.3);
+    EXPECT_TRUE(project->isModified());
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    EXPECT_FALSE(project->isModified());
+    ASSERT_TRUE(globalUndoStack.redoLastAction());
+    EXPECT_TRUE(project->isModified());
+    saveAndLoad("saved.png");
+    EXPECT_FALSE(project->isModified());
+    project->fitCropRegion(true, false, 1, 1, 2, 2); // a crop still being dragged
+    EXPECT_TRUE(project->isModified());
+}
+
+TEST_F(ImageProjectGLTest, UnsavedChangesPrompt_AsksAgainWhenTheSaveIsCancelled)
+{
+    connectAndOpen();
+    project->setRotation(true, true, 0.3);
+    // Yes, then cancel the save dialog: asked again; then No closes.
+    prompt->answers = {ProjectTest::ScriptedPrompt::ANSWER_YES, ProjectTest::ScriptedPrompt::ANSWER_NO};
+    prompt->saveChoices.push_back({"", 0});
+    EXPECT_TRUE(project->close(false));
+    EXPECT_EQ(prompt->asked, (std::vector<std::string>{"Closing", "Closing"}));
+    EXPECT_FALSE(project->isImageOpen());
+
+    // Cancel keeps the image open.
+    connectAndOpen();
+    project->setRotation(true, true, 0.3);
+    prompt->answers = {ProjectTest::ScriptedPrompt::ANSWER_CANCEL};
+    EXPECT_FALSE(project->open(picturePath.c_str(), false, false));
+    EXPECT_TRUE(project->isImageOpen());
+    EXPECT_EQ(prompt->asked.back(), "Opening a new Image");
+}
+
+TEST_F(ImageProjectGLTest, Open_TellsBuffersReadyBeforeOpened)
+{
+    ProjectTest::RecordingListener listener;
+    project->addListener(&listener);
+    connectAndOpen();
+    const auto names = listener.names();
+    const auto ready = std::find(names.begin(), names.end(), "buffersReady");
+    const auto opened = std::find(names.begin(), names.end(), "opened");
+    ASSERT_NE(ready, names.end());
+    ASSERT_NE(opened, names.end());
+    EXPECT_LT(ready, opened);
+    EXPECT_TRUE(project->getFileName().empty()); // no dialog was shown
+    EXPECT_EQ(project->getPath(), picturePath);
+    project->removeListener(&listener);
+}
+
+TEST_F(ImageProjectGLTest, LateConnection_SendsOnlyBuffersReady)
+{
+    ProjectTest::RecordingListener listener;
+    ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+    project->addListener(&listener);
+    listener.heard.clear();
+    project->setPreviewController(controller);
+    project->setOperatorNetwork(network);
+    EXPECT_EQ(listener.names(), (std::vector<std::string>{"buffersReady"}));
+    project->removeListener(&listener);
+}
+
+TEST_F(ImageProjectGLTest, RenderAtScale_RestoresTheProjectScale)
+{
+    connectAndOpen();
+    project->setScale(false, true, 0.25);
+    auto full = project->renderFullImageAtScale(1.0);
+    EXPECT_EQ(full->getWidth(), 6u);
+    EXPECT_EQ(full->getHeight(), 4u);
+    EXPECT_EQ(project->getScale(), 0.25);
+}
+
+TEST_F(ImageProjectGLTest, FailedLoad_LeavesNoImageAndNamesTheFile)
+{
+    connectAndOpen();
+    const std::string broken = (folder / "broken.png").string();
+    std::ofstream(broken) << "not a picture";
+    try
+    {
+        project->open(broken.c_str(), false, false);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const FileLoadException& e)
+    {
+        EXPECT_NE(e.getDetails().find("broken.png"), std::string::npos) << e.getDetails();
+    }
+    EXPECT_FALSE(project->isImageOpen());
+
+    // A missing file and a cancelled dialog: nothing opened, no exception.
+    prompt->openChoices.push_back("");
+    EXPECT_FALSE(project->open((folder / "missing.png").string().c_str(), false, false));
+    ASSERT_EQ(prompt->openDialogStarts.size(), 1u);
+    EXPECT_EQ(prompt->openDialogStarts[0], (folder / "missing.png").string());
+}
+
+} // namespace
