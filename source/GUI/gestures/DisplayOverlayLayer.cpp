@@ -1,0 +1,15 @@
+#include "GUI/gestures/DisplayOverlayLayer.h"
+
+namespace GUI
+{
+
+double DisplayOverlayLayer::remainingOpacity(double remaining)
+{
+  return transparency * remaining;
+}
+
+void DisplayOverlayLayer::setOverlaysEnabled(bool)
+{
+}
+
+} // namespace GUI
