@@ -1,10 +1,12 @@
 #pragma once
 
-// Helpers of the gui tests: real wxWidgets windows on the X display named by
-// $DISPLAY (Xvfb in the test scripts), driven as a person would drive them.
+// Helpers of the gui tests: real wxWidgets windows, driven as a person would
+// drive them.
 //
 // A program linked with lumaret_guitest_main has, before its first test runs:
-// one wxApp (application name "Lumaret", all image handlers), an active event
+// an X server of its own (a private Xvfb, so that tests running in parallel do
+// not cover each other's windows or take each other's focus;
+// LUMARET_GUI_TEST_DISPLAY=shared uses $DISPLAY instead), one wxApp (application name "Lumaret", all image handlers), an active event
 // loop (so wxYield and the helpers below process events), wx asserts turned
 // into gtest failures, wx log messages sent to stderr instead of message boxes,
 // and a modal-dialog guard that fails the test and cancels any modal dialog a

@@ -15,9 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -61,6 +70,79 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
+/// A private X server (Xvfb) for one test program. CTest runs gui tests in
+/// parallel; on one shared display their windows would cover each other's
+/// screenshots and take each other's keyboard focus. Each program therefore
+/// gets a display of its own, unless LUMARET_GUI_TEST_DISPLAY=shared asks for
+/// $DISPLAY (to watch the tests, for example).
+class PrivateDisplay
+{
+public:
+    /// Starts Xvfb and points DISPLAY at it. Returns an explanation when that
+    /// failed, else an empty text.
+    std::string start()
+    {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return std::string("pipe failed: ") + std::strerror(errno);
+        pid_ = fork();
+        if (pid_ < 0)
+            return std::string("fork failed: ") + std::strerror(errno);
+        if (pid_ == 0) {
+            // The server ends with the test program, however that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(pipeFds[0]);
+            const int devNull = open("/dev/null", O_RDWR);
+            if (devNull >= 0) {
+                dup2(devNull, STDIN_FILENO);
+                dup2(devNull, STDOUT_FILENO);
+                dup2(devNull, STDERR_FILENO);
+            }
+            const std::string fd = std::to_string(pipeFds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "+extension", "GLX",
+                   "+render", "-noreset", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        // Xvfb writes its display number once it accepts connections.
+        std::string number;
+        pollfd wait{pipeFds[0], POLLIN, 0};
+        while (poll(&wait, 1, 10000) > 0) {
+            char c = 0;
+            if (read(pipeFds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(pipeFds[0]);
+        if (number.empty()) {
+            stop();
+            return "Xvfb did not start (is the xvfb package installed?)";
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        return std::string();
+    }
+
+    void stop()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+
+    ~PrivateDisplay() { stop(); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool wantsSharedDisplay()
+{
+    const char* choice = std::getenv("LUMARET_GUI_TEST_DISPLAY");
+    return choice && std::string(choice) == "shared";
+}
+
 class GUITestEnvironment : public ::testing::Environment
 {
 public:
@@ -72,6 +154,10 @@ public:
     void SetUp() override
     {
         wxSetAssertHandler(reportAssert);
+        if (!wantsSharedDisplay()) {
+            const std::string failure = display_.start();
+            ASSERT_TRUE(failure.empty()) << failure;
+        }
         wxApp::SetInstance(new GUITestApp);
         int argc = 1;
         char* argv[] = {argv0_, nullptr};
@@ -107,6 +193,7 @@ public:
         loop_.reset();
         wxEntryCleanup();
         started_ = false;
+        display_.stop();
     }
 
 private:
@@ -114,6 +201,7 @@ private:
     bool started_ = false;
     std::unique_ptr<wxGUIEventLoop> loop_;
     UnexpectedDialogGuard guard_;
+    PrivateDisplay display_;
 };
 
 } // namespace
