@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "app/LumaretApp.h"
+
+wxIMPLEMENT_APP(LumaretApp);
