@@ -7,6 +7,7 @@
 #include "GUI/gestures/GEWindowEventEmitter.h"
 #include "GUI/gestureswx/GestureGUIEngineWxWidgets.h"
 #include "foundation/Exception.h"
+#include "foundation/GLException.h"
 #include "foundation/GLSupport.h"
 #include "foundation/Image.h"
 
@@ -422,30 +423,7 @@ void ImageDisplayPanel::onCanvasPaint(wxPaintEvent& event)
     if (!glContext || !canvas->IsShownOnScreen())
         return;
     try {
-        canvas->SetCurrent(*glContext);
-        ProcessingEngine::GlewInit();
-        const int cw = view.getClientWidth();
-        const int ch = view.getClientHeight();
-        glViewport(0, 0, cw, ch);
-        glScissor(0, 0, cw, ch);
-        if (renderer) {
-            updateRendererCropRect();
-            double originX = 0.0;
-            double originY = 0.0;
-            view.getViewOrigin(&originX, &originY);
-            // Renderers draw textures modulated by the current colour.
-            ProcessingEngine::setOpaqueWhite();
-            renderer->draw(originX, originY, view.getRotationMatrix(), view.getScale(), cw, ch, layers);
-        } else {
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        if (overlaysEnabled && gestureGUIEngine) {
-            gestureGUIEngine->drawOverlays(cw, ch, view.getScrollX(), view.getScrollY(), view.getScale(),
-                                           view.getVirtualWidth(), view.getVirtualHeight(), view.getRotationMatrix(),
-                                           view.getRotationCentreX(), view.getRotationCentreY());
-        }
-        glFlush();
-        canvas->SwapBuffers();
+        render();
         paintFailureReported = false;
     } catch (const Exception& e) {
         reportPaintFailure(e.getTitle(), e.getDetails());
@@ -454,6 +432,36 @@ void ImageDisplayPanel::onCanvasPaint(wxPaintEvent& event)
     } catch (...) {
         reportPaintFailure("Unknown exception occurred", "An exception of unknown type occurred.");
     }
+}
+
+void ImageDisplayPanel::render()
+{
+    // The toolkit refuses while the canvas is not realised on screen.
+    if (!glContext || !canvas->SetCurrent(*glContext))
+        throw ProcessingEngine::GLException("No valid OpenGL context", "", 6);
+    ProcessingEngine::GlewInit();
+    const int cw = view.getClientWidth();
+    const int ch = view.getClientHeight();
+    glViewport(0, 0, cw, ch);
+    glScissor(0, 0, cw, ch);
+    if (renderer) {
+        updateRendererCropRect();
+        double originX = 0.0;
+        double originY = 0.0;
+        view.getViewOrigin(&originX, &originY);
+        // Renderers draw textures modulated by the current colour.
+        ProcessingEngine::setOpaqueWhite();
+        renderer->draw(originX, originY, view.getRotationMatrix(), view.getScale(), cw, ch, layers);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (overlaysEnabled && gestureGUIEngine) {
+        gestureGUIEngine->drawOverlays(cw, ch, view.getScrollX(), view.getScrollY(), view.getScale(),
+                                       view.getVirtualWidth(), view.getVirtualHeight(), view.getRotationMatrix(),
+                                       view.getRotationCentreX(), view.getRotationCentreY());
+    }
+    glFlush();
+    canvas->SwapBuffers();
 }
 
 void ImageDisplayPanel::reportPaintFailure(const std::string& title, const std::string& details)

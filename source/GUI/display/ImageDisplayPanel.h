@@ -174,8 +174,15 @@ public:
     /// per burst of changes).
     void rendererUpdated(ImageDisplayPanelRenderer* renderer, int value, void* data) override;
 
-    /// Repaints without erasing (true: with erasing).
+    /// Repaints without erasing (true: with erasing), at the toolkit's next
+    /// paint.
     void repaint(bool erase = false);
+    /// Draws the view now: context current, viewport and scissor the client
+    /// size, the renderer's drawing (or a cleared canvas), then the buffers
+    /// swapped. The paint handler's work. Throws `GLException` code 6 when
+    /// the context cannot be made current (the canvas is not on screen), and
+    /// whatever the renderer throws.
+    void render();
 
 protected:
     /// The toolkit's scroll request in scroll units (-1 keeps an axis),

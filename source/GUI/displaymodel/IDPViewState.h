@@ -109,7 +109,8 @@ public:
     /// rotated bounds and the scroll area.
     bool setRotation(double angle, double centreX, double centreY);
     /// Moves the offset to (x, y) within the allowed range and sets the
-    /// scrollbars to match.
+    /// scrollbars to match; a move is reported to the host. Values that are
+    /// not finite are refused.
     bool setScrollPosition(double x, double y);
     /// The offset that centres the crop rectangle's middle, or without one
     /// the middle of the rotated bounds, in the window; then
