@@ -90,7 +90,7 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
     project = GUI::ImageProject::create(prompt, glContext);
     project->addListener(this);
 
-    if (!Create(nullptr, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_FRAME_STYLE & ~wxCLIP_CHILDREN,
+    if (!Create(nullptr, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_FRAME_STYLE,
                 "frame"))
         return;
     if (wxPrompt)
@@ -143,6 +143,7 @@ void LumaretWindow::buildGUI()
 {
     try
     {
+        displayPanel = new GUI::ImageDisplayPanel(this, nullptr, "GLCanvas");
         wxIconBundle icons;
         for (const char* size : {"16x16", "32x32", "48x48"})
         {
@@ -158,7 +159,6 @@ void LumaretWindow::buildGUI()
         Bind(wxEVT_IDLE, &LumaretWindow::onIdle, this);
         buildMenus();
 
-        displayPanel = new GUI::ImageDisplayPanel(this, nullptr, "GLCanvas");
         glContext->setPanel(displayPanel);
         displayRepaint = std::make_unique<DisplayRepaint>(displayPanel);
         displayPanel->getCanvas()->Bind(wxEVT_PAINT, &LumaretWindow::onFirstCanvasPaint, this);
@@ -361,6 +361,7 @@ void LumaretWindow::addPanes()
                  {colourAdjustPanel, "ColourAdjustPanel", "Colour Adjust", 400000}};
     for (const auto& side : sides)
         dockManager.AddPane(side.window, wxAuiPaneInfo()
+                                             .BestSize(side.window->GetBestSize())
                                              .Name(side.name)
                                              .Caption(tr(side.caption))
                                              .Right()

@@ -8,6 +8,8 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
+WxLumaretPrompt::WxLumaretPrompt(wxWindow* parent) : parent(parent) {}
+
 WxLumaretPrompt::~WxLumaretPrompt() = default;
 
 void WxLumaretPrompt::setParent(wxWindow* window)

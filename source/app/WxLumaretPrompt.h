@@ -14,7 +14,7 @@ class wxWindow;
 class WxLumaretPrompt : public LumaretPrompt
 {
 public:
-    explicit WxLumaretPrompt(wxWindow* parent) : parent(parent) {}
+    explicit WxLumaretPrompt(wxWindow* parent);
     ~WxLumaretPrompt() override;
 
     void setParent(wxWindow* window);

@@ -38,12 +38,17 @@ const wxEventTypeTag<wxScrollEvent> kScrollEvents[] = {wxEVT_SCROLL_TOP,        
                                      wxEVT_SCROLL_LINEDOWN,   wxEVT_SCROLL_PAGEUP,       wxEVT_SCROLL_PAGEDOWN,
                                      wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
 
+// Characters of text room in a spin field.
+constexpr int kSpinTextChars = 8;
+
 } // namespace
 
 BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, const wxString& name)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxSUNKEN_BORDER, name)
 {
-    // The spin fields are as wide as the arrows plus four characters.
+    // The spin fields are as wide as their buttons plus the text of the
+    // widest value ("-180.000"); GTK's buttons sit beside the text, not over
+    // it, so the text needs its own room.
     int arrowWidth = 0;
     {
         auto* probe = new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -78,7 +83,7 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
         spin->SetDigits(3);
         spin->SetToolTip(tooltip);
         spin->SetHelpText(tooltip);
-        const int width = arrowWidth + 4 * spin->GetCharWidth() + FromDIP(10);
+        const int width = arrowWidth + kSpinTextChars * spin->GetCharWidth() + FromDIP(10);
         spin->SetMinSize(wxSize(width, -1));
         spin->SetSize(wxSize(width, -1));
         rowSizer->Add(spin, 0, wxALIGN_CENTER_VERTICAL);
