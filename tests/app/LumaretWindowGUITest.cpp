@@ -13,6 +13,7 @@
 #include "support/GUITestHarness.h"
 
 #include <wx/aui/auibar.h>
+#include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
 #include <wx/menu.h>
@@ -359,6 +360,39 @@ TEST_F(MainWindowFixture, AFileThatFailsToLoadIsReportedAndTheProgramGoesOn)
     EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
     EXPECT_FALSE(window->getColourAdjustPanel()->IsEnabled());
     EXPECT_TRUE(window->IsShown());
+}
+
+TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutKept)
+{
+    const wxString folder = wxFileName::CreateTempFileName("lumaret-config");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxFileName::Mkdir(folder + "/Lumaret", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    wxSetEnv("XDG_CONFIG_HOME", folder);
+    {
+        wxFFile corrupt(folder + "/Lumaret/LumaretGUILayout.cfg", "w");
+        corrupt.Write("[Window]\nWidth=300\n");
+    }
+    auto prompt = std::make_shared<ScriptedPrompt>();
+    auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt);
+    EXPECT_EQ(prompt->errors, std::vector<std::string>{"An exception occurred.: The default GUI layout file was corrupt."});
+    EXPECT_EQ(window->getLayoutFiles().getLastLoadedPerspective(), window->getLayoutFiles().getFactoryPerspective());
+    EXPECT_FALSE(window->getColourAdjustPanel()->IsEnabled());
+    EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
+
+    // A layout saved over it is read by the next window.
+    window->getDockManager().GetPane("ViewControlPanel").Hide();
+    window->getDockManager().Update();
+    window->saveGUILayout(GUILayoutFiles::getUserDefaultFile());
+    window->Destroy();
+    GUITest::pumpEvents();
+
+    auto* next = new LumaretWindow("Lumaret", wxSize(700, 500), prompt);
+    EXPECT_EQ(prompt->errors.size(), 1u);
+    EXPECT_FALSE(next->getDockManager().GetPane("ViewControlPanel").IsShown());
+    EXPECT_NE(next->getLayoutFiles().getLastLoadedPerspective(), next->getLayoutFiles().getFactoryPerspective());
+    next->Destroy();
+    GUITest::pumpEvents();
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
 
 } // namespace
