@@ -362,6 +362,51 @@ TEST_F(MainWindowFixture, AFileThatFailsToLoadIsReportedAndTheProgramGoesOn)
     EXPECT_TRUE(window->IsShown());
 }
 
+/// A 480 x 320 landscape: a sky gradient, a warm sun disc and darker ground.
+wxImage makeLandscape()
+{
+    wxImage image(480, 320);
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 480; ++x)
+        {
+            const int dx = x - 340;
+            const int dy = y - 90;
+            if (dx * dx + dy * dy < 40 * 40)
+                image.SetRGB(x, y, 250, 210, 120);
+            else if (y < 200)
+                image.SetRGB(x, y, static_cast<unsigned char>(90 + y / 4), static_cast<unsigned char>(140 + y / 4),
+                             static_cast<unsigned char>(210 - y / 8));
+            else
+                image.SetRGB(x, y, static_cast<unsigned char>(70 + (x % 40)), static_cast<unsigned char>(110 - y / 8),
+                             static_cast<unsigned char>(50));
+        }
+    return image;
+}
+
+TEST_F(MainWindowFixture, ShowsALargerPhotographAtFullSizeInTheMiddle)
+{
+    const wxString path = wxFileName::CreateTempFileName("lumaret-landscape") + ".png";
+    ASSERT_TRUE(makeLandscape().SaveFile(path, wxBITMAP_TYPE_PNG));
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(window->openImage(path.utf8_string(), true, false));
+    window->getColourAdjustPanel()->setSaturation(true, 1.3f, true);
+    GUITest::pumpFor(300);
+
+    // At 100 % the sun's centre lies 100 pixels right of and 70 above the
+    // canvas centre, and stays warm and light.
+    wxWindow* canvas = window->getDisplayPanel()->getCanvas();
+    const wxImage shot = GUITest::screenshot(canvas);
+    ASSERT_TRUE(shot.IsOk());
+    const wxColour sun = GUITest::pixelAt(shot, wxPoint(shot.GetWidth() / 2 + 100, shot.GetHeight() / 2 - 70));
+    EXPECT_GT(sun.Red(), 230);
+    EXPECT_GT(sun.Red(), sun.Blue() + 100);
+    EXPECT_DOUBLE_EQ(window->getDisplayPanel()->getZoom(), 1.0);
+
+    // The picture of the README.
+    EXPECT_FALSE(GUITest::saveScreenshot(GUITest::screenshot(window), "lumaret-main-window").empty());
+    wxRemoveFile(path);
+}
+
 TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutKept)
 {
     const wxString folder = wxFileName::CreateTempFileName("lumaret-config");
