@@ -9,6 +9,7 @@
 #include <wx/fileconf.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/msgout.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 
@@ -25,7 +26,8 @@ const wxCmdLineEntryDesc kCommandLine[] = {
 void logAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
                   const wxString& message)
 {
-    wxLogDebug("Assertion %s failed in %s (%s:%d): %s", condition, function, file, line, message);
+    wxMessageOutputStderr().Printf("Lumaret: assertion %s failed in %s (%s:%d): %s\n", condition, function, file,
+                                   line, message);
 }
 
 } // namespace

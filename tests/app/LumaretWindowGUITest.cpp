@@ -362,6 +362,35 @@ TEST_F(MainWindowFixture, AFileThatFailsToLoadIsReportedAndTheProgramGoesOn)
     EXPECT_TRUE(window->IsShown());
 }
 
+TEST_F(MainWindowFixture, ViewItemsAndPaneCloseButtonsFollowEachOther)
+{
+    wxMenu* view = window->getViewMenu();
+    const int item = view->FindItem("Colour Adjust Panel");
+    wxAuiPaneInfo& pane = window->getDockManager().GetPane("ColourAdjustPanel");
+    ASSERT_TRUE(view->IsChecked(item));
+
+    view->Check(item, false);
+    wxCommandEvent hide(wxEVT_MENU, item);
+    hide.SetInt(0);
+    window->ProcessWindowEvent(hide);
+    EXPECT_FALSE(pane.IsShown());
+    EXPECT_FALSE(window->getColourAdjustPanel()->IsShownOnScreen());
+
+    view->Check(item, true);
+    wxCommandEvent show(wxEVT_MENU, item);
+    show.SetInt(1);
+    window->ProcessWindowEvent(show);
+    EXPECT_TRUE(pane.IsShown());
+
+    // The pane's close button: the dock manager hides the pane and the View
+    // item follows.
+    wxAuiManagerEvent close(wxEVT_AUI_PANE_CLOSE);
+    close.SetManager(&window->getDockManager());
+    close.SetPane(&pane);
+    window->ProcessWindowEvent(close);
+    EXPECT_FALSE(view->IsChecked(item));
+}
+
 /// A 480 x 320 landscape: a sky gradient, a warm sun disc and darker ground.
 wxImage makeLandscape()
 {
