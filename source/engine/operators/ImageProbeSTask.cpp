@@ -156,7 +156,8 @@ void ImageProbeSTask::startTask(std::shared_ptr<ImageProbe> newProbe, std::share
     if (!newProbe || !newImage)
         throw Exception(ET_NULL_POINTER, "Null pointer passed to ProcessingEngine::ImageProbeSTask::startTask");
     if (newX < 0 || newY < 0 || newWidth < 0 || newHeight < 0)
-        throw Exception(ET_INVALID_PARAMETERS, "Negative rectangle passed to ProcessingEngine::ImageProbeSTask::startTask");
+        throw Exception(ET_INVALID_PARAMETERS,
+                        "Negative rectangle passed to ProcessingEngine::ImageProbeSTask::startTask");
 
     if (probe && row < height)
         cancel();

@@ -134,8 +134,9 @@ bool SlowTaskScheduler::process()
             const bool more = task->process(&done, &total);
             sliceEntry = nullptr;
             const std::uint64_t end = now();
-            const auto elapsed = static_cast<unsigned>(
-                std::min<std::uint64_t>(end >= sliceStart ? end - sliceStart : 0, std::numeric_limits<unsigned>::max()));
+            const std::uint64_t took = end >= sliceStart ? end - sliceStart : 0;
+            const auto elapsed =
+                static_cast<unsigned>(std::min<std::uint64_t>(took, std::numeric_limits<unsigned>::max()));
             result = result || more;
 
             if (!isLinked(entry))

@@ -347,13 +347,15 @@ TEST_F(TiledPictureFixture, RectanglesAreCheckedAgainstTheImageWithoutWrapping)
 
 TEST(BasicImageProbe, RefusesNullImages)
 {
-    expectRefused([](BasicImageProbe& p) { p.analyseImageRegionCumulative(static_cast<ImageCPU*>(nullptr), 0, 0, 1, 1); },
-                  ET_NULL_POINTER, kNullDetails);
+    expectRefused(
+        [](BasicImageProbe& p) { p.analyseImageRegionCumulative(static_cast<ImageCPU*>(nullptr), 0, 0, 1, 1); },
+        ET_NULL_POINTER, kNullDetails);
     expectRefused(
         [](BasicImageProbe& p) { p.analyseImageRegionCumulative(static_cast<TiledImage*>(nullptr), 0, 0, 1, 1); },
         ET_NULL_POINTER, kNullDetails);
-    expectRefused([](BasicImageProbe& p) { p.analyseImageRegionCumulative(static_cast<Image*>(nullptr), 0, 0, 1, 1); },
-                  ET_NULL_POINTER, kNullDetails);
+    expectRefused(
+        [](BasicImageProbe& p) { p.analyseImageRegionCumulative(static_cast<Image*>(nullptr), 0, 0, 1, 1); },
+        ET_NULL_POINTER, kNullDetails);
 }
 
 TEST(BasicImageProbe, RefusesImagesNotInMainMemory)
