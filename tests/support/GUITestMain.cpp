@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -184,7 +185,8 @@ public:
         if (!started_)
             return;
         // Windows a test left behind go before the application does.
-        for (wxWindow* window : wxTopLevelWindows)
+        const std::vector<wxWindow*> leftOver(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+        for (wxWindow* window : leftOver)
             window->Destroy();
         GUITest::pumpEvents();
         guard_.Unregister();

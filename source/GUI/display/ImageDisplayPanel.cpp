@@ -332,6 +332,13 @@ void ImageDisplayPanel::measureClientSize(int* width, int* height)
 void ImageDisplayPanel::setScrollbars(int unitX, int unitY, int countX, int countY, int posX, int posY)
 {
     SetScrollbars(unitX, unitY, countX, countY, posX, posY, true);
+    // wxGTK: showing or hiding the scrollbars changes the client area without
+    // a size event of the panel; the canvas must follow, or the view (client
+    // size) and the canvas (where GL draws and the pointer is read) differ
+    // and the image under the pointer is off by the scrollbars' width.
+    const wxSize client = GetClientSize();
+    if (canvas && canvas->GetSize() != client)
+        canvas->SetSize(client);
 }
 
 void ImageDisplayPanel::scrollOffsetChanged()

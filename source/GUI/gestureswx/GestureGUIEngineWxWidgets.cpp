@@ -493,10 +493,28 @@ DisplayOverlayWxWidgets::DisplayOverlayWxWidgets(wxWindow* window) : window(wind
 {
   if (!window)
     throw Exception(ET_NULL_POINTER, "");
+  window->Bind(wxEVT_DESTROY, &DisplayOverlayWxWidgets::onWindowDestroy, this);
+}
+
+DisplayOverlayWxWidgets::~DisplayOverlayWxWidgets()
+{
+  if (window)
+    window->Unbind(wxEVT_DESTROY, &DisplayOverlayWxWidgets::onWindowDestroy, this);
+}
+
+void DisplayOverlayWxWidgets::onWindowDestroy(wxWindowDestroyEvent& event)
+{
+  // Whoever still holds the overlay after its window is gone repaints
+  // nothing.
+  if (event.GetEventObject() == window)
+    window = nullptr;
+  event.Skip();
 }
 
 void DisplayOverlayWxWidgets::refresh(bool now)
 {
+  if (!window)
+    return;
   window->Refresh(true);
   if (now)
     window->Update();
@@ -507,13 +525,27 @@ GestureGUIEngineWxWidgets::GestureGUIEngineWxWidgets(wxWindow* window, std::shar
                        std::make_shared<DisplayOverlayWxWidgets>(window)),
       window(window)
 {
+  window->Bind(wxEVT_DESTROY, &GestureGUIEngineWxWidgets::onWindowDestroy, this);
 }
 
-GestureGUIEngineWxWidgets::~GestureGUIEngineWxWidgets() = default;
+GestureGUIEngineWxWidgets::~GestureGUIEngineWxWidgets()
+{
+  if (window)
+    window->Unbind(wxEVT_DESTROY, &GestureGUIEngineWxWidgets::onWindowDestroy, this);
+}
+
+void GestureGUIEngineWxWidgets::onWindowDestroy(wxWindowDestroyEvent& event)
+{
+  if (event.GetEventObject() == window)
+    window = nullptr;
+  event.Skip();
+}
 
 void GestureGUIEngineWxWidgets::applyMousePointer(const std::shared_ptr<GEMousePointer>& pointer)
 {
   if (pointer == lastApplied)
+    return;
+  if (!window)
     return;
   const auto* part = pointer ? dynamic_cast<GEMousePointerPDWxWidgets*>(pointer->getPlatformPart()) : nullptr;
   window->SetCursor(part && part->getCursor() ? *part->getCursor() : wxNullCursor);

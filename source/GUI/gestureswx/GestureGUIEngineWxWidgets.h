@@ -187,10 +187,14 @@ class DisplayOverlayWxWidgets : public DisplayOverlay
 public:
   /// Throws `Exception` ET_NULL_POINTER (empty details) without a window.
   explicit DisplayOverlayWxWidgets(wxWindow* window);
-  /// Refresh with erasing; with now, also Update.
+  ~DisplayOverlayWxWidgets() override;
+  /// Refresh with erasing; with now, also Update. Nothing once the window
+  /// is destroyed.
   void refresh(bool now) override;
 
 private:
+  void onWindowDestroy(wxWindowDestroyEvent& event);
+
   wxWindow* window;
 };
 
@@ -211,6 +215,8 @@ public:
   int countCursorChanges() const { return cursorChanges; }
 
 private:
+  void onWindowDestroy(wxWindowDestroyEvent& event);
+
   wxWindow* window;
   std::shared_ptr<GEMousePointer> lastApplied;
   int cursorChanges = 0;

@@ -311,3 +311,38 @@ TEST_F(SpinFrameFixture, CustomSpinCtrl_RealKeyPressStepsOnce)
 }
 
 } // namespace
+
+namespace
+{
+
+// End to end through GTK: the mouse held on the arrows gives updating events
+// while GTK repeats the step, and one final event on release.
+TEST_F(SpinFrameFixture, CustomSpinCtrlDouble_RealMouseHoldOnArrows)
+{
+    SpinCase row = kCases[10];  // "Mouse held on the arrows": 1 in 0..10, step 0.5
+    makeControl(row);
+    wxSpinButton* arrows = doubleCtrl->GetSpinButton();
+    const wxRect area = arrows->GetScreenRect();
+    // GTK 3 draws the two buttons side by side, "-" then "+"; the right
+    // quarter is inside "+".
+    const wxPoint plus(area.GetRight() - area.width / 4, area.y + area.height / 2);
+
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(plus);
+    GUITest::pumpFor(50);
+    simulator.MouseDown();
+    GUITest::pumpFor(900);
+    simulator.MouseUp();
+    ASSERT_TRUE(GUITest::waitFor([this] { return !seen.empty() && !seen.back().updating; }, 3000))
+        << ::testing::PrintToString(seen);
+    GUITest::pumpFor(50);
+
+    ASSERT_GE(seen.size(), 3u) << "at least two steps while held: " << ::testing::PrintToString(seen);
+    for (size_t i = 0; i + 1 < seen.size(); ++i)
+        EXPECT_TRUE(seen[i].updating) << "event " << i;
+    EXPECT_FALSE(seen.back().updating);
+    EXPECT_NEAR(doubleCtrl->GetValue(), seen.back().value, 1e-9);
+    EXPECT_GT(doubleCtrl->GetValue(), 1.5);
+}
+
+} // namespace
