@@ -145,9 +145,9 @@ void LumaretWindow::buildGUI()
     {
         displayPanel = new GUI::ImageDisplayPanel(this, nullptr, "GLCanvas");
         wxIconBundle icons;
-        for (const char* size : {"16x16", "32x32", "48x48"})
+        for (const char* size : {"16", "32", "48"})
         {
-            const wxString file = GUI::getDataFilePath(wxString("icons/") + size + "/lumaret.png");
+            const wxString file = GUI::getDataFilePath(wxString("icons/program/lumaret-") + size + ".png");
             if (wxFileName::FileExists(file))
                 icons.AddIcon(file, wxBITMAP_TYPE_PNG);
         }

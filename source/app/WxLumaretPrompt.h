@@ -4,13 +4,18 @@
 
 #include <memory>
 
-class wxFileDialog;
 class wxWindow;
+
+namespace GUI
+{
+class WxImageProjectPrompt;
+}
 
 /// The program's questions and file choosers as the toolkit's modal dialogs
 /// over one parent window, which must outlive this object or be reset with
-/// `setParent`. The save dialog is made once and kept, so it remembers the
-/// folder and the format between saves. GUI thread only.
+/// `setParent`. The image project's questions are those of
+/// `WxImageProjectPrompt`, made anew for each parent (its dialogs remember
+/// the folder and format between uses). GUI thread only.
 class WxLumaretPrompt : public LumaretPrompt
 {
 public:
@@ -29,5 +34,5 @@ public:
 
 private:
     wxWindow* parent;
-    std::unique_ptr<wxFileDialog> saveDialog;
+    std::unique_ptr<GUI::WxImageProjectPrompt> projectPrompt;
 };
