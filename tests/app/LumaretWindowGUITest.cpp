@@ -351,6 +351,27 @@ TEST_F(MainWindowFixture, ClosingWithUnsavedChangesAsksOnce)
     EXPECT_TRUE(window->IsShown());
 }
 
+TEST_F(MainWindowFixture, ClosingTheImageLeavesNoGroupOpenAndNoEditPending)
+{
+    globalUndoStack.pushSubStack(std::make_shared<GUI::UndoStack>("Group"));
+    window->getColourAdjustPanel()->setContrast(true, 1.5f, true);
+    window->getColourAdjustPanel()->setExposure(true, 1.2f, false);  // still being edited
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+
+    wxCommandEvent closeImage(wxEVT_MENU, wxID_CLOSE);
+    window->ProcessWindowEvent(closeImage);
+
+    EXPECT_EQ(prompt->questions.size(), 1u);
+    EXPECT_FALSE(window->getProject()->isImageOpen());
+    EXPECT_FALSE(globalUndoStack.popSubStack());  // no group left open
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+    // Nothing of the closed image is recorded later.
+    window->getColourAdjustPanel()->commitPendingUndo();
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+    EXPECT_FALSE(window->getColourAdjustPanel()->IsEnabled());
+    EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_SAVEAS));
+}
+
 TEST_F(MainWindowFixture, AFileThatFailsToLoadIsReportedAndTheProgramGoesOn)
 {
     window->openImageAfterFirstPaint("/nonexistent/folder/photo.jpg");
