@@ -23,7 +23,6 @@
 
 #include <wx/accel.h>
 #include <wx/aui/auibar.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
 #include <wx/iconbndl.h>
