@@ -71,9 +71,12 @@ ImageDisplayPanel::ImageDisplayPanel(wxWindow* parent, const int* glAttributes, 
     SetTargetWindow(canvas);
 
     // A compatibility profile: the engine draws with fixed-function state and
-    // ARB objects, which a core profile does not have.
+    // ARB objects, which a core profile does not have. PlatformDefaults asks
+    // for direct rendering on X11: wxWidgets 3.2 leaves that flag
+    // uninitialised otherwise, and an indirect context is refused with
+    // BadValue by X servers that disable indirect GLX (Xvfb by default).
     wxGLContextAttrs contextAttributes;
-    contextAttributes.CompatibilityProfile().EndList();
+    contextAttributes.PlatformDefaults().CompatibilityProfile().EndList();
     std::shared_ptr<wxGLContext>& shared = sharedContextSlot();
     if (!shared) {
         glContext = std::make_shared<wxGLContext>(canvas, nullptr, &contextAttributes);

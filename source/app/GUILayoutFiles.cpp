@@ -1,0 +1,123 @@
+#include "app/GUILayoutFiles.h"
+
+#include "GUI/common/DataDirectory.h"
+#include "foundation/FileLoadException.h"
+#include "foundation/FileSaveException.h"
+
+#include <wx/aui/framemanager.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/sstream.h>
+#include <wx/utils.h>
+#include <wx/wfstream.h>
+
+const char* const GUILayoutFiles::kDefaultFileName = "LumaretGUILayout.cfg";
+
+namespace
+{
+
+const char* const kSaveFailedTitle =
+    "Saving failed. Possibly there is not enough disk space, or you lack access permissions.";
+
+} // namespace
+
+wxString GUILayoutFiles::getUserDefaultFile()
+{
+    wxString base;
+    if (!wxGetEnv("XDG_CONFIG_HOME", &base) || base.empty())
+        base = wxGetHomeDir() + wxFILE_SEP_PATH + ".config";
+    return base + wxFILE_SEP_PATH + "Lumaret" + wxFILE_SEP_PATH + kDefaultFileName;
+}
+
+wxString GUILayoutFiles::getSystemDefaultFile()
+{
+    return GUI::getDataFilePath(kDefaultFileName);
+}
+
+wxString GUILayoutFiles::getWildcard()
+{
+    return wxGetTranslation(" GUI layout file|*.cfg|All files (*.*)|*.*");
+}
+
+void GUILayoutFiles::keepFactoryPerspective()
+{
+    factoryPerspective = manager->SavePerspective();
+}
+
+void GUILayoutFiles::loadDefault()
+{
+    struct FactoryUnlessLoaded
+    {
+        GUILayoutFiles* files;
+        ~FactoryUnlessLoaded()
+        {
+            if (files->lastLoadedPerspective.empty())
+                files->lastLoadedPerspective = files->factoryPerspective;
+        }
+    } fallback{this};
+
+    const wxString user = getUserDefaultFile();
+    if (wxFileExists(user))
+    {
+        load(user);
+        return;
+    }
+    const wxString system = getSystemDefaultFile();
+    if (wxFileExists(system))
+        load(system);
+}
+
+void GUILayoutFiles::save(const wxString& fileName)
+{
+    const wxString path = wxFileName(fileName).GetFullPath();
+    // The stream logs its own system error; the exception says it instead.
+    wxLogNull quiet;
+    wxTempFileOutputStream stream(path);
+    if (!stream.IsOk())
+        throw FileSaveException(kSaveFailedTitle,
+                                wxGetTranslation("Could not open the file for writing.").utf8_string(), 4);
+
+    // Built from an empty stream, so the file holds the layout and nothing of
+    // the program's own settings.
+    wxStringInputStream empty(wxEmptyString);
+    wxFileConfig config(empty, wxConvAuto());
+    config.Write("Layout", manager->SavePerspective());
+    if (!config.Save(stream, wxConvAuto()) || !stream.Commit())
+    {
+        stream.Discard();
+        throw FileSaveException(kSaveFailedTitle, "", 4);
+    }
+}
+
+void GUILayoutFiles::load(const wxString& fileName)
+{
+    const wxString path = wxFileName(fileName).GetFullPath();
+    wxString text;
+    bool found = false;
+    {
+        wxLogNull quiet;
+        if (!wxFileExists(path))
+            throw FileLoadException("File not found", "", 0);
+        wxFileInputStream stream(path);
+        if (!stream.IsOk())
+            throw FileLoadException("File not found", "", 0);
+        wxFileConfig config(stream, wxConvAuto());
+        found = config.Read("Layout", &text);
+    }
+    if (!found || !manager->LoadPerspective(text, true))
+        throw FileLoadException("File appears to be corrupt",
+                                wxGetTranslation("No GUI layout information found.").utf8_string(), 2);
+    lastLoadedPerspective = text;
+}
+
+void GUILayoutFiles::reload()
+{
+    manager->LoadPerspective(lastLoadedPerspective, true);
+}
+
+void GUILayoutFiles::reset()
+{
+    manager->LoadPerspective(factoryPerspective, true);
+}

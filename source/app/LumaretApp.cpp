@@ -1,0 +1,142 @@
+#include "app/LumaretApp.h"
+
+#include "GUI/display/ImageDisplayPanel.h"
+#include "app/LumaretWindow.h"
+#include "foundation/Exception.h"
+
+#include <wx/cmdline.h>
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgout.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+
+namespace
+{
+
+const wxCmdLineEntryDesc kCommandLine[] = {
+    {wxCMD_LINE_PARAM, nullptr, nullptr, "The image file to open", wxCMD_LINE_VAL_STRING,
+     wxCMD_LINE_PARAM_OPTIONAL},
+    {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0}};
+
+/// Sends the toolkit's assertion reports to its log instead of a dialog: a
+/// failed check in the field must never stop the user with a modal window.
+void logAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message)
+{
+    wxMessageOutputStderr().Printf("Lumaret: assertion %s failed in %s (%s:%d): %s\n", condition, function, file,
+                                   line, message);
+}
+
+} // namespace
+
+void LumaretApp::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    parser.SetDesc(kCommandLine);
+    parser.SetSwitchChars("-");
+}
+
+bool LumaretApp::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    if (parser.GetParamCount() == 0)
+        return true;
+    if (parser.GetParamCount() > 1)
+        return false;
+    fileToOpen = parser.GetParam(0);
+    return true;
+}
+
+bool LumaretApp::OnInit()
+{
+    wxSetAssertHandler(logAssertion);
+    if (!wxApp::OnInit())
+        return false;
+    try
+    {
+        SetVendorName("Orvanta");
+        SetVendorDisplayName("Orvanta");
+        SetAppName("Lumaret");
+        SetAppDisplayName("Lumaret");
+        // Settings and layouts live under $XDG_CONFIG_HOME/Lumaret.
+        wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+        wxStandardPaths::Get().UseAppInfo(wxStandardPaths::AppInfo_VendorName | wxStandardPaths::AppInfo_AppName);
+        wxConfigBase::Set(new wxFileConfig("Lumaret", "Orvanta", wxEmptyString, wxEmptyString,
+                                           wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR));
+
+        wxImage::AddHandler(new wxXPMHandler);
+        wxImage::AddHandler(new wxPNGHandler);
+        wxImage::AddHandler(new wxJPEGHandler);
+        wxImage::AddHandler(new wxGIFHandler);
+
+        mainWindow = new LumaretWindow("Lumaret", wxSize(800, 600));
+        mainWindow->Bind(wxEVT_DESTROY, &LumaretApp::mainWindowDestroyed, this, mainWindow->GetId());
+        mainWindow->Show();
+
+        if (!fileToOpen.empty())
+        {
+            mainWindow->Update();
+            mainWindow->openImageAfterFirstPaint(std::string(fileToOpen.mb_str()));
+            fileToOpen.clear();
+        }
+        return true;
+    }
+    catch (...)
+    {
+        showCurrentException(mainWindow);
+        return false;
+    }
+}
+
+void LumaretApp::showCurrentException(wxWindow* parent)
+{
+    wxString message;
+    wxString caption = wxGetTranslation("An exception occurred");
+    try
+    {
+        throw;
+    }
+    catch (const Exception& e)
+    {
+        message = wxString::FromUTF8(e.getTitle());
+    }
+    catch (const char* text)
+    {
+        message = wxString::FromUTF8(text);
+    }
+    catch (...)
+    {
+        message = wxGetTranslation("An exception of unknown type occurred.");
+        caption = wxGetTranslation("Unknown exception occurred");
+    }
+    wxMessageDialog dialog(parent, message, caption, wxOK | wxICON_ERROR);
+    dialog.ShowModal();
+}
+
+bool LumaretApp::OnExceptionInMainLoop()
+{
+    try
+    {
+        throw;
+    }
+    catch (...)
+    {
+        showCurrentException(mainWindow);
+    }
+    return true;
+}
+
+void LumaretApp::mainWindowDestroyed(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == mainWindow)
+        mainWindow = nullptr;
+}
+
+int LumaretApp::OnExit()
+{
+    // While the display still exists.
+    GUI::releaseSharedGLContext();
+    delete wxConfigBase::Set(nullptr);
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <wx/app.h>
+#include <wx/string.h>
+
+class LumaretWindow;
+class wxCmdLineParser;
+class wxWindowDestroyEvent;
+
+/// The program's toolkit application: reads the command line (one optional
+/// image file), names the vendor and the program for the settings and
+/// standard folders, creates and shows the main window and opens the image
+/// named on the command line once the window has been painted. Exceptions
+/// that escape an event handler are shown and the program goes on. GUI thread
+/// only.
+class LumaretApp : public wxApp
+{
+public:
+    bool OnInit() override;
+    int OnExit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+    bool OnExceptionInMainLoop() override;
+
+    /// The main window's destroy event.
+    virtual void mainWindowDestroyed(wxWindowDestroyEvent& event);
+
+    /// Shows the message of the exception being handled (inside a catch
+    /// block or with one pending) as "An exception occurred".
+    static void showCurrentException(wxWindow* parent);
+
+    const wxString& getFileToOpen() const { return fileToOpen; }
+
+private:
+    LumaretWindow* mainWindow = nullptr;
+    wxString fileToOpen;
+};
+
+wxDECLARE_APP(LumaretApp);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "GUI/project/ImageProjectPrompt.h"
+
+#include <string>
+
+/// Every question and file chooser of the main window: the image project's
+/// (opening, saving, unsaved changes, errors) and the window's own (layout
+/// files, confirmations). The program's form shows the toolkit's dialogs
+/// (`WxLumaretPrompt`); tests script the answers, so no modal window waits
+/// for a person.
+class LumaretPrompt : public GUI::ImageProjectPrompt
+{
+public:
+    /// A Yes/No question with the question icon; true for Yes.
+    virtual bool askYesNo(const std::string& message, const std::string& caption) = 0;
+    /// A layout-file chooser starting in the folder of `initialPath` with its
+    /// file name; `save` asks for a file to write (confirming an overwrite).
+    /// On OK writes the chosen path and returns true.
+    virtual bool chooseLayoutFile(const std::string& message, const std::string& initialPath, bool save,
+                                  std::string* path) = 0;
+};

@@ -1,0 +1,26 @@
+#include "app/LumaretStatusBar.h"
+
+#include "app/SlowTaskSchedulerStatusBar.h"
+
+#include <wx/frame.h>
+
+LumaretStatusBar::LumaretStatusBar(wxFrame* frame, std::shared_ptr<ProcessingEngine::SlowTaskScheduler> scheduler)
+    : wxStatusBar(frame, wxID_ANY, wxSTB_SIZEGRIP | wxBORDER_NONE, "statusBar")
+{
+    const int widths[] = {-1, -1, -1};
+    SetFieldsCount(3, widths);
+    progressPanel = new GUI::SlowTaskSchedulerStatusBar(this, wxEmptyString, std::move(scheduler));
+    SetMinHeight(progressPanel->GetBestSize().GetHeight());
+    Bind(wxEVT_SIZE, &LumaretStatusBar::onSize, this);
+}
+
+void LumaretStatusBar::onSize(wxSizeEvent& event)
+{
+    wxRect rect;
+    if (GetFieldRect(1, rect))
+    {
+        progressPanel->Move(rect.GetTopLeft());
+        progressPanel->SetSize(rect);
+    }
+    event.Skip();
+}

@@ -1,0 +1,779 @@
+#include "app/LumaretWindow.h"
+
+#include "GUI/colouradjust/BasicColourAdjustPanel.h"
+#include "GUI/common/DataDirectory.h"
+#include "GUI/display/IDPBasicRenderer.h"
+#include "GUI/display/IDPRendererSuperControlPanel.h"
+#include "GUI/display/ImageDisplayPanel.h"
+#include "GUI/gestures/GestureGUIEngine.h"
+#include "GUI/project/ImagePreviewController.h"
+#include "GUI/project/ImageProject.h"
+#include "GUI/project/PreviewGLContext.h"
+#include "GUI/toolbars/EditToolBar.h"
+#include "GUI/undo/BaseUndoStack.h"
+#include "app/LumaretStatusBar.h"
+#include "app/WxLumaretPrompt.h"
+#include "engine/colour/ColourAdjustController.h"
+#include "engine/operators/ImageOperatorNetwork.h"
+#include "engine/operators/SlowTaskScheduler.h"
+#include "foundation/Exception.h"
+#include "foundation/GLException.h"
+#include "foundation/Image.h"
+#include "foundation/MipMappedImage.h"
+
+#include <wx/accel.h>
+#include <wx/aui/auibar.h>
+#include <wx/filename.h>
+#include <wx/glcanvas.h>
+#include <wx/iconbndl.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+
+wxString tr(const char* text)
+{
+    return wxGetTranslation(text);
+}
+
+std::string exceptionMessage(const Exception& e)
+{
+    return e.getTitle() + "\n" + e.getDetails() + "\n";
+}
+
+} // namespace
+
+/// The shared OpenGL context as the project and the preview controller need
+/// it: the display panel's context made current on its canvas.
+class LumaretWindow::DisplayGLContext : public GUI::PreviewGLContext
+{
+public:
+    void setPanel(GUI::ImageDisplayPanel* panel) { this->panel = panel; }
+    void makeCurrent() override
+    {
+        if (!panel || !panel->getGLContext() || !panel->getGLContext()->SetCurrent(*panel->getCanvas()))
+            throw ProcessingEngine::GLException("OpenGL error", "Could not make the display's OpenGL context current", 0);
+    }
+
+private:
+    /// The frame's child; cleared by the frame before the panel goes.
+    GUI::ImageDisplayPanel* panel = nullptr;
+};
+
+/// Repaints the display panel when the preview controller has processed
+/// the image.
+class LumaretWindow::DisplayRepaint : public GUI::IPCPreviewUpdateListener
+{
+public:
+    explicit DisplayRepaint(GUI::ImageDisplayPanel* panel) : panel(panel) {}
+    void previewUpdated(int, int, int, int, int) override { panel->repaint(); }
+
+private:
+    GUI::ImageDisplayPanel* panel;
+};
+
+LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::shared_ptr<LumaretPrompt> thePrompt)
+    : dockManager(nullptr, wxAUI_MGR_DEFAULT), layoutFiles(&dockManager), prompt(std::move(thePrompt)),
+      glContext(std::make_shared<DisplayGLContext>())
+{
+    auto wxPrompt = std::dynamic_pointer_cast<WxLumaretPrompt>(prompt);
+    if (!prompt)
+    {
+        wxPrompt = std::make_shared<WxLumaretPrompt>(nullptr);
+        prompt = wxPrompt;
+    }
+    project = GUI::ImageProject::create(prompt, glContext);
+    project->addListener(this);
+
+    if (!Create(nullptr, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_FRAME_STYLE,
+                "frame"))
+        return;
+    if (wxPrompt)
+        wxPrompt->setParent(this);
+    Maximize(true);
+
+    wxAcceleratorEntry accelerators[2];
+    accelerators[0].Set(wxACCEL_CTRL, 'Z', wxID_UNDO);
+    accelerators[1].Set(wxACCEL_CTRL, 'Y', wxID_REDO);
+    SetAcceleratorTable(wxAcceleratorTable(2, accelerators));
+
+    buildGUI();
+    Centre(wxBOTH);
+}
+
+LumaretWindow::~LumaretWindow()
+{
+    dockManager.UnInit();
+    if (displayPanel)
+        displayPanel->getCanvas()->Unbind(wxEVT_PAINT, &LumaretWindow::onFirstCanvasPaint, this);
+    // GPU images are released while the display's context is current.
+    try
+    {
+        if (previewController)
+            glContext->makeCurrent();
+    }
+    catch (const Exception&)
+    {
+    }
+    if (project)
+        project->removeListener(this);
+    if (displayPanel)
+    {
+        displayPanel->setLayer(0, nullptr);
+        displayPanel->setLayer(1, nullptr);
+    }
+    keyboardHandler.reset();
+    previewController.reset();
+    project.reset();
+    colourAdjustController.reset();
+    glContext->setPanel(nullptr);
+}
+
+wxWindow* LumaretWindow::getEditToolBar() const
+{
+    return editToolBar;
+}
+
+void LumaretWindow::buildGUI()
+{
+    try
+    {
+        displayPanel = new GUI::ImageDisplayPanel(this, nullptr, "GLCanvas");
+        wxIconBundle icons;
+        for (const char* size : {"16", "32", "48"})
+        {
+            const wxString file = GUI::getDataFilePath(wxString("icons/program/lumaret-") + size + ".png");
+            if (wxFileName::FileExists(file))
+                icons.AddIcon(file, wxBITMAP_TYPE_PNG);
+        }
+        if (!icons.IsEmpty())
+            SetIcons(icons);
+        dockManager.SetManagedWindow(this);
+
+        Bind(wxEVT_CLOSE_WINDOW, &LumaretWindow::onClose, this);
+        Bind(wxEVT_IDLE, &LumaretWindow::onIdle, this);
+        buildMenus();
+
+        glContext->setPanel(displayPanel);
+        displayRepaint = std::make_unique<DisplayRepaint>(displayPanel);
+        displayPanel->getCanvas()->Bind(wxEVT_PAINT, &LumaretWindow::onFirstCanvasPaint, this);
+
+        statusBar = new LumaretStatusBar(this);
+        SetStatusBar(statusBar);
+
+        buildFileToolBar();
+        auto* edit = new GUI::EditToolBar(this, viewMenu->FindItem(tr("Edit Toolbar")));
+        edit->setUndoShortcut("Ctrl+Z");
+        edit->setRedoShortcut("Ctrl+Y");
+        editToolBar = edit;
+
+        viewControlPanel =
+            new GUI::IDPRendererSuperControlPanel(this, viewMenu->FindItem(tr("View Control Panel")), "panel");
+        colourAdjustPanel =
+            new GUI::BasicColourAdjustPanel(this, viewMenu->FindItem(tr("Colour Adjust Panel")), "panel");
+        for (wxWindow* window : {static_cast<wxWindow*>(fileToolBar), editToolBar,
+                                 static_cast<wxWindow*>(viewControlPanel), static_cast<wxWindow*>(colourAdjustPanel)})
+            paneWindows[window->GetId()] = window;
+        addPanes();
+
+        viewControlPanel->connectToDisplayPanel(displayPanel);
+        colourAdjustPanel->attachToProject(project);
+        viewControlPanel->addRenderer(std::make_shared<GUI::IDPBasicRenderer>());
+
+        keyboardHandler = displayPanel->getGestureGUIEngine() ? displayPanel->getGestureGUIEngine()->getKeyboard()
+                                                              : nullptr;
+        if (!keyboardHandler)
+            throw Exception(ET_UNKNOWN, "Couldn't get the keyboard handler.");
+
+        updateMenuState();
+        layoutFiles.keepFactoryPerspective();
+        try
+        {
+            layoutFiles.loadDefault();
+        }
+        catch (...)
+        {
+            prompt->showError(tr("The default GUI layout file was corrupt.").utf8_string(), "An exception occurred.");
+        }
+        disableImageControls();
+    }
+    catch (...)
+    {
+        dockManager.UnInit();
+        throw;
+    }
+}
+
+void LumaretWindow::buildMenus()
+{
+    auto* menuBar = new wxMenuBar;
+
+    fileMenu = new wxMenu;
+    fileMenu->Append(wxID_OPEN, tr("&Open"), tr("Open an image file."));
+    fileMenu->Append(wxID_SAVE, tr("&Save"), tr("Save the image."));
+    fileMenu->Append(wxID_SAVEAS, tr("Save &As"), tr("Save the image to a different filename."));
+    fileMenu->Append(wxID_CLOSE, tr("&Close"), tr("Close the current image."));
+    // The publishing submenus go between these two separators.
+    fileMenu->AppendSeparator();
+    fileMenu->AppendSeparator();
+    fileMenu->Append(wxID_EXIT, tr("E&xit"), tr("Exit this program"));
+    menuBar->Append(fileMenu, tr("&File"));
+
+    editMenu = new wxMenu;
+    undoMenuItem = editMenu->Append(wxID_UNDO, tr("Undo") + "\tCtrl+Z", tr("Undo"));
+    redoMenuItem = editMenu->Append(wxID_REDO, tr("Redo") + "\tCtrl+Y", tr("Redo"));
+    menuBar->Append(editMenu, tr("&Edit"));
+    GUI::globalUndoStack.addListener(this);
+
+    viewMenu = new wxMenu;
+    const struct
+    {
+        const char* label;
+        const char* help;
+    } toggles[] = {
+        {"File Toolbar", "Show/hide the file toolbar"},
+        {"Edit Toolbar", "Show/hide the edit toolbar"},
+        {nullptr, nullptr},
+        {"View Control Panel", "Show/hide the view control panel"},
+        {"Colour Adjust Panel", "Show/hide the colour adjust panel"},
+    };
+    for (const auto& toggle : toggles)
+    {
+        if (!toggle.label)
+        {
+            viewMenu->AppendSeparator();
+            continue;
+        }
+        wxMenuItem* item = viewMenu->AppendCheckItem(wxWindow::NewControlId(), tr(toggle.label), tr(toggle.help));
+        item->Check(true);
+        Bind(wxEVT_MENU, &LumaretWindow::onTogglePane, this, item->GetId());
+    }
+    viewMenu->AppendSeparator();
+    const struct
+    {
+        const char* label;
+        const char* help;
+        void (LumaretWindow::*handler)(wxCommandEvent&);
+    } layouts[] = {
+        {"Load GUI Layout", "Load the layout of the toolboxes and panels from disk.",
+         &LumaretWindow::onLoadGUILayout},
+        {"Save GUI Layout", "Saves the layout of the toolboxes and panels to disk (becomes the new default layout).",
+         &LumaretWindow::onSaveGUILayout},
+        {"Save GUI Layout As", "Saves the layout of the toolboxes and panels to a chosen file.",
+         &LumaretWindow::onSaveGUILayoutAs},
+        {"Reload GUI Layout", "Reloads the last loaded layout from disk.", &LumaretWindow::onReloadGUILayout},
+        {"Reset GUI Layout",
+         "Resets the layout of the toolboxes and panels to the original \"factory\" configuration.",
+         &LumaretWindow::onResetGUILayout},
+    };
+    for (const auto& layout : layouts)
+    {
+        wxMenuItem* item = viewMenu->Append(wxWindow::NewControlId(), tr(layout.label), tr(layout.help));
+        Bind(wxEVT_MENU, layout.handler, this, item->GetId());
+    }
+    menuBar->Append(viewMenu, tr("&View"));
+    SetMenuBar(menuBar);
+
+    Bind(wxEVT_MENU, &LumaretWindow::onOpen, this, wxID_OPEN);
+    Bind(wxEVT_MENU, &LumaretWindow::onSave, this, wxID_SAVE);
+    Bind(wxEVT_MENU, &LumaretWindow::onSaveAs, this, wxID_SAVEAS);
+    Bind(wxEVT_MENU, &LumaretWindow::onCloseImage, this, wxID_CLOSE);
+    Bind(wxEVT_MENU, &LumaretWindow::onExit, this, wxID_EXIT);
+    Bind(wxEVT_MENU, &LumaretWindow::onUndo, this, wxID_UNDO);
+    Bind(wxEVT_MENU, &LumaretWindow::onRedo, this, wxID_REDO);
+}
+
+void LumaretWindow::buildFileToolBar()
+{
+    fileToolBar = new wxAuiToolBar(this, viewMenu->FindItem(tr("File Toolbar")), wxDefaultPosition, wxDefaultSize,
+                                   wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
+    const struct
+    {
+        int id;
+        const char* file;
+        const char* tooltip;
+    } tools[] = {
+        {wxID_OPEN, "icons/22x22/fileopen.png", "Open an image file."},
+        {wxID_SAVE, "icons/22x22/filesave.png", "Save the image."},
+        {wxID_SAVEAS, "icons/22x22/filesaveas.png", "Save the image to a different filename."},
+        {wxID_CLOSE, "icons/22x22/fileclose.png", "Close the current image."},
+    };
+    for (const auto& tool : tools)
+    {
+        wxBitmap bitmap;
+        const wxString path = GUI::getDataFilePath(tool.file);
+        if (!bitmap.LoadFile(path, wxBITMAP_TYPE_PNG))
+        {
+            wxLogWarning("Could not load the tool picture %s", path);
+            bitmap = wxBitmap(22, 22);
+        }
+        fileToolBar->AddTool(tool.id, wxEmptyString, bitmap, tr(tool.tooltip));
+    }
+    // The publishing tools go between these two separators.
+    fileToolBar->AddSeparator();
+    fileToolBar->AddSeparator();
+    fileToolBar->Realize();
+}
+
+void LumaretWindow::addPanes()
+{
+    dockManager.AddPane(displayPanel, wxAuiPaneInfo()
+                                          .Name("MainIDP")
+                                          .CentrePane()
+                                          .CaptionVisible(false)
+                                          .CloseButton(false)
+                                          .DestroyOnClose(false)
+                                          .Resizable(true)
+                                          .Floatable(false)
+                                          .MaximizeButton(true));
+    dockManager.AddPane(fileToolBar, wxAuiPaneInfo()
+                                         .Name("FileToolBar")
+                                         .ToolbarPane()
+                                         .Top()
+                                         .Layer(10)
+                                         .Row(0)
+                                         .Position(0)
+                                         .CloseButton(false)
+                                         .DestroyOnClose(false)
+                                         .Floatable(false));
+    dockManager.AddPane(editToolBar, wxAuiPaneInfo()
+                                         .Name("EditToolBar")
+                                         .ToolbarPane()
+                                         .Top()
+                                         .Layer(10)
+                                         .Row(0)
+                                         .Position(0)
+                                         .CloseButton(false)
+                                         .DestroyOnClose(false));
+    const int minWidth = FromDIP(150);
+    const struct
+    {
+        wxWindow* window;
+        const char* name;
+        const char* caption;
+        int proportion;
+    } sides[] = {{viewControlPanel, "ViewControlPanel", "View Control Panel", 120000},
+                 {colourAdjustPanel, "ColourAdjustPanel", "Colour Adjust", 400000}};
+    for (const auto& side : sides)
+        dockManager.AddPane(side.window, wxAuiPaneInfo()
+                                             .BestSize(side.window->GetBestSize())
+                                             .Name(side.name)
+                                             .Caption(tr(side.caption))
+                                             .Right()
+                                             .Layer(0)
+                                             .Row(0)
+                                             .Position(0)
+                                             .DestroyOnClose(false)
+                                             .Resizable(true)
+                                             .PinButton(true)
+                                             .MinSize(wxSize(minWidth, -1)));
+
+    // The first layout splits the side panels unevenly; the records then go
+    // back to equal proportions, which is what the factory layout keeps.
+    std::vector<int> previous;
+    for (const auto& side : sides)
+    {
+        wxAuiPaneInfo& pane = dockManager.GetPane(side.window);
+        previous.push_back(pane.dock_proportion);
+        pane.dock_proportion = side.proportion;
+    }
+    viewControlPanel->setPaneInfo(&dockManager.GetPane(viewControlPanel));
+    dockManager.Update();
+    Bind(wxEVT_AUI_PANE_CLOSE, &LumaretWindow::onPaneClose, this);
+    for (std::size_t i = 0; i < previous.size(); ++i)
+        dockManager.GetPane(sides[i].window).dock_proportion = previous[i];
+}
+
+void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
+{
+    displayPanel->getCanvas()->Unbind(wxEVT_PAINT, &LumaretWindow::onFirstCanvasPaint, this);
+    // The panel's own handler paints (and makes the context usable); the
+    // processing objects are built right after it.
+    event.Skip();
+    CallAfter([this] {
+        try
+        {
+            setUpProcessing();
+        }
+        catch (const Exception& e)
+        {
+            reportStartFailure(exceptionMessage(e));
+            return;
+        }
+        catch (const char* text)
+        {
+            reportStartFailure(std::string(text) + "\n");
+            return;
+        }
+        catch (...)
+        {
+            reportStartFailure(tr("An exception of unknown type occurred.\n").utf8_string());
+            return;
+        }
+        firstPaintDone = true;
+        if (!fileToOpenAfterPaint.empty())
+        {
+            const std::string path = std::move(fileToOpenAfterPaint);
+            fileToOpenAfterPaint.clear();
+            openImageAfterFirstPaint(path);
+        }
+    });
+}
+
+void LumaretWindow::reportStartFailure(const std::string& message)
+{
+    prompt->showError(tr("This computer's graphics adapter or driver cannot run Lumaret:\n\n").utf8_string() +
+                          message,
+                      "Compatibility check failed");
+    Close(false);
+}
+
+void LumaretWindow::setUpProcessing()
+{
+    if (previewController)
+        return;
+    if (!colourAdjustController)
+        colourAdjustController = std::make_shared<ProcessingEngine::ColourAdjustController>();
+    colourAdjustPanel->setColourAdjustController(colourAdjustController);
+
+    glContext->makeCurrent();
+    auto filter = colourAdjustController->generatePixelProcessorGPU();
+    if (!filter)
+        throw Exception("An unknown error occurred", "Couldn't set up the colour transformation filters");
+    auto network = std::make_shared<ProcessingEngine::ImageOperatorNetwork>(filter);
+
+    auto controller = std::make_shared<GUI::ImagePreviewController>(displayRepaint.get(), glContext);
+    colourAdjustPanel->addRecalcEventListener(controller.get());
+    previewController = controller;
+    project->setPreviewController(previewController);
+    project->setOperatorNetwork(network);
+}
+
+void LumaretWindow::openImageAfterFirstPaint(const std::string& path)
+{
+    if (!firstPaintDone)
+    {
+        fileToOpenAfterPaint = path;
+        return;
+    }
+    try
+    {
+        openImage(path, true, false);
+    }
+    catch (const Exception& e)
+    {
+        prompt->showError(e.getTitle() + "\n\n" + e.getDetails(), "An exception occurred");
+    }
+}
+
+void LumaretWindow::finishEdits()
+{
+    if (colourAdjustPanel)
+        colourAdjustPanel->commitPendingUndo();
+    while (GUI::globalUndoStack.popSubStack())
+    {
+    }
+}
+
+bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwaysAsk)
+{
+    try
+    {
+        finishEdits();
+        if (!project->open(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk))
+        {
+            updateMenuState();
+            return false;
+        }
+        if (!previewController)
+            setUpProcessing();
+
+        auto source = project->getSourceImage();
+        const int clientWidth = displayPanel->getClientWidth();
+        const int clientHeight = displayPanel->getClientHeight();
+        if (source && clientWidth > 0 && clientHeight > 0 &&
+            (source->getWidth() > static_cast<unsigned>(clientWidth) ||
+             source->getHeight() > static_cast<unsigned>(clientHeight)))
+        {
+            const double fit = std::min(static_cast<double>(clientWidth) / source->getWidth(),
+                                        static_cast<double>(clientHeight) / source->getHeight());
+            displayPanel->setZoom(-1, -1, fit);
+        }
+        else
+        {
+            displayPanel->setZoom(-1, -1, 1.0);
+        }
+        displayPanel->centreView();
+        updateMenuState();
+        return true;
+    }
+    catch (const ProcessingEngine::GLException& e)
+    {
+        reportStartFailure(exceptionMessage(e));
+        return false;
+    }
+}
+
+void LumaretWindow::updateMenuState()
+{
+    const bool open = project && project->isImageOpen();
+    const bool canSave = open && savedInSession;
+    for (int id : {wxID_SAVEAS, wxID_CLOSE})
+    {
+        fileMenu->Enable(id, open);
+        fileToolBar->EnableTool(id, open);
+    }
+    fileMenu->Enable(wxID_SAVE, canSave);
+    fileToolBar->EnableTool(wxID_SAVE, canSave);
+    fileToolBar->Refresh();
+    updateUndoRedoLabels();
+}
+
+void LumaretWindow::updateUndoRedoLabels()
+{
+    if (!undoMenuItem)
+        return;
+    undoMenuItem->SetItemLabel(wxString::FromUTF8(GUI::EditToolBar::makeUndoLabel(&GUI::globalUndoStack)) +
+                               "\tCtrl+Z");
+    undoMenuItem->Enable(GUI::globalUndoStack.canUndoCurrent());
+    redoMenuItem->SetItemLabel(wxString::FromUTF8(GUI::EditToolBar::makeRedoLabel(&GUI::globalUndoStack)) +
+                               "\tCtrl+Y");
+    redoMenuItem->Enable(GUI::globalUndoStack.canRedoCurrent());
+}
+
+void LumaretWindow::enableImageControls()
+{
+    viewControlPanel->Enable();
+    colourAdjustPanel->Enable();
+}
+
+void LumaretWindow::disableImageControls()
+{
+    viewControlPanel->Disable();
+    colourAdjustPanel->Disable();
+}
+
+// ---- Project listener
+
+void LumaretWindow::imageOpened(GUI::ImageProject* theProject)
+{
+    savedInSession = false;
+    if (!displayPanel)
+        return;
+    auto gpu = theProject->getSourceImageGPU();
+    displayPanel->setLayer(1, gpu ? std::static_pointer_cast<ProcessingEngine::Image>(gpu)
+                                  : std::static_pointer_cast<ProcessingEngine::Image>(theProject->getSourceImage()));
+    displayPanel->setLayer(0, theProject->getOutputImage());
+    displayPanel->setImageScale(theProject->getScale());
+    displayPanel->setRotation(true, theProject->getRotation(), std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::max());
+    displayPanel->centreView();
+    displayPanel->repaint(true);
+    updateMenuState();
+}
+
+void LumaretWindow::imageBuffersReady(GUI::ImageProject* theProject)
+{
+    if (!displayPanel)
+        return;
+    displayPanel->setLayer(0, theProject->getOutputImage());
+    enableImageControls();
+    // The output buffer holds nothing until the network has run once.
+    if (previewController)
+        previewController->recalculateEventOccurred();
+    displayPanel->setScrollPosition(0.0, 0.0);
+    displayPanel->repaint(true);
+}
+
+void LumaretWindow::imageClosed(GUI::ImageProject*)
+{
+    savedInSession = false;
+    if (!displayPanel)
+        return;
+    displayPanel->setLayer(1, nullptr);
+    displayPanel->setLayer(0, nullptr);
+    displayPanel->setImageScale(1.0);
+    displayPanel->setRotation(true, 0.0, std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+    displayPanel->setScrollPosition(0.0, 0.0);
+    displayPanel->repaint(true);
+    disableImageControls();
+    updateMenuState();
+}
+
+void LumaretWindow::cropRegionChanged(GUI::ImageProject*, double x, double y, double width, double height,
+                                      bool final)
+{
+    if (displayPanel)
+        displayPanel->setCropRect(final, x, y, width, height);
+}
+
+void LumaretWindow::scaleChanged(GUI::ImageProject*, double scale, int, bool, bool)
+{
+    if (displayPanel)
+        displayPanel->setImageScale(scale);
+}
+
+void LumaretWindow::rotationChanged(GUI::ImageProject*, double angle, double x, double y, double width,
+                                    double height, bool, bool final)
+{
+    if (!displayPanel)
+        return;
+    displayPanel->setRotation(true, angle, std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+    displayPanel->setCropRect(final, x, y, width, height);
+}
+
+// ---- Undo listener
+
+void LumaretWindow::actionAdded(GUI::UndoStack*)
+{
+    updateUndoRedoLabels();
+}
+
+void LumaretWindow::actionUndone(GUI::UndoStack*)
+{
+    updateUndoRedoLabels();
+}
+
+void LumaretWindow::actionRedone(GUI::UndoStack*)
+{
+    updateUndoRedoLabels();
+}
+
+void LumaretWindow::lastActionDiscarded(GUI::UndoStack*)
+{
+    updateUndoRedoLabels();
+}
+
+void LumaretWindow::subStackPushed(GUI::UndoStack*)
+{
+    updateUndoRedoLabels();
+}
+
+void LumaretWindow::subStackPopped(GUI::UndoStack*)
+{
+    updateUndoRedoLabels();
+}
+
+// ---- Events and commands
+
+void LumaretWindow::onClose(wxCloseEvent& event)
+{
+    if (event.CanVeto())
+    {
+        finishEdits();
+        if (!project->close(false))
+        {
+            event.Veto();
+            return;
+        }
+    }
+    event.Skip();
+}
+
+void LumaretWindow::onIdle(wxIdleEvent& event)
+{
+    if (ProcessingEngine::SlowTaskScheduler::getInstance()->process())
+        event.RequestMore();
+    event.Skip();
+}
+
+void LumaretWindow::onPaneClose(wxAuiManagerEvent& event)
+{
+    if (event.GetPane() && event.GetPane()->window)
+        if (wxMenuItem* item = viewMenu->FindItem(event.GetPane()->window->GetId()))
+            item->Check(false);
+    event.Skip();
+}
+
+void LumaretWindow::onOpen(wxCommandEvent&)
+{
+    openImage(std::string(), false, false);
+}
+
+void LumaretWindow::onSave(wxCommandEvent&)
+{
+    finishEdits();
+    if (project->save(false))
+        savedInSession = true;
+    updateMenuState();
+}
+
+void LumaretWindow::onSaveAs(wxCommandEvent&)
+{
+    finishEdits();
+    if (project->save(true))
+        savedInSession = true;
+    updateMenuState();
+}
+
+void LumaretWindow::onCloseImage(wxCommandEvent&)
+{
+    finishEdits();
+    project->close(false);
+}
+
+void LumaretWindow::onExit(wxCommandEvent&)
+{
+    Close(false);
+}
+
+void LumaretWindow::onUndo(wxCommandEvent&)
+{
+    GUI::globalUndoStack.undoLastAction();
+}
+
+void LumaretWindow::onRedo(wxCommandEvent&)
+{
+    GUI::globalUndoStack.redoLastAction();
+}
+
+void LumaretWindow::onTogglePane(wxCommandEvent& event)
+{
+    const auto found = paneWindows.find(event.GetId());
+    if (found == paneWindows.end())
+        return;
+    dockManager.GetPane(found->second).Show(event.IsChecked());
+    dockManager.Update();
+}
+
+void LumaretWindow::onLoadGUILayout(wxCommandEvent&)
+{
+    std::string path;
+    if (prompt->chooseLayoutFile(tr("Choose a GUI layout file").utf8_string(),
+                                 GUILayoutFiles::getUserDefaultFile().utf8_string(), false, &path))
+        loadGUILayout(wxString::FromUTF8(path));
+}
+
+void LumaretWindow::onSaveGUILayout(wxCommandEvent&)
+{
+    if (!prompt->askYesNo(
+            tr("Are you sure that you wish to save the current GUI layout as the default layout?").utf8_string(),
+            tr("Confirm Action").utf8_string()))
+        return;
+    const wxString file = GUILayoutFiles::getUserDefaultFile();
+    // The user's configuration folder may not have the program's folder yet.
+    wxFileName::Mkdir(wxFileName(file).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    saveGUILayout(file);
+}
+
+void LumaretWindow::onSaveGUILayoutAs(wxCommandEvent&)
+{
+    std::string path;
+    if (prompt->chooseLayoutFile(tr("Choose a GUI layout filename to save to").utf8_string(),
+                                 GUILayoutFiles::getUserDefaultFile().utf8_string(), true, &path))
+        saveGUILayout(wxString::FromUTF8(path));
+}
+
+void LumaretWindow::onReloadGUILayout(wxCommandEvent&)
+{
+    layoutFiles.reload();
+}
+
+void LumaretWindow::onResetGUILayout(wxCommandEvent&)
+{
+    layoutFiles.reset();
+}

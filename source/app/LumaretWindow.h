@@ -1,0 +1,180 @@
+#pragma once
+
+#include "GUI/project/ImageProjectListener.h"
+#include "GUI/undo/UndoStackListener.h"
+#include "app/GUILayoutFiles.h"
+
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class LumaretPrompt;
+class LumaretStatusBar;
+class wxAuiManagerEvent;
+class wxAuiToolBar;
+class wxCloseEvent;
+class wxCommandEvent;
+class wxIdleEvent;
+class wxMenu;
+class wxMenuItem;
+class wxPaintEvent;
+
+namespace ProcessingEngine
+{
+class ColourAdjustController;
+}
+
+namespace GUI
+{
+class BasicColourAdjustPanel;
+class GEKeyboard;
+class IDPRendererSuperControlPanel;
+class ImageDisplayPanel;
+class ImagePreviewController;
+class ImageProject;
+} // namespace GUI
+
+/// The program's main frame: it owns, for its whole life, the open image
+/// (`ImageProject`), the OpenGL display panel, the File and Edit toolbars, the
+/// view-control and colour-adjust panels as dockable panes, the menus, the
+/// status bar and, from the display panel's first paint on, the colour
+/// processing objects (controller, operator network, preview controller).
+///
+/// Commands have one id and one handler however they are reached (menu,
+/// toolbar, accelerator); the Edit toolbar handles its own clicks (see
+/// `EditToolBar`). Questions and file choosers go through the prompt given at
+/// construction. Commands that fail by throwing leave their handler for the
+/// application's main-loop handler.
+///
+/// Window pointers are non-owning (the toolkit destroys the children). GUI
+/// thread only.
+class LumaretWindow : public wxFrame, public GUI::ImageProjectListener, public GUI::UndoStackListener
+{
+public:
+    /// Builds the whole frame, hidden. A null prompt means the toolkit's
+    /// dialogs over this frame. Throws `Exception` when the display panel
+    /// offers no keyboard source.
+    LumaretWindow(const wxString& title, const wxSize& size, std::shared_ptr<LumaretPrompt> prompt = nullptr);
+    ~LumaretWindow() override;
+
+    /// Opens an image through the project (asking about unsaved changes, and
+    /// showing the open dialog when `path` is empty, names no file and
+    /// `trustPath` is false, or `alwaysAsk`), sets up processing when needed
+    /// and fits the zoom. False when the user cancelled. An OpenGL failure
+    /// shows a message and closes the frame; other failures are thrown.
+    bool openImage(const std::string& path, bool trustPath, bool alwaysAsk);
+    /// Opens `path` once the display panel has been painted for the first
+    /// time (the OpenGL context is usable only then), or at once when it has
+    /// been. A failure to load is shown and the program goes on without an
+    /// image.
+    void openImageAfterFirstPaint(const std::string& path);
+
+    /// Builds the processing objects once; needs the display panel's context.
+    void setUpProcessing();
+
+    void updateMenuState();
+    void updateUndoRedoLabels();
+    void enableImageControls();
+    void disableImageControls();
+
+    void saveGUILayout(const wxString& fileName) { layoutFiles.save(fileName); }
+    void loadGUILayout(const wxString& fileName) { layoutFiles.load(fileName); }
+    GUILayoutFiles& getLayoutFiles() { return layoutFiles; }
+    wxAuiManager& getDockManager() { return dockManager; }
+
+    /// True once the processing objects exist.
+    bool isProcessingReady() const { return previewController != nullptr; }
+
+    const std::shared_ptr<GUI::ImageProject>& getProject() const { return project; }
+    GUI::ImageDisplayPanel* getDisplayPanel() const { return displayPanel; }
+    GUI::BasicColourAdjustPanel* getColourAdjustPanel() const { return colourAdjustPanel; }
+    GUI::IDPRendererSuperControlPanel* getViewControlPanel() const { return viewControlPanel; }
+    wxAuiToolBar* getFileToolBar() const { return fileToolBar; }
+    wxWindow* getEditToolBar() const;
+    LumaretStatusBar* getLumaretStatusBar() const { return statusBar; }
+    wxMenu* getViewMenu() const { return viewMenu; }
+
+    // ImageProjectListener
+    void imageOpened(GUI::ImageProject* project) override;
+    void imageBuffersReady(GUI::ImageProject* project) override;
+    void imageClosed(GUI::ImageProject* project) override;
+    void cropRegionChanged(GUI::ImageProject* project, double x, double y, double width, double height,
+                           bool final) override;
+    void scaleChanged(GUI::ImageProject* project, double scale, int preset, bool preventEnlargement,
+                      bool final) override;
+    void rotationChanged(GUI::ImageProject* project, double angle, double x, double y, double width,
+                         double height, bool changed, bool final) override;
+
+    // UndoStackListener
+    void actionAdded(GUI::UndoStack* stack) override;
+    void actionUndone(GUI::UndoStack* stack) override;
+    void actionRedone(GUI::UndoStack* stack) override;
+    void lastActionDiscarded(GUI::UndoStack* stack) override;
+    void subStackPushed(GUI::UndoStack* stack) override;
+    void subStackPopped(GUI::UndoStack* stack) override;
+
+private:
+    class DisplayGLContext;
+    class DisplayRepaint;
+
+    void buildGUI();
+    void buildMenus();
+    void buildFileToolBar();
+    void addPanes();
+    /// Records the colour-adjust panel's edit in progress and closes any
+    /// open undo sub-stack, before the image goes.
+    void finishEdits();
+    void reportStartFailure(const std::string& message);
+
+    void onFirstCanvasPaint(wxPaintEvent& event);
+    void onClose(wxCloseEvent& event);
+    void onIdle(wxIdleEvent& event);
+    void onPaneClose(wxAuiManagerEvent& event);
+    void onOpen(wxCommandEvent& event);
+    void onSave(wxCommandEvent& event);
+    void onSaveAs(wxCommandEvent& event);
+    void onCloseImage(wxCommandEvent& event);
+    void onExit(wxCommandEvent& event);
+    void onUndo(wxCommandEvent& event);
+    void onRedo(wxCommandEvent& event);
+    void onTogglePane(wxCommandEvent& event);
+    void onLoadGUILayout(wxCommandEvent& event);
+    void onSaveGUILayout(wxCommandEvent& event);
+    void onSaveGUILayoutAs(wxCommandEvent& event);
+    void onReloadGUILayout(wxCommandEvent& event);
+    void onResetGUILayout(wxCommandEvent& event);
+
+    wxAuiManager dockManager;
+    GUILayoutFiles layoutFiles;
+    std::shared_ptr<LumaretPrompt> prompt;
+    std::shared_ptr<DisplayGLContext> glContext;
+    std::unique_ptr<DisplayRepaint> displayRepaint;
+
+    GUI::ImageDisplayPanel* displayPanel = nullptr;
+    GUI::IDPRendererSuperControlPanel* viewControlPanel = nullptr;
+    GUI::BasicColourAdjustPanel* colourAdjustPanel = nullptr;
+    wxMenu* fileMenu = nullptr;
+    wxMenu* editMenu = nullptr;
+    wxMenu* viewMenu = nullptr;
+    wxAuiToolBar* fileToolBar = nullptr;
+    wxWindow* editToolBar = nullptr;
+    wxMenuItem* undoMenuItem = nullptr;
+    wxMenuItem* redoMenuItem = nullptr;
+    LumaretStatusBar* statusBar = nullptr;
+    /// View item id -> the pane window it shows and hides.
+    std::map<int, wxWindow*> paneWindows;
+
+    std::shared_ptr<GUI::ImageProject> project;
+    std::shared_ptr<ProcessingEngine::ColourAdjustController> colourAdjustController;
+    std::shared_ptr<GUI::ImagePreviewController> previewController;
+    std::shared_ptr<GUI::GEKeyboard> keyboardHandler;
+
+    bool firstPaintDone = false;
+    /// The open image was saved under a file name since it was opened, so
+    /// Save can write there without asking.
+    bool savedInSession = false;
+    std::string fileToOpenAfterPaint;
+};

@@ -1,0 +1,3 @@
+#include "app/LumaretApp.h"
+
+wxIMPLEMENT_APP(LumaretApp);

@@ -1,0 +1,49 @@
+// The status bar's progress panel driven by a scheduler of the test's own.
+
+#include "app/LumaretStatusBar.h"
+
+#include "app/SlowTaskSchedulerStatusBar.h"
+#include "engine/operators/SlowTaskScheduler.h"
+#include "support/GUITestHarness.h"
+
+#include <wx/frame.h>
+#include <wx/gauge.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(LumaretStatusBar, ShowsSlowWorkInsideItsMiddleFieldAndLeavesTheScheduler)
+{
+    auto scheduler = std::make_shared<ProcessingEngine::SlowTaskScheduler>();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Status", wxPoint(10, 10), wxSize(600, 300));
+    auto* bar = new LumaretStatusBar(frame, scheduler);
+    frame->SetStatusBar(bar);
+    ASSERT_TRUE(GUITest::showAndWait(frame));
+    GUI::SlowTaskSchedulerStatusBar* panel = bar->getProgressPanel();
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_EQ(bar->GetFieldsCount(), 3);
+
+    scheduler->notifyProgress(10, 100);
+    GUITest::pumpFor(100);
+    EXPECT_FALSE(panel->IsShown());  // not before the decision
+    ASSERT_TRUE(GUITest::waitFor([panel] { return panel->IsShown(); }, 2000));
+    EXPECT_EQ(panel->getGauge()->GetValue(), 100);
+    EXPECT_EQ(panel->getGauge()->GetRange(), 1000);
+
+    frame->SetSize(wxSize(800, 300));
+    GUITest::pumpFor(200);
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(1, field));
+    EXPECT_TRUE(field.Contains(panel->GetRect())) << "panel outside the middle field";
+
+    scheduler->notifyProgress(100, 100);
+    ASSERT_TRUE(GUITest::waitFor([panel] { return !panel->IsShown(); }, 2000));
+
+    frame->Destroy();
+    GUITest::pumpEvents();
+    EXPECT_FALSE(scheduler->removeListener(panel));  // it left when destroyed
+}
+
+} // namespace

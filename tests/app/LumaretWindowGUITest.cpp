@@ -1,0 +1,493 @@
+// The program's main window used as a person uses it: a photo-like picture
+// opened as from the command line, the brightness slider dragged with real X
+// input, undo by Ctrl+Z and by the Edit toolbar, saving, closing with unsaved
+// changes. Questions and file choosers are answered by a scripted prompt.
+
+#include "app/LumaretWindow.h"
+
+#include "GUI/colouradjust/BasicColourAdjustPanel.h"
+#include "GUI/display/ImageDisplayPanel.h"
+#include "GUI/project/ImageProject.h"
+#include "GUI/undo/BaseUndoStack.h"
+#include "app/LumaretPrompt.h"
+#include "support/GUITestHarness.h"
+
+#include <wx/aui/auibar.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/glcanvas.h>
+#include <wx/menu.h>
+#include <wx/slider.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using GUI::globalUndoStack;
+
+/// Answers from a script; records every question and error shown.
+class ScriptedPrompt : public LumaretPrompt
+{
+public:
+    std::deque<Answer> answers;
+    std::string savePath;
+    int saveFilter = 0;
+    std::vector<std::string> questions;
+    std::vector<std::string> errors;
+
+    Answer askYesNoCancel(const std::string& message, const std::string& caption, bool) override
+    {
+        questions.push_back(caption + ": " + message);
+        if (answers.empty())
+            return ANSWER_CANCEL;
+        Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    bool chooseFileToOpen(const std::string&, std::string*, std::string*) override
+    {
+        questions.push_back("open dialog");
+        return false;
+    }
+    bool chooseFileToSave(std::string* path, int* filterIndex) override
+    {
+        questions.push_back("save dialog");
+        if (savePath.empty())
+            return false;
+        *path = savePath;
+        *filterIndex = saveFilter;
+        return true;
+    }
+    void showError(const std::string& message, const std::string& caption) override
+    {
+        errors.push_back(caption + ": " + message);
+    }
+    bool askYesNo(const std::string& message, const std::string& caption) override
+    {
+        questions.push_back(caption + ": " + message);
+        return false;
+    }
+    bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
+};
+
+/// A 160 x 120 picture with the tones of a photograph: a diagonal gradient
+/// of mid-tones with a warm patch, no pure black or white.
+wxString writeFixturePhoto()
+{
+    wxImage image(160, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+        {
+            const bool patch = x >= 60 && x < 100 && y >= 40 && y < 80;
+            image.SetRGB(x, y, static_cast<unsigned char>(patch ? 180 : 60 + x / 2),
+                         static_cast<unsigned char>(patch ? 120 : 70 + y / 2), static_cast<unsigned char>(110));
+        }
+    const wxString path = wxFileName::CreateTempFileName("lumaret-photo") + ".png";
+    image.SaveFile(path, wxBITMAP_TYPE_PNG);
+    return path;
+}
+
+class Marker : public GUI::UndoStackEntry
+{
+public:
+    bool isValid() override { return true; }
+    void undo() override {}
+    void redo() override {}
+};
+
+void emptyGlobalHistory()
+{
+    while (globalUndoStack.popSubStack())
+    {
+    }
+    globalUndoStack.addAction(std::make_shared<Marker>());
+    while (globalUndoStack.discardLastAction())
+    {
+    }
+}
+
+/// The main window, shown, with the fixture photograph opened the way the
+/// command line opens it (after the display's first paint).
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        emptyGlobalHistory();
+        // Keep the user's own layout files out of the test.
+        configFolder = wxFileName::CreateTempFileName("lumaret-config");
+        wxRemoveFile(configFolder);
+        wxFileName::Mkdir(configFolder);
+        wxSetEnv("XDG_CONFIG_HOME", configFolder);
+
+        photo = writeFixturePhoto();
+        prompt = std::make_shared<ScriptedPrompt>();
+        window = new LumaretWindow("Lumaret", wxSize(900, 700), prompt);
+        window->openImageAfterFirstPaint(photo.utf8_string());
+        ASSERT_TRUE(GUITest::showAndWait(window));
+        ASSERT_TRUE(GUITest::waitFor([this] { return window->getProject()->isImageOpen(); }, 10000));
+        ASSERT_TRUE(GUITest::waitFor([this] { return centrePixel() != wxColour(0, 0, 0); }, 10000));
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            window->Destroy();
+        GUITest::pumpEvents();
+        wxRemoveFile(photo);
+        wxFileName::Rmdir(configFolder, wxPATH_RMDIR_RECURSIVE);
+        emptyGlobalHistory();
+    }
+
+    wxColour centrePixel() const
+    {
+        wxWindow* canvas = window->getDisplayPanel()->getCanvas();
+        const wxImage shot = GUITest::screenshot(canvas);
+        if (!shot.IsOk())
+            return wxColour(0, 0, 0);
+        return GUITest::pixelAt(shot, wxPoint(shot.GetWidth() / 2, shot.GetHeight() / 2));
+    }
+
+    /// Drags the brightness slider's thumb to the right with real input.
+    void dragBrightness(int dx)
+    {
+        wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
+        const wxRect rect = slider->GetScreenRect();
+        const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        wxUIActionSimulator input;
+        input.MouseMove(centre);
+        GUITest::pumpFor(80);
+        input.MouseDown();
+        GUITest::pumpFor(80);
+        for (int step = 1; step <= 4; ++step)
+        {
+            input.MouseMove(centre + wxPoint(dx * step / 4, 0));
+            GUITest::pumpFor(60);
+        }
+        input.MouseUp();
+        GUITest::pumpFor(150);
+    }
+
+    wxString configFolder;
+    wxString photo;
+    std::shared_ptr<ScriptedPrompt> prompt;
+    LumaretWindow* window = nullptr;
+};
+
+TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
+{
+    struct Item
+    {
+        const char* menu;
+        const char* label;  // as shown, mnemonic removed
+        int id;             // -1: generated
+        const char* help;
+    };
+    const Item items[] = {
+        {"File", "Open", wxID_OPEN, "Open an image file."},
+        {"File", "Save", wxID_SAVE, "Save the image."},
+        {"File", "Save As", wxID_SAVEAS, "Save the image to a different filename."},
+        {"File", "Close", wxID_CLOSE, "Close the current image."},
+        {"File", "Exit", wxID_EXIT, "Exit this program"},
+        {"Edit", "Undo", wxID_UNDO, "Undo"},
+        {"Edit", "Redo", wxID_REDO, "Redo"},
+        {"View", "File Toolbar", -1, "Show/hide the file toolbar"},
+        {"View", "Edit Toolbar", -1, "Show/hide the edit toolbar"},
+        {"View", "View Control Panel", -1, "Show/hide the view control panel"},
+        {"View", "Colour Adjust Panel", -1, "Show/hide the colour adjust panel"},
+        {"View", "Load GUI Layout", -1, "Load the layout of the toolboxes and panels from disk."},
+        {"View", "Save GUI Layout", -1,
+         "Saves the layout of the toolboxes and panels to disk (becomes the new default layout)."},
+        {"View", "Save GUI Layout As", -1, "Saves the layout of the toolboxes and panels to a chosen file."},
+        {"View", "Reload GUI Layout", -1, "Reloads the last loaded layout from disk."},
+        {"View", "Reset GUI Layout", -1,
+         "Resets the layout of the toolboxes and panels to the original \"factory\" configuration."},
+    };
+    wxMenuBar* bar = window->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    for (const Item& item : items)
+    {
+        SCOPED_TRACE(item.label);
+        wxMenu* menu = bar->GetMenu(bar->FindMenu(item.menu));
+        ASSERT_NE(menu, nullptr);
+        const int id = menu->FindItem(item.label);
+        ASSERT_NE(id, wxNOT_FOUND);
+        if (item.id != -1)
+            EXPECT_EQ(id, item.id);
+        else
+            EXPECT_LT(id, 0);  // generated ids are negative
+        EXPECT_EQ(menu->GetHelpString(id), item.help);
+    }
+    // The View items double as the ids of the panes they show.
+    EXPECT_EQ(window->getColourAdjustPanel()->GetId(), window->getViewMenu()->FindItem("Colour Adjust Panel"));
+
+    struct Pane
+    {
+        const char* name;
+        bool present;
+    };
+    const Pane panes[] = {{"MainIDP", true},          {"FileToolBar", true},       {"EditToolBar", true},
+                          {"ViewControlPanel", true}, {"ColourAdjustPanel", true}, {"ImageToolBar", false},
+                          {"ZoomToolBar", false},     {"ColourMappingPanel", false}};
+    for (const Pane& pane : panes)
+    {
+        SCOPED_TRACE(pane.name);
+        EXPECT_EQ(window->getDockManager().GetPane(pane.name).IsOk(), pane.present);
+    }
+    EXPECT_EQ(window->getDockManager().GetPane("ColourAdjustPanel").caption, "Colour Adjust");
+    EXPECT_TRUE(window->getColourAdjustPanel()->IsEnabled());
+    EXPECT_FALSE(bar->IsEnabled(wxID_SAVE));  // nothing saved yet
+    EXPECT_TRUE(bar->IsEnabled(wxID_SAVEAS));
+}
+
+TEST_F(MainWindowFixture, TheBrightnessSliderBrightensTheDisplayAndCtrlZTakesItBack)
+{
+    const wxColour before = centrePixel();
+    dragBrightness(40);
+    ASSERT_TRUE(GUITest::waitFor([&] { return centrePixel().Red() > before.Red() + 10; }, 5000))
+        << "centre pixel stayed at " << centrePixel().GetAsString().utf8_string();
+    const wxColour brighter = centrePixel();
+    EXPECT_GT(brighter.Green(), before.Green());
+    EXPECT_GT(brighter.Blue(), before.Blue());
+    ASSERT_EQ(globalUndoStack.getUndoCount(), 1u);
+    EXPECT_EQ(globalUndoStack.getUndoDescription(), "Brightness Adjust");
+    EXPECT_EQ(window->GetMenuBar()->GetLabel(wxID_UNDO), wxString("Undo Brightness Adjust\tCtrl+Z"));
+
+    window->Raise();
+    window->getDisplayPanel()->getCanvas()->SetFocus();
+    GUITest::pumpFor(100);
+    wxUIActionSimulator input;
+    input.Char('z', wxMOD_CONTROL);
+    ASSERT_TRUE(GUITest::waitFor([] { return globalUndoStack.getRedoCount() == 1; }, 3000));
+    GUITest::pumpFor(100);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+    ASSERT_TRUE(GUITest::waitFor([&] { return centrePixel() == before; }, 5000))
+        << "centre pixel is " << centrePixel().GetAsString().utf8_string() << ", was "
+        << before.GetAsString().utf8_string();
+    EXPECT_EQ(window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS)->GetValue(), 0);
+}
+
+TEST_F(MainWindowFixture, TheEditToolbarUndoesExactlyOneEntry)
+{
+    window->getColourAdjustPanel()->setBrightness(true, 0.1f, true);
+    window->getColourAdjustPanel()->setSaturation(true, 0.5f, true);
+    ASSERT_EQ(globalUndoStack.getUndoCount(), 2u);
+
+    // The tool's command, as a click on it sends it.
+    wxCommandEvent click(wxEVT_TOOL, wxID_UNDO);
+    click.SetEventObject(window->getEditToolBar());
+    window->getEditToolBar()->ProcessWindowEvent(click);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
+    EXPECT_EQ(globalUndoStack.getRedoCount(), 1u);
+    EXPECT_EQ(window->getColourAdjustPanel()->getModel().getValue(GUI::BCA_SATURATION), 1.0f);
+    EXPECT_EQ(window->getColourAdjustPanel()->getModel().getValue(GUI::BCA_BRIGHTNESS), 0.1f);
+
+    // The Edit menu's command (also what Ctrl+Z sends) undoes one as well.
+    wxCommandEvent menu(wxEVT_MENU, wxID_UNDO);
+    window->ProcessWindowEvent(menu);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+    EXPECT_EQ(globalUndoStack.getRedoCount(), 2u);
+}
+
+TEST_F(MainWindowFixture, SavingWritesTheCorrectedPicture)
+{
+    const wxString neutralPath = wxFileName::CreateTempFileName("lumaret-neutral") + ".png";
+    const wxString greyPath = wxFileName::CreateTempFileName("lumaret-grey") + ".png";
+
+    prompt->savePath = neutralPath.utf8_string();
+    wxCommandEvent saveAs(wxEVT_MENU, wxID_SAVEAS);
+    window->ProcessWindowEvent(saveAs);
+    EXPECT_TRUE(window->GetMenuBar()->IsEnabled(wxID_SAVE));
+
+    window->getColourAdjustPanel()->setSaturation(true, 0.0f, true);
+    prompt->savePath = greyPath.utf8_string();
+    window->ProcessWindowEvent(saveAs);
+
+    wxImage original(photo, wxBITMAP_TYPE_PNG);
+    wxImage neutral(neutralPath, wxBITMAP_TYPE_PNG);
+    wxImage grey(greyPath, wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(neutral.IsOk());
+    ASSERT_TRUE(grey.IsOk());
+    ASSERT_EQ(neutral.GetSize(), original.GetSize());
+    ASSERT_EQ(grey.GetSize(), original.GetSize());
+    int worstNeutral = 0;
+    int worstGrey = 0;
+    for (int y = 0; y < original.GetHeight(); ++y)
+        for (int x = 0; x < original.GetWidth(); ++x)
+        {
+            worstNeutral = std::max({worstNeutral, std::abs(neutral.GetRed(x, y) - original.GetRed(x, y)),
+                                     std::abs(neutral.GetGreen(x, y) - original.GetGreen(x, y)),
+                                     std::abs(neutral.GetBlue(x, y) - original.GetBlue(x, y))});
+            // Saturation 0 leaves no colour: the three channels agree.
+            worstGrey = std::max({worstGrey, std::abs(grey.GetRed(x, y) - grey.GetGreen(x, y)),
+                                  std::abs(grey.GetGreen(x, y) - grey.GetBlue(x, y))});
+        }
+    EXPECT_LE(worstNeutral, 1);
+    EXPECT_LE(worstGrey, 1);
+    // The warm patch stays lighter than the cool corner after greying.
+    EXPECT_GT(grey.GetRed(80, 60), grey.GetRed(0, 0));
+    wxRemoveFile(neutralPath);
+    wxRemoveFile(greyPath);
+}
+
+TEST_F(MainWindowFixture, ClosingWithUnsavedChangesAsksOnce)
+{
+    window->getColourAdjustPanel()->setHue(true, 30.0f, false);  // still being edited
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_CANCEL};
+    EXPECT_FALSE(window->Close(false));
+    GUITest::pumpEvents();
+    ASSERT_EQ(prompt->questions.size(), 1u);
+    EXPECT_EQ(prompt->questions[0].rfind("Closing: The current image has unsaved changes.", 0), 0u);
+    // The edit that was in progress is in the history, not lost.
+    EXPECT_EQ(globalUndoStack.getUndoDescription(), "Hue Adjust");
+    EXPECT_TRUE(window->getProject()->isImageOpen());
+    EXPECT_TRUE(window->IsShown());
+}
+
+TEST_F(MainWindowFixture, ClosingTheImageLeavesNoGroupOpenAndNoEditPending)
+{
+    globalUndoStack.pushSubStack(std::make_shared<GUI::UndoStack>("Group"));
+    window->getColourAdjustPanel()->setContrast(true, 1.5f, true);
+    window->getColourAdjustPanel()->setExposure(true, 1.2f, false);  // still being edited
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+
+    wxCommandEvent closeImage(wxEVT_MENU, wxID_CLOSE);
+    window->ProcessWindowEvent(closeImage);
+
+    EXPECT_EQ(prompt->questions.size(), 1u);
+    EXPECT_FALSE(window->getProject()->isImageOpen());
+    EXPECT_FALSE(globalUndoStack.popSubStack());  // no group left open
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+    // Nothing of the closed image is recorded later.
+    window->getColourAdjustPanel()->commitPendingUndo();
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+    EXPECT_FALSE(window->getColourAdjustPanel()->IsEnabled());
+    EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_SAVEAS));
+}
+
+TEST_F(MainWindowFixture, AFileThatFailsToLoadIsReportedAndTheProgramGoesOn)
+{
+    window->openImageAfterFirstPaint("/nonexistent/folder/photo.jpg");
+    ASSERT_EQ(prompt->errors.size(), 1u);
+    EXPECT_EQ(prompt->errors[0].rfind("An exception occurred: ", 0), 0u);
+    EXPECT_FALSE(window->getProject()->isImageOpen());
+    EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
+    EXPECT_FALSE(window->getColourAdjustPanel()->IsEnabled());
+    EXPECT_TRUE(window->IsShown());
+}
+
+TEST_F(MainWindowFixture, ViewItemsAndPaneCloseButtonsFollowEachOther)
+{
+    wxMenu* view = window->getViewMenu();
+    const int item = view->FindItem("Colour Adjust Panel");
+    wxAuiPaneInfo& pane = window->getDockManager().GetPane("ColourAdjustPanel");
+    ASSERT_TRUE(view->IsChecked(item));
+
+    view->Check(item, false);
+    wxCommandEvent hide(wxEVT_MENU, item);
+    hide.SetInt(0);
+    window->ProcessWindowEvent(hide);
+    EXPECT_FALSE(pane.IsShown());
+    EXPECT_FALSE(window->getColourAdjustPanel()->IsShownOnScreen());
+
+    view->Check(item, true);
+    wxCommandEvent show(wxEVT_MENU, item);
+    show.SetInt(1);
+    window->ProcessWindowEvent(show);
+    EXPECT_TRUE(pane.IsShown());
+
+    // The pane's close button: the dock manager hides the pane and the View
+    // item follows.
+    wxAuiManagerEvent close(wxEVT_AUI_PANE_CLOSE);
+    close.SetManager(&window->getDockManager());
+    close.SetPane(&pane);
+    window->ProcessWindowEvent(close);
+    EXPECT_FALSE(view->IsChecked(item));
+}
+
+/// A 480 x 320 landscape: a sky gradient, a warm sun disc and darker ground.
+wxImage makeLandscape()
+{
+    wxImage image(480, 320);
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 480; ++x)
+        {
+            const int dx = x - 340;
+            const int dy = y - 90;
+            if (dx * dx + dy * dy < 40 * 40)
+                image.SetRGB(x, y, 250, 210, 120);
+            else if (y < 200)
+                image.SetRGB(x, y, static_cast<unsigned char>(90 + y / 4), static_cast<unsigned char>(140 + y / 4),
+                             static_cast<unsigned char>(210 - y / 8));
+            else
+                image.SetRGB(x, y, static_cast<unsigned char>(70 + (x % 40)), static_cast<unsigned char>(110 - y / 8),
+                             static_cast<unsigned char>(50));
+        }
+    return image;
+}
+
+TEST_F(MainWindowFixture, ShowsALargerPhotographAtFullSizeInTheMiddle)
+{
+    const wxString path = wxFileName::CreateTempFileName("lumaret-landscape") + ".png";
+    ASSERT_TRUE(makeLandscape().SaveFile(path, wxBITMAP_TYPE_PNG));
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(window->openImage(path.utf8_string(), true, false));
+    window->getColourAdjustPanel()->setSaturation(true, 1.3f, true);
+    GUITest::pumpFor(300);
+
+    // At 100 % the sun's centre lies 100 pixels right of and 70 above the
+    // canvas centre, and stays warm and light.
+    wxWindow* canvas = window->getDisplayPanel()->getCanvas();
+    const wxImage shot = GUITest::screenshot(canvas);
+    ASSERT_TRUE(shot.IsOk());
+    const wxColour sun = GUITest::pixelAt(shot, wxPoint(shot.GetWidth() / 2 + 100, shot.GetHeight() / 2 - 70));
+    EXPECT_GT(sun.Red(), 230);
+    EXPECT_GT(sun.Red(), sun.Blue() + 100);
+    EXPECT_DOUBLE_EQ(window->getDisplayPanel()->getZoom(), 1.0);
+
+    // The picture of the README.
+    EXPECT_FALSE(GUITest::saveScreenshot(GUITest::screenshot(window), "lumaret-main-window").empty());
+    wxRemoveFile(path);
+}
+
+TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutKept)
+{
+    const wxString folder = wxFileName::CreateTempFileName("lumaret-config");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxFileName::Mkdir(folder + "/Lumaret", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    wxSetEnv("XDG_CONFIG_HOME", folder);
+    {
+        wxFFile corrupt(folder + "/Lumaret/LumaretGUILayout.cfg", "w");
+        corrupt.Write("[Window]\nWidth=300\n");
+    }
+    auto prompt = std::make_shared<ScriptedPrompt>();
+    auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt);
+    EXPECT_EQ(prompt->errors, std::vector<std::string>{"An exception occurred.: The default GUI layout file was corrupt."});
+    EXPECT_EQ(window->getLayoutFiles().getLastLoadedPerspective(), window->getLayoutFiles().getFactoryPerspective());
+    EXPECT_FALSE(window->getColourAdjustPanel()->IsEnabled());
+    EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
+
+    // A layout saved over it is read by the next window.
+    window->getDockManager().GetPane("ViewControlPanel").Hide();
+    window->getDockManager().Update();
+    window->saveGUILayout(GUILayoutFiles::getUserDefaultFile());
+    window->Destroy();
+    GUITest::pumpEvents();
+
+    auto* next = new LumaretWindow("Lumaret", wxSize(700, 500), prompt);
+    EXPECT_EQ(prompt->errors.size(), 1u);
+    EXPECT_FALSE(next->getDockManager().GetPane("ViewControlPanel").IsShown());
+    EXPECT_NE(next->getLayoutFiles().getLastLoadedPerspective(), next->getLayoutFiles().getFactoryPerspective());
+    next->Destroy();
+    GUITest::pumpEvents();
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+} // namespace
