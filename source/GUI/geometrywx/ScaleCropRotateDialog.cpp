@@ -51,10 +51,25 @@ wxStaticText* makeHeading(wxWindow* parent, const wxString& text)
     return heading;
 }
 
-/// A label that precedes a control.
+/// A label that precedes a control in a grid: right-aligned, vertically
+/// centred.
 void addLabel(wxSizer* sizer, wxWindow* parent, const wxString& text)
 {
     sizer->Add(new wxStaticText(parent, wxID_ANY, text), 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
+}
+
+/// Sets an integer spin without touching a field that already shows the
+/// value, so that an echo of the user's own edit leaves the caret alone.
+void showInt(CustomSpinCtrl* spin, int value)
+{
+    if (spin->GetValue() != value)
+        spin->SetValue(value);
+}
+
+void showDouble(CustomSpinCtrlDouble* spin, double value)
+{
+    if (spin->GetValue() != value)
+        spin->SetValue(value);
 }
 
 void setTip(wxWindow* window, const wxString& tip)
@@ -161,7 +176,7 @@ void ScaleCropRotateDialog::buildControls()
     // Scale.
     sizer->Add(makeHeading(panel, _("Scale:")), 0, sideBorder, kGap);
     auto* presetRow = new wxBoxSizer(wxHORIZONTAL);
-    addLabel(presetRow, panel, _("Common Scales:"));
+    presetRow->Add(new wxStaticText(panel, wxID_ANY, _("Common Scales:")), 0, wxALIGN_CENTER_VERTICAL);
     presetRow->AddSpacer(kGap);
     const wxString presets[] = {_("Original Size"),
                                 _("Email"),
@@ -182,7 +197,9 @@ void ScaleCropRotateDialog::buildControls()
 
     auto* scaleGrid = new wxFlexGridSizer(6, kGap, kGap);
     addLabel(scaleGrid, panel, _("Scale Factor:"));
-    scaleSpin = new CustomSpinCtrlDouble(panel, "", wxSP_ARROW_KEYS | wxALIGN_RIGHT, "CustomSpinCtrlDouble", 0.1,
+    // Typed numbers are taken on Enter and focus loss, so that a number being
+    // typed is one edit (and one history entry), not one per digit.
+    scaleSpin = new CustomSpinCtrlDouble(panel, "", wxSP_ARROW_KEYS | wxALIGN_RIGHT | wxTE_PROCESS_ENTER, "CustomSpinCtrlDouble", 0.1,
                                          1000.0, 100.0, 0.1);
     scaleSpin->SetDigits(2);
     scaleSpin->SetIncrement(0.1);
@@ -237,7 +254,7 @@ void ScaleCropRotateDialog::buildControls()
     rotateGrid->AddGrowableCol(5, 1);
     rotateGrid->AddGrowableCol(7, 1);
     addLabel(rotateGrid, panel, _("Angle:"));
-    angleSpin = new CustomSpinCtrlDouble(panel, "", wxSP_ARROW_KEYS | wxALIGN_RIGHT, "CustomSpinCtrlDouble", -360.0,
+    angleSpin = new CustomSpinCtrlDouble(panel, "", wxSP_ARROW_KEYS | wxALIGN_RIGHT | wxTE_PROCESS_ENTER, "CustomSpinCtrlDouble", -360.0,
                                          360.0, 0.0, 0.1);
     angleSpin->SetDigits(2);
     angleSpin->SetIncrement(0.1);
@@ -380,9 +397,9 @@ void ScaleCropRotateDialog::showScale(const ScaleDisplay& display)
     scaleSpin->SetRange(display.minPercent, display.maxPercent);
     scaledWidthSpin->SetRange(display.minWidth, display.maxWidth);
     scaledHeightSpin->SetRange(display.minHeight, display.maxHeight);
-    scaleSpin->SetValue(display.percent);
-    scaledWidthSpin->SetValue(display.width);
-    scaledHeightSpin->SetValue(display.height);
+    showDouble(scaleSpin, display.percent);
+    showInt(scaledWidthSpin, display.width);
+    showInt(scaledHeightSpin, display.height);
 }
 
 void ScaleCropRotateDialog::showPreset(int index)
@@ -406,25 +423,25 @@ void ScaleCropRotateDialog::showCrop(const CropDisplay& display)
     cropYSpin->SetRange(display.minY, display.maxY);
     cropWidthSpin->SetRange(1, display.maxWidth);
     cropHeightSpin->SetRange(1, display.maxHeight);
-    cropXSpin->SetValue(display.x);
-    cropYSpin->SetValue(display.y);
-    cropWidthSpin->SetValue(display.width);
-    cropHeightSpin->SetValue(display.height);
+    showInt(cropXSpin, display.x);
+    showInt(cropYSpin, display.y);
+    showInt(cropWidthSpin, display.width);
+    showInt(cropHeightSpin, display.height);
 }
 
 void ScaleCropRotateDialog::showCropWidth(int width)
 {
-    cropWidthSpin->SetValue(width);
+    showInt(cropWidthSpin, width);
 }
 
 void ScaleCropRotateDialog::showCropHeight(int height)
 {
-    cropHeightSpin->SetValue(height);
+    showInt(cropHeightSpin, height);
 }
 
 void ScaleCropRotateDialog::showAngleDegrees(double degrees)
 {
-    angleSpin->SetValue(degrees);
+    showDouble(angleSpin, degrees);
 }
 
 void ScaleCropRotateDialog::showSizeLock(bool locked)
