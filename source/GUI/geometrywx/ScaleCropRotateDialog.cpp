@@ -6,6 +6,7 @@
 #include "GUI/common/NumberHelpers.h"
 #include "GUI/common/WindowHelpers.h"
 #include "GUI/display/ImageDisplayPanel.h"
+#include "GUI/geometry/RotateGGUIELayer.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/ScaleCropRotateController.h"
 #include "foundation/Exception.h"
@@ -288,6 +289,10 @@ void ScaleCropRotateDialog::buildControls()
 
 void ScaleCropRotateDialog::guarded(const std::function<void()>& work)
 {
+    // While the window is being destroyed its focused field still reports
+    // losing the focus (GTK), after the controller is gone.
+    if (!controller)
+        return;
     try
     {
         work();
@@ -480,8 +485,17 @@ void ScaleCropRotateDialog::rotateDisplay(bool final, double angle)
 {
     if (!displayPanel)
         return;
+    // About the rotate tool's pivot while the tool is on the image (enabled
+    // and installed), else about the window centre.
     double centreX = std::numeric_limits<double>::max();
     double centreY = std::numeric_limits<double>::max();
+    if (rotateTool && rotateTool->isEnabled() && rotateTool->getGestureGUIEngine())
+    {
+        double pivot[2] = {0.0, 0.0};
+        rotateTool->getPivotPosition(pivot);
+        centreX = pivot[0];
+        centreY = pivot[1];
+    }
     displayPanel->setRotation(final ? 1 : 0, angle, centreX, centreY);
 }
 
