@@ -23,8 +23,8 @@ class ScaleCropRotateView;
 /// view must outlive the controller (the dialog owns both). Handlers that
 /// the dialog calls while `isUpdating` is true do nothing (the scale
 /// controls are being written). Exceptions of the project's setters pass to
-/// the caller after the copy is brought back in line with the project.
-/// GUI thread only.
+/// the caller; a lock that the project refuses (no image to lock) leaves the
+/// copy and the controls unlocked first. GUI thread only.
 class ScaleCropRotateController : public ImageProjectListener
 {
 public:

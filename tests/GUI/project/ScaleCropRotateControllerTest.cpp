@@ -358,6 +358,23 @@ TEST_F(ScaleCropRotateControllerTest, Controller_ImageClosedHidesAndResets)
     EXPECT_FALSE(view.aspectLockBitmapLocked);
 }
 
+TEST_F(ScaleCropRotateControllerTest, Controller_SizeLockWithoutImageStaysUnlocked)
+{
+    auto empty = ImageProject::create(std::make_shared<ProjectTest::ScriptedPrompt>(), nullptr);
+    ScaleCropRotateController lonely(empty, view);
+    lonely.start();
+    EXPECT_EQ(view.outputWidth, 0u);
+    EXPECT_EQ(view.crop.maxWidth, 1);
+    // Nothing to lock: the project refuses a 0 x 0 size, the controls stay
+    // unlocked and usable.
+    EXPECT_THROW(lonely.sizeLockClicked(true), Exception);
+    EXPECT_FALSE(lonely.isSizeLocked());
+    EXPECT_FALSE(empty->isOutputSizeLocked());
+    EXPECT_FALSE(view.sizeLockBitmapLocked);
+    EXPECT_TRUE(view.scaleEnabled);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+}
+
 TEST_F(ScaleCropRotateControllerTest, Controller_CloseClearsWholeImageCrop)
 {
     make(600, 400);
