@@ -178,6 +178,13 @@ void ImageDisplayPanel::rendererUpdated(ImageDisplayPanelRenderer* updated, int 
         rendererRedrawPending = true;
 }
 
+void ImageDisplayPanel::zoomChanged(double zoom, bool centre, int /*final*/)
+{
+    setZoom(-1, -1, zoom);
+    if (centre)
+        centreView();
+}
+
 // ---- Listeners
 
 void ImageDisplayPanel::addUpdateListener(IDPUpdateListener* listener, int flags)

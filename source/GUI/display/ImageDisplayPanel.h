@@ -4,6 +4,7 @@
 #include "GUI/display/IDPRendererUpdateListener.h"
 #include "GUI/displaymodel/IDPUpdateListener.h"
 #include "GUI/displaymodel/IDPViewState.h"
+#include "GUI/displaymodel/ZTBUpdateListener.h"
 
 #include <wx/scrolwin.h>
 
@@ -69,6 +70,7 @@ void releaseSharedGLContext();
 class ImageDisplayPanel : public wxScrolled<wxWindow>,
                           public IDPRSCPUpdateListener,
                           public IDPRendererUpdateListener,
+                          public ZTBUpdateListener,
                           private IDPViewHost
 {
 public:
@@ -173,6 +175,9 @@ public:
     /// A change of the current renderer repaints at the next idle time (once
     /// per burst of changes).
     void rendererUpdated(ImageDisplayPanelRenderer* renderer, int value, void* data) override;
+    /// A zoom chosen in a zoom toolbar: zoom about the window centre, then,
+    /// when `centre` (fit to window), centre the view.
+    void zoomChanged(double zoom, bool centre, int final) override;
 
     /// Repaints without erasing (true: with erasing), at the toolkit's next
     /// paint.
