@@ -89,9 +89,10 @@ public:
     void setLayer(int index, std::shared_ptr<ProcessingEngine::Image> image);
     std::shared_ptr<ProcessingEngine::Image> getLayer(int index) const;
     const std::vector<std::shared_ptr<ProcessingEngine::Image>>& getLayers() const { return layers; }
-    /// Nothing for the current renderer. Otherwise the old one is detached,
-    /// the new one (may be empty) attached and listened to, listeners with
-    /// flag 0x40 told, and the panel repainted.
+    /// Nothing for the current renderer. Otherwise the new one (may be
+    /// empty) is attached, the old one detached, the new one listened to,
+    /// listeners with flag 0x40 told, and the panel repainted. A renderer
+    /// that refuses the panel throws from its attaching and nothing changes.
     void setRenderer(std::shared_ptr<ImageDisplayPanelRenderer> renderer);
     std::shared_ptr<ImageDisplayPanelRenderer> getRenderer() const { return renderer; }
 
