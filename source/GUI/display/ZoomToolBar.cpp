@@ -101,8 +101,6 @@ ZoomToolBar::ZoomToolBar(wxWindow* parent, wxWindowID id, bool compact)
 ZoomToolBar::~ZoomToolBar()
 {
     repeatTimer.Stop();
-    if (HasCapture())
-        ReleaseMouse();
 }
 
 void ZoomToolBar::connectToDisplayPanel(ImageDisplayPanel* panel)
@@ -213,19 +211,12 @@ bool ZoomToolBar::isTimerOneShot()
     return timerOneShot;
 }
 
-void ZoomToolBar::captureMouse()
-{
-    // The toolbar may hold the capture itself already (it captures for its own
-    // button handling); capturing twice is an error to the toolkit.
-    if (!HasCapture())
-        CaptureMouse();
-}
+// wxAuiToolBar captures the mouse itself for a press on one of its tools and
+// lets it go on the release (a second capture of the same window is an error
+// to the toolkit), so the hold is followed through its capture.
+void ZoomToolBar::captureMouse() {}
 
-void ZoomToolBar::releaseMouse()
-{
-    if (HasCapture())
-        ReleaseMouse();
-}
+void ZoomToolBar::releaseMouse() {}
 
 void ZoomToolBar::refresh()
 {
