@@ -41,14 +41,16 @@ protected:
     {
         frame = new wxFrame(nullptr, wxID_ANY, "Preview", wxPoint(20, 20), wxSize(500, 300));
         panel = new ImageDisplayPanel(frame, nullptr, "imageDisplayPanel");
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        sizer->Add(panel, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        ASSERT_TRUE(GUITest::showAndWait(frame));
+        // As the program makes previews: in a window that appears once the
+        // main frame's panel is on screen.
         preview = new SimpleImagePreview(frame, "preview");
         preview->SetBackgroundColour(wxColour(kBackground[0], kBackground[1], kBackground[2]));
         preview->SetMinSize(wxSize(200, 200));
-        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-        sizer->Add(panel, 1, wxEXPAND);
         sizer->Add(preview, 0);
-        frame->SetSizer(sizer);
-        ASSERT_TRUE(GUITest::showAndWait(frame));
         frame->Layout();
         ASSERT_TRUE(GUITest::waitFor([&] { return preview->GetClientSize() == wxSize(200, 200); }))
             << preview->GetClientSize().x << " x " << preview->GetClientSize().y;
