@@ -233,6 +233,9 @@ private:
     /// the source image; null without an image.
     ProcessingEngine::Image* getReferenceImage() const;
     double applyEnlargementCap(double s) const;
+    /// Fits the crop region (the whole rotated image when none is set) to the
+    /// locks again; the result of `fitCropRegion`.
+    bool refitCropRegion(bool makeUndo, bool final);
     bool writeFile(const std::string& target, int formatIndex);
     /// Renders the picture into main memory and writes it encoded in
     /// `freeImageFormat`.

@@ -405,6 +405,18 @@ void ImageProject::clearCropIfWholeImage()
         clearCropRegion();
 }
 
+bool ImageProject::refitCropRegion(bool makeUndo, bool final)
+{
+    // Without a crop region the whole rotated image is the region, so that
+    // what is saved is what a lock promises.
+    double x = 0.0;
+    double y = 0.0;
+    double w = 0.0;
+    double h = 0.0;
+    getCropRegion(&x, &y, &w, &h);
+    return fitCropRegion(makeUndo, final, x, y, w, h);
+}
+
 void ImageProject::setOutputSize(unsigned width, unsigned height, bool locked, bool makeUndo)
 {
     if (locked && (width < 1 || height < 1 || width > kMaxOutputSide || height > kMaxOutputSide))
@@ -419,16 +431,7 @@ void ImageProject::setOutputSize(unsigned width, unsigned height, bool locked, b
     sizeLocked = locked;
     bool flag = false;
     if (locked && sourceImage)
-    {
-        // Without a crop region the whole rotated image is the region, so
-        // that what is saved is what the lock promises.
-        double x = 0.0;
-        double y = 0.0;
-        double w = 0.0;
-        double h = 0.0;
-        getCropRegion(&x, &y, &w, &h);
-        flag = fitCropRegion(makeUndo, true, x, y, w, h);
-    }
+        flag = refitCropRegion(makeUndo, true);
     notifyOutputSizeChanged(flag);
     endEdit(entry, true);
 }
@@ -459,15 +462,7 @@ void ImageProject::setAspectRatio(bool locked, bool makeUndo, bool final, double
     aspectLocked = locked;
     bool flag = false;
     if (locked && sourceImage)
-    {
-        // As with a locked size: no region means the whole rotated image.
-        double x = 0.0;
-        double y = 0.0;
-        double w = 0.0;
-        double h = 0.0;
-        getCropRegion(&x, &y, &w, &h);
-        flag = fitCropRegion(makeUndo, final, x, y, w, h);
-    }
+        flag = refitCropRegion(makeUndo, final);
     else
     {
         unsigned w = 0;
