@@ -108,17 +108,19 @@ ImageDisplayPanel::ImageDisplayPanel(wxWindow* parent, const int* glAttributes, 
 
 ImageDisplayPanel::~ImageDisplayPanel()
 {
+    // The renderer first, while the gesture engine it may have put a layer
+    // into still exists.
+    if (renderer) {
+        renderer->removeListener(static_cast<IDPRendererUpdateListener*>(this));
+        renderer->detachFromPanel(this);
+        renderer.reset();
+    }
     // The engine's adapters unbind from the canvas, which is still alive
     // here; installed layers are told they are no longer installed.
     windowEventEmitter.reset();
     gestureGUIEngine.reset();
     canvas->Unbind(wxEVT_SIZE, &ImageDisplayPanel::onCanvasSize, this);
     canvas->Unbind(wxEVT_PAINT, &ImageDisplayPanel::onCanvasPaint, this);
-    if (renderer) {
-        renderer->removeListener(static_cast<IDPRendererUpdateListener*>(this));
-        renderer->detachFromPanel(this);
-        renderer.reset();
-    }
 }
 
 // ---- Layers and renderer
@@ -156,15 +158,17 @@ void ImageDisplayPanel::setRenderer(std::shared_ptr<ImageDisplayPanelRenderer> n
 {
     if (newRenderer == renderer)
         return;
+    // The new renderer first: one that refuses this panel (it draws for
+    // another) throws before anything has changed.
+    if (newRenderer)
+        newRenderer->attachToPanel(this);
     if (renderer) {
         renderer->removeListener(static_cast<IDPRendererUpdateListener*>(this));
         renderer->detachFromPanel(this);
     }
     renderer = std::move(newRenderer);
-    if (renderer) {
-        renderer->attachToPanel(this);
+    if (renderer)
         renderer->addListener(this);
-    }
     const std::shared_ptr<ImageDisplayPanelRenderer> current = renderer;
     updateEmitter.notify(IDPU_RENDERER, [&](IDPUpdateListener& l) { l.rendererChanged(this, current); });
     repaint();
@@ -179,6 +183,13 @@ void ImageDisplayPanel::rendererUpdated(ImageDisplayPanelRenderer* updated, int 
 {
     if (updated == renderer.get())
         rendererRedrawPending = true;
+}
+
+void ImageDisplayPanel::zoomChanged(double zoom, bool centre, int /*final*/)
+{
+    setZoom(-1, -1, zoom);
+    if (centre)
+        centreView();
 }
 
 // ---- Listeners
@@ -200,7 +211,7 @@ void ImageDisplayPanel::addGestureGUILayer(std::shared_ptr<GestureGUIEngineLayer
 
 bool ImageDisplayPanel::removeGestureGUILayer(std::shared_ptr<GestureGUIEngineLayer> layer)
 {
-    return gestureGUIEngine->removeLayer(layer);
+    return gestureGUIEngine ? gestureGUIEngine->removeLayer(layer) : false;
 }
 
 void ImageDisplayPanel::setOverlaysEnabled(bool enabled)

@@ -4,6 +4,7 @@
 #include "GUI/display/IDPRendererUpdateListener.h"
 #include "GUI/displaymodel/IDPUpdateListener.h"
 #include "GUI/displaymodel/IDPViewState.h"
+#include "GUI/displaymodel/ZTBUpdateListener.h"
 
 #include <wx/scrolwin.h>
 
@@ -69,6 +70,7 @@ void releaseSharedGLContext();
 class ImageDisplayPanel : public wxScrolled<wxWindow>,
                           public IDPRSCPUpdateListener,
                           public IDPRendererUpdateListener,
+                          public ZTBUpdateListener,
                           private IDPViewHost
 {
 public:
@@ -87,9 +89,10 @@ public:
     void setLayer(int index, std::shared_ptr<ProcessingEngine::Image> image);
     std::shared_ptr<ProcessingEngine::Image> getLayer(int index) const;
     const std::vector<std::shared_ptr<ProcessingEngine::Image>>& getLayers() const { return layers; }
-    /// Nothing for the current renderer. Otherwise the old one is detached,
-    /// the new one (may be empty) attached and listened to, listeners with
-    /// flag 0x40 told, and the panel repainted.
+    /// Nothing for the current renderer. Otherwise the new one (may be
+    /// empty) is attached, the old one detached, the new one listened to,
+    /// listeners with flag 0x40 told, and the panel repainted. A renderer
+    /// that refuses the panel throws from its attaching and nothing changes.
     void setRenderer(std::shared_ptr<ImageDisplayPanelRenderer> renderer);
     std::shared_ptr<ImageDisplayPanelRenderer> getRenderer() const { return renderer; }
 
@@ -173,6 +176,9 @@ public:
     /// A change of the current renderer repaints at the next idle time (once
     /// per burst of changes).
     void rendererUpdated(ImageDisplayPanelRenderer* renderer, int value, void* data) override;
+    /// A zoom chosen in a zoom toolbar: zoom about the window centre, then,
+    /// when `centre` (fit to window), centre the view.
+    void zoomChanged(double zoom, bool centre, int final) override;
 
     /// Repaints without erasing (true: with erasing), at the toolkit's next
     /// paint.
