@@ -44,9 +44,10 @@ class ZoomToolBar;
 /// toolbars, the view-control and colour-adjust panels as dockable panes, the
 /// menus, the status bar and, from the display panel's first paint on, the
 /// colour processing objects (controller, operator network, preview
-/// controller). The Image toolbar owns the crop and rotate tools and the
-/// scale, crop and rotate dialog; the view-control panel offers the
-/// see-through window renderer.
+/// controller). The Image toolbar makes the crop and rotate tools and the
+/// scale, crop and rotate dialog once (the dialog is a top-level child of
+/// this frame); the view-control panel offers the see-through window
+/// renderer.
 ///
 /// Commands have one id and one handler however they are reached (menu,
 /// toolbar, accelerator); the Edit toolbar handles its own clicks (see
