@@ -2,9 +2,12 @@
 
 #include "GUI/colouradjust/BasicColourAdjustPanel.h"
 #include "GUI/common/DataDirectory.h"
-#include "GUI/display/IDPBasicRenderer.h"
 #include "GUI/display/IDPRendererSuperControlPanel.h"
+#include "GUI/display/IDPWindowRenderer.h"
 #include "GUI/display/ImageDisplayPanel.h"
+#include "GUI/display/ZoomToolBar.h"
+#include "GUI/geometrywx/ImageToolBar.h"
+#include "GUI/geometrywx/ScaleCropRotateDialog.h"
 #include "GUI/gestures/GestureGUIEngine.h"
 #include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
@@ -170,19 +173,29 @@ void LumaretWindow::buildGUI()
         edit->setUndoShortcut("Ctrl+Z");
         edit->setRedoShortcut("Ctrl+Y");
         editToolBar = edit;
+        imageToolBar = new GUI::ImageToolBar(this, displayPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,
+                                             project);
+        zoomToolBar = new GUI::ZoomToolBar(this, viewMenu->FindItem(tr("Zoom Toolbar")), false);
 
         viewControlPanel =
             new GUI::IDPRendererSuperControlPanel(this, viewMenu->FindItem(tr("View Control Panel")), "panel");
         colourAdjustPanel =
             new GUI::BasicColourAdjustPanel(this, viewMenu->FindItem(tr("Colour Adjust Panel")), "panel");
         for (wxWindow* window : {static_cast<wxWindow*>(fileToolBar), editToolBar,
-                                 static_cast<wxWindow*>(viewControlPanel), static_cast<wxWindow*>(colourAdjustPanel)})
+                                 static_cast<wxWindow*>(zoomToolBar), static_cast<wxWindow*>(viewControlPanel),
+                                 static_cast<wxWindow*>(colourAdjustPanel)})
             paneWindows[window->GetId()] = window;
+        // The image toolbar keeps a generated id, so its View item is found
+        // by label.
+        paneWindows[viewMenu->FindItem(tr("Image Toolbar"))] = imageToolBar;
         addPanes();
 
+        zoomToolBar->connectToDisplayPanel(displayPanel);
         viewControlPanel->connectToDisplayPanel(displayPanel);
         colourAdjustPanel->attachToProject(project);
-        viewControlPanel->addRenderer(std::make_shared<GUI::IDPBasicRenderer>());
+        auto windowRenderer = std::make_shared<GUI::IDPWindowRenderer>();
+        windowRenderer->setDisplayMode(0);
+        viewControlPanel->addRenderer(windowRenderer);
 
         keyboardHandler = displayPanel->getGestureGUIEngine() ? displayPanel->getGestureGUIEngine()->getKeyboard()
                                                               : nullptr;
@@ -237,6 +250,8 @@ void LumaretWindow::buildMenus()
     } toggles[] = {
         {"File Toolbar", "Show/hide the file toolbar"},
         {"Edit Toolbar", "Show/hide the edit toolbar"},
+        {"Image Toolbar", "Show/hide the image toolbar"},
+        {"Zoom Toolbar", "Show/hide the zoom toolbar"},
         {nullptr, nullptr},
         {"View Control Panel", "Show/hide the view control panel"},
         {"Colour Adjust Panel", "Show/hide the colour adjust panel"},
@@ -340,15 +355,21 @@ void LumaretWindow::addPanes()
                                          .CloseButton(false)
                                          .DestroyOnClose(false)
                                          .Floatable(false));
-    dockManager.AddPane(editToolBar, wxAuiPaneInfo()
-                                         .Name("EditToolBar")
-                                         .ToolbarPane()
-                                         .Top()
-                                         .Layer(10)
-                                         .Row(0)
-                                         .Position(0)
-                                         .CloseButton(false)
-                                         .DestroyOnClose(false));
+    const struct
+    {
+        wxWindow* window;
+        const char* name;
+    } toolbars[] = {{editToolBar, "EditToolBar"}, {imageToolBar, "ImageToolBar"}, {zoomToolBar, "ZoomToolBar"}};
+    for (const auto& toolbar : toolbars)
+        dockManager.AddPane(toolbar.window, wxAuiPaneInfo()
+                                                .Name(toolbar.name)
+                                                .ToolbarPane()
+                                                .Top()
+                                                .Layer(10)
+                                                .Row(0)
+                                                .Position(0)
+                                                .CloseButton(false)
+                                                .DestroyOnClose(false));
     const int minWidth = FromDIP(150);
     const struct
     {
@@ -481,12 +502,20 @@ void LumaretWindow::finishEdits()
 
 bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwaysAsk)
 {
+    // The dialog edits the image being replaced; it comes back only when the
+    // user keeps that image by cancelling.
+    GUI::ScaleCropRotateDialog* dialog = imageToolBar->getDialog();
+    const bool dialogWasShown = dialog && dialog->IsShown();
+    if (dialogWasShown)
+        dialog->Hide();
     try
     {
         finishEdits();
         if (!project->open(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk))
         {
             updateMenuState();
+            if (dialogWasShown)
+                dialog->Show();
             return false;
         }
         if (!previewController)
@@ -498,16 +527,12 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         if (source && clientWidth > 0 && clientHeight > 0 &&
             (source->getWidth() > static_cast<unsigned>(clientWidth) ||
              source->getHeight() > static_cast<unsigned>(clientHeight)))
-        {
-            const double fit = std::min(static_cast<double>(clientWidth) / source->getWidth(),
-                                        static_cast<double>(clientHeight) / source->getHeight());
-            displayPanel->setZoom(-1, -1, fit);
-        }
+            zoomToolBar->selectZoomMode(GUI::ZoomToolBarModel::kItemFit);
         else
-        {
-            displayPanel->setZoom(-1, -1, 1.0);
-        }
+            zoomToolBar->setZoom(1.0);
         displayPanel->centreView();
+        imageToolBar->deactivateCropTool();
+        imageToolBar->deactivateRotateTool();
         updateMenuState();
         return true;
     }
@@ -547,14 +572,18 @@ void LumaretWindow::updateUndoRedoLabels()
 
 void LumaretWindow::enableImageControls()
 {
+    zoomToolBar->Enable();
     viewControlPanel->Enable();
     colourAdjustPanel->Enable();
+    imageToolBar->Enable();
 }
 
 void LumaretWindow::disableImageControls()
 {
+    zoomToolBar->Disable();
     viewControlPanel->Disable();
     colourAdjustPanel->Disable();
+    imageToolBar->Disable();
 }
 
 // ---- Project listener
@@ -662,6 +691,8 @@ void LumaretWindow::subStackPopped(GUI::UndoStack*)
 
 void LumaretWindow::onClose(wxCloseEvent& event)
 {
+    if (imageToolBar && imageToolBar->getDialog())
+        imageToolBar->getDialog()->Hide();
     if (event.CanVeto())
     {
         finishEdits();

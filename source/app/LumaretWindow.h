@@ -35,13 +35,19 @@ class IDPRendererSuperControlPanel;
 class ImageDisplayPanel;
 class ImagePreviewController;
 class ImageProject;
+class ImageToolBar;
+class ZoomToolBar;
 } // namespace GUI
 
 /// The program's main frame: it owns, for its whole life, the open image
-/// (`ImageProject`), the OpenGL display panel, the File and Edit toolbars, the
-/// view-control and colour-adjust panels as dockable panes, the menus, the
-/// status bar and, from the display panel's first paint on, the colour
-/// processing objects (controller, operator network, preview controller).
+/// (`ImageProject`), the OpenGL display panel, the File, Edit, Image and Zoom
+/// toolbars, the view-control and colour-adjust panels as dockable panes, the
+/// menus, the status bar and, from the display panel's first paint on, the
+/// colour processing objects (controller, operator network, preview
+/// controller). The Image toolbar makes the crop and rotate tools and the
+/// scale, crop and rotate dialog once (the dialog is a top-level child of
+/// this frame); the view-control panel offers the see-through window
+/// renderer.
 ///
 /// Commands have one id and one handler however they are reached (menu,
 /// toolbar, accelerator); the Edit toolbar handles its own clicks (see
@@ -62,9 +68,12 @@ public:
 
     /// Opens an image through the project (asking about unsaved changes, and
     /// showing the open dialog when `path` is empty, names no file and
-    /// `trustPath` is false, or `alwaysAsk`), sets up processing when needed
-    /// and fits the zoom. False when the user cancelled. An OpenGL failure
-    /// shows a message and closes the frame; other failures are thrown.
+    /// `trustPath` is false, or `alwaysAsk`), sets up processing when needed,
+    /// fits the zoom through the zoom toolbar and switches the crop and
+    /// rotate tools off. The scale, crop and rotate dialog is hidden while the
+    /// open runs and comes back only when the user cancelled. False when the
+    /// user cancelled. An OpenGL failure shows a message and closes the frame;
+    /// other failures are thrown (the dialog then stays hidden).
     bool openImage(const std::string& path, bool trustPath, bool alwaysAsk);
     /// Opens `path` once the display panel has been painted for the first
     /// time (the OpenGL context is usable only then), or at once when it has
@@ -92,6 +101,8 @@ public:
     GUI::ImageDisplayPanel* getDisplayPanel() const { return displayPanel; }
     GUI::BasicColourAdjustPanel* getColourAdjustPanel() const { return colourAdjustPanel; }
     GUI::IDPRendererSuperControlPanel* getViewControlPanel() const { return viewControlPanel; }
+    GUI::ImageToolBar* getImageToolBar() const { return imageToolBar; }
+    GUI::ZoomToolBar* getZoomToolBar() const { return zoomToolBar; }
     wxAuiToolBar* getFileToolBar() const { return fileToolBar; }
     wxWindow* getEditToolBar() const;
     LumaretStatusBar* getLumaretStatusBar() const { return statusBar; }
@@ -154,6 +165,7 @@ private:
     std::unique_ptr<DisplayRepaint> displayRepaint;
 
     GUI::ImageDisplayPanel* displayPanel = nullptr;
+    GUI::ZoomToolBar* zoomToolBar = nullptr;
     GUI::IDPRendererSuperControlPanel* viewControlPanel = nullptr;
     GUI::BasicColourAdjustPanel* colourAdjustPanel = nullptr;
     wxMenu* fileMenu = nullptr;
@@ -163,6 +175,7 @@ private:
     wxWindow* editToolBar = nullptr;
     wxMenuItem* undoMenuItem = nullptr;
     wxMenuItem* redoMenuItem = nullptr;
+    GUI::ImageToolBar* imageToolBar = nullptr;
     LumaretStatusBar* statusBar = nullptr;
     /// View item id -> the pane window it shows and hides.
     std::map<int, wxWindow*> paneWindows;

@@ -6,13 +6,23 @@
 #include "app/LumaretWindow.h"
 
 #include "GUI/colouradjust/BasicColourAdjustPanel.h"
+#include "GUI/display/IDPRendererSuperControlPanel.h"
+#include "GUI/display/IDPWindowRenderer.h"
 #include "GUI/display/ImageDisplayPanel.h"
+#include "GUI/display/ZoomToolBar.h"
+#include "GUI/geometry/CropGGUIELayer.h"
+#include "GUI/geometry/RotateGGUIELayer.h"
+#include "GUI/geometrywx/ImageToolBar.h"
+#include "GUI/geometrywx/ScaleCropRotateDialog.h"
+#include "GUI/gestures/GestureGUIEngine.h"
+#include "foundation/Exception.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "app/LumaretPrompt.h"
 #include "support/GUITestHarness.h"
 
 #include <wx/aui/auibar.h>
+#include <wx/combobox.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
@@ -200,6 +210,8 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
         {"Edit", "Redo", wxID_REDO, "Redo"},
         {"View", "File Toolbar", -1, "Show/hide the file toolbar"},
         {"View", "Edit Toolbar", -1, "Show/hide the edit toolbar"},
+        {"View", "Image Toolbar", -1, "Show/hide the image toolbar"},
+        {"View", "Zoom Toolbar", -1, "Show/hide the zoom toolbar"},
         {"View", "View Control Panel", -1, "Show/hide the view control panel"},
         {"View", "Colour Adjust Panel", -1, "Show/hide the colour adjust panel"},
         {"View", "Load GUI Layout", -1, "Load the layout of the toolboxes and panels from disk."},
@@ -225,8 +237,11 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
             EXPECT_LT(id, 0);  // generated ids are negative
         EXPECT_EQ(menu->GetHelpString(id), item.help);
     }
-    // The View items double as the ids of the panes they show.
+    // The View items double as the ids of the panes they show; the image
+    // toolbar keeps an id of its own.
     EXPECT_EQ(window->getColourAdjustPanel()->GetId(), window->getViewMenu()->FindItem("Colour Adjust Panel"));
+    EXPECT_EQ(window->getZoomToolBar()->GetId(), window->getViewMenu()->FindItem("Zoom Toolbar"));
+    EXPECT_NE(window->getImageToolBar()->GetId(), window->getViewMenu()->FindItem("Image Toolbar"));
 
     struct Pane
     {
@@ -234,13 +249,38 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
         bool present;
     };
     const Pane panes[] = {{"MainIDP", true},          {"FileToolBar", true},       {"EditToolBar", true},
-                          {"ViewControlPanel", true}, {"ColourAdjustPanel", true}, {"ImageToolBar", false},
-                          {"ZoomToolBar", false},     {"ColourMappingPanel", false}};
+                          {"ImageToolBar", true},     {"ZoomToolBar", true},       {"ViewControlPanel", true},
+                          {"ColourAdjustPanel", true}, {"ColourMappingPanel", false}};
     for (const Pane& pane : panes)
     {
         SCOPED_TRACE(pane.name);
         EXPECT_EQ(window->getDockManager().GetPane(pane.name).IsOk(), pane.present);
     }
+    // The panes were added in the order of the table above; the four
+    // toolbars share the top dock's first row.
+    std::vector<wxString> order;
+    const wxAuiPaneInfoArray& all = window->getDockManager().GetAllPanes();
+    for (std::size_t i = 0; i < all.GetCount(); ++i)
+        order.push_back(all.Item(i).name);
+    EXPECT_EQ(order, (std::vector<wxString>{"MainIDP", "FileToolBar", "EditToolBar", "ImageToolBar", "ZoomToolBar",
+                                            "ViewControlPanel", "ColourAdjustPanel"}));
+    for (const char* name : {"ImageToolBar", "ZoomToolBar"})
+    {
+        SCOPED_TRACE(name);
+        const wxAuiPaneInfo& pane = window->getDockManager().GetPane(name);
+        EXPECT_TRUE(pane.IsToolbar());
+        EXPECT_EQ(pane.dock_direction, wxAUI_DOCK_TOP);
+        EXPECT_EQ(pane.dock_layer, 10);
+        EXPECT_EQ(pane.dock_row, 0);
+        EXPECT_FALSE(pane.HasCloseButton());
+        EXPECT_TRUE(pane.IsFloatable());
+        EXPECT_TRUE(pane.IsShown());
+    }
+    // With the image's buffers ready every image control is enabled.
+    EXPECT_TRUE(window->getZoomToolBar()->IsEnabled());
+    EXPECT_TRUE(window->getViewControlPanel()->IsEnabled());
+    EXPECT_TRUE(window->getImageToolBar()->IsEnabled());
+    EXPECT_TRUE(window->getImageToolBar()->GetToolEnabled(window->getImageToolBar()->getCropToolId()));
     EXPECT_EQ(window->getDockManager().GetPane("ColourAdjustPanel").caption, "Colour Adjust");
     EXPECT_TRUE(window->getColourAdjustPanel()->IsEnabled());
     EXPECT_FALSE(bar->IsEnabled(wxID_SAVE));  // nothing saved yet
@@ -369,6 +409,10 @@ TEST_F(MainWindowFixture, ClosingTheImageLeavesNoGroupOpenAndNoEditPending)
     window->getColourAdjustPanel()->commitPendingUndo();
     EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
     EXPECT_FALSE(window->getColourAdjustPanel()->IsEnabled());
+    EXPECT_FALSE(window->getZoomToolBar()->IsEnabled());
+    EXPECT_FALSE(window->getViewControlPanel()->IsEnabled());
+    EXPECT_FALSE(window->getImageToolBar()->IsEnabled());
+    EXPECT_FALSE(window->getImageToolBar()->GetToolEnabled(window->getImageToolBar()->getCropToolId()));
     EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_SAVEAS));
 }
 
@@ -455,6 +499,181 @@ TEST_F(MainWindowFixture, ShowsALargerPhotographAtFullSizeInTheMiddle)
     // The picture of the README.
     EXPECT_FALSE(GUITest::saveScreenshot(GUITest::screenshot(window), "lumaret-main-window").empty());
     wxRemoveFile(path);
+}
+
+TEST_F(MainWindowFixture, EveryViewItemShowsAndHidesItsPane)
+{
+    struct Row
+    {
+        const char* item;
+        const char* pane;
+    };
+    const Row rows[] = {{"File Toolbar", "FileToolBar"},
+                        {"Edit Toolbar", "EditToolBar"},
+                        {"Image Toolbar", "ImageToolBar"},
+                        {"Zoom Toolbar", "ZoomToolBar"},
+                        {"View Control Panel", "ViewControlPanel"},
+                        {"Colour Adjust Panel", "ColourAdjustPanel"}};
+    wxMenu* view = window->getViewMenu();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.item);
+        const int item = view->FindItem(row.item);
+        ASSERT_NE(item, wxNOT_FOUND);
+        wxAuiPaneInfo& pane = window->getDockManager().GetPane(row.pane);
+        ASSERT_TRUE(pane.IsOk());
+        for (bool checked : {false, true})
+        {
+            view->Check(item, checked);
+            wxCommandEvent toggle(wxEVT_MENU, item);
+            toggle.SetInt(checked ? 1 : 0);
+            window->ProcessWindowEvent(toggle);
+            EXPECT_EQ(pane.IsShown(), checked);
+            EXPECT_EQ(pane.window->IsShown(), checked);
+        }
+    }
+}
+
+/// Presses and releases the left button over a tool of a dock toolbar.
+void clickTool(wxAuiToolBar* toolbar, int toolId)
+{
+    const wxRect rect = toolbar->GetToolRect(toolId);
+    ASSERT_FALSE(rect.IsEmpty());
+    const wxPoint middle(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    GUITest::sendMouse(toolbar, wxEVT_LEFT_DOWN, middle);
+    GUITest::sendMouse(toolbar, wxEVT_LEFT_UP, middle);
+    GUITest::pumpEvents();
+}
+
+TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitchesThemOff)
+{
+    GUI::ImageToolBar* tools = window->getImageToolBar();
+    GUI::ScaleCropRotateDialog* dialog = tools->getDialog();
+    const GUI::GestureGUIEngine* engine = window->getDisplayPanel()->getGestureGUIEngine().get();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_FALSE(dialog->IsShown());
+    // The dialog belongs to the main window's tree, not to the toolbar.
+    EXPECT_EQ(dialog->GetParent(), window);
+
+    clickTool(tools, tools->getCropToolId());
+    EXPECT_TRUE(tools->GetToolToggled(tools->getCropToolId()));
+    EXPECT_EQ(tools->getCropLayer()->getGestureGUIEngine(), engine);
+    clickTool(tools, tools->getRotateToolId());
+    EXPECT_TRUE(tools->GetToolToggled(tools->getRotateToolId()));
+    EXPECT_EQ(tools->getRotateLayer()->getGestureGUIEngine(), engine);
+    clickTool(tools, tools->getScaleToolId());
+    ASSERT_TRUE(dialog->IsShown());
+
+    // The open dialog cancelled: the dialog comes back, the tools stay on.
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    EXPECT_FALSE(window->openImage(std::string(), false, false));
+    // At a person's pace: wxGTK maps a top-level window asynchronously, and a
+    // hide that overtakes the map of an earlier show is undone by that map.
+    GUITest::pumpFor(300);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_TRUE(tools->isCropActive());
+    EXPECT_TRUE(tools->isRotateActive());
+
+    // A successful open: both tools off and off the display, the dialog
+    // stays hidden.
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
+    EXPECT_FALSE(dialog->IsShown());
+    GUITest::pumpFor(300);
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_FALSE(tools->GetToolToggled(tools->getCropToolId()));
+    EXPECT_FALSE(tools->GetToolToggled(tools->getRotateToolId()));
+    EXPECT_NE(tools->getCropLayer()->getGestureGUIEngine(), engine);
+    EXPECT_NE(tools->getRotateLayer()->getGestureGUIEngine(), engine);
+
+    // An open that fails by throwing leaves the dialog hidden.
+    clickTool(tools, tools->getScaleToolId());
+    ASSERT_TRUE(dialog->IsShown());
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    EXPECT_THROW(window->openImage("/nonexistent/folder/photo.jpg", true, false), Exception);
+    EXPECT_FALSE(dialog->IsShown());
+}
+
+TEST_F(MainWindowFixture, TheZoomToolbarZoomsTheDisplayAndAWidePictureOpensFitted)
+{
+    GUI::ZoomToolBar* zoom = window->getZoomToolBar();
+    wxComboBox* combo = zoom->getComboBox();
+    ASSERT_NE(combo, nullptr);
+    const struct
+    {
+        int item;
+        double zoom;
+    } rows[] = {{9, 1.5}, {3, 0.1}, {7, 1.0}};  // "150%", "10%", "100%"
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.item);
+        combo->SetSelection(row.item);
+        wxCommandEvent choice(wxEVT_COMBOBOX, combo->GetId());
+        choice.SetEventObject(combo);
+        choice.SetInt(row.item);
+        combo->HandleWindowEvent(choice);
+        EXPECT_DOUBLE_EQ(window->getDisplayPanel()->getZoom(), row.zoom);
+    }
+
+    // 2400 pixels are wider than any panel on a 1280-pixel screen.
+    const wxString wide = wxFileName::CreateTempFileName("lumaret-wide") + ".png";
+    wxImage strip(2400, 150);
+    strip.SetRGB(wxRect(0, 0, 2400, 150), 120, 130, 140);
+    ASSERT_TRUE(strip.SaveFile(wide, wxBITMAP_TYPE_PNG));
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(window->openImage(wide.utf8_string(), true, false));
+    EXPECT_EQ(combo->GetSelection(), 2);  // "Fit to window"
+    const double fit = window->getDisplayPanel()->getZoom();
+    const wxSize outer = window->getDisplayPanel()->GetSize();
+    EXPECT_LE(2400 * fit, outer.x + 1e-9);
+    EXPECT_GT(2400 * fit, 0.9 * outer.x);
+
+    // A picture that fits opens at 100 %.
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
+    EXPECT_DOUBLE_EQ(window->getDisplayPanel()->getZoom(), 1.0);
+    wxRemoveFile(wide);
+}
+
+bool isGrey(const wxColour& colour)
+{
+    return std::abs(colour.Red() - colour.Green()) <= 3 && std::abs(colour.Green() - colour.Blue()) <= 3;
+}
+
+TEST_F(MainWindowFixture, TheSeeThroughWindowShowsTheUncorrectedPictureAroundThePointer)
+{
+    auto renderer = std::dynamic_pointer_cast<GUI::IDPWindowRenderer>(window->getDisplayPanel()->getRenderer());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(window->getViewControlPanel()->getRendererCount(), 1u);
+    EXPECT_EQ(window->getViewControlPanel()->getCurrentIndex(), 0);
+    EXPECT_EQ(renderer->getPanel(), window->getDisplayPanel());
+    EXPECT_EQ(renderer->getDisplayMode(), 0);
+
+    // The corrected picture is grey; the photograph (160 x 120, at 100 % in
+    // the middle) is not.
+    window->getColourAdjustPanel()->setSaturation(true, 0.0f, true);
+    wxWindow* canvas = window->getDisplayPanel()->getCanvas();
+    const wxSize size = canvas->GetClientSize();
+    const wxPoint centre(size.x / 2, size.y / 2);
+    const auto pixel = [&](wxPoint where) {
+        const wxImage shot = GUITest::screenshot(canvas);
+        return shot.IsOk() ? GUITest::pixelAt(shot, where) : wxColour(0, 0, 0);
+    };
+    const wxPoint nearLeft = centre + wxPoint(-60, 0);
+    const wxPoint farRight = centre + wxPoint(70, 0);
+    ASSERT_TRUE(GUITest::waitFor([&] { return isGrey(pixel(nearLeft)) && isGrey(pixel(farRight)); }, 5000));
+
+    // The pointer at the photograph's left edge: the window (radius 100)
+    // shows the original colours there, the rest stays corrected.
+    GUITest::sendMouse(canvas, wxEVT_MOTION, centre + wxPoint(-80, 0));
+    ASSERT_TRUE(GUITest::waitFor([&] { return !isGrey(pixel(nearLeft)); }, 5000))
+        << "pixel near the pointer is " << pixel(nearLeft).GetAsString().utf8_string();
+    // Column 20, row 60 of the photograph: (70, 100, 110).
+    const wxColour original = pixel(nearLeft);
+    EXPECT_NEAR(original.Red(), 70, 4);
+    EXPECT_NEAR(original.Blue(), 110, 4);
+    EXPECT_TRUE(isGrey(pixel(farRight)));
 }
 
 TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutKept)

@@ -123,6 +123,12 @@ void ZoomToolBar::setZoomMode(int index)
     model.setZoomMode(index);
 }
 
+void ZoomToolBar::selectZoomMode(int index)
+{
+    setComboSelection(index);
+    model.setZoomMode(index);
+}
+
 bool ZoomToolBar::Enable(bool enable)
 {
     if (enable != enabled) {

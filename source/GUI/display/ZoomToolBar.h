@@ -44,6 +44,9 @@ public:
     void setZoom(double zoom);
     /// Chooses combo item `index` by its zoom (the selection is the caller's).
     void setZoomMode(int index);
+    /// Selects combo item `index` (when the toolbar has its combo) and
+    /// chooses it as `setZoomMode` does, as a person picking it would.
+    void selectZoomMode(int index);
     /// The four tools follow the state; then the toolkit's own.
     bool Enable(bool enable = true) override;
 
