@@ -57,12 +57,12 @@ TEST(DisplayOverlay, DrawLayers_HandsTheOpacityDownFromTheTop)
     DrawLog log;
     TestDisplayOverlay overlay;
     std::vector<std::shared_ptr<RecordingLayer>> layers;
-    for (const StackLayer& spec : row.layers)
+    for (const StackLayer& entry : row.layers)
     {
-      auto layer = std::make_shared<RecordingLayer>(spec.name, &log);
-      layer->setTransparency(spec.transparency);
-      layer->setEnabled(spec.enabled);
-      overlay.addOverlay(layer, spec.onTop);
+      auto layer = std::make_shared<RecordingLayer>(entry.name, &log);
+      layer->setTransparency(entry.transparency);
+      layer->setEnabled(entry.enabled);
+      overlay.addOverlay(layer, entry.onTop);
       layers.push_back(layer);
     }
     overlay.computeDrawOpacities();
