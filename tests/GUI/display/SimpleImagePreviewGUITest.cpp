@@ -54,6 +54,10 @@ protected:
         frame->Layout();
         ASSERT_TRUE(GUITest::waitFor([&] { return preview->GetClientSize() == wxSize(200, 200); }))
             << preview->GetClientSize().x << " x " << preview->GetClientSize().y;
+        // Right after the window appears its drawable may not take draws yet
+        // (seen on a busy two-core machine): wait until a draw shows.
+        ASSERT_TRUE(GUITest::waitFor(
+            [&] { return CodedImages::difference(drawnAt(0, 0), kBackground) <= 1; }));
     }
     void TearDown() override
     {
