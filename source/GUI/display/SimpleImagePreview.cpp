@@ -91,6 +91,12 @@ void SimpleImagePreview::makeScaledCopy()
 
 void SimpleImagePreview::render()
 {
+    draw();
+    SwapBuffers();
+}
+
+void SimpleImagePreview::draw()
+{
     if (!context || !SetCurrent(*context))
         throw ProcessingEngine::GLException("No valid OpenGL context", "", 6);
     ProcessingEngine::GlewInit();
@@ -112,7 +118,6 @@ void SimpleImagePreview::render()
         }
     }
     glFinish();
-    SwapBuffers();
 }
 
 void SimpleImagePreview::onPaint(wxPaintEvent&)

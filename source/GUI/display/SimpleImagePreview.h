@@ -57,6 +57,9 @@ public:
     /// `GLException` code 6 when it cannot be (the canvas is not on screen)
     /// and whatever the engine throws.
     void render();
+    /// What `render` draws, into the back buffer without showing it (its
+    /// content stays defined until the next swap); throws as `render`.
+    void draw();
 
 private:
     void onPaint(wxPaintEvent& event);

@@ -54,10 +54,6 @@ protected:
         frame->Layout();
         ASSERT_TRUE(GUITest::waitFor([&] { return preview->GetClientSize() == wxSize(200, 200); }))
             << preview->GetClientSize().x << " x " << preview->GetClientSize().y;
-        // Right after the window appears its drawable may not take draws yet
-        // (seen on a busy two-core machine): wait until a draw shows.
-        ASSERT_TRUE(GUITest::waitFor(
-            [&] { return CodedImages::difference(drawnAt(0, 0), kBackground) <= 1; }));
     }
     void TearDown() override
     {
@@ -73,10 +69,12 @@ protected:
         return CodedImages::makePicture(400, 300, halvesAt);
     }
 
-    /// The preview's pixel at window point (x, y) after a fresh draw.
+    /// The preview's pixel at window point (x, y) of a fresh draw.
     Pixel drawnAt(int x, int y)
     {
-        preview->render();
+        // Read before any swap: afterwards the back buffer's content is
+        // undefined.
+        preview->draw();
         unsigned char rgba[4] = {0, 0, 0, 0};
         glReadBuffer(GL_BACK);
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
