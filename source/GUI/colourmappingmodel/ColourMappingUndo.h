@@ -25,7 +25,12 @@ class ColourMapping;
 /// Set" / "... Clear" / "... Adjust", "Colour Mapping Source Colour Set" /
 /// "... Adjust" and the same for the target; "Colour Mapping Adjust" when
 /// there is no after-snapshot, when "ignore brightness" differs, or when
-/// nothing or more than one thing differs. GUI thread only.
+/// nothing or more than one thing differs.
+///
+/// Operations on the live mapping (`captureAfter`, `undo`, and `redo` once
+/// there is an after-state) throw `Exception` "An unknown error
+/// occurred" / "Weak pointer lost" (kind `ET_UNKNOWN`) when it is gone; the
+/// snapshots stay as they were. GUI thread only.
 class ColourMappingUndo : public UndoStackEntry
 {
 public:
@@ -52,11 +57,6 @@ public:
     /// captured.
     std::shared_ptr<const ColourMapping> getBefore() const { return before; }
     std::shared_ptr<const ColourMapping> getAfter() const { return after; }
-
-    /// Operations on the live mapping (`captureAfter`, `undo`, `redo` with an
-    /// after-state) throw `Exception` "An unknown error occurred" / "Weak
-    /// pointer lost" (kind `ET_UNKNOWN`) once it is gone; the snapshots stay
-    /// as they were.
 
 private:
     std::shared_ptr<ColourMapping> lockMapping() const;

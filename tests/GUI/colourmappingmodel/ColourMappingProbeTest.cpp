@@ -324,6 +324,29 @@ TEST_F(ColourMappingProbeFixture, ColourMapping_RefusesRegionWithoutImage)
     EXPECT_EQ(mapping->getSourceRequestedRect(), ImageRect());
 }
 
+TEST_F(ColourMappingProbeFixture, ColourMapping_RunningProbeLeavesSchedulerWithMapping)
+{
+    mapping->setSourceRegion(ImageRect(0, 0, 4, 4), nullptr, true, true, picture);
+    mapping->setTargetRegion(ImageRect(0, 0, 4, 4), nullptr, true, true, picture);
+    EXPECT_EQ(SlowTaskScheduler::getInstance()->getTaskCount(), 2);
+    mapping.reset();
+    EXPECT_EQ(SlowTaskScheduler::getInstance()->getTaskCount(), 0);
+    EXPECT_EQ(listener.getEmitterCount(), 0u);
+    runProbes();
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_EQ(GUI::globalUndoStack.getUndoCount(), 0u);
+}
+
+TEST_F(ColourMappingProbeFixture, ColourMapping_IgnoresTasksOfOthers)
+{
+    GUI::CMImageProbeSTask stranger("probe", "measures");
+    mapping->slowTaskFinished(&stranger);
+    mapping->slowTaskCancelled(&stranger);
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_FALSE(mapping->isSourceValid());
+    EXPECT_FALSE(mapping->isTargetValid());
+}
+
 // The task of one side: how a rectangle in doubles becomes the integer one
 // that is analysed, and what the task keeps of the run.
 TEST(CMImageProbeSTask, CMImageProbeSTask_TruncatesRectangleAndKeepsRun)

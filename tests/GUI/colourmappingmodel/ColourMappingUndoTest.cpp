@@ -338,7 +338,6 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_UnrecordedEditCommitsPendingE
         row.unrecorded(*m);
         EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
         EXPECT_EQ(globalUndoStack.getUndoDescription(), "Colour Mapping Weight Adjust");
-        const State unrecorded(*m);
         // Undoing the weight goes back to the state before it, the
         // unrecorded edit with it.
         globalUndoStack.undoLastAction();
@@ -348,7 +347,6 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_UnrecordedEditCommitsPendingE
         globalUndoStack.redoLastAction();
         EXPECT_EQ(m->getWeight(), 0.5);
         EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
-        (void)unrecorded;
     }
 }
 
