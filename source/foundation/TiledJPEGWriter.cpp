@@ -2,12 +2,15 @@
 
 #include "foundation/Exception.h"
 #include "foundation/FileSaveException.h"
-#include "foundation/ImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "foundation/TiledImageGPUReadBack.h"
 
+#include <GL/glew.h>
+
 #include <algorithm>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -19,6 +22,9 @@ namespace ProcessingEngine
 namespace
 {
 constexpr unsigned kRowsPerCall = 16;
+// Small bands keep the time before the worker starts and after the reader
+// ends short: the whole write takes little more than the encoding alone.
+constexpr unsigned kBandRows = 64;
 
 /// Hands bands from the reading thread to the encoding worker: at most one
 /// band waits while the worker compresses another. A band belongs to one
@@ -28,7 +34,7 @@ class BandQueue
 public:
     /// Waits until the worker has taken the previous band, then queues this
     /// one; false when the worker has stopped (failed or told to stop).
-    bool push(ImageCPU* band, unsigned rows)
+    bool push(const std::uint8_t* band, unsigned rows)
     {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return !waiting || stopped; });
@@ -42,7 +48,7 @@ public:
 
     /// Waits until the band is no longer queued or being compressed; false
     /// when the worker has stopped instead.
-    bool waitUntilFree(const ImageCPU* band)
+    bool waitUntilFree(const std::uint8_t* band)
     {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return (waiting != band && working != band) || stopped; });
@@ -50,7 +56,7 @@ public:
     }
 
     /// The next band for the worker, null once the reader is done.
-    ImageCPU* take(unsigned& rows)
+    const std::uint8_t* take(unsigned& rows)
     {
         std::unique_lock<std::mutex> lock(mutex);
         working = nullptr;
@@ -82,9 +88,9 @@ public:
 private:
     std::mutex mutex;
     std::condition_variable changed;
-    ImageCPU* waiting = nullptr;
+    const std::uint8_t* waiting = nullptr;
     unsigned waitingRows = 0;
-    ImageCPU* working = nullptr;
+    const std::uint8_t* working = nullptr;
     bool finished = false;
     bool stopped = false;
 };
@@ -103,15 +109,17 @@ void TiledJPEGWriter::write(TiledImageGPU& source, unsigned x, unsigned y, unsig
         y > source.getHeight() || height > source.getHeight() - y) {
         throw Exception(ET_INVALID_PARAMETERS, "Invalid region passed to ProcessingEngine::TiledJPEGWriter::write");
     }
-    const PixelFormat sourceFormat = source.getPixelFormat();
-    const PixelFormat bandFormat = sourceFormat == PF_RGB || sourceFormat == PF_RGBA ? PF_RGB : PF_BGR;
-    // A band is one tile row, so each tile is read back once.
-    const unsigned step = source.getStepY();
-    const unsigned bandRows = std::min(height, step);
-    std::unique_ptr<ImageCPU> bands[2] = {std::make_unique<ImageCPU>(width, bandRows, bandFormat, PET_UINT8, nullptr),
-                                          std::make_unique<ImageCPU>(width, bandRows, bandFormat, PET_UINT8, nullptr)};
+    // Bands come back as four bytes a pixel, red first, whatever the image's
+    // own order: the layout the textures are stored in (Mesa's llvmpipe pads
+    // GL_RGB8 texels to four bytes), which the driver copies out fastest and
+    // the encoder takes as it is.
+    constexpr unsigned kBytesPerPixel = 4;
+    const unsigned bandRows = std::min(height, kBandRows);
+    const std::size_t pitch = std::size_t(width) * kBytesPerPixel;
+    std::vector<std::uint8_t> bands[2] = {std::vector<std::uint8_t>(pitch * bandRows),
+                                          std::vector<std::uint8_t>(pitch * bandRows)};
     // Made here so that a refused picture throws on this thread.
-    JPEGRowEncoder encoder(width, height, bandFormat, quality, sink);
+    JPEGRowEncoder encoder(width, height, PF_RGBA, quality, sink);
 
     BandQueue queue;
     // Written by the worker before it stops, read here only after the join.
@@ -119,14 +127,13 @@ void TiledJPEGWriter::write(TiledImageGPU& source, unsigned x, unsigned y, unsig
     std::thread worker([&] {
         try {
             unsigned rows = 0;
-            while (ImageCPU* band = queue.take(rows)) {
+            while (const std::uint8_t* band = queue.take(rows)) {
                 // Bands hold their rows bottom-up: the uppermost is the last.
                 const std::uint8_t* pointers[kRowsPerCall];
                 for (unsigned done = 0; done < rows;) {
                     const unsigned count = std::min(kRowsPerCall, rows - done);
                     for (unsigned i = 0; i < count; ++i)
-                        pointers[i] = band->getPixels() +
-                                      static_cast<std::ptrdiff_t>(rows - 1 - done - i) * band->getPitch();
+                        pointers[i] = band + (rows - 1 - done - i) * pitch;
                     encoder.writeRows(pointers, count);
                     done += count;
                 }
@@ -154,14 +161,14 @@ void TiledJPEGWriter::write(TiledImageGPU& source, unsigned x, unsigned y, unsig
         unsigned next = 0;
         unsigned top = y + height;
         while (top > y) {
-            // Down to the start of the tile row holding the row below `top`.
-            const unsigned bottom = std::max(y, (top - 1) / step * step);
-            const unsigned rows = top - bottom;
-            ImageCPU& band = *bands[next];
-            if (!queue.waitUntilFree(&band))
+            const unsigned rows = std::min(bandRows, top - y);
+            const unsigned bottom = top - rows;
+            std::uint8_t* band = bands[next].data();
+            if (!queue.waitUntilFree(band))
                 break;
-            TiledImageGPUReadBack::copy(source, band, x, bottom, width, rows, 0, 0);
-            if (!queue.push(&band, rows))
+            TiledImageGPUReadBack::readRows(source, x, bottom, width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                                            kBytesPerPixel, band, pitch);
+            if (!queue.push(band, rows))
                 break;
             next = 1 - next;
             top = bottom;

@@ -8,11 +8,10 @@ class Image;
 class TiledImageGPU;
 
 /// Writes a rectangle of a tiled GPU image as a JPEG without a flat copy of
-/// the picture: the rectangle is read back one tile row at a time from the
-/// top (into a band as wide as the rectangle, in the image's red- or
-/// blue-first order without alpha), and while the next band is read back a
-/// worker thread compresses the previous one with `JPEGRowEncoder`. Two bands
-/// exist at a time.
+/// the picture: the rectangle is read back in bands of a few dozen rows from
+/// the top (each tile's part straight from its texture, four bytes a pixel),
+/// and while the next band is read back a worker thread compresses the
+/// previous one with `JPEGRowEncoder`. Two bands exist at a time.
 ///
 /// Runs on the thread with the OpenGL context; the sink is called on the
 /// worker thread and, for the last bytes, on the calling thread after the
