@@ -36,6 +36,25 @@ TEST_F(TiledImageGPUReadBackGLTest, Copy_PutsTheRectangleWhereAsked)
         }
 }
 
+TEST_F(TiledImageGPUReadBackGLTest, Copy_FillsPaddedThreeByteRows)
+{
+    // Five BGR pixels make 15 bytes, padded to a pitch of 16 by FreeImage:
+    // every row must start on its own pitch.
+    auto picture = CodedImages::makeCoded(40, 30);
+    TiledImageCPU cpu(40, 30, PF_RGBA, PET_UINT8, 16, 16, 2, nullptr, nullptr);
+    cpu.copy(*picture);
+    TiledImageGPU gpu(cpu);
+    ImageCPU destination(5, 20, PF_BGR, PET_UINT8, nullptr);
+    ASSERT_EQ(destination.getPitch(), 16);
+    TiledImageGPUReadBack::copy(gpu, destination, 12, 6, 5, 20, 0, 0);
+    for (unsigned y = 0; y < 20; ++y)
+        for (unsigned x = 0; x < 5; ++x) {
+            const std::uint8_t* p = destination.getPixels() + y * 16 + x * 3;
+            const CodedImages::Pixel expected = CodedImages::codeAt(x + 12, y + 6);
+            ASSERT_EQ((CodedImages::Pixel{p[2], p[1], p[0], expected[3]}), expected) << x << ", " << y;
+        }
+}
+
 TEST_F(TiledImageGPUReadBackGLTest, Copy_RefusesARectanglePastEitherImage)
 {
     TiledImageGPU gpu(40, 30, PF_RGBA, PET_UINT8, 16, 16, 2, false, nullptr, nullptr);

@@ -67,6 +67,7 @@ TEST_F(TiledJPEGWriterGLTest, Write_GivesTheBytesOfTheGeneralRoute)
         {"inner rectangle across tile rows", 40, 50, PF_RGB, 3, 5, 31, 37, 90},
         {"RGBA written without alpha", 30, 20, PF_RGBA, 0, 1, 30, 19, 75},
         {"one row at the top", 30, 20, PF_BGRA, 2, 19, 20, 1, 0},
+        {"taller than a band: bands cross tile rows", 23, 150, PF_BGR, 1, 3, 21, 140, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
