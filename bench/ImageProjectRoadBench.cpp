@@ -28,6 +28,7 @@
 #include "foundation/ImageCPU.h"
 #include "foundation/InRAMImageFile.h"
 #include "foundation/JPEGRowEncoder.h"
+#include "foundation/LargePageMemory.h"
 #include "foundation/MipMappedImage.h"
 #include "support/BenchGLContext.h"
 
@@ -347,6 +348,8 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    // As the program itself starts (it may start again, so before the clock).
+    LargePageMemory::restartWithHugePagesIfUseful(argv);
     const Clock::time_point start = Clock::now();
     if (argc < 3)
         return usage();
