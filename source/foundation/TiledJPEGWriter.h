@@ -13,12 +13,12 @@ class TiledImageGPU;
 /// and while the next band is read back a worker thread compresses the
 /// previous one with `JPEGRowEncoder`. Two bands exist at a time.
 ///
-/// Runs on the thread with the OpenGL context; the sink is called on the
-/// worker thread and, for the last bytes, on the calling thread after the
-/// worker ended: never twice at once. The file is what `ImageCPU::saveToMemory`
-/// writes for a copy of the rectangle at the same quality. Throws
-/// `FileSaveException` code 4 when encoding or the sink fails, and what the
-/// read-back throws; the worker has stopped by then.
+/// Runs on the thread with the OpenGL context, which also calls the sink
+/// (while it waits for the worker, so the file is written alongside the
+/// encoding). The file is what `ImageCPU::saveToMemory` writes for a copy of
+/// the rectangle at the same quality. Throws `FileSaveException` code 4 when
+/// encoding or the sink fails, and what the read-back and the sink throw;
+/// the worker has stopped by then and nothing more reaches the sink.
 namespace TiledJPEGWriter
 {
 /// Whether `image` is a tiled GPU image of 8-bit colour (RGB or BGR, with or
