@@ -2,7 +2,8 @@
 // photograph (decode and upload), the first preview (the colour filter over
 // the whole picture and a fit-zoom draw), one adjustment, and the save at
 // scale 1 (render, read-back, encode, write), next to the codecs alone
-// (decode of the file, encode of a picture already in memory).
+// (decode of the file, encode of a picture already in memory). The stages
+// mode ends with the save's time over the fastest plain encode's.
 //
 // A plain timed program (each stage once per run; the figures are medians),
 // run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 as the GL tests:

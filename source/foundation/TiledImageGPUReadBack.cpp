@@ -11,6 +11,7 @@
 #include "foundation/TiledImageGPU.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -32,9 +33,11 @@ void throwGLError()
         throw glErrorException(error);
 }
 
+std::atomic<bool> wholeTileReadsForced{false};
+
 bool readsTextureParts()
 {
-    return (GLEW_VERSION_4_5 || GLEW_ARB_get_texture_sub_image) && glGetTextureSubImage;
+    return !wholeTileReadsForced && (GLEW_VERSION_4_5 || GLEW_ARB_get_texture_sub_image) && glGetTextureSubImage;
 }
 
 /// The tile at (column, row) as an `ImageGPU`. An allocated tile is taken as
@@ -132,6 +135,11 @@ void TiledImageGPUReadBack::readRows(TiledImageGPU& source, unsigned srcX, unsig
                                     std::size_t(w) * bytesPerPixel,
                                     firstRow + (y - srcY + i) * pitch + std::size_t(x - srcX) * bytesPerPixel);
                 });
+}
+
+void TiledImageGPUReadBack::setWholeTileReadsForced(bool forced)
+{
+    wholeTileReadsForced = forced;
 }
 
 void TiledImageGPUReadBack::copy(TiledImageGPU& source, ImageCPU& destination, unsigned srcX, unsigned srcY,

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ProcessingEngine
@@ -39,5 +40,10 @@ void copy(TiledImageGPU& source, ImageCPU& destination, unsigned srcX, unsigned 
 /// and may be padded as FreeImage pads rows (see `setPackRows`).
 void readRows(TiledImageGPU& source, unsigned srcX, unsigned srcY, unsigned width, unsigned height, GLenum format,
               GLenum type, unsigned bytesPerPixel, std::uint8_t* firstRow, std::size_t pitch);
+
+/// With true, every read takes the whole-tile route even where the driver
+/// reads texture parts (tests force it so that both routes stay covered).
+/// Process-wide; false at start.
+void setWholeTileReadsForced(bool forced);
 } // namespace TiledImageGPUReadBack
 } // namespace ProcessingEngine
