@@ -85,7 +85,9 @@ void ColourMappingListCtrl::reindexFrom(int row)
 
 int ColourMappingListCtrl::addColourMapping(const std::shared_ptr<ColourMapping>& mapping, bool makeUndo)
 {
+    changingRows = true;
     model->appendRow(std::make_shared<ColourMappingListModelNode>(mapping));
+    changingRows = false;
     const int row = getRowCount() - 1;
     for (ColourMappingListCtrl* view : std::list<ColourMappingListCtrl*>(model->getViews()))
         view->reportAdded(mapping, row);
@@ -99,7 +101,9 @@ int ColourMappingListCtrl::addColourMapping(const std::shared_ptr<ColourMapping>
 
 int ColourMappingListCtrl::insertColourMapping(const std::shared_ptr<ColourMapping>& mapping, int row)
 {
+    changingRows = true;
     const int used = model->insertRow(std::make_shared<ColourMappingListModelNode>(mapping), row);
+    changingRows = false;
     for (ColourMappingListCtrl* view : std::list<ColourMappingListCtrl*>(model->getViews()))
         view->reportAdded(mapping, used);
     checkSelection();
@@ -115,7 +119,9 @@ void ColourMappingListCtrl::removeColourMapping(int row, bool makeUndo)
         return;
     std::shared_ptr<ColourMapping> mapping = node->mapping;
     stopListening(mapping);
+    changingRows = true;
     model->removeRow(row);
+    changingRows = false;
     for (ColourMappingListCtrl* view : std::list<ColourMappingListCtrl*>(model->getViews()))
     {
         view->reindexFrom(row);
@@ -132,7 +138,9 @@ void ColourMappingListCtrl::updateColourMapping(const std::shared_ptr<ColourMapp
 {
     if (row < 0 || row >= getRowCount() || !node)
         return;
+    changingRows = true;
     model->replaceRow(node, row);
+    changingRows = false;
     for (ColourMappingListCtrl* view : std::list<ColourMappingListCtrl*>(model->getViews()))
         view->reportModified(node->mapping, row);
     checkSelection();
@@ -262,7 +270,8 @@ void ColourMappingListCtrl::checkSelection()
 void ColourMappingListCtrl::onSelectionChanged(wxDataViewEvent& event)
 {
     event.Skip();
-    checkSelection();
+    if (!changingRows)
+        checkSelection();
 }
 
 void ColourMappingListCtrl::colourMappingChanged(ColourMapping* mapping, bool, bool, int userValue)

@@ -110,6 +110,10 @@ private:
     std::vector<CMLCUpdateListener*> updateListeners;
     wxWindow* weightEditor = nullptr;
     int reportedRow = -1;
+    /// Set while rows are added, inserted or removed: the toolkit reports
+    /// selection changes from inside its row updates, and the list's own
+    /// check runs once its structural report has gone out.
+    bool changingRows = false;
     ImageDisplayPanel* displayPanel = nullptr;
     std::shared_ptr<ColourMappingGGUIELayer> layer;
 };
