@@ -245,9 +245,11 @@ void ColourMappingGGUIELayer::setTargetSide(bool target)
             target ? singleMapping->getTargetFileName() : singleMapping->getSourceFileName();
         imageFileName = name ? *name : std::string();
         overlay->setColourMapping(singleMapping, image);
-        rebuildRegionRows();
-        updateSelectionMode();
     }
+    // The rows point at the rectangles of the side shown.
+    for (CMRegionRow& row : regionRows)
+        row = makeRow(row.mapping);
+    updateSelectionMode();
     overlay->setTargetSide(target);
 }
 
