@@ -10,7 +10,17 @@
 //   ImageProjectRoadBench road PICTURE OUTPUT     one open -> adjustment -> save,
 //                                                 for whole-process timing
 //   ImageProjectRoadBench open PICTURE            open and first preview only
+//                                                 (prints the seconds of each)
 //   ImageProjectRoadBench decode PICTURE          the general loader alone
+//   ImageProjectRoadBench codec PICTURE           the codec alone (libjpeg-turbo
+//                                                 in process; prints its seconds)
+//   ImageProjectRoadBench figures RUNS PICTURE... for each picture, medians of
+//                                                 RUNS fresh processes: codec
+//                                                 alone, open and first preview
+//                                                 (and their ratio), the open's
+//                                                 and the road's resident peaks
+//                                                 against 16 and 10 bytes a pixel
+//                                                 plus 64 MB
 //   ImageProjectRoadBench make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]
 //                                                 a resampled JPEG (quality 100)
 //                                                 of about that many megapixels
@@ -33,12 +43,18 @@
 #include <FreeImage.h>
 #include <GL/glew.h>
 
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
 #include <functional>
@@ -193,6 +209,46 @@ struct Road
     }
 };
 
+/// The codec alone: libjpeg-turbo decodes the file in this process into one
+/// buffer, rows handed over in bands of 128 as the streamed loader's worker
+/// asks for them (blue first, the accurate integer transform, smooth chroma
+/// upsampling). Returns the pixels' byte count; exits on a damaged file.
+std::size_t decodeWithCodec(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::exit(1);
+    }
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGR;
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&info);
+    const std::size_t pitch = std::size_t{3} * info.output_width;
+    const std::size_t bytes = pitch * info.output_height;
+    // Not zero-filled: every byte is written by the decoder.
+    std::unique_ptr<JSAMPLE[]> pixels(new JSAMPLE[bytes]);
+    std::vector<JSAMPROW> rows(128);
+    while (info.output_scanline < info.output_height) {
+        const unsigned count = std::min<unsigned>(128, info.output_height - info.output_scanline);
+        for (unsigned i = 0; i < count; ++i)
+            rows[i] = pixels.get() + (info.output_scanline + i) * pitch;
+        unsigned done = 0;
+        while (done < count)
+            done += jpeg_read_scanlines(&info, rows.data() + done, count - done);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return bytes;
+}
+
 void writeFile(InRAMImageFile& file, const std::string& target)
 {
     BYTE* data = nullptr;
@@ -208,9 +264,11 @@ int runStages(const std::string& path, int runs)
     double megapixels = 0.0;
     const std::string target = "/tmp/lumaret-road-bench-" + std::to_string(::getpid()) + ".jpg";
     for (int run = 0; run < runs; ++run) {
-        // The codecs alone, as the loader and the saver call them.
+        // The codecs alone, as the loader and the saver call them; and the
+        // general loader (a child process decodes, as for every format).
+        figures.time("decode alone (codec, in process)", [&] { decodeWithCodec(path); });
         std::shared_ptr<ImageCPU> decoded;
-        figures.time("decode alone (ImageCPU load)", [&] { decoded = std::make_shared<ImageCPU>(path); });
+        figures.time("general loader (ImageCPU load)", [&] { decoded = std::make_shared<ImageCPU>(path); });
         megapixels = decoded->getWidth() * double(decoded->getHeight()) / 1e6;
         {
             FIBITMAP* bitmap = decoded->getBitmap();
@@ -281,12 +339,136 @@ int runRoad(const std::string& path, const std::string& target, Clock::time_poin
     return saved ? 0 : 1;
 }
 
+/// Open and the first preview; prints "open S preview S" (seconds of each).
 int runOpen(const std::string& path)
 {
     Road road;
+    const auto start = Clock::now();
     road.open(path);
+    glFinish();
+    const auto opened = Clock::now();
     road.preview();
     glFinish();
+    const auto shown = Clock::now();
+    std::printf("open %.4f preview %.4f\n", std::chrono::duration<double>(opened - start).count(),
+                std::chrono::duration<double>(shown - opened).count());
+    return 0;
+}
+
+/// The codec alone in a process of its own; prints "decode S".
+int runCodec(const std::string& path)
+{
+    const auto start = Clock::now();
+    decodeWithCodec(path);
+    std::printf("decode %.4f\n", std::chrono::duration<double>(Clock::now() - start).count());
+    return 0;
+}
+
+struct ChildRun
+{
+    std::string output;
+    double peakMiB = 0.0; // the child's resident peak
+    double wallSeconds = 0.0;
+};
+
+/// Runs this program again with `arguments` (a fresh process, as a user
+/// starting Lumaret would have: empty pools, a new heap) and collects what
+/// it prints and its resident peak. Exits when the child fails.
+ChildRun runChild(const std::vector<std::string>& arguments)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        std::exit(1);
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeEnds[1], 1);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        std::vector<char*> argv;
+        std::string self = "/proc/self/exe";
+        argv.push_back(self.data());
+        std::vector<std::string> copies = arguments;
+        for (std::string& argument : copies)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    ChildRun run;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, static_cast<std::size_t>(count));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peakMiB = usage.ru_maxrss / 1024.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s %s failed\n", arguments[0].c_str(), arguments[1].c_str());
+        std::exit(1);
+    }
+    return run;
+}
+
+/// The figure after `key` in a child's output line.
+double field(const std::string& output, const std::string& key)
+{
+    const std::size_t at = output.find(key + " ");
+    return at == std::string::npos ? -1.0 : std::atof(output.c_str() + at + key.size() + 1);
+}
+
+/// Open -> first preview against the codec alone, and the resident peaks of
+/// the open and of the whole road against their budgets, for each picture;
+/// every figure a median of `runs` fresh processes, run in turns.
+int runOpenFigures(int runs, const std::vector<std::string>& pictures)
+{
+    const std::string target = "/tmp/lumaret-road-bench-" + std::to_string(::getpid()) + ".jpg";
+    std::printf("%-28s %6s | %8s %8s %8s %8s %6s | %9s %9s | %9s %9s %8s\n", "picture", "MP", "decode s", "open s",
+                "preview s", "open+pre", "ratio", "open MiB", "budget", "road MiB", "budget", "road s");
+    for (const std::string& picture : pictures) {
+        std::vector<double> decode, open, preview, total, openPeak, roadPeak, roadWall;
+        for (int run = 0; run < runs; ++run) {
+            decode.push_back(field(runChild({"codec", picture}).output, "decode"));
+            const ChildRun opened = runChild({"open", picture});
+            open.push_back(field(opened.output, "open"));
+            preview.push_back(field(opened.output, "preview"));
+            total.push_back(open.back() + preview.back());
+            openPeak.push_back(opened.peakMiB);
+            const ChildRun road = runChild({"road", picture, target});
+            roadPeak.push_back(road.peakMiB);
+            roadWall.push_back(road.wallSeconds);
+        }
+        std::remove(target.c_str());
+        int width = 0;
+        int height = 0;
+        {
+            FIBITMAP* header = FreeImage_Load(FIF_JPEG, picture.c_str(), FIF_LOAD_NOPIXELS);
+            if (header) {
+                width = static_cast<int>(FreeImage_GetWidth(header));
+                height = static_cast<int>(FreeImage_GetHeight(header));
+                FreeImage_Unload(header);
+            }
+        }
+        const double pixels = double(width) * height;
+        const double mib = 1024.0 * 1024.0;
+        const double openBudget = (16.0 * pixels + 64e6) / mib;
+        const double roadBudget = (10.0 * pixels + 64e6) / mib;
+        const std::string name = picture.size() > 28 ? picture.substr(picture.size() - 28) : picture;
+        const double d = Figures::median(decode);
+        const double t = Figures::median(total);
+        std::printf("%-28s %6.2f | %8.3f %8.3f %8.3f %8.3f %6.2f | %9.1f %9.1f | %9.1f %9.1f %8.3f\n", name.c_str(),
+                    pixels / 1e6, d, Figures::median(open), Figures::median(preview), t, t / d,
+                    Figures::median(openPeak), openBudget, Figures::median(roadPeak), roadBudget,
+                    Figures::median(roadWall));
+        std::printf("%-28s %6s | ms/MP: decode %.1f, open+preview %.1f; peak B/px: open %.2f, road %.2f\n", "", "",
+                    1000.0 * d / (pixels / 1e6), 1000.0 * t / (pixels / 1e6),
+                    (Figures::median(openPeak) * mib - 64e6) / pixels, (Figures::median(roadPeak) * mib - 64e6) / pixels);
+        std::fflush(stdout);
+    }
     return 0;
 }
 
@@ -315,6 +497,7 @@ int makePicture(const std::string& path, double megapixels, const std::string& t
 int usage()
 {
     std::fprintf(stderr, "usage: ImageProjectRoadBench stages PICTURE [RUNS] | road PICTURE OUTPUT | open PICTURE | decode PICTURE |"
+                         " codec PICTURE | figures RUNS PICTURE... |"
                          " make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]\n");
     return 2;
 }
@@ -327,6 +510,11 @@ int main(int argc, char** argv)
         return usage();
     const std::string mode = argv[1];
     const std::string path = argv[2];
+    if (mode == "figures")
+        return argc >= 4 ? runOpenFigures(std::max(1, std::atoi(argv[2])), std::vector<std::string>(argv + 3, argv + argc))
+                         : usage();
+    if (mode == "codec")
+        return runCodec(path);
     if (mode == "make")
         return argc >= 5 ? makePicture(path, std::atof(argv[3]), argv[4], argc >= 6 && std::string(argv[5]) == "baseline")
                          : usage();
