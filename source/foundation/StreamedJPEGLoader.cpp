@@ -1,7 +1,11 @@
 #include "foundation/StreamedJPEGLoader.h"
 
 #include "foundation/Exception.h"
+#include "foundation/GLAttribScope.h"
+#include "foundation/GLException.h"
+#include "foundation/GLSupport.h"
 #include "foundation/ImageCPU.h"
+#include "foundation/ImageGPU.h"
 #include "foundation/ImageFileReader.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
@@ -203,11 +207,9 @@ void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows)
     if (!decoder.guarded([&] { jpeg_finish_decompress(info); }))
         exchange.fail();
 }
-} // namespace
-
-bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu,
-                              std::shared_ptr<TiledImageGPU>& gpu,
-                              const std::function<void(unsigned width, unsigned height)>& whileDecoding)
+/// Opens the file and reads its header into `decoder`, set up to decode as
+/// the general loader does; false when this road does not take the file.
+bool openDecoder(const std::string& utf8Path, Decoder& decoder)
 {
     std::error_code error;
     const std::filesystem::path path(utf8Path);
@@ -216,7 +218,6 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
     const std::uintmax_t fileBytes = std::filesystem::file_size(path, error);
     if (error)
         return false;
-    Decoder decoder;
     decoder.file = std::fopen(utf8Path.c_str(), "rb");
     if (!decoder.file)
         return false;
@@ -250,63 +251,215 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
     info->out_color_space = JCS_EXT_BGR;
     info->dct_method = JDCT_ISLOW;
     info->do_fancy_upsampling = TRUE;
-    const unsigned width = info->image_width;
-    const unsigned height = info->image_height;
+    return true;
+}
 
-    auto tiledCPU = std::make_shared<TiledImageCPU>(width, height, PF_BGR, PET_UINT8, nullptr, nullptr);
-    const unsigned bandRows = std::min(kBandRows, height);
-    std::vector<std::unique_ptr<ImageCPU>> bands;
-    std::vector<ImageCPU*> bandPointers;
-    for (unsigned i = 0; i < kBandCount; ++i) {
-        bands.push_back(std::make_unique<ImageCPU>(width, bandRows, PF_BGR, PET_UINT8, nullptr));
-        bandPointers.push_back(bands.back().get());
-    }
-    BandExchange exchange(bandPointers);
-    std::thread worker([&] { decodeRows(decoder, exchange, bandRows); });
-    // Stops and joins the worker on every way out.
-    struct Join
+/// The decoding worker and its bands, from the start of the decode to its
+/// end: made as soon as the header is read (before any memory of the
+/// picture's size is taken, so that a progressive file's scans are read while
+/// the caller prepares), stopped and joined on every way out.
+class Streaming
+{
+public:
+    explicit Streaming(Decoder& decoder)
+        : width(decoder.info.image_width), height(decoder.info.image_height),
+          bandRows(std::min(kBandRows, height)), exchange(makeBands())
     {
-        BandExchange& exchange;
-        std::thread& worker;
-        ~Join()
-        {
-            exchange.stop();
-            if (worker.joinable())
-                worker.join();
+        worker = std::thread([this, &decoder] { decodeRows(decoder, exchange, bandRows); });
+    }
+    ~Streaming()
+    {
+        exchange.stop();
+        if (worker.joinable())
+            worker.join();
+    }
+    Streaming(const Streaming&) = delete;
+    Streaming& operator=(const Streaming&) = delete;
+
+    /// Hands every decoded band, top band first, to `use(band, rows, bottom)`:
+    /// the band's `rows` rows are its top memory rows (from `bandRows - rows`
+    /// up) and hold the picture rows from `bottom` up; a band goes back to
+    /// the worker once `use` returns. Stops after `rowsWanted` rows from the
+    /// picture's top; false when the decoder gave up first.
+    template <class Use>
+    bool takeRows(unsigned rowsWanted, Use use)
+    {
+        while (rowsFromTop < rowsWanted) {
+            unsigned rows = 0;
+            ImageCPU* band = exchange.takeFilled(rows);
+            if (!band)
+                return false;
+            const unsigned bottom = height - rowsFromTop - rows;
+            use(*band, rows, bottom);
+            rowsFromTop += rows;
+            exchange.giveFree(band);
         }
-    } join{exchange, worker};
+        return true;
+    }
+    /// Waits for the worker to end; false when the decode failed (also after
+    /// the last row, at its end of image).
+    bool finish()
+    {
+        worker.join();
+        return !exchange.hasFailed();
+    }
+
+    const unsigned width;
+    const unsigned height;
+    const unsigned bandRows;
+
+private:
+    std::vector<ImageCPU*> makeBands()
+    {
+        std::vector<ImageCPU*> pointers;
+        for (unsigned i = 0; i < kBandCount; ++i) {
+            bands.push_back(std::make_unique<ImageCPU>(width, bandRows, PF_BGR, PET_UINT8, nullptr));
+            pointers.push_back(bands.back().get());
+        }
+        return pointers;
+    }
+
+    std::vector<std::unique_ptr<ImageCPU>> bands;
+    BandExchange exchange;
+    std::thread worker;
+    unsigned rowsFromTop = 0;
+};
+
+/// Uploads the band's picture rows [bottom, bottom + rows) of a picture
+/// `height` rows high into every tile whose rows (borders included) they
+/// cross, as parts of the tiles' textures. A tile of the last-but-one column
+/// or row can reach a pixel past the picture (when the rest of the picture is
+/// narrower than its border); there the picture's edge is repeated, as the
+/// border refresh of the tiled images does.
+void uploadBand(TiledImageGPU& gpu, const ImageCPU& band, unsigned bandRows, unsigned rows, unsigned bottom,
+                unsigned height)
+{
+    const unsigned width = gpu.getWidth();
+    const unsigned top = bottom + rows;
+    const unsigned stepX = gpu.getStepX();
+    const unsigned stepY = gpu.getStepY();
+    const int pitch = band.getPitch();
+    // Band memory row of a picture row of this band.
+    const auto memoryRow = [&](unsigned y) { return bandRows - rows + (y - bottom); };
+    std::vector<std::uint8_t> edge;
+    GLAttribScope saved(GL_TEXTURE_BIT, GL_CLIENT_PIXEL_STORE_BIT);
+    for (std::uint32_t row = 0; row < gpu.getRows(); ++row) {
+        for (std::uint32_t column = 0; column < gpu.getColumns(); ++column) {
+            const std::uint32_t index = gpu.calcTileArrayIndex(column, row);
+            auto* tile = dynamic_cast<ImageGPU*>(gpu.peekTile(index).get());
+            if (!tile)
+                throw Exception(ET_UNKNOWN, "ProcessingEngine::StreamedJPEGLoader: a tile is missing");
+            const unsigned tileX = column * stepX;
+            const unsigned tileY = row * stepY;
+            const unsigned tileTop = tileY + tile->getHeight();
+            // The rows past the picture are filled with the band that holds
+            // the picture's top row.
+            const unsigned low = std::max(bottom, tileY);
+            const unsigned high = std::min(top, tileTop);
+            const bool pastTop = top == height && tileTop > height;
+            if (low >= high && !pastTop)
+                break; // the whole tile row lies outside the band
+            glBindTexture(tile->getTarget(), tile->getTexture());
+            const unsigned inside = std::min(tile->getWidth(), width - tileX);
+            const unsigned pastRight = tile->getWidth() - inside;
+            if (low < high) {
+                setUnpackRows(pitch, pitch / 3, static_cast<GLint>(tileX), static_cast<GLint>(memoryRow(low)));
+                glTexSubImage2D(tile->getTarget(), 0, 0, static_cast<GLint>(low - tileY),
+                                static_cast<GLsizei>(inside), static_cast<GLsizei>(high - low), GL_BGR,
+                                GL_UNSIGNED_BYTE, band.getPixels());
+            }
+            // Past the picture its edge is repeated: the last column to the
+            // right of each row, its top row above it. That part is built from
+            // the band with clamped coordinates: to the right, the columns past
+            // the picture of the rows uploaded above; above, the whole tile
+            // width (and, with a right edge too, the rows below it again).
+            if (pastRight == 0 && !pastTop)
+                continue;
+            const unsigned startX = pastTop ? 0 : inside;
+            const unsigned columns = tile->getWidth() - startX;
+            const unsigned firstRow = pastRight > 0 ? low : height;
+            const unsigned lastRow = pastTop ? tileTop : high;
+            edge.resize(std::size_t{3} * columns * (lastRow - firstRow));
+            for (unsigned y = firstRow; y < lastRow; ++y) {
+                const std::uint8_t* source =
+                    band.getPixels() + static_cast<std::ptrdiff_t>(memoryRow(std::min(y, height - 1))) * pitch;
+                std::uint8_t* target = edge.data() + std::size_t{3} * columns * (y - firstRow);
+                for (unsigned x = 0; x < columns; ++x) {
+                    const unsigned pictureX = std::min(tileX + startX + x, width - 1);
+                    std::copy(source + 3 * pictureX, source + 3 * pictureX + 3, target + 3 * x);
+                }
+            }
+            setUnpackRows(static_cast<int>(3 * columns), static_cast<GLint>(columns), 0, 0);
+            glTexSubImage2D(tile->getTarget(), 0, static_cast<GLint>(startX), static_cast<GLint>(firstRow - tileY),
+                            static_cast<GLsizei>(columns), static_cast<GLsizei>(lastRow - firstRow), GL_BGR,
+                            GL_UNSIGNED_BYTE, edge.data());
+        }
+    }
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        throw glErrorException(error);
+}
+} // namespace
+
+bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu,
+                              std::shared_ptr<TiledImageGPU>& gpu,
+                              const std::function<void(unsigned width, unsigned height)>& whileDecoding)
+{
+    Decoder decoder;
+    if (!openDecoder(utf8Path, decoder))
+        return false;
+    Streaming streaming(decoder);
+    const unsigned width = streaming.width;
+    const unsigned height = streaming.height;
+    auto tiledCPU = std::make_shared<TiledImageCPU>(width, height, PF_BGR, PET_UINT8, nullptr, nullptr);
 
     // A progressive file gives its first rows only once all of it is read:
     // time enough for the caller's own preparations.
     if (whileDecoding)
         whileDecoding(width, height);
 
-    unsigned rowsFromTop = 0;
     const unsigned stepY = tiledCPU->getStepY();
     std::shared_ptr<TiledImageGPU> tiledGPU;
     try {
         tiledGPU = std::make_shared<TiledImageGPU>(*tiledCPU, [&](std::uint32_t row) {
             // Every picture row from this tile row's first up must be in.
-            const unsigned needed = height - row * stepY;
-            while (rowsFromTop < needed) {
-                unsigned rows = 0;
-                ImageCPU* band = exchange.takeFilled(rows);
-                if (!band)
-                    throw DecodeAbandoned();
-                const unsigned bottom = height - rowsFromTop - rows;
-                tiledCPU->copyRegion(*band, 0, static_cast<int>(bandRows - rows), static_cast<int>(width),
+            const bool taken = streaming.takeRows(height - row * stepY, [&](ImageCPU& band, unsigned rows,
+                                                                            unsigned bottom) {
+                tiledCPU->copyRegion(band, 0, static_cast<int>(streaming.bandRows - rows), static_cast<int>(width),
                                      static_cast<int>(rows), 0, static_cast<int>(bottom));
-                rowsFromTop += rows;
-                exchange.giveFree(band);
-            }
+            });
+            if (!taken)
+                throw DecodeAbandoned();
         });
     } catch (const DecodeAbandoned&) {
         return false;
     }
-    worker.join();
-    if (exchange.hasFailed())
+    if (!streaming.finish())
         return false;
     cpu = std::move(tiledCPU);
+    gpu = std::move(tiledGPU);
+    return true;
+}
+
+bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,
+                              const std::function<void(unsigned width, unsigned height)>& whileDecoding)
+{
+    Decoder decoder;
+    if (!openDecoder(utf8Path, decoder))
+        return false;
+    Streaming streaming(decoder);
+    const unsigned width = streaming.width;
+    const unsigned height = streaming.height;
+    // Tiles cut to the picture's edge, so that every tile, borders included,
+    // is a rectangle of the picture that the bands fill as they come.
+    auto tiledGPU = std::make_shared<TiledImageGPU>(width, height, PF_BGR, PET_UINT8, false, nullptr, nullptr);
+    if (whileDecoding)
+        whileDecoding(width, height);
+    const bool taken = streaming.takeRows(height, [&](ImageCPU& band, unsigned rows, unsigned bottom) {
+        uploadBand(*tiledGPU, band, streaming.bandRows, rows, bottom, height);
+    });
+    if (!taken || !streaming.finish())
+        return false;
     gpu = std::move(tiledGPU);
     return true;
 }

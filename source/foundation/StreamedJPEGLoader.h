@@ -9,12 +9,11 @@ namespace ProcessingEngine
 class TiledImageCPU;
 class TiledImageGPU;
 
-/// Opens a JPEG photograph straight into the tiled CPU image and its GPU
-/// upload, with decoding and uploading overlapped: a worker thread decodes
-/// rows with libjpeg's scanline interface into small bands, and while it
-/// goes on the OpenGL thread copies finished bands into the tiles and
-/// uploads each tile row as soon as all its rows (and the rows its borders
-/// repeat) are there. No flat copy of the whole picture is made.
+/// Opens a JPEG photograph straight into tiled GPU textures (and, in one
+/// form, a tiled CPU copy), with decoding and uploading overlapped: a worker
+/// thread decodes rows with libjpeg's scanline interface into small bands,
+/// and while it goes on the OpenGL thread hands finished bands on. No flat
+/// copy of the whole picture is made.
 ///
 /// It reads only what it can read exactly as `ImageCPU`'s loader does:
 /// 8-bit JPEG files of three components decoded to RGB, within the general
@@ -45,7 +44,15 @@ namespace StreamedJPEGLoader
 /// this road takes, though a later damage can still make the load answer
 /// false. Failures of OpenGL while uploading, and what `whileDecoding`
 /// throws, pass through.
+/// The bands are copied into the CPU tiles, and each tile row is uploaded
+/// once all its rows (and the rows its borders repeat) are there.
 bool load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu, std::shared_ptr<TiledImageGPU>& gpu,
+          const std::function<void(unsigned width, unsigned height)>& whileDecoding = {});
+/// The same into the GPU tiles alone, the same as those of the form above:
+/// every band is uploaded into the parts of the tiles it covers as soon as
+/// it is decoded, and no CPU copy of the picture is made (a tile row's worth
+/// of memory less to hold and to fill).
+bool load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,
           const std::function<void(unsigned width, unsigned height)>& whileDecoding = {});
 } // namespace StreamedJPEGLoader
 } // namespace ProcessingEngine
