@@ -24,6 +24,7 @@
 //   ImageProjectRoadBench make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]
 //                                                 a resampled JPEG (quality 100)
 //                                                 of about that many megapixels
+//                                                 (0: the picture's own size)
 // The per-stage peak is the process's resident peak while the stage ran
 // (the kernel's high-water mark, reset before each stage).
 
@@ -479,12 +480,15 @@ int makePicture(const std::string& path, double megapixels, const std::string& t
     FIBITMAP* source = FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), JPEG_ACCURATE);
     if (!source)
         return 1;
-    const double factor =
-        std::sqrt(megapixels * 1e6 / (double(FreeImage_GetWidth(source)) * FreeImage_GetHeight(source)));
+    // 0 megapixels: the picture's own size, a re-encoding of it.
+    const double factor = megapixels > 0.0 ? std::sqrt(megapixels * 1e6 / (double(FreeImage_GetWidth(source)) *
+                                                                         FreeImage_GetHeight(source)))
+                                           : 1.0;
     const int w = std::max(1, int(std::lround(FreeImage_GetWidth(source) * factor)));
     const int h = std::max(1, int(std::lround(FreeImage_GetHeight(source) * factor)));
-    FIBITMAP* scaled = FreeImage_Rescale(source, w, h, FILTER_CATMULLROM);
-    FreeImage_Unload(source);
+    FIBITMAP* scaled = megapixels > 0.0 ? FreeImage_Rescale(source, w, h, FILTER_CATMULLROM) : source;
+    if (scaled != source)
+        FreeImage_Unload(source);
     if (!scaled)
         return 1;
     const int flags = JPEG_QUALITYSUPERB | (baseline ? 0 : JPEG_PROGRESSIVE);
