@@ -110,8 +110,6 @@ struct Decoder
 class BandExchange
 {
 public:
-    explicit BandExchange(std::vector<ImageCPU*> bands) : free(bands.begin(), bands.end()) {}
-
     /// A free band for the worker; null once the load is stopped.
     ImageCPU* takeFree()
     {
@@ -175,11 +173,19 @@ private:
 };
 
 /// Decodes every row into bands, top row first; each band is filled from its
-/// top row (the last in memory) down. Runs on the worker thread.
-void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows)
+/// top row (the last in memory) down. Runs on the worker thread, which also
+/// makes the bands (`makeBands`, once the decoder has started; their memory
+/// is then first touched on this thread, not on the OpenGL thread).
+void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows, const std::function<void()>& makeBands)
 {
     jpeg_decompress_struct* info = &decoder.info;
     if (!decoder.guarded([&] { jpeg_start_decompress(info); })) {
+        exchange.fail();
+        return;
+    }
+    try {
+        makeBands();
+    } catch (...) {
         exchange.fail();
         return;
     }
@@ -255,7 +261,7 @@ bool openDecoder(const std::string& utf8Path, Decoder& decoder)
 }
 
 /// The decoding worker and its bands, from the start of the decode to its
-/// end: made as soon as the header is read (before any memory of the
+/// end: started as soon as the header is read (before any memory of the
 /// picture's size is taken, so that a progressive file's scans are read while
 /// the caller prepares), stopped and joined on every way out.
 class Streaming
@@ -263,9 +269,9 @@ class Streaming
 public:
     explicit Streaming(Decoder& decoder)
         : width(decoder.info.image_width), height(decoder.info.image_height),
-          bandRows(std::min(kBandRows, height)), exchange(makeBands())
+          bandRows(std::min(kBandRows, height))
     {
-        worker = std::thread([this, &decoder] { decodeRows(decoder, exchange, bandRows); });
+        worker = std::thread([this, &decoder] { decodeRows(decoder, exchange, bandRows, [this] { makeBands(); }); });
     }
     ~Streaming()
     {
@@ -309,14 +315,13 @@ public:
     const unsigned bandRows;
 
 private:
-    std::vector<ImageCPU*> makeBands()
+    /// Runs on the worker; `bands` is read again only after it is joined.
+    void makeBands()
     {
-        std::vector<ImageCPU*> pointers;
         for (unsigned i = 0; i < kBandCount; ++i) {
             bands.push_back(std::make_unique<ImageCPU>(width, bandRows, PF_BGR, PET_UINT8, nullptr));
-            pointers.push_back(bands.back().get());
+            exchange.giveFree(bands.back().get());
         }
-        return pointers;
     }
 
     std::vector<std::unique_ptr<ImageCPU>> bands;
