@@ -20,7 +20,8 @@
 //                                                 (and their ratio), the open's
 //                                                 and the road's resident peaks
 //                                                 against 16 and 10 bytes a pixel
-//                                                 plus 64 MB
+//                                                 plus 64 MB (LUMARET_BENCH_BEFORE:
+//                                                 another build's figures too)
 //   ImageProjectRoadBench make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]
 //                                                 a resampled JPEG (quality 100)
 //                                                 of about that many megapixels
@@ -372,10 +373,11 @@ struct ChildRun
     double wallSeconds = 0.0;
 };
 
-/// Runs this program again with `arguments` (a fresh process, as a user
-/// starting Lumaret would have: empty pools, a new heap) and collects what
-/// it prints and its resident peak. Exits when the child fails.
-ChildRun runChild(const std::vector<std::string>& arguments)
+/// Runs `program` (by default this program again) with `arguments` (a fresh
+/// process, as a user starting Lumaret would have: empty pools, a new heap)
+/// and collects what it prints and its resident peak. Exits when the child
+/// fails.
+ChildRun runChild(const std::vector<std::string>& arguments, const std::string& program = "/proc/self/exe")
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -387,7 +389,7 @@ ChildRun runChild(const std::vector<std::string>& arguments)
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
         std::vector<char*> argv;
-        std::string self = "/proc/self/exe";
+        std::string self = program;
         argv.push_back(self.data());
         std::vector<std::string> copies = arguments;
         for (std::string& argument : copies)
@@ -422,52 +424,73 @@ double field(const std::string& output, const std::string& key)
     return at == std::string::npos ? -1.0 : std::atof(output.c_str() + at + key.size() + 1);
 }
 
+/// Medians of one program's open and road figures.
+struct OpenFigures
+{
+    std::vector<double> open, preview, total, openPeak, roadPeak, roadWall;
+
+    void add(const std::string& program, const std::string& picture, const std::string& target)
+    {
+        const ChildRun opened = runChild({"open", picture}, program);
+        open.push_back(field(opened.output, "open"));
+        preview.push_back(field(opened.output, "preview"));
+        total.push_back(open.back() + preview.back());
+        openPeak.push_back(opened.peakMiB);
+        const ChildRun road = runChild({"road", picture, target}, program);
+        roadPeak.push_back(road.peakMiB);
+        roadWall.push_back(road.wallSeconds);
+    }
+
+    void print(const char* label, double pixels, double decode) const
+    {
+        const double mib = 1024.0 * 1024.0;
+        const double t = Figures::median(total);
+        const double openMiB = Figures::median(openPeak);
+        const double roadMiB = Figures::median(roadPeak);
+        std::printf("  %-8s %8.3f %8.3f %9.3f %8.2f | %9.1f %9.1f | %9.1f %9.1f %8.3f\n", label,
+                    Figures::median(open), Figures::median(preview), t, t / decode, openMiB, (16.0 * pixels + 64e6) / mib,
+                    roadMiB, (10.0 * pixels + 64e6) / mib, Figures::median(roadWall));
+        std::printf("  %-8s ms/MP open+preview %.1f; peak B/px (after 64 MB): open %.2f, road %.2f\n", "",
+                    1000.0 * t / (pixels / 1e6), (openMiB * mib - 64e6) / pixels, (roadMiB * mib - 64e6) / pixels);
+    }
+};
+
 /// Open -> first preview against the codec alone, and the resident peaks of
 /// the open and of the whole road against their budgets, for each picture;
-/// every figure a median of `runs` fresh processes, run in turns.
+/// every figure a median of `runs` fresh processes, run in turns. With
+/// LUMARET_BENCH_BEFORE naming another build of this program, its open and
+/// road run in the same turns and are printed below ("before").
 int runOpenFigures(int runs, const std::vector<std::string>& pictures)
 {
     const std::string target = "/tmp/lumaret-road-bench-" + std::to_string(::getpid()) + ".jpg";
-    std::printf("%-28s %6s | %8s %8s %8s %8s %6s | %9s %9s | %9s %9s %8s\n", "picture", "MP", "decode s", "open s",
-                "preview s", "open+pre", "ratio", "open MiB", "budget", "road MiB", "budget", "road s");
+    const char* before = std::getenv("LUMARET_BENCH_BEFORE");
+    std::printf("  %-8s %8s %8s %9s %8s | %9s %9s | %9s %9s %8s\n", "", "open s", "preview", "open+pre",
+                "/decode", "open MiB", "budget", "road MiB", "budget", "road s");
     for (const std::string& picture : pictures) {
-        std::vector<double> decode, open, preview, total, openPeak, roadPeak, roadWall;
+        std::vector<double> decode;
+        OpenFigures now;
+        OpenFigures then;
         for (int run = 0; run < runs; ++run) {
             decode.push_back(field(runChild({"codec", picture}).output, "decode"));
-            const ChildRun opened = runChild({"open", picture});
-            open.push_back(field(opened.output, "open"));
-            preview.push_back(field(opened.output, "preview"));
-            total.push_back(open.back() + preview.back());
-            openPeak.push_back(opened.peakMiB);
-            const ChildRun road = runChild({"road", picture, target});
-            roadPeak.push_back(road.peakMiB);
-            roadWall.push_back(road.wallSeconds);
+            now.add("/proc/self/exe", picture, target);
+            if (before)
+                then.add(before, picture, target);
         }
         std::remove(target.c_str());
         int width = 0;
         int height = 0;
-        {
-            FIBITMAP* header = FreeImage_Load(FIF_JPEG, picture.c_str(), FIF_LOAD_NOPIXELS);
-            if (header) {
-                width = static_cast<int>(FreeImage_GetWidth(header));
-                height = static_cast<int>(FreeImage_GetHeight(header));
-                FreeImage_Unload(header);
-            }
+        if (FIBITMAP* header = FreeImage_Load(FIF_JPEG, picture.c_str(), FIF_LOAD_NOPIXELS)) {
+            width = static_cast<int>(FreeImage_GetWidth(header));
+            height = static_cast<int>(FreeImage_GetHeight(header));
+            FreeImage_Unload(header);
         }
         const double pixels = double(width) * height;
-        const double mib = 1024.0 * 1024.0;
-        const double openBudget = (16.0 * pixels + 64e6) / mib;
-        const double roadBudget = (10.0 * pixels + 64e6) / mib;
-        const std::string name = picture.size() > 28 ? picture.substr(picture.size() - 28) : picture;
         const double d = Figures::median(decode);
-        const double t = Figures::median(total);
-        std::printf("%-28s %6.2f | %8.3f %8.3f %8.3f %8.3f %6.2f | %9.1f %9.1f | %9.1f %9.1f %8.3f\n", name.c_str(),
-                    pixels / 1e6, d, Figures::median(open), Figures::median(preview), t, t / d,
-                    Figures::median(openPeak), openBudget, Figures::median(roadPeak), roadBudget,
-                    Figures::median(roadWall));
-        std::printf("%-28s %6s | ms/MP: decode %.1f, open+preview %.1f; peak B/px: open %.2f, road %.2f\n", "", "",
-                    1000.0 * d / (pixels / 1e6), 1000.0 * t / (pixels / 1e6),
-                    (Figures::median(openPeak) * mib - 64e6) / pixels, (Figures::median(roadPeak) * mib - 64e6) / pixels);
+        std::printf("%s: %d x %d (%.2f MP), %d runs; decode alone (codec) %.3f s, %.1f ms/MP\n", picture.c_str(), width,
+                    height, pixels / 1e6, runs, d, 1000.0 * d / (pixels / 1e6));
+        now.print("now", pixels, d);
+        if (before)
+            then.print("before", pixels, d);
         std::fflush(stdout);
     }
     return 0;
