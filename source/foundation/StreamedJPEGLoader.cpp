@@ -128,10 +128,15 @@ public:
         changed.notify_all();
     }
     /// The next filled band; null when the worker failed (or stopped) first.
-    ImageCPU* takeFilled(unsigned& rows)
+    /// Without `wait`, also null when no band is filled yet, `over` telling
+    /// the two apart.
+    ImageCPU* takeFilled(unsigned& rows, bool wait = true, bool* over = nullptr)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return !filled.empty() || failed || stopped; });
+        if (wait)
+            changed.wait(lock, [&] { return !filled.empty() || failed || stopped; });
+        if (over)
+            *over = filled.empty() && (failed || stopped);
         if (filled.empty())
             return nullptr;
         ImageCPU* band = filled.front().first;
@@ -302,6 +307,30 @@ public:
         }
         return true;
     }
+    enum class Band
+    {
+        TAKEN,
+        NOT_YET,
+        NONE_TO_COME
+    };
+    /// The next band as `takeRows` hands it on, waiting for it or (without
+    /// `wait`) only when it is already decoded.
+    template <class Use>
+    Band takeBand(bool wait, Use use)
+    {
+        unsigned rows = 0;
+        bool over = false;
+        ImageCPU* band = exchange.takeFilled(rows, wait, &over);
+        if (!band)
+            return over || wait ? Band::NONE_TO_COME : Band::NOT_YET;
+        const unsigned bottom = height - rowsFromTop - rows;
+        use(*band, rows, bottom);
+        rowsFromTop += rows;
+        exchange.giveFree(band);
+        return Band::TAKEN;
+    }
+    bool allRowsTaken() const { return rowsFromTop >= height; }
+
     /// Waits for the worker to end; false when the decode failed (also after
     /// the last row, at its end of image).
     bool finish()
@@ -330,6 +359,25 @@ private:
     unsigned rowsFromTop = 0;
 };
 
+/// The picture row above the last one that tile row `row` holds (borders
+/// included): as the tiled images cut their tiles, a tile ends a step and
+/// the overlap above its first row unless the picture's rest is no taller
+/// than a step, so a tile can reach a row past the picture.
+unsigned tileTopOf(std::uint32_t row, unsigned stepY, unsigned overlap, unsigned height)
+{
+    const unsigned tileY = row * stepY;
+    return height - tileY > stepY ? tileY + stepY + overlap : height;
+}
+
+/// The lowest tile row that a picture row `y` lies in.
+std::uint32_t lowestTileRowOf(unsigned y, unsigned stepY, unsigned overlap, std::uint32_t rows, unsigned height)
+{
+    std::uint32_t row = std::min<std::uint32_t>(y / stepY, rows - 1);
+    while (row > 0 && tileTopOf(row - 1, stepY, overlap, height) > y)
+        --row;
+    return row;
+}
+
 /// Uploads the band's picture rows [bottom, bottom + rows) of a picture
 /// `height` rows high into every tile whose rows (borders included) they
 /// cross, as parts of the tiles' textures. A tile of the last-but-one column
@@ -349,21 +397,21 @@ void uploadBand(TiledImageGPU& gpu, const ImageCPU& band, unsigned bandRows, uns
     std::vector<std::uint8_t> edge;
     GLAttribScope saved(GL_TEXTURE_BIT, GL_CLIENT_PIXEL_STORE_BIT);
     for (std::uint32_t row = 0; row < gpu.getRows(); ++row) {
+        const unsigned tileY = row * stepY;
+        const unsigned tileTop = tileTopOf(row, stepY, gpu.getOverlap(), height);
+        // The rows past the picture are filled with the band that holds
+        // the picture's top row.
+        const unsigned low = std::max(bottom, tileY);
+        const unsigned high = std::min(top, tileTop);
+        const bool pastTop = top == height && tileTop > height;
+        if (low >= high && !pastTop)
+            continue; // the whole tile row lies outside the band
         for (std::uint32_t column = 0; column < gpu.getColumns(); ++column) {
             const std::uint32_t index = gpu.calcTileArrayIndex(column, row);
             auto* tile = dynamic_cast<ImageGPU*>(gpu.peekTile(index).get());
             if (!tile)
                 throw Exception(ET_UNKNOWN, "ProcessingEngine::StreamedJPEGLoader: a tile is missing");
             const unsigned tileX = column * stepX;
-            const unsigned tileY = row * stepY;
-            const unsigned tileTop = tileY + tile->getHeight();
-            // The rows past the picture are filled with the band that holds
-            // the picture's top row.
-            const unsigned low = std::max(bottom, tileY);
-            const unsigned high = std::min(top, tileTop);
-            const bool pastTop = top == height && tileTop > height;
-            if (low >= high && !pastTop)
-                break; // the whole tile row lies outside the band
             glBindTexture(tile->getTarget(), tile->getTexture());
             const unsigned inside = std::min(tile->getWidth(), width - tileX);
             const unsigned pastRight = tile->getWidth() - inside;
@@ -456,14 +504,43 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
     const unsigned width = streaming.width;
     const unsigned height = streaming.height;
     // Tiles cut to the picture's edge, so that every tile, borders included,
-    // is a rectangle of the picture that the bands fill as they come.
-    auto tiledGPU = std::make_shared<TiledImageGPU>(width, height, PF_BGR, PET_UINT8, false, nullptr, nullptr);
-    if (whileDecoding)
-        whileDecoding(width, height);
-    const bool taken = streaming.takeRows(height, [&](ImageCPU& band, unsigned rows, unsigned bottom) {
+    // is a rectangle of the picture that the bands fill as they come. Each
+    // tile row's textures are made when its first band is there, or earlier
+    // while the OpenGL thread would otherwise wait for the decoder (a
+    // progressive file's scans); in that wait the caller prepares too. When
+    // the decoder is the faster, as for baseline files, making the textures
+    // is what the rows wait for and the caller's preparations come last.
+    auto tiledGPU =
+        std::make_shared<TiledImageGPU>(width, height, PF_BGR, PET_UINT8, nullptr, TiledImageGPU::TileRowsLater{});
+    const std::uint32_t tileRows = tiledGPU->getRows();
+    std::uint32_t rowsMade = 0; // from the top
+    const auto makeRowsDownTo = [&](std::uint32_t lowest) {
+        for (; rowsMade < tileRows - lowest; ++rowsMade)
+            tiledGPU->makeTileRow(tileRows - 1 - rowsMade);
+    };
+    const auto upload = [&](ImageCPU& band, unsigned rows, unsigned bottom) {
+        makeRowsDownTo(lowestTileRowOf(bottom, tiledGPU->getStepY(), tiledGPU->getOverlap(), tileRows, height));
         uploadBand(*tiledGPU, band, streaming.bandRows, rows, bottom, height);
-    });
-    if (!taken || !streaming.finish())
+    };
+    bool prepared = !whileDecoding;
+    while (!streaming.allRowsTaken()) {
+        const Streaming::Band ready = streaming.takeBand(false, upload);
+        if (ready == Streaming::Band::NONE_TO_COME)
+            return false;
+        if (ready == Streaming::Band::TAKEN)
+            continue;
+        if (rowsMade < tileRows) {
+            makeRowsDownTo(tileRows - rowsMade - 1);
+        } else if (!prepared) {
+            prepared = true;
+            whileDecoding(width, height);
+        } else if (streaming.takeBand(true, upload) != Streaming::Band::TAKEN) {
+            return false;
+        }
+    }
+    if (!prepared)
+        whileDecoding(width, height);
+    if (!streaming.finish())
         return false;
     gpu = std::move(tiledGPU);
     return true;

@@ -50,8 +50,13 @@ bool load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu, std:
           const std::function<void(unsigned width, unsigned height)>& whileDecoding = {});
 /// The same into the GPU tiles alone, the same as those of the form above:
 /// every band is uploaded into the parts of the tiles it covers as soon as
-/// it is decoded, and no CPU copy of the picture is made (a tile row's worth
-/// of memory less to hold and to fill).
+/// it is decoded, and no CPU copy of the picture is made. Here the OpenGL
+/// thread makes the textures of each tile row when the row's first band is
+/// there, or earlier while it would otherwise wait for the decoder, and
+/// `whileDecoding` runs in such a wait once every tile is made (a
+/// progressive file's scans) or else after the last row (a baseline file,
+/// whose rows come faster than textures are made); a file found damaged
+/// before then never calls it.
 bool load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,
           const std::function<void(unsigned width, unsigned height)>& whileDecoding = {});
 } // namespace StreamedJPEGLoader

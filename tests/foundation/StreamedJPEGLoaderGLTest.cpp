@@ -318,8 +318,10 @@ TEST_F(StreamedJPEGLoaderGLTest, LoadWithoutCPUCopy_LeavesOtherFilesToTheGeneral
         bool told = false;
         EXPECT_FALSE(StreamedJPEGLoader::load(row.path, gpu, [&](unsigned, unsigned) { told = true; }));
         EXPECT_FALSE(gpu);
-        // Only a file this road took tells its size.
-        EXPECT_EQ(told, row.name == std::string("truncated progressive"));
+        // A file refused from its header never tells its size; a damaged one
+        // may, as long as the damage is not read yet.
+        if (row.name != std::string("truncated progressive"))
+            EXPECT_FALSE(told);
     }
 }
 } // namespace
