@@ -2,7 +2,8 @@
 // photograph (decode and upload), the first preview (the colour filter over
 // the whole picture and a fit-zoom draw), one adjustment, and the save at
 // scale 1 (render, read-back, encode, write), next to the codecs alone
-// (decode of the file, encode of a picture already in memory).
+// (decode of the file, encode of a picture already in memory). The stages
+// mode ends with the save's time over the fastest plain encode's.
 //
 // A plain timed program (each stage once per run; the figures are medians),
 // run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 as the GL tests:
@@ -39,6 +40,8 @@
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/InRAMImageFile.h"
+#include "foundation/JPEGRowEncoder.h"
+#include "foundation/LargePageMemory.h"
 #include "foundation/MipMappedImage.h"
 #include "support/BenchGLContext.h"
 
@@ -137,6 +140,14 @@ struct Figures
         std::sort(values.begin(), values.end());
         const std::size_t n = values.size();
         return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    }
+
+    double medianOf(const std::string& name) const
+    {
+        std::vector<double> s;
+        for (const Stage& stage : runs.at(name))
+            s.push_back(stage.seconds);
+        return median(s);
     }
 
     void print(double megapixels) const
@@ -260,6 +271,9 @@ void writeFile(InRAMImageFile& file, const std::string& target)
     out.write(reinterpret_cast<const char*>(data), size);
 }
 
+constexpr const char* kEncodeAlone = "encode alone (JPEGRowEncoder q86)";
+constexpr const char* kSaveTotal = "save total (project save)";
+
 int runStages(const std::string& path, int runs)
 {
     Figures figures;
@@ -278,6 +292,17 @@ int runStages(const std::string& path, int runs)
                 FIMEMORY* memory = FreeImage_OpenMemory();
                 FreeImage_SaveToMemory(FIF_JPEG, bitmap, memory, 86);
                 FreeImage_CloseMemory(memory);
+            });
+            // The reference of the save target: the fastest plain encode of
+            // a picture in memory, the rows handed over in their own order.
+            figures.time(kEncodeAlone, [&] {
+                std::vector<std::uint8_t> bytes;
+                JPEGRowEncoder::encodeBottomUp(decoded->getPixels(), decoded->getPitch(), decoded->getWidth(),
+                                               decoded->getHeight(), decoded->getPixelFormat(), 86, 72, 72,
+                                               [&](const std::uint8_t* data, std::size_t size) {
+                                                   bytes.insert(bytes.end(), data, data + size);
+                                                   return true;
+                                               });
             });
         }
         decoded.reset();
@@ -301,7 +326,7 @@ int runStages(const std::string& path, int runs)
         picture.reset();
         figures.time("write", [&] { writeFile(*encoded, target); });
         encoded.reset();
-        figures.time("save total (project save)", [&] {
+        figures.time(kSaveTotal, [&] {
             if (!road.save(target))
                 std::exit(1);
         });
@@ -309,6 +334,8 @@ int runStages(const std::string& path, int runs)
     std::remove(target.c_str());
     std::printf("%s: %.2f MP, %d runs\n", path.c_str(), megapixels, runs);
     figures.print(megapixels);
+    std::printf("save total / encode alone: %.2f\n",
+                figures.medianOf(kSaveTotal) / figures.medianOf(kEncodeAlone));
     std::printf("process peak: %.1f MiB\n", readStatusKiB("VmHWM:") / 1024.0);
     return 0;
 }
@@ -532,6 +559,8 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    // As the program itself starts (it may start again, so before the clock).
+    LargePageMemory::restartWithHugePagesIfUseful(argv);
     const Clock::time_point start = Clock::now();
     if (argc < 3)
         return usage();

@@ -12,6 +12,7 @@
 
 #include "GUI/colouradjust/BasicColourAdjustPanel.h"
 #include "GUI/display/ImageDisplayPanel.h"
+#include "foundation/LargePageMemory.h"
 #include "GUI/project/ImageProject.h"
 #include "app/LumaretWindow.h"
 
@@ -122,4 +123,11 @@ private:
 
 } // namespace
 
-wxIMPLEMENT_APP(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv)
+{
+    // As the program itself starts: it may start again.
+    ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful(argv);
+    return wxEntry(argc, argv);
+}

@@ -3,6 +3,7 @@
 #include "foundation/Exception.h"
 #include "foundation/ImageSyncGroup.h"
 #include "foundation/ImageSyncGroupEntry.h"
+#include "foundation/ModificationClock.h"
 #include "foundation/RGBColourSpace.h"
 
 #include <algorithm>
@@ -66,6 +67,9 @@ Image::~Image()
 void Image::synchroniseAfterLock(LockType type)
 {
     if (!syncGroupEntry) {
+        if (type == LT_EXCLUSIVE) {
+            lastModification = ModificationClock::tick();
+        }
         return;
     }
     // Hold the entry: the synchronisation may replace this image's entry.
@@ -80,6 +84,8 @@ void Image::synchroniseAfterLock(LockType type)
     }
     if (type == LT_EXCLUSIVE) {
         entry->incrementModificationCount();
+        lastModification = ModificationClock::tick();
+        entry->getGroup()->noteModification(lastModification);
     }
 }
 
@@ -152,6 +158,13 @@ void Image::setSyncGroupEntry(std::shared_ptr<ImageSyncGroupEntry> entry)
 std::shared_ptr<ImageSyncGroup> Image::getImageSyncGroup() const
 {
     return syncGroupEntry ? syncGroupEntry->getGroup() : std::shared_ptr<ImageSyncGroup>();
+}
+
+std::uint64_t Image::getLastModification() const
+{
+    const std::uint64_t own = lastModification.load();
+    const std::shared_ptr<ImageSyncGroupEntry> entry = syncGroupEntry;
+    return entry ? std::max(own, entry->getGroup()->getLastModification()) : own;
 }
 
 void Image::genRotationMatrix2x2(double angle, double* matrix)

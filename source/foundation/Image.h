@@ -3,6 +3,7 @@
 #include "foundation/Lockable.h"
 #include "foundation/PixelFormat.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -113,6 +114,14 @@ public:
 
     /// Empty when the image belongs to no sync group.
     std::shared_ptr<ImageSyncGroup> getImageSyncGroup() const;
+
+    /// The `ModificationClock` stamp of the latest change of the pixels this
+    /// image shows (0 when none was seen): an exclusive lock of the image, and
+    /// for an image in a sync group any change in that group (its twin's
+    /// pixels are copied in at the next lock). Tiled and mip-mapped images
+    /// add their tiles and level 0. Conservative: a lock that changed
+    /// nothing counts.
+    virtual std::uint64_t getLastModification() const;
     /// Empty when the image belongs to no sync group.
     std::shared_ptr<ImageSyncGroupEntry> getSyncGroupEntry() const { return syncGroupEntry; }
 
@@ -141,6 +150,7 @@ protected:
 private:
     std::shared_ptr<RGBColourSpace> colourSpace;
     std::shared_ptr<ImageSyncGroupEntry> syncGroupEntry;
+    std::atomic<std::uint64_t> lastModification{0};
 
     /// Brings the image up to date after the lock of `type` was taken; on a
     /// throw the lock is given back first.

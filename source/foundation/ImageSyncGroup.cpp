@@ -5,6 +5,7 @@
 #include "foundation/Image.h"
 #include "foundation/ImageSyncGroupEntry.h"
 #include "foundation/MipMappedImage.h"
+#include "foundation/ModificationClock.h"
 #include "foundation/TiledImage.h"
 
 #include <GL/glew.h>
@@ -85,6 +86,7 @@ void ImageSyncGroup::setImage(Member& member, const std::shared_ptr<Image>& imag
     if (image == current) {
         return;
     }
+    noteModification(ModificationClock::tick());
     if (current) {
         member.image.reset();
         resetModificationCounts();
@@ -277,6 +279,13 @@ void ImageSyncGroup::syncImage(ImageSyncGroupEntry* entry)
             if (tiled && i < tiled->getTileCount() && tiled->peekTile(static_cast<std::uint32_t>(i)) == target)
                 tiled->markTileReplaced(static_cast<std::uint32_t>(i));
         }
+    }
+}
+
+void ImageSyncGroup::noteModification(std::uint64_t stamp)
+{
+    std::uint64_t seen = lastModification.load();
+    while (seen < stamp && !lastModification.compare_exchange_weak(seen, stamp)) {
     }
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/PixelFormat.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -51,6 +52,12 @@ public:
     /// Empty when there is no GPU member or it is gone.
     std::shared_ptr<Image> getImageGPU() const;
 
+    /// The `ModificationClock` stamp of the latest change in the group: an
+    /// exclusive lock of a member or tile, or a member set or replaced.
+    std::uint64_t getLastModification() const { return lastModification.load(); }
+    /// Raises the group's stamp to `stamp`; called by a member's lock.
+    void noteModification(std::uint64_t stamp);
+
     /// Brings the entry's image up to date from its counterpart. Called by
     /// `Image::lock` and `Image::attemptLock` after the lock was taken; a
     /// call made by the copy inside a synchronisation of this group returns at
@@ -93,6 +100,7 @@ private:
     Member gpu;
     /// The thread that holds the group's mutex inside one of its operations.
     std::atomic<std::thread::id> insideThread;
+    std::atomic<std::uint64_t> lastModification{0};
 };
 
 } // namespace ProcessingEngine

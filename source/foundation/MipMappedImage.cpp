@@ -71,6 +71,11 @@ MipMappedImage::MipMappedImage(std::shared_ptr<TiledImage> level0, bool autoUpda
     levels[0] = std::move(level0);
 }
 
+std::uint64_t MipMappedImage::getLastModification() const
+{
+    return std::max(Image::getLastModification(), levels.front()->getLastModification());
+}
+
 MipMappedImage::~MipMappedImage()
 {
     scratch.reset();

@@ -124,6 +124,9 @@ public:
     ImageLocation getLocation() const override;
     bool isTiled() const override;
     bool isMipMapped() const override { return true; }
+    /// The latest of this image's own and its level 0's: the reduced levels
+    /// follow level 0.
+    std::uint64_t getLastModification() const override;
 
     void copy(Image& source) override;
     void copyRegion(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY) override;

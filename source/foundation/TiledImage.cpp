@@ -6,6 +6,7 @@
 #include "foundation/ImageBufferCacheBase.h"
 #include "foundation/ImageSyncGroupEntry.h"
 #include "foundation/LockKey.h"
+#include "foundation/ModificationClock.h"
 
 #include <GL/glew.h>
 
@@ -275,8 +276,18 @@ std::shared_ptr<Image> TiledImage::obtainTile(std::uint32_t index)
     return tiles[index];
 }
 
+std::uint64_t TiledImage::getLastModification() const
+{
+    std::uint64_t latest = std::max(Image::getLastModification(), tilesReplaced);
+    for (const auto& tile : tiles)
+        if (tile)
+            latest = std::max(latest, tile->getLastModification());
+    return latest;
+}
+
 void TiledImage::setTile(std::uint32_t index, std::shared_ptr<Image> tile)
 {
+    tilesReplaced = ModificationClock::tick();
     leaveSyncGroup(tiles.at(index));
     tiles.at(index) = std::move(tile);
 }
@@ -303,6 +314,7 @@ void TiledImage::deallocateTile(std::uint32_t index)
         throw Exception(ET_INVALID_PARAMETERS, "Invalid index in ProcessingEngine::TiledImage::deallocateTile");
     leaveSyncGroup(tiles[index]);
     tiles[index].reset();
+    tilesReplaced = ModificationClock::tick();
 }
 
 void TiledImage::deallocateAllTiles()
@@ -313,6 +325,7 @@ void TiledImage::deallocateAllTiles()
         leaveSyncGroup(tile);
         tile.reset();
     }
+    tilesReplaced = ModificationClock::tick();
 }
 
 void TiledImage::leaveSyncGroup(const std::shared_ptr<Image>& tile)

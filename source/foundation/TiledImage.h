@@ -236,6 +236,9 @@ public:
 
     bool isTiled() const override { return true; }
     bool isMipMapped() const override { return false; }
+    /// The latest of this image's own, its tiles' and the last time a tile
+    /// was set or released.
+    std::uint64_t getLastModification() const override;
 
     /// Width, height, format and type must equal this image's, else kind
     /// `ET_UNKNOWN` "Image dimensions and pixel format/type do not match.
@@ -381,6 +384,8 @@ private:
     static void leaveSyncGroup(const std::shared_ptr<Image>& tile);
 
     std::vector<std::shared_ptr<Image>> tiles;
+    /// The `ModificationClock` stamp of the last tile set or released.
+    std::uint64_t tilesReplaced = 0;
     std::vector<std::uint8_t> borderFlags;
     std::uint32_t tileCount = 0;
     std::uint32_t columns = 0;

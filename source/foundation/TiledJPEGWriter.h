@@ -8,18 +8,17 @@ class Image;
 class TiledImageGPU;
 
 /// Writes a rectangle of a tiled GPU image as a JPEG without a flat copy of
-/// the picture: the rectangle is read back one tile row at a time from the
-/// top (into a band as wide as the rectangle, in the image's red- or
-/// blue-first order without alpha), and while the next band is read back a
-/// worker thread compresses the previous one with `JPEGRowEncoder`. Two bands
-/// exist at a time.
+/// the picture: the rectangle is read back in bands of a few dozen rows from
+/// the top (each tile's part straight from its texture, four bytes a pixel),
+/// and while the next band is read back a worker thread compresses the
+/// previous one with `JPEGRowEncoder`. Two bands exist at a time.
 ///
-/// Runs on the thread with the OpenGL context; the sink is called on the
-/// worker thread and, for the last bytes, on the calling thread after the
-/// worker ended: never twice at once. The file is what `ImageCPU::saveToMemory`
-/// writes for a copy of the rectangle at the same quality. Throws
-/// `FileSaveException` code 4 when encoding or the sink fails, and what the
-/// read-back throws; the worker has stopped by then.
+/// Runs on the thread with the OpenGL context, which also calls the sink
+/// (while it waits for the worker, so the file is written alongside the
+/// encoding). The file is what `ImageCPU::saveToMemory` writes for a copy of
+/// the rectangle at the same quality. Throws `FileSaveException` code 4 when
+/// encoding or the sink fails, and what the read-back and the sink throw;
+/// the worker has stopped by then and nothing more reaches the sink.
 namespace TiledJPEGWriter
 {
 /// Whether `image` is a tiled GPU image of 8-bit colour (RGB or BGR, with or

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // Sync groups of tiled twins: a picture in main memory and its copy on the
@@ -196,6 +197,40 @@ TEST_F(ImageSyncGroupGLTest, ATileGivenBackToItsPoolLeavesTheGroup)
     ASSERT_EQ(reused.get(), buffer);
     lockShared(*reused);
     EXPECT_EQ(CodedImages::pixelAt(*readBackRGBA(*reused), 0, 0), (Pixel{0, 0, 0, 0}));
+}
+
+TEST_F(ImageSyncGroupGLTest, LastModificationFollowsTilesTwinsAndLevelZero)
+{
+    TiledTwins twins;
+    MipMappedImage mip(twins.gpu);
+    // Settled first: every GPU tile copied over, its borders refreshed and
+    // the reduced levels made.
+    mip.getMipmap(1u, TA_READ);
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        bool modifies;
+    };
+    const Step steps[] = {
+        {"a GPU tile read", [&] { lockShared(*twins.gpu->peekTile(3)); }, false},
+        {"a reduced level read", [&] { mip.getMipmap(1u, TA_READ); }, false},
+        {"a GPU tile written", [&] { LockKey key(*twins.gpu->peekTile(3), LT_EXCLUSIVE); }, true},
+        {"the CPU twin written, not yet copied over", [&] { LockKey key(*twins.cpu->peekTile(1), LT_EXCLUSIVE); },
+         true},
+        {"a tile of another picture written", [&] {
+             auto other = tiledGPU();
+             LockKey key(*other->getTile(0, 0, TA_READ), LT_EXCLUSIVE);
+         }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::uint64_t tiled = twins.gpu->getLastModification();
+        const std::uint64_t whole = mip.getLastModification();
+        step.change();
+        EXPECT_EQ(twins.gpu->getLastModification() > tiled, step.modifies);
+        EXPECT_EQ(mip.getLastModification() > whole, step.modifies);
+    }
 }
 
 TEST_F(ImageSyncGroupGLTest, TiledTwinsMustShareTheirGrid)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 // The band-by-band JPEG of a tiled GPU image against the general route:
@@ -67,6 +68,7 @@ TEST_F(TiledJPEGWriterGLTest, Write_GivesTheBytesOfTheGeneralRoute)
         {"inner rectangle across tile rows", 40, 50, PF_RGB, 3, 5, 31, 37, 90},
         {"RGBA written without alpha", 30, 20, PF_RGBA, 0, 1, 30, 19, 75},
         {"one row at the top", 30, 20, PF_BGRA, 2, 19, 20, 1, 0},
+        {"taller than a band: bands cross tile rows", 23, 150, PF_BGR, 1, 3, 21, 140, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -99,6 +101,40 @@ TEST_F(TiledJPEGWriterGLTest, Write_RefusesAndFails)
         FAIL() << "no exception";
     } catch (const FileSaveException& e) {
         EXPECT_EQ(e.getCode(), 4);
+    }
+}
+
+TEST_F(TiledJPEGWriterGLTest, Write_StopsAtTheFirstFailedWriteAndCallsTheSinkOnItsOwnThread)
+{
+    // A picture of several bands whose JPEG fills several of the encoder's
+    // output chunks; the sink takes the first chunks, then refuses, then would
+    // take anything again. Nothing may reach it after the refusal.
+    auto source = tiledPicture(700, 300, PF_BGR);
+    std::vector<std::uint8_t> whole;
+    TiledJPEGWriter::write(*source, 0, 0, 700, 300, 100, [&](const std::uint8_t* data, std::size_t size) {
+        whole.insert(whole.end(), data, data + size);
+        return true;
+    });
+    ASSERT_GT(whole.size(), std::size_t(3) << 16) << "too small a file to fail in the middle";
+    for (const int failingCall : {0, 1, 2}) {
+        SCOPED_TRACE(failingCall);
+        int calls = 0;
+        int callsAfterRefusal = 0;
+        bool otherThread = false;
+        const std::thread::id self = std::this_thread::get_id();
+        try {
+            TiledJPEGWriter::write(*source, 0, 0, 700, 300, 100, [&](const std::uint8_t*, std::size_t) {
+                otherThread = otherThread || std::this_thread::get_id() != self;
+                if (calls > failingCall)
+                    ++callsAfterRefusal;
+                return calls++ != failingCall;
+            });
+            ADD_FAILURE() << "no exception";
+        } catch (const FileSaveException& e) {
+            EXPECT_EQ(e.getCode(), 4);
+        }
+        EXPECT_EQ(callsAfterRefusal, 0);
+        EXPECT_FALSE(otherThread);
     }
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/operators/ImageOperator.h"
 #include "foundation/Exception.h"
 #include "foundation/Image.h"
+#include "foundation/ModificationClock.h"
 
 #include <algorithm>
 #include <string>
@@ -22,6 +23,7 @@ ImagePreviewController::ImagePreviewController(IPCPreviewUpdateListener* display
 
 void ImagePreviewController::setTargetNetwork(std::shared_ptr<ProcessingEngine::ImageOperator> network)
 {
+    outputsCurrent = false;
     if (!network)
     {
         inputImages.clear();
@@ -53,6 +55,7 @@ void ImagePreviewController::attach(std::vector<std::shared_ptr<ProcessingEngine
 {
     if (!targetNetwork || index >= images.size())
         throw Exception(ET_INVALID_PARAMETERS, details);
+    outputsCurrent = false;
     if (images[index])
         --count;
     images[index] = std::move(image);
@@ -78,6 +81,7 @@ void ImagePreviewController::detachImages()
 {
     if (!targetNetwork)
         return;
+    outputsCurrent = false;
     std::fill(inputImages.begin(), inputImages.end(), nullptr);
     std::fill(outputImages.begin(), outputImages.end(), nullptr);
     handBuffersToNetwork();
@@ -110,6 +114,17 @@ void ImagePreviewController::processFullImage()
     process("GUI::ImagePreviewController::processFullImage", false);
 }
 
+bool ImagePreviewController::processFullImageIfChanged()
+{
+    bool changed = !outputsCurrent || !targetNetwork || targetNetwork->getLastChange() > processedAt;
+    for (const auto& image : inputImages)
+        changed = changed || !image || image->getLastModification() > processedAt;
+    if (!changed)
+        return false;
+    process("GUI::ImagePreviewController::processFullImage", false);
+    return true;
+}
+
 void ImagePreviewController::recalculateEventOccurred()
 {
     process("GUI::ImagePreviewController::recalculateEventOccurred", true);
@@ -125,7 +140,14 @@ void ImagePreviewController::process(const char* operation, bool makeContextCurr
                         std::string(operation) + " was called when not all images were attached");
     if (makeContextCurrent && glContext)
         glContext->makeCurrent();
+    outputsCurrent = false;
     targetNetwork->processIOBuffers();
+    // Stamped after the run: what the run itself does to its inputs (a
+    // refresh of stale tile borders locks them exclusively) is no change of
+    // their pictures. Images are locked on this thread only, so nothing else
+    // wrote an input meanwhile; a listener's change below comes later.
+    processedAt = ProcessingEngine::ModificationClock::tick();
+    outputsCurrent = true;
 
     int width = 0;
     int height = 0;

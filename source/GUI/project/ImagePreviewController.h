@@ -2,6 +2,7 @@
 
 #include "GUI/project/RecalcEventListener.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,14 @@ public:
     /// Processes the whole attached images with the context the caller made
     /// current, then tells the listeners.
     void processFullImage();
+    /// The same, unless the outputs already hold what a run would give them:
+    /// the last run succeeded, and since it ended no network or image was
+    /// set, attached or detached, the network changed nothing it computes
+    /// with (`ImageOperator::getLastChange`: parameters, wiring) and no input
+    /// changed (`Image::getLastModification`). The outputs count as written
+    /// by this controller alone. True when it processed; throws as
+    /// `processFullImage`.
+    bool processFullImageIfChanged();
     /// The same after making the shared context current.
     void recalculateEventOccurred() override;
 
@@ -78,6 +87,10 @@ private:
     unsigned attachedOutputs = 0;
     std::vector<IPCPreviewUpdateListener*> listeners;
     std::shared_ptr<PreviewGLContext> glContext;
+    /// Whether the outputs hold the last run's result; `processedAt` is the
+    /// `ModificationClock` stamp taken when that run ended.
+    bool outputsCurrent = false;
+    std::uint64_t processedAt = 0;
 };
 
 } // namespace GUI

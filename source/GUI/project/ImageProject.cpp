@@ -511,8 +511,10 @@ bool ImageProject::writeStreamedJPEG(std::ostream& out)
         if (getOutputImage() && !previewController)
             throw Exception("An unknown error occurred", "INTERNAL ERROR: No ImagePreviewController available.");
         checkOutputSize(w, h);
+        // After an adjustment the preview has normally processed the whole
+        // picture already; only a change since then is worth another run.
         if (previewController)
-            previewController->processFullImage();
+            previewController->processFullImageIfChanged();
         ProcessingEngine::TiledJPEGWriter::write(*tiled, x, y, w, h, 0, sink);
         return true;
     }
@@ -643,7 +645,7 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
     calcRenderOrigin(*reference, m, &srcX, &srcY);
 
     if (previewController)
-        previewController->processFullImage();
+        previewController->processFullImageIfChanged();
 
     Image* source = reference.get();
     std::shared_ptr<Image> level;

@@ -1,3 +1,11 @@
 #include "app/LumaretApp.h"
+#include "foundation/LargePageMemory.h"
 
-wxIMPLEMENT_APP(LumaretApp);
+wxIMPLEMENT_APP_NO_MAIN(LumaretApp);
+
+int main(int argc, char** argv)
+{
+    // Before anything else runs: it may start the program again.
+    ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful(argv);
+    return wxEntry(argc, argv);
+}

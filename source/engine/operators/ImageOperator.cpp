@@ -8,6 +8,7 @@
 #include "foundation/MipMappedImage.h"
 #include "foundation/TiledImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ProcessingEngine
@@ -411,6 +412,14 @@ std::shared_ptr<const UniformParameter> ImageOperator::getUniformParameter(unsig
         fail("Attempted to access a non-existant uniform parameter");
     }
     return uniformParameters[index];
+}
+
+std::uint64_t ImageOperator::getLastChange() const
+{
+    std::uint64_t latest = 0;
+    for (const auto& parameter : uniformParameters)
+        latest = std::max(latest, parameter->getLastChange());
+    return latest;
 }
 
 bool ImageOperator::uniformParametersChanged() const

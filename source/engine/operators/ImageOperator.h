@@ -2,6 +2,7 @@
 
 #include "foundation/PixelFormat.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,10 @@ public:
     virtual std::shared_ptr<const UniformParameter> getUniformParameter(unsigned index) const;
     /// True when any uniform parameter's changed flag is set.
     virtual bool uniformParametersChanged() const;
+    /// The `ModificationClock` stamp of the latest change that can change
+    /// what the operator computes: in the base, the latest write to one of
+    /// its uniform parameters. Subclasses with further state add theirs.
+    virtual std::uint64_t getLastChange() const;
 
     /// Announces a run that processes one large image in several windows.
     /// Empty in the base.

@@ -6,8 +6,10 @@
 #include "engine/operators/ImageOperatorNetworkNode.h"
 #include "foundation/Image.h"
 #include "foundation/MipMappedImage.h"
+#include "foundation/ModificationClock.h"
 #include "foundation/TiledImage.h"
 
+#include <algorithm>
 #include <string>
 
 namespace ProcessingEngine
@@ -137,6 +139,15 @@ ImageOperatorNetwork::~ImageOperatorNetwork()
     boundaryNode->disconnectAll();
     boundaryNode.reset();
     operatorNodes.clear();
+}
+
+std::uint64_t ImageOperatorNetwork::getLastChange() const
+{
+    std::uint64_t latest = std::max(ImageOperator::getLastChange(), wiringChanged);
+    for (const auto& entry : operatorNodes)
+        if (const auto op = entry.second->getOperator())
+            latest = std::max(latest, op->getLastChange());
+    return latest;
 }
 
 bool ImageOperatorNetwork::isComplete()
@@ -283,6 +294,8 @@ void ImageOperatorNetwork::connectToInputSocket(unsigned networkInput,
                                                 const std::shared_ptr<ImageOperatorNetworkNode>& node,
                                                 unsigned nodeInput)
 {
+    // Counted before the checks: a refused edit at worst costs a run.
+    wiringChanged = ModificationClock::tick();
     requirePointer(node, kConnectToInputSocket);
     node->connectInput(boundaryNode, networkInput, nodeInput);
     enterNode(node);
@@ -330,6 +343,7 @@ void ImageOperatorNetwork::connectToOutputSocket(unsigned networkOutput,
                                                  const std::shared_ptr<ImageOperatorNetworkNode>& node,
                                                  unsigned nodeOutput)
 {
+    wiringChanged = ModificationClock::tick();
     requirePointer(node, kConnectToOutputSocket);
     node->connectOutput(nodeOutput, boundaryNode, networkOutput);
     enterNode(node);
@@ -376,6 +390,7 @@ void ImageOperatorNetwork::connectToOutputSocket(unsigned networkOutput, const s
 void ImageOperatorNetwork::connect(const std::shared_ptr<ImageOperatorNetworkNode>& source, unsigned output,
                                    const std::shared_ptr<ImageOperatorNetworkNode>& destination, unsigned input)
 {
+    wiringChanged = ModificationClock::tick();
     requirePointer(source, kConnect);
     requirePointer(destination, kConnect);
     source->connectOutput(output, destination, input);
@@ -429,6 +444,7 @@ void ImageOperatorNetwork::disconnectFromInputSocket(unsigned networkInput,
                                                      const std::shared_ptr<ImageOperatorNetworkNode>& node,
                                                      unsigned nodeInput)
 {
+    wiringChanged = ModificationClock::tick();
     requirePointer(node, kDisconnectFromInputSocket);
     node->disconnectInput(boundaryNode, networkInput, nodeInput);
     removeIfDisconnected(node);
@@ -478,6 +494,7 @@ void ImageOperatorNetwork::disconnectFromOutputSocket(unsigned networkOutput,
                                                       const std::shared_ptr<ImageOperatorNetworkNode>& node,
                                                       unsigned nodeOutput)
 {
+    wiringChanged = ModificationClock::tick();
     requirePointer(node, kDisconnectFromOutputSocket);
     node->disconnectOutput(nodeOutput, boundaryNode, networkOutput);
     removeIfDisconnected(node);
@@ -528,6 +545,7 @@ void ImageOperatorNetwork::disconnectFromOutputSocket(unsigned networkOutput,
 void ImageOperatorNetwork::disconnect(const std::shared_ptr<ImageOperatorNetworkNode>& source, unsigned output,
                                       const std::shared_ptr<ImageOperatorNetworkNode>& destination, unsigned input)
 {
+    wiringChanged = ModificationClock::tick();
     requirePointer(source, kDisconnect);
     requirePointer(destination, kDisconnect);
     source->disconnectOutput(output, destination, input);
@@ -537,6 +555,7 @@ void ImageOperatorNetwork::disconnect(const std::shared_ptr<ImageOperatorNetwork
 
 void ImageOperatorNetwork::disconnect(const std::shared_ptr<ImageOperator>& op)
 {
+    wiringChanged = ModificationClock::tick();
     const auto node = existingNodeOf(op);
     // The neighbours whose last link goes with this operator's leave the
     // network too, as they would when unlinked one by one.

@@ -97,6 +97,9 @@ public:
     void endProgressiveProcess() override;
     /// True for every image.
     bool canUseImage(Image* image) override;
+    /// The latest of the network's own parameters, its wiring (every edit
+    /// counts, also one that is refused) and every member operator's.
+    std::uint64_t getLastChange() const override;
 
     virtual void connectToInputSocket(unsigned networkInput, const std::shared_ptr<ImageOperatorNetworkNode>& node,
                                       unsigned nodeInput);
@@ -223,6 +226,8 @@ private:
                        Image** outputs);
 
     NodeMap operatorNodes;
+    /// The `ModificationClock` stamp of the latest wiring edit.
+    std::uint64_t wiringChanged = 0;
     std::shared_ptr<ImageOperatorNetworkNode> boundaryNode;
     bool progressiveRun = false;
     std::uint64_t evaluationPass = 0;

@@ -132,9 +132,15 @@ const void* UniformParameter::getData() const
     return storage.data();
 }
 
+std::uint64_t UniformParameter::getLastChange() const
+{
+    return linkedSource ? std::max(lastChange, linkedSource->getLastChange()) : lastChange;
+}
+
 void UniformParameter::markChanged()
 {
     changed = true;
+    lastChange = ModificationClock::tick();
     // A dependant's own markChanged may not touch this list (dependants are
     // linked to a root, which has no source), so walking it in place is safe.
     for (auto entry = dependants.begin(); entry != dependants.end();) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "foundation/EnableSharedFromThis.h"
+#include "foundation/ModificationClock.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +92,11 @@ public:
     int getSizeInBytes() const { return sizeInBytes; }
     int getBytesPerElement() const { return bytesPerElement; }
     bool hasChanged() const { return changed; }
+    /// The `ModificationClock` stamp of the latest write (of the source's,
+    /// for a linked parameter) or of construction. Unlike the changed flag it
+    /// is never cleared, so any number of readers can tell whether the value
+    /// changed since they last used it.
+    std::uint64_t getLastChange() const;
     /// The GPU form clears the flag once it has uploaded the value.
     void clearChanged() { changed = false; }
 
@@ -115,5 +122,6 @@ private:
     std::shared_ptr<UniformParameter> linkedSource;
     std::vector<std::weak_ptr<UniformParameter>> dependants;
     bool changed = true;
+    std::uint64_t lastChange = ModificationClock::tick();
 };
 } // namespace ProcessingEngine

@@ -166,3 +166,13 @@ TEST_F(CropOverlayGLTest, Draw_NothingWithoutARegion)
     for (unsigned x = 0; x < kWidth; x += 7)
       ASSERT_TRUE(isEmpty(pixelAt(*image, x, y))) << x << "," << y;
 }
+
+TEST_F(CropOverlayGLTest, Draw_ARegionOfWidthZeroStillShowsItsHandles)
+{
+  // Told directly: the project itself never keeps a region this thin.
+  layer->getCropOverlay()->cropRegionChanged(project.get(), 100, 50, 0, 120, false);
+  auto image = render();
+  // The left and right bars coincide at x 100, the corners run to the right.
+  EXPECT_TRUE(isHandle(pixelAt(*image, 100, 110)));
+  EXPECT_TRUE(isHandle(pixelAt(*image, 100, 140)));
+}

@@ -4,6 +4,8 @@
 #include "GUI/project/PreviewGLContext.h"
 #include "engine/operators/ImageOperator.h"
 #include "engine/operators/OperatorTestSupport.h"
+#include "engine/operators/UniformParameter.h"
+#include "engine/pixelprocessor/PPDataTypes.h"
 #include "foundation/Exception.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +27,24 @@ public:
                                           nullptr)
     {
     }
-    void processIOBuffers() override { ++runs; }
+    void processIOBuffers() override
+    {
+        ++runs;
+        if (failNext)
+        {
+            failNext = false;
+            throw Exception(ET_UNKNOWN, "the counting operator failed as asked");
+        }
+    }
     bool canUseImage(Image*) override { return true; }
+    /// Gives the operator one float parameter, as a filter's matrix.
+    void addParameter()
+    {
+        uniformParameterList().push_back(std::make_shared<ProcessingEngine::UniformParameter>(
+            1, "gain", ProcessingEngine::PPDT_SCALAR, 1, ProcessingEngine::PPET_FLOAT));
+    }
     int runs = 0;
+    bool failNext = false;
 };
 
 struct RecordingDisplay : GUI::IPCPreviewUpdateListener
@@ -151,6 +168,61 @@ TEST(ImagePreviewControllerTest, ANetworkOfTheSameShapeKeepsTheImages)
     controller.attachOutputImage(0, std::make_shared<StubImage>(8, 4));
     controller.processFullImage();
     EXPECT_EQ(same->runs, 2);
+}
+
+TEST(ImagePreviewControllerTest, ProcessIfChangedRunsOnlyAfterAChange)
+{
+    RecordingDisplay display;
+    ImagePreviewController controller(&display, nullptr);
+    auto network = std::make_shared<CountingOperator>(1, 1);
+    network->addParameter();
+    auto input = std::make_shared<StubImage>(8, 4);
+    auto output = std::make_shared<StubImage>(8, 4);
+    controller.setTargetNetwork(network);
+    controller.attachInputImage(0, input);
+    controller.attachOutputImage(0, output);
+    const float gain = 2.0f;
+
+    // Each step, then whether processFullImageIfChanged ran the network (and
+    // told the display) after it.
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        bool runs;
+    };
+    const Step steps[] = {
+        {"never processed", [] {}, true},
+        {"nothing changed", [] {}, false},
+        {"a parameter written", [&] { network->getUniformParameter(0u)->setAll(&gain); }, true},
+        {"the input written", [&] { input->lock(LT_EXCLUSIVE); input->unlock(LT_EXCLUSIVE); }, true},
+        {"the input only read", [&] { input->lock(LT_SHARED); input->unlock(LT_SHARED); }, false},
+        {"the output written: it is the controller's own", [&] {
+             output->lock(LT_EXCLUSIVE);
+             output->unlock(LT_EXCLUSIVE);
+         }, false},
+        {"an explicit run in between", [&] { controller.processFullImage(); }, false},
+        {"another input attached", [&] { controller.attachInputImage(0, std::make_shared<StubImage>(8, 4)); }, true},
+        {"the output attached again", [&] { controller.attachOutputImage(0, output); }, true},
+        {"the same network set again", [&] { controller.setTargetNetwork(network); }, true},
+        {"the run failed", [&] {
+             network->failNext = true;
+             const float other = 3.0f;
+             network->getUniformParameter(0u)->setAll(&other);
+             EXPECT_THROW(controller.processFullImageIfChanged(), Exception);
+         }, true},
+        {"nothing changed after the repeat", [] {}, false},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const int runs = network->runs;
+        const std::size_t updates = display.updates.size();
+        EXPECT_EQ(controller.processFullImageIfChanged(), step.runs);
+        EXPECT_EQ(network->runs - runs, step.runs ? 1 : 0);
+        EXPECT_EQ(display.updates.size() - updates, step.runs ? 1u : 0u);
+    }
 }
 
 } // namespace

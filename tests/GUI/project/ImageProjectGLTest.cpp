@@ -1,3 +1,4 @@
+#include "GUI/project/IPCPreviewUpdateListener.h"
 #include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/ImageSaveFormats.h"
@@ -357,3 +358,64 @@ TEST_F(ImageProjectGLTest, JPEGOpenAndSave_KeepTheGeneralLoadersPixelsAndEncoder
             expectPixel(*png, x, y, readPixel(loaded, x, y), 0);
     EXPECT_TRUE(prompt->errors.empty());
 }
+
+namespace
+{
+/// Counts the controller's runs: it tells its listeners once per run.
+struct RunCounter : GUI::IPCPreviewUpdateListener
+{
+    int runs = 0;
+    void previewUpdated(int, int, int, int, int) override { ++runs; }
+};
+
+TEST_F(ImageProjectGLTest, JPEGSave_RunsTheFilterOnlyAfterAChangeAndNeverSavesStalePixels)
+{
+    RunCounter counter;
+    controller->addPreviewUpdateListener(&counter);
+    connectAndOpen();
+    controller->processFullImage();
+    const auto bytesOfFile = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // The general road after an explicit run: the output read back whole
+    // and encoded by saveToMemory.
+    const auto freshBytes = [&] {
+        controller->processFullImage();
+        auto flat = std::dynamic_pointer_cast<ImageCPU>(project->renderImage(ImageProject::RK_CPU, false));
+        auto file = flat->saveToMemory(FIF_JPEG, 0);
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        FreeImage_AcquireMemory(file->getMemory(), &data, &size);
+        return std::vector<char>(data, data + size);
+    };
+    const auto save = [&](const char* name) {
+        const std::string target = (folder / name).string();
+        prompt->saveChoices.push_back({target, GUI::ImageSaveFormats::kJPEGIndex});
+        EXPECT_TRUE(project->save(true));
+        return bytesOfFile(target);
+    };
+
+    // The output is current: the save reads it as it is.
+    int runs = counter.runs;
+    const std::vector<char> unchanged = save("unchanged.jpg");
+    EXPECT_EQ(counter.runs, runs);
+    EXPECT_EQ(unchanged, freshBytes());
+
+    // An adjustment nobody processed yet: the save runs the filter first.
+    colour.setSaturation(0.3f);
+    colour.setBrightness(0.1f);
+    runs = counter.runs;
+    const std::vector<char> adjusted = save("adjusted.jpg");
+    EXPECT_EQ(counter.runs, runs + 1);
+    EXPECT_NE(adjusted, unchanged);
+    EXPECT_EQ(adjusted, freshBytes());
+
+    // Saved again without a change: no further run, the same file.
+    runs = counter.runs;
+    EXPECT_EQ(save("again.jpg"), adjusted);
+    EXPECT_EQ(counter.runs, runs);
+    EXPECT_TRUE(prompt->errors.empty());
+    controller->removePreviewUpdateListener(&counter);
+}
+} // namespace

@@ -1,4 +1,6 @@
 #include "engine/operators/ImageOperatorNetwork.h"
+#include "engine/operators/UniformParameter.h"
+#include "engine/pixelprocessor/PPDataTypes.h"
 
 #include "NetworkTestOperators.h"
 #include "engine/operators/ImageOperatorNetworkConnection.h"
@@ -420,6 +422,49 @@ TEST(ImageOperatorNetwork, RemovingAnOperatorUnlinksEveryDestination)
     EXPECT_EQ(f.network->findNode(c), nullptr);
     EXPECT_EQ(f.network->findNode(d), nullptr);
     EXPECT_EQ(f.network->getNumOperators(), 1u);
+}
+
+/// A member operator with one float parameter, as a filter's matrix.
+class ParameterisedOperator : public NetworkTestOperator
+{
+public:
+    explicit ParameterisedOperator(NetworkCallLog* log) : NetworkTestOperator("P", 2, 1, log, true, nullptr)
+    {
+        uniformParameterList().push_back(std::make_shared<UniformParameter>(1, "gain", PPDT_SCALAR, 1, PPET_FLOAT));
+    }
+};
+
+TEST(ImageOperatorNetwork, LastChangeFollowsMemberParametersAndWiring)
+{
+    WiringFixture f;
+    const auto member = std::make_shared<ParameterisedOperator>(&f.log);
+    f.network->connect(f.a, 0u, member, 0u);
+    const float gain = 1.5f;
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        bool changes;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false},
+        {"a member's parameter written", [&] { member->getUniformParameter(0u)->setAll(&gain); }, true},
+        {"a parameter of an operator outside the network", [&] {
+             ParameterisedOperator outside(&f.log);
+             outside.getUniformParameter(0u)->setAll(&gain);
+         }, false},
+        {"a link added", [&] { f.network->connect(f.a, 0u, member, 1u); }, true},
+        {"a link removed", [&] { f.network->disconnect(f.a, 0u, member, 1u); }, true},
+        {"an operator removed", [&] { f.network->disconnect(member); }, true},
+        {"the removed operator's parameter written", [&] { member->getUniformParameter(0u)->setAll(&gain); },
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::uint64_t before = f.network->getLastChange();
+        step.change();
+        EXPECT_EQ(f.network->getLastChange() > before, step.changes);
+    }
 }
 
 TEST(ImageOperatorNetwork, NodeLinkLookupsRefuseMissingSockets)

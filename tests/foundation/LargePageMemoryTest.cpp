@@ -1,0 +1,116 @@
+#include "foundation/LargePageMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using ProcessingEngine::LargePageMemory::restartWanted;
+using ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful;
+using ProcessingEngine::LargePageMemory::tunablesWithHugePages;
+
+namespace
+{
+/// A restarted copy of this test program reports what it started with (its
+/// GLIBC_TUNABLES and arguments) to the file named by this variable and
+/// ends before any test runs.
+constexpr const char* kProbeVariable = "LUMARET_LARGE_PAGE_PROBE";
+
+[[maybe_unused]] const bool probed = [] {
+    const char* probeFile = std::getenv(kProbeVariable);
+    if (!probeFile)
+        return false;
+    std::ifstream cmdline("/proc/self/cmdline");
+    std::string arguments((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    std::ofstream(probeFile) << (tunables ? tunables : "(unset)") << "\n" << arguments.substr(arguments.find('\0') + 1);
+    std::_Exit(0);
+}();
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+/// Runs `restartWithHugePagesIfUseful` in a child started with `tunables`
+/// (null: unset); answers the probe file's text, or "" when the child went
+/// on without restarting.
+std::string restartChild(const char* tunables)
+{
+    char probe[] = "/tmp/lumaret-large-page-XXXXXX";
+    const int fd = ::mkstemp(probe);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(kProbeVariable, probe, 1);
+        if (tunables)
+            ::setenv("GLIBC_TUNABLES", tunables, 1);
+        else
+            ::unsetenv("GLIBC_TUNABLES");
+        char self[] = "self";
+        char first[] = "alpha";
+        char second[] = "two words";
+        char* argv[] = {self, first, second, nullptr};
+        restartWithHugePagesIfUseful(argv);
+        std::_Exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string text = readFile(probe);
+    std::remove(probe);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), text.empty() ? 3 : 0);
+    return text;
+}
+} // namespace
+
+TEST(LargePageMemory, RestartWanted_OnlyWhenHugePagesAreOnRequestAndTheUserSetNothing)
+{
+    struct Case
+    {
+        const char* kernelMode;
+        const char* tunables;
+        bool wanted;
+    } cases[] = {
+        {"always [madvise] never\n", nullptr, true},
+        {"always [madvise] never\n", "", true},
+        {"always [madvise] never\n", "glibc.malloc.arena_max=2", true},
+        {"always [madvise] never\n", "glibc.malloc.hugetlb=0", false},
+        {"always [madvise] never\n", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2", false},
+        {"[always] madvise never\n", nullptr, false},
+        {"always madvise [never]\n", nullptr, false},
+        {"", nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(restartWanted(c.kernelMode, c.tunables), c.wanted)
+            << c.kernelMode << " / " << (c.tunables ? c.tunables : "(unset)");
+}
+
+TEST(LargePageMemory, TunablesWithHugePages_KeepsTheUsersOwnSettings)
+{
+    EXPECT_EQ(tunablesWithHugePages(nullptr), "glibc.malloc.hugetlb=1");
+    EXPECT_EQ(tunablesWithHugePages(""), "glibc.malloc.hugetlb=1");
+    EXPECT_EQ(tunablesWithHugePages("glibc.malloc.arena_max=2"), "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
+}
+
+TEST(LargePageMemory, Restart_StartsTheSameProgramWithItsArgumentsAndTheSetting)
+{
+    const std::string mode = readFile("/sys/kernel/mm/transparent_hugepage/enabled");
+    const std::string text = restartChild(nullptr);
+    if (restartWanted(mode, nullptr))
+        EXPECT_EQ(text, std::string("glibc.malloc.hugetlb=1\nalpha") + '\0' + "two words" + '\0');
+    else
+        EXPECT_EQ(text, "") << "restarted although the kernel's mode is " << mode;
+}
+
+TEST(LargePageMemory, Restart_NeverWhenTheUserChoseTheSetting)
+{
+    EXPECT_EQ(restartChild("glibc.malloc.hugetlb=0"), "");
+}
