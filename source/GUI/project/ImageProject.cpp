@@ -149,9 +149,10 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
     std::shared_ptr<TiledImageGPU> gpuLevel0;
     std::shared_ptr<TiledImageGPU> preparedOutput;
     // A JPEG photograph is decoded and uploaded a band at a time, in
-    // parallel, and the output buffer is made while the decoder works; every
-    // other file, and any JPEG that road does not take, goes through the
-    // general loader.
+    // parallel, and the output buffer is made while the OpenGL thread would
+    // wait for the decoder (or, when uploads are the slower, after them);
+    // every other file, and any JPEG that road does not take, goes through
+    // the general loader.
     const auto prepareOutput = [this, &preparedOutput](unsigned width, unsigned height) {
         if (!previewController)
             return;
