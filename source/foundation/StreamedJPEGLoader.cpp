@@ -44,14 +44,6 @@ constexpr int kMostScans = 500;
 /// have a byte for every few pixels.
 constexpr std::uint64_t kMostPixelsPerByte = 64;
 
-/// Thrown inside `load` when the decoder gave up: the caller's general path
-/// takes over.
-class DecodeAbandoned : public Exception
-{
-public:
-    DecodeAbandoned() : Exception(ET_UNKNOWN, "ProcessingEngine::StreamedJPEGLoader: decoding abandoned") {}
-};
-
 /// The decompressor and its file. libjpeg reports errors through
 /// `errorExit`, which jumps back to the `guarded` call that started the
 /// library call (the frames it skips are libjpeg's and a lambda's without
@@ -287,34 +279,17 @@ public:
     Streaming(const Streaming&) = delete;
     Streaming& operator=(const Streaming&) = delete;
 
-    /// Hands every decoded band, top band first, to `use(band, rows, bottom)`:
-    /// the band's `rows` rows are its top memory rows (from `bandRows - rows`
-    /// up) and hold the picture rows from `bottom` up; a band goes back to
-    /// the worker once `use` returns. Stops after `rowsWanted` rows from the
-    /// picture's top; false when the decoder gave up first.
-    template <class Use>
-    bool takeRows(unsigned rowsWanted, Use use)
-    {
-        while (rowsFromTop < rowsWanted) {
-            unsigned rows = 0;
-            ImageCPU* band = exchange.takeFilled(rows);
-            if (!band)
-                return false;
-            const unsigned bottom = height - rowsFromTop - rows;
-            use(*band, rows, bottom);
-            rowsFromTop += rows;
-            exchange.giveFree(band);
-        }
-        return true;
-    }
     enum class Band
     {
         TAKEN,
         NOT_YET,
         NONE_TO_COME
     };
-    /// The next band as `takeRows` hands it on, waiting for it or (without
-    /// `wait`) only when it is already decoded.
+    /// The next decoded band, top band first, handed to `use(band, rows,
+    /// bottom)`: the band's `rows` rows are its top memory rows (from
+    /// `bandRows - rows` up) and hold the picture rows from `bottom` up; the
+    /// band goes back to the worker once `use` returns. Waits for it, or
+    /// (without `wait`) takes it only when it is already decoded.
     template <class Use>
     Band takeBand(bool wait, Use use)
     {
@@ -458,44 +433,12 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
                               std::shared_ptr<TiledImageGPU>& gpu,
                               const std::function<void(unsigned width, unsigned height)>& whileDecoding)
 {
-    Decoder decoder;
-    if (!openDecoder(utf8Path, decoder))
-        return false;
-    Streaming streaming(decoder);
-    const unsigned width = streaming.width;
-    const unsigned height = streaming.height;
-    auto tiledCPU = std::make_shared<TiledImageCPU>(width, height, PF_BGR, PET_UINT8, nullptr, nullptr);
-
-    // A progressive file gives its first rows only once all of it is read:
-    // time enough for the caller's own preparations.
-    if (whileDecoding)
-        whileDecoding(width, height);
-
-    const unsigned stepY = tiledCPU->getStepY();
-    std::shared_ptr<TiledImageGPU> tiledGPU;
-    try {
-        tiledGPU = std::make_shared<TiledImageGPU>(*tiledCPU, [&](std::uint32_t row) {
-            // Every picture row from this tile row's first up must be in.
-            const bool taken = streaming.takeRows(height - row * stepY, [&](ImageCPU& band, unsigned rows,
-                                                                            unsigned bottom) {
-                tiledCPU->copyRegion(band, 0, static_cast<int>(streaming.bandRows - rows), static_cast<int>(width),
-                                     static_cast<int>(rows), 0, static_cast<int>(bottom));
-            });
-            if (!taken)
-                throw DecodeAbandoned();
-        });
-    } catch (const DecodeAbandoned&) {
-        return false;
-    }
-    if (!streaming.finish())
-        return false;
-    cpu = std::move(tiledCPU);
-    gpu = std::move(tiledGPU);
-    return true;
+    return load(utf8Path, gpu, whileDecoding, &cpu);
 }
 
 bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,
-                              const std::function<void(unsigned width, unsigned height)>& whileDecoding)
+                              const std::function<void(unsigned width, unsigned height)>& whileDecoding,
+                              std::shared_ptr<TiledImageCPU>* cpu)
 {
     Decoder decoder;
     if (!openDecoder(utf8Path, decoder))
@@ -518,9 +461,21 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
         for (; rowsMade < tileRows - lowest; ++rowsMade)
             tiledGPU->makeTileRow(tileRows - 1 - rowsMade);
     };
+    // The copy in main memory, when asked for, is made in a wait as well (or
+    // when the first band comes first) and gets each band as it is uploaded.
+    std::shared_ptr<TiledImageCPU> tiledCPU;
+    const auto makeCPUCopy = [&] {
+        if (cpu && !tiledCPU)
+            tiledCPU = std::make_shared<TiledImageCPU>(width, height, PF_BGR, PET_UINT8, nullptr, nullptr);
+    };
     const auto upload = [&](ImageCPU& band, unsigned rows, unsigned bottom) {
         makeRowsDownTo(lowestTileRowOf(bottom, tiledGPU->getStepY(), tiledGPU->getOverlap(), tileRows, height));
         uploadBand(*tiledGPU, band, streaming.bandRows, rows, bottom, height);
+        if (cpu) {
+            makeCPUCopy();
+            tiledCPU->copyRegion(band, 0, static_cast<int>(streaming.bandRows - rows), static_cast<int>(width),
+                                 static_cast<int>(rows), 0, static_cast<int>(bottom));
+        }
     };
     bool prepared = !whileDecoding;
     while (!streaming.allRowsTaken()) {
@@ -531,6 +486,8 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
             continue;
         if (rowsMade < tileRows) {
             makeRowsDownTo(tileRows - rowsMade - 1);
+        } else if (cpu && !tiledCPU) {
+            makeCPUCopy();
         } else if (!prepared) {
             prepared = true;
             whileDecoding(width, height);
@@ -542,6 +499,8 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
         whileDecoding(width, height);
     if (!streaming.finish())
         return false;
+    if (cpu)
+        *cpu = std::move(tiledCPU);
     gpu = std::move(tiledGPU);
     return true;
 }

@@ -320,8 +320,9 @@ TEST_F(StreamedJPEGLoaderGLTest, LoadWithoutCPUCopy_LeavesOtherFilesToTheGeneral
         EXPECT_FALSE(gpu);
         // A file refused from its header never tells its size; a damaged one
         // may, as long as the damage is not read yet.
-        if (row.name != std::string("truncated progressive"))
+        if (row.name != std::string("truncated progressive")) {
             EXPECT_FALSE(told);
+        }
     }
 }
 } // namespace

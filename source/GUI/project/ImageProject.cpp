@@ -146,6 +146,7 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
     close(true);
 
     makeContextCurrent();
+    std::shared_ptr<TiledImageCPU> tiledSource;
     std::shared_ptr<TiledImageGPU> gpuLevel0;
     std::shared_ptr<TiledImageGPU> preparedOutput;
     // A JPEG photograph is decoded and uploaded a band at a time, in
@@ -161,10 +162,9 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
             for (std::uint32_t column = 0; column < preparedOutput->getColumns(); ++column)
                 preparedOutput->allocateTile(column, row);
     };
-    if (!ProcessingEngine::StreamedJPEGLoader::load(newPath, gpuLevel0, prepareOutput))
+    if (!ProcessingEngine::StreamedJPEGLoader::load(newPath, gpuLevel0, prepareOutput, &tiledSource))
     {
         preparedOutput.reset();
-        std::shared_ptr<TiledImageCPU> tiledSource;
         try
         {
             ImageCPU loaded(newPath);
@@ -177,14 +177,13 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
         }
         gpuLevel0 = std::make_shared<TiledImageGPU>(*tiledSource);
     }
-    // The picture is kept on the graphics card alone: every reader of the
-    // source (the operators, the display, the save) reads it there, and a
-    // CPU copy would hold three more bytes a pixel for nobody.
+    auto source = std::make_shared<MipMappedImage>(tiledSource);
     auto sourceGPU = std::make_shared<MipMappedImage>(gpuLevel0);
     sourceSyncGroup->setImageCPU(nullptr);
     sourceSyncGroup->setImageGPU(nullptr);
+    sourceSyncGroup->setImageCPU(source);
     sourceSyncGroup->setImageGPU(sourceGPU);
-    sourceImage = sourceGPU;
+    sourceImage = source;
     sourceImageGPU = sourceGPU;
     if (preparedOutput && preparedOutput->getPixelFormat() == sourceGPU->getPixelFormat()
         && preparedOutput->getPixelElementType() == sourceGPU->getPixelElementType())

@@ -31,9 +31,9 @@ class PreviewGLContext;
 class UndoStackEntry;
 
 /// The one open photograph: it opens and closes image files, asks about
-/// unsaved changes, keeps the source image (an opened file as a tiled,
-/// mip-mapped GPU image alone, which `getSourceImage` and
-/// `getSourceImageGPU` both give) and the processed GPU output, hands them with the colour operator network to the preview
+/// unsaved changes, keeps the source image (a tiled CPU copy and a tiled GPU
+/// copy, both mip-mapped, tied by one sync group) and the processed GPU
+/// output, hands them with the colour operator network to the preview
 /// controller, renders the full corrected image and saves it, and holds the
 /// output geometry: crop region, scale, rotation, output size and aspect
 /// ratio, each setter recording one pending undo entry per edit.
