@@ -11,10 +11,22 @@
 //   ImageProjectRoadBench road PICTURE OUTPUT     one open -> adjustment -> save,
 //                                                 for whole-process timing
 //   ImageProjectRoadBench open PICTURE            open and first preview only
+//                                                 (prints the seconds of each)
 //   ImageProjectRoadBench decode PICTURE          the general loader alone
+//   ImageProjectRoadBench codec PICTURE           the codec alone (libjpeg-turbo
+//                                                 in process; prints its seconds)
+//   ImageProjectRoadBench figures RUNS PICTURE... for each picture, medians of
+//                                                 RUNS fresh processes: codec
+//                                                 alone, open and first preview
+//                                                 (and their ratio), the open's
+//                                                 and the road's resident peaks
+//                                                 against 16 and 10 bytes a pixel
+//                                                 plus 64 MB (LUMARET_BENCH_BEFORE:
+//                                                 another build's figures too)
 //   ImageProjectRoadBench make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]
 //                                                 a resampled JPEG (quality 100)
 //                                                 of about that many megapixels
+//                                                 (0: the picture's own size)
 // The per-stage peak is the process's resident peak while the stage ran
 // (the kernel's high-water mark, reset before each stage).
 
@@ -36,12 +48,18 @@
 #include <FreeImage.h>
 #include <GL/glew.h>
 
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
 #include <functional>
@@ -204,6 +222,46 @@ struct Road
     }
 };
 
+/// The codec alone: libjpeg-turbo decodes the file in this process into one
+/// buffer, rows handed over in bands of 128 as the streamed loader's worker
+/// asks for them (blue first, the accurate integer transform, smooth chroma
+/// upsampling). Returns the pixels' byte count; exits on a damaged file.
+std::size_t decodeWithCodec(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::exit(1);
+    }
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGR;
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&info);
+    const std::size_t pitch = std::size_t{3} * info.output_width;
+    const std::size_t bytes = pitch * info.output_height;
+    // Not zero-filled: every byte is written by the decoder.
+    std::unique_ptr<JSAMPLE[]> pixels(new JSAMPLE[bytes]);
+    std::vector<JSAMPROW> rows(128);
+    while (info.output_scanline < info.output_height) {
+        const unsigned count = std::min<unsigned>(128, info.output_height - info.output_scanline);
+        for (unsigned i = 0; i < count; ++i)
+            rows[i] = pixels.get() + (info.output_scanline + i) * pitch;
+        unsigned done = 0;
+        while (done < count)
+            done += jpeg_read_scanlines(&info, rows.data() + done, count - done);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return bytes;
+}
+
 void writeFile(InRAMImageFile& file, const std::string& target)
 {
     BYTE* data = nullptr;
@@ -222,9 +280,11 @@ int runStages(const std::string& path, int runs)
     double megapixels = 0.0;
     const std::string target = "/tmp/lumaret-road-bench-" + std::to_string(::getpid()) + ".jpg";
     for (int run = 0; run < runs; ++run) {
-        // The codecs alone, as the loader and the saver call them.
+        // The codecs alone, as the loader and the saver call them; and the
+        // general loader (a child process decodes, as for every format).
+        figures.time("decode alone (codec, in process)", [&] { decodeWithCodec(path); });
         std::shared_ptr<ImageCPU> decoded;
-        figures.time("decode alone (ImageCPU load)", [&] { decoded = std::make_shared<ImageCPU>(path); });
+        figures.time("general loader (ImageCPU load)", [&] { decoded = std::make_shared<ImageCPU>(path); });
         megapixels = decoded->getWidth() * double(decoded->getHeight()) / 1e6;
         {
             FIBITMAP* bitmap = decoded->getBitmap();
@@ -308,12 +368,158 @@ int runRoad(const std::string& path, const std::string& target, Clock::time_poin
     return saved ? 0 : 1;
 }
 
+/// Open and the first preview; prints "open S preview S" (seconds of each).
 int runOpen(const std::string& path)
 {
     Road road;
+    const auto start = Clock::now();
     road.open(path);
+    glFinish();
+    const auto opened = Clock::now();
     road.preview();
     glFinish();
+    const auto shown = Clock::now();
+    std::printf("open %.4f preview %.4f\n", std::chrono::duration<double>(opened - start).count(),
+                std::chrono::duration<double>(shown - opened).count());
+    return 0;
+}
+
+/// The codec alone in a process of its own; prints "decode S".
+int runCodec(const std::string& path)
+{
+    const auto start = Clock::now();
+    decodeWithCodec(path);
+    std::printf("decode %.4f\n", std::chrono::duration<double>(Clock::now() - start).count());
+    return 0;
+}
+
+struct ChildRun
+{
+    std::string output;
+    double peakMiB = 0.0; // the child's resident peak
+    double wallSeconds = 0.0;
+};
+
+/// Runs `program` (by default this program again) with `arguments` (a fresh
+/// process, as a user starting Lumaret would have: empty pools, a new heap)
+/// and collects what it prints and its resident peak. Exits when the child
+/// fails.
+ChildRun runChild(const std::vector<std::string>& arguments, const std::string& program = "/proc/self/exe")
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        std::exit(1);
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeEnds[1], 1);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        std::vector<char*> argv;
+        std::string self = program;
+        argv.push_back(self.data());
+        std::vector<std::string> copies = arguments;
+        for (std::string& argument : copies)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    ChildRun run;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, static_cast<std::size_t>(count));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peakMiB = usage.ru_maxrss / 1024.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s %s failed\n", arguments[0].c_str(), arguments[1].c_str());
+        std::exit(1);
+    }
+    return run;
+}
+
+/// The figure after `key` in a child's output line.
+double field(const std::string& output, const std::string& key)
+{
+    const std::size_t at = output.find(key + " ");
+    return at == std::string::npos ? -1.0 : std::atof(output.c_str() + at + key.size() + 1);
+}
+
+/// Medians of one program's open and road figures.
+struct OpenFigures
+{
+    std::vector<double> open, preview, total, openPeak, roadPeak, roadWall;
+
+    void add(const std::string& program, const std::string& picture, const std::string& target)
+    {
+        const ChildRun opened = runChild({"open", picture}, program);
+        open.push_back(field(opened.output, "open"));
+        preview.push_back(field(opened.output, "preview"));
+        total.push_back(open.back() + preview.back());
+        openPeak.push_back(opened.peakMiB);
+        const ChildRun road = runChild({"road", picture, target}, program);
+        roadPeak.push_back(road.peakMiB);
+        roadWall.push_back(road.wallSeconds);
+    }
+
+    void print(const char* label, double pixels, double decode) const
+    {
+        const double mib = 1024.0 * 1024.0;
+        const double t = Figures::median(total);
+        const double openMiB = Figures::median(openPeak);
+        const double roadMiB = Figures::median(roadPeak);
+        std::printf("  %-8s %8.3f %8.3f %9.3f %8.2f | %9.1f %9.1f | %9.1f %9.1f %8.3f\n", label,
+                    Figures::median(open), Figures::median(preview), t, t / decode, openMiB, (16.0 * pixels + 64e6) / mib,
+                    roadMiB, (10.0 * pixels + 64e6) / mib, Figures::median(roadWall));
+        std::printf("  %-8s ms/MP open+preview %.1f; peak B/px (after 64 MB): open %.2f, road %.2f\n", "",
+                    1000.0 * t / (pixels / 1e6), (openMiB * mib - 64e6) / pixels, (roadMiB * mib - 64e6) / pixels);
+    }
+};
+
+/// Open -> first preview against the codec alone, and the resident peaks of
+/// the open and of the whole road against their budgets, for each picture;
+/// every figure a median of `runs` fresh processes, run in turns. With
+/// LUMARET_BENCH_BEFORE naming another build of this program, its open and
+/// road run in the same turns and are printed below ("before").
+int runOpenFigures(int runs, const std::vector<std::string>& pictures)
+{
+    const std::string target = "/tmp/lumaret-road-bench-" + std::to_string(::getpid()) + ".jpg";
+    const char* before = std::getenv("LUMARET_BENCH_BEFORE");
+    std::printf("  %-8s %8s %8s %9s %8s | %9s %9s | %9s %9s %8s\n", "", "open s", "preview", "open+pre",
+                "/decode", "open MiB", "budget", "road MiB", "budget", "road s");
+    for (const std::string& picture : pictures) {
+        std::vector<double> decode;
+        OpenFigures now;
+        OpenFigures then;
+        for (int run = 0; run < runs; ++run) {
+            decode.push_back(field(runChild({"codec", picture}).output, "decode"));
+            now.add("/proc/self/exe", picture, target);
+            if (before)
+                then.add(before, picture, target);
+        }
+        std::remove(target.c_str());
+        int width = 0;
+        int height = 0;
+        if (FIBITMAP* header = FreeImage_Load(FIF_JPEG, picture.c_str(), FIF_LOAD_NOPIXELS)) {
+            width = static_cast<int>(FreeImage_GetWidth(header));
+            height = static_cast<int>(FreeImage_GetHeight(header));
+            FreeImage_Unload(header);
+        }
+        const double pixels = double(width) * height;
+        const double d = Figures::median(decode);
+        std::printf("%s: %d x %d (%.2f MP), %d runs; decode alone (codec) %.3f s, %.1f ms/MP\n", picture.c_str(), width,
+                    height, pixels / 1e6, runs, d, 1000.0 * d / (pixels / 1e6));
+        now.print("now", pixels, d);
+        if (before)
+            then.print("before", pixels, d);
+        std::fflush(stdout);
+    }
     return 0;
 }
 
@@ -324,12 +530,15 @@ int makePicture(const std::string& path, double megapixels, const std::string& t
     FIBITMAP* source = FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), JPEG_ACCURATE);
     if (!source)
         return 1;
-    const double factor =
-        std::sqrt(megapixels * 1e6 / (double(FreeImage_GetWidth(source)) * FreeImage_GetHeight(source)));
+    // 0 megapixels: the picture's own size, a re-encoding of it.
+    const double factor = megapixels > 0.0 ? std::sqrt(megapixels * 1e6 / (double(FreeImage_GetWidth(source)) *
+                                                                         FreeImage_GetHeight(source)))
+                                           : 1.0;
     const int w = std::max(1, int(std::lround(FreeImage_GetWidth(source) * factor)));
     const int h = std::max(1, int(std::lround(FreeImage_GetHeight(source) * factor)));
-    FIBITMAP* scaled = FreeImage_Rescale(source, w, h, FILTER_CATMULLROM);
-    FreeImage_Unload(source);
+    FIBITMAP* scaled = megapixels > 0.0 ? FreeImage_Rescale(source, w, h, FILTER_CATMULLROM) : source;
+    if (scaled != source)
+        FreeImage_Unload(source);
     if (!scaled)
         return 1;
     const int flags = JPEG_QUALITYSUPERB | (baseline ? 0 : JPEG_PROGRESSIVE);
@@ -342,6 +551,7 @@ int makePicture(const std::string& path, double megapixels, const std::string& t
 int usage()
 {
     std::fprintf(stderr, "usage: ImageProjectRoadBench stages PICTURE [RUNS] | road PICTURE OUTPUT | open PICTURE | decode PICTURE |"
+                         " codec PICTURE | figures RUNS PICTURE... |"
                          " make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]\n");
     return 2;
 }
@@ -356,6 +566,11 @@ int main(int argc, char** argv)
         return usage();
     const std::string mode = argv[1];
     const std::string path = argv[2];
+    if (mode == "figures")
+        return argc >= 4 ? runOpenFigures(std::max(1, std::atoi(argv[2])), std::vector<std::string>(argv + 3, argv + argc))
+                         : usage();
+    if (mode == "codec")
+        return runCodec(path);
     if (mode == "make")
         return argc >= 5 ? makePicture(path, std::atof(argv[3]), argv[4], argc >= 6 && std::string(argv[5]) == "baseline")
                          : usage();

@@ -288,13 +288,15 @@ void MipMappedImage::downsampleThroughScratch(TiledImage& source, TiledImage& de
                                               std::uint32_t y0, std::uint32_t x1, std::uint32_t y1)
 {
     // The source is resampled to exactly twice the destination's resolution,
-    // then halved as an even level would be. Tile by tile, so the scratch
-    // image never exceeds twice a destination tile; each destination tile
-    // receives its own part, the borders follow through the refresh.
+    // then halved as an even level would be. A quarter of a destination tile
+    // at a time, so the scratch image (of floats, four times the bytes of a
+    // picture pixel) never exceeds one tile: a whole tile's scratch would hold
+    // four, made on the first draw of a picture of odd size. Each destination
+    // tile receives its own parts, the borders follow through the refresh.
     const double rx = double(destination.getWidth()) / source.getWidth();
     const double ry = double(destination.getHeight()) / source.getHeight();
-    const std::uint32_t stepX = destination.getStepX();
-    const std::uint32_t stepY = destination.getStepY();
+    const std::uint32_t stepX = std::max<std::uint32_t>(1, destination.getStepX() / 2);
+    const std::uint32_t stepY = std::max<std::uint32_t>(1, destination.getStepY() / 2);
     const std::shared_ptr<TiledImageGPU> work =
         getScratchImage(2 * std::min(stepX, x1 - x0), 2 * std::min(stepY, y1 - y0));
     try {

@@ -1,7 +1,11 @@
 #include "foundation/StreamedJPEGLoader.h"
 
 #include "foundation/Exception.h"
+#include "foundation/GLAttribScope.h"
+#include "foundation/GLException.h"
+#include "foundation/GLSupport.h"
 #include "foundation/ImageCPU.h"
+#include "foundation/ImageGPU.h"
 #include "foundation/ImageFileReader.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
@@ -39,14 +43,6 @@ constexpr int kMostScans = 500;
 /// must not make this process take the memory of a huge picture. Photographs
 /// have a byte for every few pixels.
 constexpr std::uint64_t kMostPixelsPerByte = 64;
-
-/// Thrown inside `load` when the decoder gave up: the caller's general path
-/// takes over.
-class DecodeAbandoned : public Exception
-{
-public:
-    DecodeAbandoned() : Exception(ET_UNKNOWN, "ProcessingEngine::StreamedJPEGLoader: decoding abandoned") {}
-};
 
 /// The decompressor and its file. libjpeg reports errors through
 /// `errorExit`, which jumps back to the `guarded` call that started the
@@ -106,8 +102,6 @@ struct Decoder
 class BandExchange
 {
 public:
-    explicit BandExchange(std::vector<ImageCPU*> bands) : free(bands.begin(), bands.end()) {}
-
     /// A free band for the worker; null once the load is stopped.
     ImageCPU* takeFree()
     {
@@ -126,10 +120,15 @@ public:
         changed.notify_all();
     }
     /// The next filled band; null when the worker failed (or stopped) first.
-    ImageCPU* takeFilled(unsigned& rows)
+    /// Without `wait`, also null when no band is filled yet, `over` telling
+    /// the two apart.
+    ImageCPU* takeFilled(unsigned& rows, bool wait = true, bool* over = nullptr)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return !filled.empty() || failed || stopped; });
+        if (wait)
+            changed.wait(lock, [&] { return !filled.empty() || failed || stopped; });
+        if (over)
+            *over = filled.empty() && (failed || stopped);
         if (filled.empty())
             return nullptr;
         ImageCPU* band = filled.front().first;
@@ -171,11 +170,19 @@ private:
 };
 
 /// Decodes every row into bands, top row first; each band is filled from its
-/// top row (the last in memory) down. Runs on the worker thread.
-void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows)
+/// top row (the last in memory) down. Runs on the worker thread, which also
+/// makes the bands (`makeBands`, once the decoder has started; their memory
+/// is then first touched on this thread, not on the OpenGL thread).
+void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows, const std::function<void()>& makeBands)
 {
     jpeg_decompress_struct* info = &decoder.info;
     if (!decoder.guarded([&] { jpeg_start_decompress(info); })) {
+        exchange.fail();
+        return;
+    }
+    try {
+        makeBands();
+    } catch (...) {
         exchange.fail();
         return;
     }
@@ -203,11 +210,9 @@ void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows)
     if (!decoder.guarded([&] { jpeg_finish_decompress(info); }))
         exchange.fail();
 }
-} // namespace
-
-bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu,
-                              std::shared_ptr<TiledImageGPU>& gpu,
-                              const std::function<void(unsigned width, unsigned height)>& whileDecoding)
+/// Opens the file and reads its header into `decoder`, set up to decode as
+/// the general loader does; false when this road does not take the file.
+bool openDecoder(const std::string& utf8Path, Decoder& decoder)
 {
     std::error_code error;
     const std::filesystem::path path(utf8Path);
@@ -216,7 +221,6 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
     const std::uintmax_t fileBytes = std::filesystem::file_size(path, error);
     if (error)
         return false;
-    Decoder decoder;
     decoder.file = std::fopen(utf8Path.c_str(), "rb");
     if (!decoder.file)
         return false;
@@ -250,63 +254,253 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
     info->out_color_space = JCS_EXT_BGR;
     info->dct_method = JDCT_ISLOW;
     info->do_fancy_upsampling = TRUE;
-    const unsigned width = info->image_width;
-    const unsigned height = info->image_height;
+    return true;
+}
 
-    auto tiledCPU = std::make_shared<TiledImageCPU>(width, height, PF_BGR, PET_UINT8, nullptr, nullptr);
-    const unsigned bandRows = std::min(kBandRows, height);
-    std::vector<std::unique_ptr<ImageCPU>> bands;
-    std::vector<ImageCPU*> bandPointers;
-    for (unsigned i = 0; i < kBandCount; ++i) {
-        bands.push_back(std::make_unique<ImageCPU>(width, bandRows, PF_BGR, PET_UINT8, nullptr));
-        bandPointers.push_back(bands.back().get());
-    }
-    BandExchange exchange(bandPointers);
-    std::thread worker([&] { decodeRows(decoder, exchange, bandRows); });
-    // Stops and joins the worker on every way out.
-    struct Join
+/// The decoding worker and its bands, from the start of the decode to its
+/// end: started as soon as the header is read (before any memory of the
+/// picture's size is taken, so that a progressive file's scans are read while
+/// the caller prepares), stopped and joined on every way out.
+class Streaming
+{
+public:
+    explicit Streaming(Decoder& decoder)
+        : width(decoder.info.image_width), height(decoder.info.image_height),
+          bandRows(std::min(kBandRows, height))
     {
-        BandExchange& exchange;
-        std::thread& worker;
-        ~Join()
-        {
-            exchange.stop();
-            if (worker.joinable())
-                worker.join();
-        }
-    } join{exchange, worker};
-
-    // A progressive file gives its first rows only once all of it is read:
-    // time enough for the caller's own preparations.
-    if (whileDecoding)
-        whileDecoding(width, height);
-
-    unsigned rowsFromTop = 0;
-    const unsigned stepY = tiledCPU->getStepY();
-    std::shared_ptr<TiledImageGPU> tiledGPU;
-    try {
-        tiledGPU = std::make_shared<TiledImageGPU>(*tiledCPU, [&](std::uint32_t row) {
-            // Every picture row from this tile row's first up must be in.
-            const unsigned needed = height - row * stepY;
-            while (rowsFromTop < needed) {
-                unsigned rows = 0;
-                ImageCPU* band = exchange.takeFilled(rows);
-                if (!band)
-                    throw DecodeAbandoned();
-                const unsigned bottom = height - rowsFromTop - rows;
-                tiledCPU->copyRegion(*band, 0, static_cast<int>(bandRows - rows), static_cast<int>(width),
-                                     static_cast<int>(rows), 0, static_cast<int>(bottom));
-                rowsFromTop += rows;
-                exchange.giveFree(band);
-            }
-        });
-    } catch (const DecodeAbandoned&) {
-        return false;
+        worker = std::thread([this, &decoder] { decodeRows(decoder, exchange, bandRows, [this] { makeBands(); }); });
     }
-    worker.join();
-    if (exchange.hasFailed())
+    ~Streaming()
+    {
+        exchange.stop();
+        if (worker.joinable())
+            worker.join();
+    }
+    Streaming(const Streaming&) = delete;
+    Streaming& operator=(const Streaming&) = delete;
+
+    enum class Band
+    {
+        TAKEN,
+        NOT_YET,
+        NONE_TO_COME
+    };
+    /// The next decoded band, top band first, handed to `use(band, rows,
+    /// bottom)`: the band's `rows` rows are its top memory rows (from
+    /// `bandRows - rows` up) and hold the picture rows from `bottom` up; the
+    /// band goes back to the worker once `use` returns. Waits for it, or
+    /// (without `wait`) takes it only when it is already decoded.
+    template <class Use>
+    Band takeBand(bool wait, Use use)
+    {
+        unsigned rows = 0;
+        bool over = false;
+        ImageCPU* band = exchange.takeFilled(rows, wait, &over);
+        if (!band)
+            return over || wait ? Band::NONE_TO_COME : Band::NOT_YET;
+        const unsigned bottom = height - rowsFromTop - rows;
+        use(*band, rows, bottom);
+        rowsFromTop += rows;
+        exchange.giveFree(band);
+        return Band::TAKEN;
+    }
+    bool allRowsTaken() const { return rowsFromTop >= height; }
+
+    /// Waits for the worker to end; false when the decode failed (also after
+    /// the last row, at its end of image).
+    bool finish()
+    {
+        worker.join();
+        return !exchange.hasFailed();
+    }
+
+    const unsigned width;
+    const unsigned height;
+    const unsigned bandRows;
+
+private:
+    /// Runs on the worker; `bands` is read again only after it is joined.
+    void makeBands()
+    {
+        for (unsigned i = 0; i < kBandCount; ++i) {
+            bands.push_back(std::make_unique<ImageCPU>(width, bandRows, PF_BGR, PET_UINT8, nullptr));
+            exchange.giveFree(bands.back().get());
+        }
+    }
+
+    std::vector<std::unique_ptr<ImageCPU>> bands;
+    BandExchange exchange;
+    std::thread worker;
+    unsigned rowsFromTop = 0;
+};
+
+/// The picture row above the last one that tile row `row` holds (borders
+/// included): as the tiled images cut their tiles, a tile ends a step and
+/// the overlap above its first row unless the picture's rest is no taller
+/// than a step, so a tile can reach a row past the picture.
+unsigned tileTopOf(std::uint32_t row, unsigned stepY, unsigned overlap, unsigned height)
+{
+    const unsigned tileY = row * stepY;
+    return height - tileY > stepY ? tileY + stepY + overlap : height;
+}
+
+/// The lowest tile row that a picture row `y` lies in.
+std::uint32_t lowestTileRowOf(unsigned y, unsigned stepY, unsigned overlap, std::uint32_t rows, unsigned height)
+{
+    std::uint32_t row = std::min<std::uint32_t>(y / stepY, rows - 1);
+    while (row > 0 && tileTopOf(row - 1, stepY, overlap, height) > y)
+        --row;
+    return row;
+}
+
+/// Uploads the band's picture rows [bottom, bottom + rows) of a picture
+/// `height` rows high into every tile whose rows (borders included) they
+/// cross, as parts of the tiles' textures. A tile of the last-but-one column
+/// or row can reach a pixel past the picture (when the rest of the picture is
+/// narrower than its border); there the picture's edge is repeated, as the
+/// border refresh of the tiled images does.
+void uploadBand(TiledImageGPU& gpu, const ImageCPU& band, unsigned bandRows, unsigned rows, unsigned bottom,
+                unsigned height)
+{
+    const unsigned width = gpu.getWidth();
+    const unsigned top = bottom + rows;
+    const unsigned stepX = gpu.getStepX();
+    const unsigned stepY = gpu.getStepY();
+    const int pitch = band.getPitch();
+    // Band memory row of a picture row of this band.
+    const auto memoryRow = [&](unsigned y) { return bandRows - rows + (y - bottom); };
+    std::vector<std::uint8_t> edge;
+    GLAttribScope saved(GL_TEXTURE_BIT, GL_CLIENT_PIXEL_STORE_BIT);
+    for (std::uint32_t row = 0; row < gpu.getRows(); ++row) {
+        const unsigned tileY = row * stepY;
+        const unsigned tileTop = tileTopOf(row, stepY, gpu.getOverlap(), height);
+        // The rows past the picture are filled with the band that holds
+        // the picture's top row.
+        const unsigned low = std::max(bottom, tileY);
+        const unsigned high = std::min(top, tileTop);
+        const bool pastTop = top == height && tileTop > height;
+        if (low >= high && !pastTop)
+            continue; // the whole tile row lies outside the band
+        for (std::uint32_t column = 0; column < gpu.getColumns(); ++column) {
+            const std::uint32_t index = gpu.calcTileArrayIndex(column, row);
+            auto* tile = dynamic_cast<ImageGPU*>(gpu.peekTile(index).get());
+            if (!tile)
+                throw Exception(ET_UNKNOWN, "ProcessingEngine::StreamedJPEGLoader: a tile is missing");
+            const unsigned tileX = column * stepX;
+            glBindTexture(tile->getTarget(), tile->getTexture());
+            const unsigned inside = std::min(tile->getWidth(), width - tileX);
+            const unsigned pastRight = tile->getWidth() - inside;
+            if (low < high) {
+                setUnpackRows(pitch, pitch / 3, static_cast<GLint>(tileX), static_cast<GLint>(memoryRow(low)));
+                glTexSubImage2D(tile->getTarget(), 0, 0, static_cast<GLint>(low - tileY),
+                                static_cast<GLsizei>(inside), static_cast<GLsizei>(high - low), GL_BGR,
+                                GL_UNSIGNED_BYTE, band.getPixels());
+            }
+            // Past the picture its edge is repeated: the last column to the
+            // right of each row, its top row above it. That part is built from
+            // the band with clamped coordinates: to the right, the columns past
+            // the picture of the rows uploaded above; above, the whole tile
+            // width (and, with a right edge too, the rows below it again).
+            if (pastRight == 0 && !pastTop)
+                continue;
+            const unsigned startX = pastTop ? 0 : inside;
+            const unsigned columns = tile->getWidth() - startX;
+            const unsigned firstRow = pastRight > 0 ? low : height;
+            const unsigned lastRow = pastTop ? tileTop : high;
+            edge.resize(std::size_t{3} * columns * (lastRow - firstRow));
+            for (unsigned y = firstRow; y < lastRow; ++y) {
+                const std::uint8_t* source =
+                    band.getPixels() + static_cast<std::ptrdiff_t>(memoryRow(std::min(y, height - 1))) * pitch;
+                std::uint8_t* target = edge.data() + std::size_t{3} * columns * (y - firstRow);
+                for (unsigned x = 0; x < columns; ++x) {
+                    const unsigned pictureX = std::min(tileX + startX + x, width - 1);
+                    std::copy(source + 3 * pictureX, source + 3 * pictureX + 3, target + 3 * x);
+                }
+            }
+            setUnpackRows(static_cast<int>(3 * columns), static_cast<GLint>(columns), 0, 0);
+            glTexSubImage2D(tile->getTarget(), 0, static_cast<GLint>(startX), static_cast<GLint>(firstRow - tileY),
+                            static_cast<GLsizei>(columns), static_cast<GLsizei>(lastRow - firstRow), GL_BGR,
+                            GL_UNSIGNED_BYTE, edge.data());
+        }
+    }
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        throw glErrorException(error);
+}
+} // namespace
+
+bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu,
+                              std::shared_ptr<TiledImageGPU>& gpu,
+                              const std::function<void(unsigned width, unsigned height)>& whileDecoding)
+{
+    return load(utf8Path, gpu, whileDecoding, &cpu);
+}
+
+bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,
+                              const std::function<void(unsigned width, unsigned height)>& whileDecoding,
+                              std::shared_ptr<TiledImageCPU>* cpu)
+{
+    Decoder decoder;
+    if (!openDecoder(utf8Path, decoder))
         return false;
-    cpu = std::move(tiledCPU);
+    Streaming streaming(decoder);
+    const unsigned width = streaming.width;
+    const unsigned height = streaming.height;
+    // Tiles cut to the picture's edge, so that every tile, borders included,
+    // is a rectangle of the picture that the bands fill as they come. Each
+    // tile row's textures are made when its first band is there, or earlier
+    // while the OpenGL thread would otherwise wait for the decoder (a
+    // progressive file's scans); in that wait the caller prepares too. When
+    // the decoder is the faster, as for baseline files, making the textures
+    // is what the rows wait for and the caller's preparations come last.
+    auto tiledGPU =
+        std::make_shared<TiledImageGPU>(width, height, PF_BGR, PET_UINT8, nullptr, TiledImageGPU::TileRowsLater{});
+    const std::uint32_t tileRows = tiledGPU->getRows();
+    std::uint32_t rowsMade = 0; // from the top
+    const auto makeRowsDownTo = [&](std::uint32_t lowest) {
+        for (; rowsMade < tileRows - lowest; ++rowsMade)
+            tiledGPU->makeTileRow(tileRows - 1 - rowsMade);
+    };
+    // The copy in main memory, when asked for, is made in a wait as well (or
+    // when the first band comes first) and gets each band as it is uploaded.
+    std::shared_ptr<TiledImageCPU> tiledCPU;
+    const auto makeCPUCopy = [&] {
+        if (cpu && !tiledCPU)
+            tiledCPU = std::make_shared<TiledImageCPU>(width, height, PF_BGR, PET_UINT8, nullptr, nullptr);
+    };
+    const auto upload = [&](ImageCPU& band, unsigned rows, unsigned bottom) {
+        makeRowsDownTo(lowestTileRowOf(bottom, tiledGPU->getStepY(), tiledGPU->getOverlap(), tileRows, height));
+        uploadBand(*tiledGPU, band, streaming.bandRows, rows, bottom, height);
+        if (cpu) {
+            makeCPUCopy();
+            tiledCPU->copyRegion(band, 0, static_cast<int>(streaming.bandRows - rows), static_cast<int>(width),
+                                 static_cast<int>(rows), 0, static_cast<int>(bottom));
+        }
+    };
+    bool prepared = !whileDecoding;
+    while (!streaming.allRowsTaken()) {
+        const Streaming::Band ready = streaming.takeBand(false, upload);
+        if (ready == Streaming::Band::NONE_TO_COME)
+            return false;
+        if (ready == Streaming::Band::TAKEN)
+            continue;
+        if (rowsMade < tileRows) {
+            makeRowsDownTo(tileRows - rowsMade - 1);
+        } else if (cpu && !tiledCPU) {
+            makeCPUCopy();
+        } else if (!prepared) {
+            prepared = true;
+            whileDecoding(width, height);
+        } else if (streaming.takeBand(true, upload) != Streaming::Band::TAKEN) {
+            return false;
+        }
+    }
+    if (!prepared)
+        whileDecoding(width, height);
+    if (!streaming.finish())
+        return false;
+    if (cpu)
+        *cpu = std::move(tiledCPU);
     gpu = std::move(tiledGPU);
     return true;
 }

@@ -9,12 +9,11 @@ namespace ProcessingEngine
 class TiledImageCPU;
 class TiledImageGPU;
 
-/// Opens a JPEG photograph straight into the tiled CPU image and its GPU
-/// upload, with decoding and uploading overlapped: a worker thread decodes
-/// rows with libjpeg's scanline interface into small bands, and while it
-/// goes on the OpenGL thread copies finished bands into the tiles and
-/// uploads each tile row as soon as all its rows (and the rows its borders
-/// repeat) are there. No flat copy of the whole picture is made.
+/// Opens a JPEG photograph straight into tiled GPU textures (and, in one
+/// form, a tiled CPU copy), with decoding and uploading overlapped: a worker
+/// thread decodes rows with libjpeg's scanline interface into small bands,
+/// and while it goes on the OpenGL thread hands finished bands on. No flat
+/// copy of the whole picture is made.
 ///
 /// It reads only what it can read exactly as `ImageCPU`'s loader does:
 /// 8-bit JPEG files of three components decoded to RGB, within the general
@@ -36,15 +35,25 @@ class TiledImageGPU;
 /// Runs on the thread with the OpenGL context current.
 namespace StreamedJPEGLoader
 {
-/// Loads the file at the UTF-8 path into `cpu` and `gpu` (tiles of 1024
-/// with an overlap of 2, no pools); false, leaving both untouched, when the
-/// file is not one it reads. `whileDecoding` (may be empty) runs once on the
-/// calling thread with the picture's size as soon as the decoder has
-/// started, so that work the caller needs next (the output buffers) is done
-/// while the first rows are still being decoded; it runs only for files
-/// this road takes, though a later damage can still make the load answer
-/// false. Failures of OpenGL while uploading, and what `whileDecoding`
-/// throws, pass through.
+/// Loads the file at the UTF-8 path into `gpu` (tiles of 1024 with an
+/// overlap of 2, no pools) and, with `cpu` given, a tiled CPU copy on the
+/// same grid; false, leaving both untouched, when the file is not one it
+/// reads. Every band is uploaded into the parts of the tiles it covers (and
+/// copied into the CPU tiles) as soon as it is decoded. The OpenGL thread
+/// makes the textures of each tile row when the row's first band is there,
+/// or earlier while it would otherwise wait for the decoder; the CPU copy is
+/// made in such a wait too, or with the first band that comes before one.
+/// `whileDecoding` (may be empty) runs once on the calling thread with the
+/// picture's size, so that work the caller needs next (the output buffers)
+/// is done in a wait once every tile is made (a progressive file's scans),
+/// or else after the last row (a baseline file, whose rows come faster than
+/// textures are made); a file found damaged before then never calls it.
+/// Failures of OpenGL while uploading, and what `whileDecoding` throws,
+/// pass through.
+bool load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,
+          const std::function<void(unsigned width, unsigned height)>& whileDecoding = {},
+          std::shared_ptr<TiledImageCPU>* cpu = nullptr);
+/// The same with the CPU copy.
 bool load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu, std::shared_ptr<TiledImageGPU>& gpu,
           const std::function<void(unsigned width, unsigned height)>& whileDecoding = {});
 } // namespace StreamedJPEGLoader

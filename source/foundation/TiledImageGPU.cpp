@@ -141,6 +141,25 @@ TiledImageGPU::TiledImageGPU(TiledImageCPU& source, const std::function<void(std
     }
 }
 
+TiledImageGPU::TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
+                             PixelElementType elementType, std::shared_ptr<RGBColourSpace> colourSpace, TileRowsLater)
+    : TiledImage(width, height, pixelFormat, elementType, kTileSize, kTileSize, kOverlap, std::move(colourSpace), nullptr)
+{
+}
+
+void TiledImageGPU::makeTileRow(std::uint32_t row)
+{
+    calcTileArrayIndex(0, row);
+    const std::uint32_t tileHeight = cutTileSize(getHeight(), getStepY(), getOverlap(), row);
+    for (std::uint32_t column = 0; column < getColumns(); ++column) {
+        const std::uint32_t index = calcTileArrayIndex(column, row);
+        if (peekTile(index))
+            continue;
+        setTile(index, std::make_shared<ImageGPU>(cutTileSize(getWidth(), getStepX(), getOverlap(), column), tileHeight,
+                                                  getPixelFormat(), getPixelElementType(), false, getColourSpace()));
+    }
+}
+
 TiledImageGPU::~TiledImageGPU() = default;
 
 void TiledImageGPU::allocateAllTiles(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,

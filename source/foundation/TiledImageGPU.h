@@ -58,6 +58,21 @@ public:
     /// through.
     TiledImageGPU(TiledImageCPU& source, const std::function<void(std::uint32_t row)>& beforeRow);
 
+    /// Marks the constructor below.
+    struct TileRowsLater
+    {
+    };
+    /// Tiles of 1024 x 1024 with an overlap of 2, cut to the image edge as
+    /// without a pool, but none made yet: `makeTileRow` makes them a tile row
+    /// at a time, for a picture that arrives a few rows at a time (the memory
+    /// of each row's textures is then taken when it is needed). No pool; until
+    /// every row is made the image is only written through its tiles.
+    TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat, PixelElementType elementType,
+                  std::shared_ptr<RGBColourSpace> colourSpace, TileRowsLater);
+    /// Makes the tiles of tile row `row` as the pool-less constructor does,
+    /// unless they exist. Fails as `calcTileArrayIndex` outside the grid.
+    void makeTileRow(std::uint32_t row);
+
     ~TiledImageGPU() override;
 
     /// A `TiledImageGPU` (1024 x 1024, overlap 2) with the registered

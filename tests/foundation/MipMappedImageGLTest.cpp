@@ -181,6 +181,21 @@ TEST_F(MipMappedImageGLTest, OddLevelsMatchTheCPUReduction)
     }
 }
 
+// An odd level is made a quarter of a destination tile (511 x 511) at a
+// time: down a tall picture (level 1 of 4 x 1023: pieces of 511, 511 and
+// one row, the second ending where the next destination tile starts) the
+// pieces must meet without a seam. Across, "over two destination tiles"
+// above shows the same.
+TEST_F(MipMappedImageGLTest, OddLevelsMatchTheCPUReductionDownScratchPieces)
+{
+    auto pixels = CodedImages::makePicture(9, 2047, triangleAt);
+    MipMappedImage image(level0Of(*pixels, 16, 2));
+    std::uint32_t w = 0, h = 0;
+    MipMappedImage::calcMipmapSize(9, 2047, 1, &w, &h);
+    ASSERT_EQ(h, 1023u);
+    expectSamePixels(*readBackRGBA(*image.getMipmap(1, TA_READ)), *reduced(*pixels, w, h), 2);
+}
+
 TEST_F(MipMappedImageGLTest, LevelsAreRecomputedInOrderOnlyAsFarAsRead)
 {
     auto pixels = CodedImages::makePicture(64, 48, triangleAt);

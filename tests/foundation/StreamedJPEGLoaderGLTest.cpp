@@ -145,6 +145,31 @@ protected:
         }
     }
 
+    /// Expects every pixel of every GPU tile, borders included, to be the
+    /// general loader's pixel there, and past the picture's right and top
+    /// edges the nearest edge pixel (coordinates clamped).
+    static void expectTilesHoldWithEdges(TiledImageGPU& gpu, const ImageCPU& expected)
+    {
+        TiledImageCPU readBack(gpu);
+        for (std::uint32_t i = 0; i < readBack.getTileCount(); ++i) {
+            std::uint32_t column = 0;
+            std::uint32_t row = 0;
+            readBack.calc2DIndices(i, &column, &row);
+            auto* tile = dynamic_cast<ImageCPU*>(readBack.peekTile(i).get());
+            ASSERT_NE(tile, nullptr);
+            for (unsigned ly = 0; ly < tile->getHeight(); ++ly) {
+                const unsigned y = std::min(row * readBack.getStepY() + ly, expected.getHeight() - 1);
+                for (unsigned lx = 0; lx < tile->getWidth(); ++lx) {
+                    const unsigned x = std::min(column * readBack.getStepX() + lx, expected.getWidth() - 1);
+                    const std::uint8_t* a = tile->getPixels() + static_cast<std::ptrdiff_t>(ly) * tile->getPitch() + 3 * lx;
+                    const std::uint8_t* e =
+                        expected.getPixels() + static_cast<std::ptrdiff_t>(y) * expected.getPitch() + 3 * x;
+                    ASSERT_TRUE(std::equal(a, a + 3, e)) << "tile " << i << " local (" << lx << ", " << ly << ")";
+                }
+            }
+        }
+    }
+
     std::filesystem::path folder;
 };
 
@@ -188,6 +213,50 @@ TEST_F(StreamedJPEGLoaderGLTest, Load_GivesTheGeneralLoadersPixelsInBothTiledIma
     }
 }
 
+// The form without a CPU copy uploads each band into the parts of the tiles
+// it covers: bands that straddle two tile rows (their shared border rows),
+// tiles one pixel wider or taller than the rest of the picture (a pixel past
+// the picture, which repeats its edge), and pictures of one band or one tile.
+TEST_F(StreamedJPEGLoaderGLTest, LoadWithoutCPUCopy_GivesTheGeneralLoadersPixelsInEveryTile)
+{
+    struct Row
+    {
+        const char* name;
+        unsigned width, height;
+        int flags;
+    };
+    const Row rows[] = {
+        {"baseline 1 x 1", 1, 1, 90},
+        {"progressive odd, 4:2:0", 45, 31, 90 | JPEG_PROGRESSIVE},
+        {"baseline one pixel past a tile's own part", 1023, 1023, 90 | JPEG_SUBSAMPLING_444},
+        {"progressive two tiles and a sliver", 2045, 130, 85 | JPEG_PROGRESSIVE},
+        {"baseline tall, bands across tile rows", 40, 2300, 90 | JPEG_SUBSAMPLING_422},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = writeJPEG("picture.jpg", row.width, row.height, row.flags);
+        std::shared_ptr<TiledImageGPU> gpu;
+        unsigned toldWidth = 0;
+        unsigned toldHeight = 0;
+        ASSERT_TRUE(StreamedJPEGLoader::load(path, gpu, [&](unsigned w, unsigned h) {
+            toldWidth = w;
+            toldHeight = h;
+        }));
+        ASSERT_TRUE(gpu);
+        EXPECT_EQ(toldWidth, row.width);
+        EXPECT_EQ(toldHeight, row.height);
+        ImageCPU expected(path);
+        EXPECT_EQ(gpu->getWidth(), row.width);
+        EXPECT_EQ(gpu->getHeight(), row.height);
+        EXPECT_EQ(gpu->getPixelFormat(), PF_BGR);
+        EXPECT_EQ(gpu->getPixelElementType(), PET_UINT8);
+        EXPECT_EQ(gpu->getColourSpace(), expected.getColourSpace());
+        EXPECT_EQ(gpu->getStepX(), 1022u);
+        EXPECT_EQ(gpu->getOverlap(), 2u);
+        expectTilesHoldWithEdges(*gpu, expected);
+    }
+}
+
 TEST_F(StreamedJPEGLoaderGLTest, Load_LeavesOtherFilesToTheGeneralLoader)
 {
     const std::string good = writeJPEG("good.jpg", 64, 48, 90);
@@ -222,6 +291,38 @@ TEST_F(StreamedJPEGLoaderGLTest, Load_LeavesOtherFilesToTheGeneralLoader)
         EXPECT_FALSE(StreamedJPEGLoader::load(row.path, cpu, gpu));
         EXPECT_FALSE(cpu);
         EXPECT_FALSE(gpu);
+    }
+}
+TEST_F(StreamedJPEGLoaderGLTest, LoadWithoutCPUCopy_LeavesOtherFilesToTheGeneralLoader)
+{
+    const std::string good = writeJPEG("good.jpg", 300, 200, 90 | JPEG_PROGRESSIVE);
+    std::ifstream in(good, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string truncated = (folder / "truncated.jpg").string();
+    std::ofstream(truncated, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() * 3 / 4));
+
+    struct Row
+    {
+        const char* name;
+        std::string path;
+    };
+    const Row rows[] = {
+        {"grey", writeJPEG("grey.jpg", 20, 10, 90, true)},
+        {"CMYK", writeCMYK("cmyk.jpg", 20, 10)},
+        {"truncated progressive", truncated},
+        {"missing", (folder / "missing.jpg").string()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::shared_ptr<TiledImageGPU> gpu;
+        bool told = false;
+        EXPECT_FALSE(StreamedJPEGLoader::load(row.path, gpu, [&](unsigned, unsigned) { told = true; }));
+        EXPECT_FALSE(gpu);
+        // A file refused from its header never tells its size; a damaged one
+        // may, as long as the damage is not read yet.
+        if (row.name != std::string("truncated progressive")) {
+            EXPECT_FALSE(told);
+        }
     }
 }
 } // namespace

@@ -66,6 +66,47 @@ TEST_F(TiledImageGPUGLTest, UploadOfATiledCPUImageHoldsEachTileBordersIncluded)
     expectTilesShow(gpu, CodedImages::codeAt);
 }
 
+// Tiles made a row at a time: none at first, each row on request (in any
+// order, a second request keeping the tiles it made), and in the end the
+// grid and tile sizes of the pool-less constructor (1023 x 2046: the first
+// column reaching a pixel past the picture, the last column one pixel wide,
+// the last row two high).
+TEST_F(TiledImageGPUGLTest, TileRowsLater_MakesEachRowAsThePoolLessConstructorWould)
+{
+    TiledImageGPU later(1023, 2046, PF_BGR, PET_UINT8, CodedImages::otherColourSpace(),
+                        TiledImageGPU::TileRowsLater{});
+    ASSERT_EQ(later.getRows(), 3u);
+    ASSERT_EQ(later.getColumns(), 2u);
+    for (std::uint32_t i = 0; i < later.getTileCount(); ++i)
+        EXPECT_EQ(later.peekTile(i), nullptr);
+    later.makeTileRow(2);
+    const std::shared_ptr<Image> kept = later.peekTile(later.calcTileArrayIndex(0, 2));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(later.peekTile(later.calcTileArrayIndex(0, 1)), nullptr);
+    later.makeTileRow(0);
+    later.makeTileRow(2);
+    EXPECT_EQ(later.peekTile(later.calcTileArrayIndex(0, 2)), kept);
+    later.makeTileRow(1);
+    EXPECT_THROW(later.makeTileRow(3), Exception);
+
+    TiledImageGPU whole(1023, 2046, PF_BGR, PET_UINT8, false, nullptr, nullptr);
+    ASSERT_EQ(whole.getTileCount(), later.getTileCount());
+    for (std::uint32_t i = 0; i < whole.getTileCount(); ++i) {
+        SCOPED_TRACE(i);
+        auto* tile = dynamic_cast<ImageGPU*>(later.peekTile(i).get());
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->getWidth(), whole.peekTile(i)->getWidth());
+        EXPECT_EQ(tile->getHeight(), whole.peekTile(i)->getHeight());
+        EXPECT_EQ(tile->getPixelFormat(), PF_BGR);
+        EXPECT_EQ(tile->getColourSpace(), later.getColourSpace());
+    }
+    // By hand: columns of 1024 and 1023 - 1022 = 1, rows of 1024, 1024 and 2.
+    EXPECT_EQ(later.peekTile(later.calcTileArrayIndex(0, 0))->getWidth(), 1024u);
+    EXPECT_EQ(later.peekTile(later.calcTileArrayIndex(1, 0))->getWidth(), 1u);
+    EXPECT_EQ(later.peekTile(later.calcTileArrayIndex(0, 1))->getHeight(), 1024u);
+    EXPECT_EQ(later.peekTile(later.calcTileArrayIndex(0, 2))->getHeight(), 2u);
+}
+
 TEST_F(TiledImageGPUGLTest, CopyRendersAnySourceIntoEveryTileBordersIncluded)
 {
     auto source = CodedImages::makeCoded(37, 29);

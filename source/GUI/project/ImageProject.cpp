@@ -148,22 +148,14 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
     makeContextCurrent();
     std::shared_ptr<TiledImageCPU> tiledSource;
     std::shared_ptr<TiledImageGPU> gpuLevel0;
-    std::shared_ptr<TiledImageGPU> preparedOutput;
     // A JPEG photograph is decoded and uploaded a band at a time, in
-    // parallel, and the output buffer is made while the decoder works; every
-    // other file, and any JPEG that road does not take, goes through the
-    // general loader.
-    const auto prepareOutput = [this, &preparedOutput](unsigned width, unsigned height) {
-        if (!previewController)
-            return;
-        preparedOutput = makePooledTiles(width, height, ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8, nullptr);
-        for (std::uint32_t row = 0; row < preparedOutput->getRows(); ++row)
-            for (std::uint32_t column = 0; column < preparedOutput->getColumns(); ++column)
-                preparedOutput->allocateTile(column, row);
-    };
-    if (!ProcessingEngine::StreamedJPEGLoader::load(newPath, tiledSource, gpuLevel0, prepareOutput))
+    // parallel; every other file, and any JPEG that road does not take, goes
+    // through the general loader. The output buffer's textures are made only
+    // once the decoder has let go of its own memory (a progressive file's
+    // coefficients), which keeps the open's peak lower than making them
+    // while it decodes, for about 5 % more time.
+    if (!ProcessingEngine::StreamedJPEGLoader::load(newPath, gpuLevel0, {}, &tiledSource))
     {
-        preparedOutput.reset();
         try
         {
             ImageCPU loaded(newPath);
@@ -184,13 +176,6 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
     sourceSyncGroup->setImageGPU(sourceGPU);
     sourceImage = source;
     sourceImageGPU = sourceGPU;
-    if (preparedOutput && preparedOutput->getPixelFormat() == sourceGPU->getPixelFormat()
-        && preparedOutput->getPixelElementType() == sourceGPU->getPixelElementType())
-    {
-        preparedOutput->setColourSpace(sourceGPU->getColourSpace());
-        outputImageGPU = std::make_shared<MipMappedImage>(preparedOutput);
-        outputSyncGroup->setImageGPU(outputImageGPU);
-    }
 
     path = newPath;
     fileName = newFileName;

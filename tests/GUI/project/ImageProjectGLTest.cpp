@@ -325,6 +325,17 @@ TEST_F(ImageProjectGLTest, JPEGOpenAndSave_KeepTheGeneralLoadersPixelsAndEncoder
     ASSERT_TRUE(project->open(jpegPath.c_str(), false, false));
     ImageCPU loaded(jpegPath);
 
+    // The source stays in main memory too (probes read it there), with the
+    // general loader's pixels.
+    auto source = project->getSourceImage();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->getLocation(), ProcessingEngine::IL_CPU);
+    ImageCPU sourcePixels(70, 45, loaded.getPixelFormat(), loaded.getPixelElementType(), nullptr);
+    sourcePixels.copy(*source);
+    for (unsigned y = 0; y < 45; ++y)
+        for (unsigned x = 0; x < 70; ++x)
+            expectPixel(sourcePixels, x, y, readPixel(loaded, x, y), 0);
+
     const auto bytesOfFile = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
