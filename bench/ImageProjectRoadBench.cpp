@@ -8,8 +8,13 @@
 // A plain timed program (each stage once per run; the figures are medians),
 // run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 as the GL tests:
 //   ImageProjectRoadBench stages PICTURE [RUNS]   every stage, median of RUNS (5)
-//   ImageProjectRoadBench road PICTURE OUTPUT     one open -> adjustment -> save,
-//                                                 for whole-process timing
+//   ImageProjectRoadBench road PICTURE OUTPUT [preview]
+//                                                 one open -> adjustment -> save
+//                                                 as a command-line run without
+//                                                 a window, for whole-process
+//                                                 timing; with "preview" the
+//                                                 first preview as a window
+//                                                 would show it comes between
 //   ImageProjectRoadBench open PICTURE            open and first preview only
 //                                                 (prints the seconds of each)
 //   ImageProjectRoadBench decode PICTURE          the general loader alone
@@ -342,7 +347,7 @@ int runStages(const std::string& path, int runs)
 
 /// One whole road; with LUMARET_ROAD_TIMES set, prints when each step ended
 /// (seconds since the program started).
-int runRoad(const std::string& path, const std::string& target, Clock::time_point start)
+int runRoad(const std::string& path, const std::string& target, bool withPreview, Clock::time_point start)
 {
     const bool print = std::getenv("LUMARET_ROAD_TIMES") != nullptr;
     const auto mark = [&](const char* step) {
@@ -356,9 +361,11 @@ int runRoad(const std::string& path, const std::string& target, Clock::time_poin
         mark("network");
         road.open(path);
         mark("open");
-        road.preview();
-        glFinish();
-        mark("preview");
+        if (withPreview) {
+            road.preview();
+            glFinish();
+            mark("preview");
+        }
         road.adjust();
         mark("adjust");
         saved = road.save(target);
@@ -550,7 +557,7 @@ int makePicture(const std::string& path, double megapixels, const std::string& t
 
 int usage()
 {
-    std::fprintf(stderr, "usage: ImageProjectRoadBench stages PICTURE [RUNS] | road PICTURE OUTPUT | open PICTURE | decode PICTURE |"
+    std::fprintf(stderr, "usage: ImageProjectRoadBench stages PICTURE [RUNS] | road PICTURE OUTPUT [preview] | open PICTURE | decode PICTURE |"
                          " codec PICTURE | figures RUNS PICTURE... |"
                          " make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]\n");
     return 2;
@@ -580,7 +587,7 @@ int main(int argc, char** argv)
         if (mode == "stages")
             return runStages(path, argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5);
         if (mode == "road" && argc >= 4)
-            return runRoad(path, argv[3], start);
+            return runRoad(path, argv[3], argc >= 5 && std::string(argv[4]) == "preview", start);
         if (mode == "open")
             return runOpen(path);
         if (mode == "decode")
