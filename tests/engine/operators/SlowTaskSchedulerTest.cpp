@@ -39,7 +39,7 @@ class FakeTask : public SlowTask
 {
 public:
     FakeTask(std::string name, Log& log, ManualClock& clock, unsigned units)
-        : SlowTask(name, "a fake task"), label(std::move(name)), log(log), clock(clock), total(units)
+        : SlowTask(name, "a fake task"), total(units), label(std::move(name)), log(log), clock(clock)
     {
     }
 
