@@ -132,6 +132,10 @@ void ColourWheelModel::setColourHSV(float newHue, float s, float v, bool final,
     // A non-finite hue would never come into range; such a request changes nothing.
     if (!std::isfinite(newHue))
         return;
+    // Far from the circle a float step is larger than a turn, so stepping by
+    // turns would never end; the remainder gives the same angle.
+    if (std::fabs(newHue) > 64.0f * kTwoPi)
+        newHue = std::fmod(newHue, kTwoPi);
     while (newHue < 0.0f)
         newHue += kTwoPi;
     while (newHue >= kTwoPi)

@@ -141,6 +141,22 @@ TEST_F(WheelFixture, SetColourHSV_NegativeHueWrapsOnce)
     expectRGB(1, 0, 0.0954930f, 2e-4f);
 }
 
+TEST_F(WheelFixture, SetColourHSV_HuesThatNeverComeIntoRangeChangeNothing)
+{
+    const Eigen::Vector3f before = wheel.getColourXYZ();
+    wheel.setColourHSV(INFINITY, 1, 1, true);
+    wheel.setColourHSV(NAN, 1, 1, true);
+    EXPECT_EQ(wheel.getColourXYZ(), before);
+    EXPECT_FLOAT_EQ(wheel.getHue(), 0.0f);
+    EXPECT_TRUE(reports.empty());
+    // A huge but finite hue is brought onto the circle (stepping by whole
+    // turns would never get there: a float step of 1e9 is 64).
+    wheel.setColourHSV(1e9f, 1, 1, true);
+    EXPECT_GE(wheel.getHue(), 0.0f);
+    EXPECT_LT(wheel.getHue(), 6.2831855f);
+    EXPECT_EQ(reports.size(), 1u);
+}
+
 TEST_F(WheelFixture, SetColourHSV_GreyTurnsTheTriangleWithoutReporting)
 {
     wheel.setColourRGB(0.5f, 0.5f, 0.5f, true);
