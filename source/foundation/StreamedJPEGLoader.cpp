@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -461,12 +462,22 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
         for (; rowsMade < tileRows - lowest; ++rowsMade)
             tiledGPU->makeTileRow(tileRows - 1 - rowsMade);
     };
-    // The copy in main memory, when asked for, is made in a wait as well (or
-    // when the first band comes first) and gets each band as it is uploaded.
+    // The copy in main memory, when asked for, gets each band as it is
+    // uploaded. A progressive file leaves this thread time to make it while
+    // the scans are read. A baseline file's rows come at once: there it is
+    // made on a thread of its own from the start, so that its memory is first
+    // touched there while this thread makes textures (on virtual machines
+    // first touches of fresh memory are most of what such a load costs).
+    const auto makeTiles = [width, height] {
+        return std::make_shared<TiledImageCPU>(width, height, PF_BGR, PET_UINT8, nullptr, nullptr);
+    };
+    std::future<std::shared_ptr<TiledImageCPU>> cpuCopyMade;
+    if (cpu && !decoder.info.progressive_mode)
+        cpuCopyMade = std::async(std::launch::async, makeTiles);
     std::shared_ptr<TiledImageCPU> tiledCPU;
     const auto makeCPUCopy = [&] {
         if (cpu && !tiledCPU)
-            tiledCPU = std::make_shared<TiledImageCPU>(width, height, PF_BGR, PET_UINT8, nullptr, nullptr);
+            tiledCPU = cpuCopyMade.valid() ? cpuCopyMade.get() : makeTiles();
     };
     const auto upload = [&](ImageCPU& band, unsigned rows, unsigned bottom) {
         makeRowsDownTo(lowestTileRowOf(bottom, tiledGPU->getStepY(), tiledGPU->getOverlap(), tileRows, height));
