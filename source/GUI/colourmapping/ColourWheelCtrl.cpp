@@ -1,6 +1,7 @@
 #include "GUI/colourmapping/ColourWheelCtrl.h"
 
 #include "GUI/colourmapping/ColourWheelCtrlListener.h"
+#include "GUI/common/WindowHelpers.h"
 #include "foundation/Exception.h"
 #include "foundation/RGBColourSpace.h"
 
@@ -206,17 +207,11 @@ void ColourWheelCtrl::draw()
 
 void ColourWheelCtrl::reportPaintFailure(const std::string& title, const std::string& details)
 {
-    // A failure while painting recurs on every paint, and a modal window
-    // opened inside the paint handler would make the canvas paint again
-    // underneath it: say it once, after the paint.
+    // A failure while painting recurs on every paint: say it once.
     if (paintFailureReported)
         return;
     paintFailureReported = true;
-    CallAfter([title, details]() {
-        wxLogError("%s", wxString::FromUTF8(title));
-        if (!details.empty())
-            wxLogError("%s", wxString::FromUTF8(details));
-    });
+    logErrorAfterEvent(this, title, details);
 }
 
 void ColourWheelCtrl::releaseCapture()

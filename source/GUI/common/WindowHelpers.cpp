@@ -3,6 +3,7 @@
 #include "foundation/Exception.h"
 
 #include <wx/accel.h>
+#include <wx/log.h>
 #include <wx/window.h>
 
 namespace GUI
@@ -38,6 +39,17 @@ void copyRootWindowAcceleratorTable(wxWindow* window)
         throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::copyRootWindowAcceleratorTable");
     const wxAcceleratorTable* table = getRootWindow(window)->GetAcceleratorTable();
     window->SetAcceleratorTable(table ? *table : wxNullAcceleratorTable);
+}
+
+void logErrorAfterEvent(wxWindow* window, const std::string& title, const std::string& details)
+{
+    if (!window)
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::logErrorAfterEvent");
+    window->CallAfter([title, details]() {
+        wxLogError("%s", wxString::FromUTF8(title));
+        if (!details.empty())
+            wxLogError("%s", wxString::FromUTF8(details));
+    });
 }
 
 } // namespace GUI

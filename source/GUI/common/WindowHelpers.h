@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class wxWindow;
 
 // Helpers over the window tree. Each takes a window pointer and throws
@@ -19,5 +21,11 @@ wxWindow* getRootWindow(wxWindow* window);
 /// Gives `window` a copy of its root window's accelerator table, so that a
 /// child frame answers Ctrl+Z and Ctrl+Y like the main frame.
 void copyRootWindowAcceleratorTable(wxWindow* window);
+
+/// Logs the title and (when not empty) the details as errors once the
+/// window's current event has been handled: a window that fails while
+/// painting must not open a message window from inside its paint handler,
+/// which would make it paint, and fail, again underneath.
+void logErrorAfterEvent(wxWindow* window, const std::string& title, const std::string& details);
 
 } // namespace GUI

@@ -1,5 +1,6 @@
 #include "GUI/display/ImageDisplayPanel.h"
 
+#include "GUI/common/WindowHelpers.h"
 #include "GUI/display/IDPCoordinateConverter.h"
 #include "GUI/display/ImageDisplayPanelRenderer.h"
 #include "GUI/display/PanZoomGUILayer.h"
@@ -487,16 +488,11 @@ void ImageDisplayPanel::render()
 
 void ImageDisplayPanel::reportPaintFailure(const std::string& title, const std::string& details)
 {
-    // A renderer that fails keeps failing on every paint: say it once, and
-    // after the paint, never from inside it.
+    // A failure while painting recurs on every paint: say it once.
     if (paintFailureReported)
         return;
     paintFailureReported = true;
-    CallAfter([title, details]() {
-        wxLogError("%s", wxString::FromUTF8(title));
-        if (!details.empty())
-            wxLogError("%s", wxString::FromUTF8(details));
-    });
+    logErrorAfterEvent(this, title, details);
 }
 
 } // namespace GUI

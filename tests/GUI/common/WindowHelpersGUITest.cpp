@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 #include <string>
 #include <vector>
@@ -87,6 +89,8 @@ TEST(WindowHelpers, WindowHelpers_RefuseNullWindow)
         {"getRootWindow", [] { GUI::getRootWindow(nullptr); }, "NULL pointer passed to GUI::getRootWindow"},
         {"copyRootWindowAcceleratorTable", [] { GUI::copyRootWindowAcceleratorTable(nullptr); },
          "NULL pointer passed to GUI::copyRootWindowAcceleratorTable"},
+        {"logErrorAfterEvent", [] { GUI::logErrorAfterEvent(nullptr, "title", "details"); },
+         "NULL pointer passed to GUI::logErrorAfterEvent"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -97,6 +101,21 @@ TEST(WindowHelpers, WindowHelpers_RefuseNullWindow)
             EXPECT_EQ(error.getKind(), ET_NULL_POINTER);
             EXPECT_EQ(error.getDetails(), row.details);
         }
+    }
+}
+
+TEST_F(WindowTreeFixture, LogErrorAfterEvent_LogsOnlyOnceTheCurrentEventIsDone)
+{
+    GUITest::LogCapture log;
+    GUI::logErrorAfterEvent(frame, "Drawing failed", "the renderer refused");
+    GUI::logErrorAfterEvent(frame, "No details", "");
+    EXPECT_TRUE(log.messages().empty());
+    GUITest::pumpEvents();
+    const std::vector<std::string> expected{"Error: Drawing failed", "Error: the renderer refused", "Error: No details"};
+    ASSERT_EQ(log.messages().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::string& message = log.messages()[i];
+        EXPECT_EQ(message.substr(message.size() - std::min(message.size(), expected[i].size())), expected[i]);
     }
 }
 
