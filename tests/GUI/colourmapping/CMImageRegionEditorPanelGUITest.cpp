@@ -308,6 +308,7 @@ TEST_F(RegionEditorFixture, Browse_LoadsTheChosenFileOnlyWhenItDiffers)
     {
         SCOPED_TRACE(row.name);
         enterFileName(orangeFile);
+        drawRegion(10.0, 20.0, 4.0, 3.0);
         promptLog = ScriptedPrompt::Log();
         promptLog.confirm = row.confirm;
         promptLog.answer = wxString::FromUTF8((row.sameAsField ? orangeFile : blueFile).c_str());
@@ -317,6 +318,8 @@ TEST_F(RegionEditorFixture, Browse_LoadsTheChosenFileOnlyWhenItDiffers)
         EXPECT_EQ(row.loads ? blueFile : orangeFile, panel->getImageFileName());
         EXPECT_EQ(row.loads ? blueFile : orangeFile, field());
         expectColour(row.loads ? kBlue : kOrange, centreColour());
+        // A load removes the side's region; nothing loaded keeps it.
+        EXPECT_EQ(!row.loads, static_cast<bool>(mapping->getSourceImage()));
     }
 }
 
