@@ -365,6 +365,35 @@ TEST_F(RegionEditorFixture, ResetAndSideChanges_FollowTheMapping)
     EXPECT_EQ(0u, panel->getEmitterCount());
 }
 
+TEST_F(RegionEditorFixture, RegionDragged_KeepsTheViewUntilTheDragEnds)
+{
+    enterFileName(orangeFile);
+    drawRegion(10.0, 20.0, 4.0, 3.0);
+    ImageDisplayPanel* display = panel->getDisplay();
+    ColourMappingGGUIELayer* layer = panel->getLayer().get();
+
+    // Grab the inside and move it 20 pixels right; the measurement finishes
+    // while the button is still held.
+    ASSERT_TRUE(layer->beginRegionDrag(12.0, 21.0));
+    layer->dragRegionTo(false, 32.0, 21.0);
+    runProbes();
+    GUITest::pumpEvents();
+    EXPECT_EQ(ImageRect(30.0, 20.0, 4.0, 3.0), mapping->getSourceRect());
+    auto centre = imageAtWindowCentre();
+    EXPECT_NEAR(12.0, centre[0], 0.05); // the view stayed on the old place
+    EXPECT_EQ(orangeFile, field());
+
+    // Released: the last measurement centres the view on the region again.
+    layer->dragRegionTo(true, 32.0, 21.0);
+    layer->endRegionDrag();
+    runProbes();
+    GUITest::pumpEvents();
+    centre = imageAtWindowCentre();
+    EXPECT_NEAR(32.0, centre[0], 0.05);
+    EXPECT_NEAR(21.5, centre[1], 0.05);
+    EXPECT_GT(display->getZoom(), 1.0);
+}
+
 TEST_F(RegionEditorFixture, ToolBarControl_GoesAtTheRightAndNullIsRefused)
 {
     try
