@@ -172,6 +172,23 @@ void CURLConnection::getProgress(std::int64_t& dlTotal, std::int64_t& dlDone, st
     ulDone = uploadDone;
 }
 
+bool CURLConnection::appendHeader(const std::string& line)
+{
+    curl_slist* extended = curl_slist_append(headerList, line.c_str());
+    if (!extended) {
+        return false;
+    }
+    headerList = extended;
+    return curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList) == CURLE_OK;
+}
+
+void CURLConnection::clearHeaders()
+{
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    curl_slist_free_all(headerList);
+    headerList = nullptr;
+}
+
 void CURLConnection::setResult(int newResult, long newStatus)
 {
     std::lock_guard<std::mutex> lock(mutex);

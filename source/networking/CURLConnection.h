@@ -106,6 +106,13 @@ protected:
     /// Idempotent; afterwards `start()` refuses.
     void stopWorker();
 
+    /// Adds an extra request header ("Name: value") to the next transfer.
+    /// Only while idle; the worker takes the headers off the handle after the
+    /// transfer, and `clearHeaders` frees them. False when libcurl could not
+    /// take the line (out of memory).
+    bool appendHeader(const std::string& line);
+    void clearHeaders();
+
     /// Sets result and HTTP status, as a subclass does when it judges a reply
     /// from inside `onFinished`.
     void setResult(int result, long httpStatus);

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -85,7 +84,6 @@ public:
             std::lock_guard<std::mutex> lock(mutex);
             stopping = true;
         }
-        stopped.notify_all();
         thread.join();
         ::close(listener);
     }
@@ -173,11 +171,19 @@ private:
             received.push_back(request);
         }
         const TestHTTPReply reply = handler(request);
-        if (reply.stallMs > 0) {
-            std::unique_lock<std::mutex> lock(mutex);
-            stopped.wait_for(lock, std::chrono::milliseconds(reply.stallMs), [this] { return stopping; });
-            if (stopping) {
+        // Stalls end early when the server stops or the client hangs up, so a
+        // client that gave up does not hold up the next test's requests.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.stallMs);
+        while (std::chrono::steady_clock::now() < until) {
+            if (isStopping()) {
                 return;
+            }
+            pollfd waitFor{client, POLLIN, 0};
+            if (::poll(&waitFor, 1, 10) > 0) {
+                char probe;
+                if (::recv(client, &probe, 1, MSG_PEEK) <= 0) {
+                    return;
+                }
             }
         }
         const std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\nContent-Length: " +
@@ -189,7 +195,6 @@ private:
     int listener = -1;
     int port = 0;
     mutable std::mutex mutex;
-    std::condition_variable stopped;
     bool stopping = false;
     std::vector<TestHTTPRequest> received;
     std::thread thread;
