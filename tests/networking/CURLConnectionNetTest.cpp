@@ -15,6 +15,9 @@ using Networking::CURLConnection;
 
 namespace {
 
+// Listeners are declared before their connection: the connection's end stops
+// its worker, which may still be inside a listener's last call.
+
 void prepareGet(CURLConnection& connection, const std::string& url)
 {
     curl_easy_setopt(connection.getHandle(), CURLOPT_URL, url.c_str());
@@ -31,8 +34,8 @@ void waitForProgress(RecordingListener& listener)
 TEST(CURLConnection, Get_EndsOnceWithResponseAndStatus)
 {
     LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "hello", 0}; });
-    CURLConnection connection;
     RecordingListener listener;
+    CURLConnection connection;
     connection.addListener(&listener);
     prepareGet(connection, server.url("/hello"));
 
@@ -55,8 +58,8 @@ TEST(CURLConnection, Get_EndsOnceWithResponseAndStatus)
 TEST(CURLConnection, ErrorStatus_EndsWithHTTPErrorAndKeepsBody)
 {
     LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{404, "{\"error\":\"gone\"}", 0}; });
-    CURLConnection connection;
     RecordingListener listener;
+    CURLConnection connection;
     connection.addListener(&listener);
     prepareGet(connection, server.url("/missing"));
 
@@ -69,8 +72,8 @@ TEST(CURLConnection, ErrorStatus_EndsWithHTTPErrorAndKeepsBody)
 TEST(CURLConnection, StartAndCancel_RefusedWhileBusyOrIdle)
 {
     LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "late", 3000}; });
-    CURLConnection connection;
     RecordingListener listener;
+    CURLConnection connection;
     connection.addListener(&listener);
     EXPECT_FALSE(connection.cancel()) << "idle";
     prepareGet(connection, server.url("/slow"));
@@ -91,9 +94,9 @@ TEST(CURLConnection, StartAndCancel_RefusedWhileBusyOrIdle)
 TEST(CURLConnection, ListenerRefusingProgress_AbortsAndLaterListenersNotAsked)
 {
     LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "late", 3000}; });
-    CURLConnection connection;
     RecordingListener refusing;
     RecordingListener later;
+    CURLConnection connection;
     refusing.answer = [](const RecordingListener::Progress&) { return false; };
     connection.addListener(&refusing);
     connection.addListener(&later);
@@ -111,8 +114,8 @@ TEST(CURLConnection, ListenerRefusingProgress_AbortsAndLaterListenersNotAsked)
 TEST(CURLConnection, CancelBeforeWorkerTakesStart_StillEndsOnce)
 {
     LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "x", 0}; });
-    CURLConnection connection;
     RecordingListener listener;
+    CURLConnection connection;
     connection.addListener(&listener);
     prepareGet(connection, server.url("/first"));
     // The worker is inside the first transfer's end: a start and a cancel
@@ -135,8 +138,8 @@ TEST(CURLConnection, CancelBeforeWorkerTakesStart_StillEndsOnce)
 TEST(CURLConnection, OversizedReply_EndsWithWriteError)
 {
     LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, std::string(5000, 'a'), 0}; });
-    CURLConnection connection;
     RecordingListener listener;
+    CURLConnection connection;
     connection.addListener(&listener);
     connection.setMaxResponseSize(1000);
     prepareGet(connection, server.url("/big"));

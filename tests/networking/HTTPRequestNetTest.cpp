@@ -23,8 +23,8 @@ TEST(HTTPRequest, Post_RefusedWithoutForm)
 TEST(HTTPRequest, Post_SendsFilePartAndReadsReply)
 {
     LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "thanks", 0}; });
-    HTTPRequest request;
     RecordingListener listener;
+    HTTPRequest request;
     request.addListener(&listener);
     const std::string bytes = "\x01\x02 picture bytes \xff";
 
@@ -69,8 +69,8 @@ TEST(HTTPRequest, ErrorStatus_ExplainedInWords)
         {408, "Server returned 408."},
         {503, "Server returned 503."},
     };
-    HTTPRequest request;
     RecordingListener listener;
+    HTTPRequest request;
     request.addListener(&listener);
     const std::string bytes = "x";
     std::size_t ended = 0;

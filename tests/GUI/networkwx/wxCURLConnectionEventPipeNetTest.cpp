@@ -65,11 +65,11 @@ TEST_F(ConsoleAppFixture, Transfer_ReachesTargetOnItsThreadWithFinishedLast)
 {
     const std::string body(200000, 'b');
     LocalHTTPServer server([&](const TestHTTPRequest&) { return TestHTTPReply{200, body, 0}; });
-    CURLConnection connection;
     RecordingTarget target;
-    auto pipe = std::make_shared<wxCURLConnectionEventPipe>(&connection, &target);
     // Told after the pipe, so once it has heard the end every event is queued.
     RecordingListener waiter;
+    CURLConnection connection;
+    auto pipe = std::make_shared<wxCURLConnectionEventPipe>(&connection, &target);
     connection.addListener(&waiter);
     curl_easy_setopt(connection.getHandle(), CURLOPT_URL, server.url("/picture").c_str());
 
@@ -96,7 +96,8 @@ TEST_F(ConsoleAppFixture, Transfer_ReachesTargetOnItsThreadWithFinishedLast)
     }
     EXPECT_EQ(waiter.progressHeard().size(), target.seen.size() - 1) << "one event per report";
     EXPECT_EQ(target.seen[target.seen.size() - 2].downloadDone, static_cast<std::int64_t>(body.size()));
-    connection.removeListener(&waiter);
+    // The pipe goes first, while the connection is idle, as a window's does.
+    pipe.reset();
 }
 
 TEST_F(ConsoleAppFixture, Event_CloneCopiesEveryField)
