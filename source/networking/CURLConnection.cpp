@@ -95,15 +95,15 @@ void CURLConnection::stopWorker()
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!worker.joinable() || quitting) {
-            quitting = true;
-        } else {
-            quitting = true;
+        if (worker.joinable() && !quitting) {
             command = kQuit;
         }
+        quitting = true;
     }
     wakeUp.notify_one();
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) {
+    // A connection is never destroyed from its own callbacks (the worker
+    // cannot wait for itself); owners destroy it on their own thread.
+    if (worker.joinable()) {
         worker.join();
     }
 }

@@ -53,7 +53,7 @@ public:
     CURLConnection();
     /// Stops the worker (a running transfer is aborted and reported finished
     /// first), then frees the handle; listeners are told the connection is
-    /// gone.
+    /// gone. Never called from the connection's own callbacks.
     ~CURLConnection() override;
 
     CURLConnection(const CURLConnection&) = delete;
