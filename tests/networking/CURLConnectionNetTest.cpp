@@ -1,0 +1,169 @@
+#include "networking/CURLConnection.h"
+
+#include "LocalHTTPServer.h"
+#include "RecordingListener.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+using Networking::CURLConnection;
+
+namespace {
+
+// Listeners are declared before their connection: the connection's end stops
+// its worker, which may still be inside a listener's last call.
+
+void prepareGet(CURLConnection& connection, const std::string& url)
+{
+    curl_easy_setopt(connection.getHandle(), CURLOPT_URL, url.c_str());
+}
+
+// Waits until the connection's worker has reported progress at least once.
+void waitForProgress(RecordingListener& listener)
+{
+    for (int i = 0; i < 500 && listener.progressHeard().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(CURLConnection, Get_EndsOnceWithResponseAndStatus)
+{
+    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "hello", 0}; });
+    RecordingListener listener;
+    CURLConnection connection;
+    connection.addListener(&listener);
+    prepareGet(connection, server.url("/hello"));
+
+    ASSERT_TRUE(connection.start());
+    EXPECT_EQ(listener.waitForFinished(), std::vector<int>{0});
+    EXPECT_FALSE(connection.isBusy());
+    EXPECT_EQ(connection.getResultCode(), 0);
+    EXPECT_EQ(connection.getHTTPStatus(), 200);
+    EXPECT_EQ(connection.getResponse(), "hello");
+    EXPECT_EQ(connection.getErrorString(), "No error");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path, "/hello");
+    // The same connection serves the next transfer, emptied first.
+    prepareGet(connection, server.url("/again"));
+    ASSERT_TRUE(connection.start());
+    EXPECT_EQ(listener.waitForFinished(2), (std::vector<int>{0, 0}));
+    EXPECT_EQ(connection.getResponse(), "hello");
+}
+
+TEST(CURLConnection, ErrorStatus_EndsWithHTTPErrorAndKeepsBody)
+{
+    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{404, "{\"error\":\"gone\"}", 0}; });
+    RecordingListener listener;
+    CURLConnection connection;
+    connection.addListener(&listener);
+    prepareGet(connection, server.url("/missing"));
+
+    ASSERT_TRUE(connection.start());
+    EXPECT_EQ(listener.waitForFinished(), std::vector<int>{22});
+    EXPECT_EQ(connection.getHTTPStatus(), 404);
+    EXPECT_EQ(connection.getResponse(), "{\"error\":\"gone\"}");
+}
+
+TEST(CURLConnection, StartAndCancel_RefusedWhileBusyOrIdle)
+{
+    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "late", 3000}; });
+    RecordingListener listener;
+    CURLConnection connection;
+    connection.addListener(&listener);
+    EXPECT_FALSE(connection.cancel()) << "idle";
+    prepareGet(connection, server.url("/slow"));
+
+    ASSERT_TRUE(connection.start());
+    EXPECT_TRUE(connection.isBusy());
+    EXPECT_FALSE(connection.start()) << "busy";
+    waitForProgress(listener);
+    EXPECT_TRUE(connection.cancel());
+    EXPECT_FALSE(connection.cancel()) << "a cancel is already pending";
+
+    EXPECT_EQ(listener.waitForFinished(), std::vector<int>{42});
+    EXPECT_FALSE(connection.isBusy());
+    EXPECT_EQ(connection.getResponse(), "");
+    EXPECT_EQ(server.requests().size(), 1u) << "the refused start sent nothing";
+}
+
+TEST(CURLConnection, ListenerRefusingProgress_AbortsAndLaterListenersNotAsked)
+{
+    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "late", 3000}; });
+    RecordingListener refusing;
+    RecordingListener later;
+    CURLConnection connection;
+    refusing.answer = [](const RecordingListener::Progress&) { return false; };
+    connection.addListener(&refusing);
+    connection.addListener(&later);
+    prepareGet(connection, server.url("/slow"));
+
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(connection.start());
+    EXPECT_EQ(refusing.waitForFinished(), std::vector<int>{42});
+    EXPECT_EQ(later.waitForFinished(), std::vector<int>{42});
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2)) << "did not wait for the reply";
+    EXPECT_EQ(refusing.progressHeard().size(), 1u);
+    EXPECT_TRUE(later.progressHeard().empty());
+}
+
+TEST(CURLConnection, CancelBeforeWorkerTakesStart_StillEndsOnce)
+{
+    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "x", 0}; });
+    RecordingListener listener;
+    CURLConnection connection;
+    connection.addListener(&listener);
+    prepareGet(connection, server.url("/first"));
+    // The worker is inside the first transfer's end: a start and a cancel
+    // made here both land before it looks for its next command.
+    bool restarted = false;
+    listener.onFinish = [&](CURLConnection* c, int) {
+        if (!restarted) {
+            restarted = true;
+            EXPECT_TRUE(c->start());
+            EXPECT_TRUE(c->cancel());
+        }
+    };
+
+    ASSERT_TRUE(connection.start());
+    EXPECT_EQ(listener.waitForFinished(2), (std::vector<int>{0, 42}));
+    EXPECT_FALSE(connection.isBusy());
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(CURLConnection, OversizedReply_EndsWithWriteError)
+{
+    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, std::string(5000, 'a'), 0}; });
+    RecordingListener listener;
+    CURLConnection connection;
+    connection.addListener(&listener);
+    connection.setMaxResponseSize(1000);
+    prepareGet(connection, server.url("/big"));
+
+    ASSERT_TRUE(connection.start());
+    EXPECT_EQ(listener.waitForFinished(), std::vector<int>{23});
+    EXPECT_LE(connection.getResponse().size(), 1000u);
+}
+
+TEST(CURLConnection, DestroyedDuringTransfer_AbortsReportsAndReturns)
+{
+    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "late", 5000}; });
+    RecordingListener listener;
+    auto connection = std::make_unique<CURLConnection>();
+    connection->addListener(&listener);
+    prepareGet(*connection, server.url("/slow"));
+    ASSERT_TRUE(connection->start());
+    waitForProgress(listener);
+
+    const auto begin = std::chrono::steady_clock::now();
+    connection.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    EXPECT_EQ(listener.finishedHeard(), std::vector<int>{42});
+    EXPECT_EQ(listener.getEmitterCount(), 0u);
+}
+
+} // namespace

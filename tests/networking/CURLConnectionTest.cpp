@@ -1,0 +1,27 @@
+#include "networking/CURLConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+using Networking::CURLConnection;
+
+TEST(CURLConnection, Escape_EncodesAllButUnreservedBytes)
+{
+    CURLConnection connection;
+    EXPECT_EQ(connection.escape("aZ09-._~"), "aZ09-._~");
+    EXPECT_EQ(connection.escape("a b&c=d/\xc3\xbc"), "a%20b%26c%3Dd%2F%C3%BC");
+    EXPECT_EQ(connection.escape(""), "");
+}
+
+TEST(CURLConnection, IdleConnection_RefusesCancelAndIsDestroyedAtOnce)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    auto connection = std::make_unique<CURLConnection>();
+    EXPECT_FALSE(connection->isBusy());
+    EXPECT_EQ(connection->getResultCode(), 0);
+    EXPECT_FALSE(connection->cancel());
+    connection.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
+}

@@ -1,0 +1,91 @@
+#include "networking/HTTPRequest.h"
+
+#include "networking/NetworkingText.h"
+
+#include "LocalHTTPServer.h"
+#include "RecordingListener.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using Networking::HTTPRequest;
+
+namespace {
+
+TEST(HTTPRequest, Post_RefusedWithoutForm)
+{
+    HTTPRequest request;
+    EXPECT_FALSE(request.post("http://127.0.0.1:9/"));
+    EXPECT_FALSE(request.isBusy());
+}
+
+TEST(HTTPRequest, Post_SendsFilePartAndReadsReply)
+{
+    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "thanks", 0}; });
+    RecordingListener listener;
+    HTTPRequest request;
+    request.addListener(&listener);
+    const std::string bytes = "\x01\x02 picture bytes \xff";
+
+    ASSERT_TRUE(request.addFormField("files", "a.png", bytes.data(), bytes.size(), "image/png"));
+    ASSERT_TRUE(request.post(server.url("/form")));
+    EXPECT_FALSE(request.addFormField("more", "b.png", bytes.data(), bytes.size(), "")) << "busy";
+    EXPECT_EQ(listener.waitForFinished(), std::vector<int>{0});
+    EXPECT_EQ(request.getResponse(), "thanks");
+    EXPECT_EQ(request.getURL(), server.url("/form"));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const TestHTTPRequest seen = server.requests()[0];
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_NE(seen.body.find("Content-Disposition: form-data; name=\"files\"; filename=\"a.png\"\r\n"
+                             "Content-Type: image/png\r\n\r\n" + bytes + "\r\n"),
+              std::string::npos);
+}
+
+std::string upperCaseTranslation(const char* text)
+{
+    std::string out = text;
+    for (char& c : out) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+TEST(HTTPRequest, ErrorStatus_ExplainedInWords)
+{
+    LocalHTTPServer server([](const TestHTTPRequest& r) {
+        return TestHTTPReply{std::stoi(r.path.substr(1)), "page", 0};
+    });
+    struct Row
+    {
+        int status;
+        const char* text;
+    };
+    const Row rows[] = {
+        {400, "Server returned 400 Error: Bad Request."},
+        {401, "Server returned 401 Error: Unauthorised."},
+        {404, "Server returned 404 Error: Resource Not Found."},
+        {500, "Server returned 500 Error: Internal Server Error."},
+        {408, "Server returned 408."},
+        {503, "Server returned 503."},
+    };
+    RecordingListener listener;
+    HTTPRequest request;
+    request.addListener(&listener);
+    const std::string bytes = "x";
+    std::size_t ended = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.status);
+        ASSERT_TRUE(request.addFormField("files", "x", bytes.data(), bytes.size(), ""));
+        ASSERT_TRUE(request.post(server.url("/" + std::to_string(row.status))));
+        EXPECT_EQ(listener.waitForFinished(++ended).back(), 22);
+        EXPECT_EQ(request.getHTTPStatus(), row.status);
+        EXPECT_EQ(request.getErrorString(), row.text);
+    }
+    // The generic text is looked up before the number is appended.
+    Networking::setTranslateFunction(&upperCaseTranslation);
+    EXPECT_EQ(request.getErrorString(), "SERVER RETURNED 503.");
+    Networking::setTranslateFunction(nullptr);
+}
+
+} // namespace
