@@ -447,6 +447,10 @@ TEST_F(UploaderFixture, RedirectToHTTPS_IsFollowed)
     const std::vector<int> results = listener.waitForFinished();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_NE(results[0], 0);
+    // The peer's thread may take up the connection after the client gave up.
+    for (int i = 0; i < 500 && peer.connectionsAccepted() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(peer.connectionsAccepted(), 1u);
     EXPECT_TRUE(peer.requests().empty()) << "nothing readable in clear text";
 }
