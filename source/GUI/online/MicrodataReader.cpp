@@ -40,6 +40,9 @@ constexpr int kMaxOpenElements = 1000;
 // Products read through "itemref" while another is being read; a real page
 // has one level (a variant names its product).
 constexpr int kMaxReferenceDepth = 100;
+// Products above one another through "isVariantOf"; a real page has two or
+// three levels.
+constexpr int kMaxVariantChain = 1000;
 
 MicrodataNode firstChild(MicrodataNode node) { return tidyGetChild(node); }
 MicrodataNode nextSibling(MicrodataNode node) { return tidyGetNext(node); }
@@ -406,6 +409,15 @@ void readProductAt(MicrodataNode element, MicrodataDoc document, MicrodataNode b
       }
       if (parent && parent != product)
       {
+        // A parent that is already this product's variant would make a ring
+        // of owners that is never freed: the page's data are corrupt.
+        int steps = 0;
+        for (auto above = parent; above; above = above->getVariantOf())
+        {
+          if (above == product || ++steps > kMaxVariantChain)
+            throw Exception("Corrupt HTML structured data detected",
+                            "Item references form a loop at the item with id: " + product->getId() + ".");
+        }
         parent->addVariant(product);
         product->setVariantOf(parent);
       }

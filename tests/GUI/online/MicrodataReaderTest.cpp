@@ -18,6 +18,14 @@ namespace
 // 2026-12-16 12:00:00 UTC
 constexpr std::time_t kNow = 1797422400;
 
+// "In time" is a second; the sanitizer build runs the same work several
+// times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kInTime = 10.0;
+#else
+constexpr double kInTime = 1.0;
+#endif
+
 std::string page(const std::string& body)
 {
   return "<!DOCTYPE html><html><head><title>Offers</title></head><body>" + body + "</body></html>";
@@ -253,7 +261,7 @@ TEST(MicrodataReader, Pages_HostileInputIsRefusedOrFailsInTime)
     SCOPED_TRACE(row.name);
     UNAOItemLists lists;
     bool result = true;
-    EXPECT_LT(secondsFor([&] { result = readMicrodataPage(row.html, lists, kNow); }), 1.0);
+    EXPECT_LT(secondsFor([&] { result = readMicrodataPage(row.html, lists, kNow); }), kInTime);
     EXPECT_FALSE(result);
     EXPECT_TRUE(lists.all.empty());
   }
@@ -268,5 +276,42 @@ TEST(MicrodataReader, Pages_HostileInputIsRefusedOrFailsInTime)
   EXPECT_LT(secondsFor([&] {
               EXPECT_THROW(readMicrodataPage(page(chain), lists, kNow), Exception);
             }),
-            1.0);
+            kInTime);
+}
+
+TEST(MicrodataReader, Products_ARingOfVariantsIsCorruptData)
+{
+  // Each product names the other as the product it varies: owners in a ring
+  // would never be freed.
+  const std::string ring = page("<div itemprop=isVariantOf itemscope itemtype=http://schema.org/Product id=a "
+                                "itemref=b></div>"
+                                "<div itemprop=isVariantOf itemscope itemtype=http://schema.org/Product id=b "
+                                "itemref=a></div>");
+  UNAOItemLists lists;
+  try
+  {
+    readMicrodataPage(ring, lists, kNow);
+    FAIL() << "no exception";
+  }
+  catch (const Exception& error)
+  {
+    EXPECT_EQ(error.getTitle(), "Corrupt HTML structured data detected");
+  }
+
+  // A long chain written parent first links without recursion and ends in time.
+  std::string chain;
+  for (int i = 0; i < 5000; ++i)
+    chain += "<p itemprop=isVariantOf itemscope itemtype=http://schema.org/Product id=q" + std::to_string(i) +
+             (i ? " itemref=q" + std::to_string(i - 1) : std::string()) + "></p>";
+  UNAOItemLists longLists;
+  EXPECT_LT(secondsFor([&] {
+              try
+              {
+                readMicrodataPage(page(chain), longLists, kNow);
+              }
+              catch (const Exception&)
+              {
+              }
+            }),
+            kInTime);
 }
