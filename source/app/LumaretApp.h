@@ -34,6 +34,8 @@ public:
 private:
     LumaretWindow* mainWindow = nullptr;
     wxString fileToOpen;
+    /// The special-offers window was shown at the end; no feedback question.
+    bool offersWindowShown = false;
 };
 
 wxDECLARE_APP(LumaretApp);

@@ -14,6 +14,7 @@
 #include "GUI/project/PreviewGLContext.h"
 #include "GUI/undo/wx/EditToolBar.h"
 #include "GUI/undo/BaseUndoStack.h"
+#include "app/LumaretSplashWindow.h"
 #include "app/LumaretStatusBar.h"
 #include "app/WxLumaretPrompt.h"
 #include "engine/colour/ColourAdjustController.h"
@@ -291,6 +292,7 @@ void LumaretWindow::buildMenus()
         Bind(wxEVT_MENU, layout.handler, this, item->GetId());
     }
     menuBar->Append(viewMenu, tr("&View"));
+    buildHelpMenu(menuBar);
     SetMenuBar(menuBar);
 
     Bind(wxEVT_MENU, &LumaretWindow::onOpen, this, wxID_OPEN);
@@ -447,9 +449,7 @@ void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
 
 void LumaretWindow::reportStartFailure(const std::string& message)
 {
-    prompt->showError(tr("This computer's graphics adapter or driver cannot run Lumaret:\n\n").utf8_string() +
-                          message,
-                      "Compatibility check failed");
+    prompt->showCompatibilityFailure(message);
     Close(false);
 }
 
@@ -511,6 +511,7 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
     try
     {
         finishEdits();
+        closeSplashWindow();
         if (!project->open(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk))
         {
             updateMenuState();
@@ -749,6 +750,8 @@ void LumaretWindow::onCloseImage(wxCommandEvent&)
 
 void LumaretWindow::onExit(wxCommandEvent&)
 {
+    if (splashWindow)
+        splashWindow->Close(false);
     Close(false);
 }
 
