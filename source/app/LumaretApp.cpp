@@ -3,10 +3,12 @@
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "app/LumaretWindow.h"
 #include "foundation/Exception.h"
+#include "networking/NetworkingText.h"
 
 #include <wx/cmdline.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgout.h>
@@ -28,6 +30,12 @@ void logAssertion(const wxString& file, int line, const wxString& function, cons
 {
     wxMessageOutputStderr().Printf("Lumaret: assertion %s failed in %s (%s:%d): %s\n", condition, function, file,
                                    line, message);
+}
+
+/// The translation lookup of the toolkit-free online code.
+std::string translate(const char* text)
+{
+    return wxGetTranslation(text).utf8_string();
 }
 
 } // namespace
@@ -62,8 +70,16 @@ bool LumaretApp::OnInit()
         // Settings and layouts live under $XDG_CONFIG_HOME/Lumaret.
         wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
         wxStandardPaths::Get().UseAppInfo(wxStandardPaths::AppInfo_VendorName | wxStandardPaths::AppInfo_AppName);
-        wxConfigBase::Set(new wxFileConfig("Lumaret", "Orvanta", wxEmptyString, wxEmptyString,
-                                           wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR));
+        // The settings hold the upload key: the file is readable by its
+        // user only, also when it was written with a wider mode before.
+        auto* config = new wxFileConfig("Lumaret", "Orvanta", wxEmptyString, wxEmptyString,
+                                        wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR);
+        config->SetUmask(0077);
+        const wxString settingsFile = wxFileConfig::GetLocalFileName("Lumaret", wxCONFIG_USE_SUBDIR);
+        if (wxFileName::FileExists(settingsFile))
+            wxFileName(settingsFile).SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE);
+        wxConfigBase::Set(config);
+        Networking::setTranslateFunction(translate);
 
         wxImage::AddHandler(new wxXPMHandler);
         wxImage::AddHandler(new wxPNGHandler);
