@@ -12,6 +12,7 @@
 #include "GUI/online/OnlineSettings.h"
 #include "GUI/online/PublishScaleRecommendation.h"
 #include "GUI/online/wx/PIOEmailHandler.h"
+#include "GUI/online/wx/PIOZazzleHandler.h"
 #include "GUI/online/wx/PublishImageOnline.h"
 #include "GUI/online/wx/PublishImageOnlineHandler.h"
 #include "GUI/online/wx/PublishImageOnlineMenu.h"
@@ -182,6 +183,7 @@ void LumaretWindow::buildGUI()
         shareOnline = std::make_shared<GUI::PublishImageOnline>();
         GUI::registerEmailPublishHandler(shareOnline, publishPrompt, onlineSettings);
         publishOnline = std::make_shared<GUI::PublishImageOnline>();
+        GUI::registerZazzlePublishHandler(this, publishOnline, onlineSettings);
 
         Bind(wxEVT_CLOSE_WINDOW, &LumaretWindow::onClose, this);
         Bind(wxEVT_IDLE, &LumaretWindow::onIdle, this);
