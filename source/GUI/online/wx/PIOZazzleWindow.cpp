@@ -180,7 +180,7 @@ void PIOZazzleWindow::buildWindow()
     if (shared.help.IsOk())
         helpButton->SetBitmap(shared.help);
     helpButton->SetToolTip(tr("Show help for this window"));
-    header->Add(helpButton, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 10);
+    header->Add(helpButton, 0, wxALL | wxALIGN_CENTER_VERTICAL, 10);
     sizer->Add(header, 0, wxEXPAND);
 
     auto* service = new wxBoxSizer(wxHORIZONTAL);
