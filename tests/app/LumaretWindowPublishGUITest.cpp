@@ -4,10 +4,13 @@
 
 #include "app/LumaretWindow.h"
 
+#include "GUI/online/FakeMailLauncher.h"
 #include "GUI/online/MemorySettingsStore.h"
 #include "GUI/online/OnlineSettings.h"
 #include "GUI/online/PublishImageEncoding.h"
 #include "GUI/online/PublishPrompt.h"
+#include "GUI/display/wx/SimpleImagePreview.h"
+#include "GUI/online/wx/PIOZazzleWindow.h"
 #include "GUI/online/wx/PublishImageOnline.h"
 #include "GUI/online/wx/PublishImageOnlineHandler.h"
 #include "GUI/project/ImageProject.h"
@@ -21,6 +24,7 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
+#include <wx/testing.h>
 
 #include <gtest/gtest.h>
 
@@ -55,10 +59,11 @@ public:
         questions.push_back(message);
         return answer;
     }
+    int resizeAnswer = BUTTON_NO;
     int askYesNoWithCheckBox(const std::string& message, const std::string&, const std::string&, bool*) override
     {
         questions.push_back(message);
-        return BUTTON_NO;
+        return resizeAnswer;
     }
     void showError(const std::string& message, const std::string&) override { ADD_FAILURE() << message; }
 };
@@ -86,20 +91,39 @@ public:
     std::vector<wxWindow*> parents;
 };
 
-/// A 160 x 120 picture: a gradient with a red patch in the middle.
-wxString writePhoto()
+/// A picture (160 x 120 unless told): a gradient with a red patch in the
+/// middle.
+wxString writePhoto(int width = 160, int height = 120)
 {
-    wxImage image(160, 120);
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
+    wxImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
         {
-            const bool patch = x >= 60 && x < 100 && y >= 40 && y < 80;
-            image.SetRGB(x, y, patch ? 200 : 40 + x, patch ? 30 : 60 + y, 100);
+            const bool patch = x >= width * 3 / 8 && x < width * 5 / 8 && y >= height / 3 && y < height * 2 / 3;
+            image.SetRGB(x, y, patch ? 200 : 40 + x % 120, patch ? 30 : 60 + y % 120, 100);
         }
     const wxString path = wxFileName::CreateTempFileName("lumaret-publish") + ".png";
     image.SaveFile(path, wxBITMAP_TYPE_PNG);
     return path;
 }
+
+/// Expects the print window shown modally; runs `check` on it and closes it
+/// with Cancel.
+class ExpectPrintWindow : public wxExpectModalBase<GUI::PIOZazzleWindow, ExpectPrintWindow>
+{
+public:
+    explicit ExpectPrintWindow(std::function<void(GUI::PIOZazzleWindow*)> theCheck) : check(std::move(theCheck)) {}
+
+protected:
+    int OnInvoked(GUI::PIOZazzleWindow* dialog) const override
+    {
+        check(dialog);
+        return wxID_CANCEL;
+    }
+
+private:
+    std::function<void(GUI::PIOZazzleWindow*)> check;
+};
 
 class PublishWindowFixture : public ::testing::Test
 {
@@ -142,27 +166,81 @@ protected:
 
 } // namespace
 
-TEST_F(PublishWindowFixture, ShareSubmenuAndToolFollowTheOpenImage)
+TEST_F(PublishWindowFixture, PublishingSubmenusAndToolsFollowTheOpenImage)
 {
-    wxMenuItem* share = window->getShareMenuItem();
-    ASSERT_NE(share, nullptr);
-    EXPECT_EQ(share->GetItemLabelText(), "Share Online");
-    EXPECT_EQ(share->GetHelp(), "Upload images to social media");
-    ASSERT_NE(share->GetSubMenu(), nullptr);
-    ASSERT_EQ(share->GetSubMenu()->GetMenuItemCount(), 1u);
-    EXPECT_EQ(share->GetSubMenu()->FindItemByPosition(0)->GetItemLabelText(), "Email");
-    ASSERT_NE(window->getShareTool(), nullptr);
-    const int toolId = window->getShareTool()->GetId();
-
-    EXPECT_FALSE(share->IsEnabled());
-    EXPECT_FALSE(window->getFileToolBar()->GetToolEnabled(toolId));
+    const struct
+    {
+        const char* name;
+        wxMenuItem* item;
+        wxAuiToolBarItem* tool;
+        const char* label;
+        const char* help;
+        const char* handler;
+    } rows[] = {
+        {"share", window->getShareMenuItem(), window->getShareTool(), "Share Online",
+         "Upload images to social media", "Email"},
+        {"publish", window->getPublishMenuItem(), window->getPublishTool(), "Publish/Make Online",
+         "Create cards, gifts/merchandise with your photo", "Create Gift/Merchandise"},
+    };
+    // Between the separators after Close, share first.
+    wxMenu* file = window->getFileMenu();
+    EXPECT_EQ(file->FindItemByPosition(5), window->getShareMenuItem());
+    EXPECT_EQ(file->FindItemByPosition(6), window->getPublishMenuItem());
+    EXPECT_TRUE(file->FindItemByPosition(7)->IsSeparator());
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.item, nullptr);
+        EXPECT_EQ(row.item->GetItemLabelText(), row.label);
+        EXPECT_EQ(row.item->GetHelp(), row.help);
+        ASSERT_NE(row.item->GetSubMenu(), nullptr);
+        ASSERT_EQ(row.item->GetSubMenu()->GetMenuItemCount(), 1u);
+        EXPECT_EQ(row.item->GetSubMenu()->FindItemByPosition(0)->GetItemLabelText(), row.handler);
+        ASSERT_NE(row.tool, nullptr);
+        EXPECT_EQ(row.tool->GetLabel(), row.handler);
+        EXPECT_TRUE(row.tool->GetBitmapBundle().IsOk());
+        EXPECT_FALSE(row.item->IsEnabled());
+        EXPECT_FALSE(window->getFileToolBar()->GetToolEnabled(row.tool->GetId()));
+    }
     openPhoto();
-    EXPECT_TRUE(share->IsEnabled());
-    EXPECT_TRUE(window->getFileToolBar()->GetToolEnabled(toolId));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(row.item->IsEnabled());
+        EXPECT_TRUE(window->getFileToolBar()->GetToolEnabled(row.tool->GetId()));
+    }
     ASSERT_TRUE(window->getProject()->close(true));
     window->updateMenuState();
-    EXPECT_FALSE(share->IsEnabled());
-    EXPECT_FALSE(window->getFileToolBar()->GetToolEnabled(toolId));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(row.item->IsEnabled());
+        EXPECT_FALSE(window->getFileToolBar()->GetToolEnabled(row.tool->GetId()));
+    }
+}
+
+TEST_F(PublishWindowFixture, EmailItem_SendsTheCorrectedPictureScaledTo500Wide)
+{
+    FakeMailLauncher launcher;
+    const wxString wide = writePhoto(2000, 1500);
+    ASSERT_TRUE(GUITest::waitFor([this] { return window->isProcessingReady(); }, 10000));
+    ASSERT_TRUE(window->openImage(wide.utf8_string(), true, false));
+    publishPrompt->resizeAnswer = GUI::PublishPrompt::BUTTON_YES;
+    // The Email item, picked as the toolkit reports a menu activation.
+    const int emailId = window->getShareMenuItem()->GetSubMenu()->FindItemByPosition(0)->GetId();
+    ASSERT_TRUE(window->ProcessCommand(emailId));
+    ASSERT_EQ(publishPrompt->questions.size(), 1u);
+    EXPECT_EQ(publishPrompt->questions[0], "Would you like to scale down the image for easy viewing in an email?");
+    ASSERT_TRUE(GUITest::waitFor([&] { return !launcher.attachment().empty(); }, 10000));
+    GUITest::pumpFor(300);
+    const std::string bytes = launcher.attachment();
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    const wxImage sent(stream, wxBITMAP_TYPE_JPEG);
+    ASSERT_TRUE(sent.IsOk());
+    EXPECT_EQ(sent.GetSize(), wxSize(500, 375));
+    EXPECT_GT(sent.GetRed(250, 187), 170); // the red patch in the middle
+    EXPECT_LT(sent.GetGreen(250, 187), 70);
+    wxRemoveFile(wide);
 }
 
 TEST_F(PublishWindowFixture, ScaleQuestion_YesNoCancelRenderAtFullAtTheScaleOrNothing)
@@ -212,4 +290,22 @@ TEST_F(PublishWindowFixture, ScaleQuestion_YesNoCancelRenderAtFullAtTheScaleOrNo
         // The project keeps its scale whatever was published.
         EXPECT_EQ(window->getProject()->getScale(), row.scale);
     }
+}
+
+TEST_F(PublishWindowFixture, PublishItem_ShowsThePrintWindowWithTheRenderedPicture)
+{
+    openPhoto();
+    const int giftId = window->getPublishMenuItem()->GetSubMenu()->FindItemByPosition(0)->GetId();
+    bool shown = false;
+    wxTEST_DIALOG(window->ProcessCommand(giftId), ExpectPrintWindow([&](GUI::PIOZazzleWindow* dialog) {
+                      shown = true;
+                      EXPECT_EQ(dialog->GetTitle(), "Create Gift/Merchandise");
+                      EXPECT_EQ(dialog->GetParent(), window);
+                      // The agreement was never viewed: the notice comes first.
+                      EXPECT_EQ(dialog->getSelectedPage(), GUI::PIOZazzleWindow::PAGE_NOTICE);
+                      ASSERT_NE(dialog->getPreview()->getImage(), nullptr);
+                      EXPECT_EQ(dialog->getPreview()->getImage()->getWidth(), 160u);
+                      EXPECT_EQ(dialog->getPreview()->getImage()->getHeight(), 120u);
+                  }));
+    EXPECT_TRUE(shown);
 }
