@@ -1,6 +1,7 @@
 #include "app/LumaretApp.h"
 
 #include "GUI/display/wx/ImageDisplayPanel.h"
+#include "app/GUILayoutFiles.h"
 #include "app/LumaretWindow.h"
 #include "foundation/Exception.h"
 #include "networking/NetworkingText.h"
@@ -67,15 +68,18 @@ bool LumaretApp::OnInit()
         SetVendorDisplayName("Orvanta");
         SetAppName("Lumaret");
         SetAppDisplayName("Lumaret");
-        // Settings and layouts live under $XDG_CONFIG_HOME/Lumaret.
+        // Settings and layouts live under $XDG_CONFIG_HOME/Lumaret (the
+        // toolkit's own choice for a file config would be ~/.Orvanta/Lumaret).
         wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
         wxStandardPaths::Get().UseAppInfo(wxStandardPaths::AppInfo_VendorName | wxStandardPaths::AppInfo_AppName);
+        const wxString settingsFolder = wxFileName(GUILayoutFiles::getUserDefaultFile()).GetPath();
+        if (!wxFileName::DirExists(settingsFolder))
+            wxFileName::Mkdir(settingsFolder, 0700, wxPATH_MKDIR_FULL);
+        const wxString settingsFile = settingsFolder + wxFILE_SEP_PATH + "Lumaret.conf";
         // The settings hold the upload key: the file is readable by its
         // user only, also when it was written with a wider mode before.
-        auto* config = new wxFileConfig("Lumaret", "Orvanta", wxEmptyString, wxEmptyString,
-                                        wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR);
+        auto* config = new wxFileConfig("Lumaret", "Orvanta", settingsFile, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
         config->SetUmask(0077);
-        const wxString settingsFile = wxFileConfig::GetLocalFileName("Lumaret", wxCONFIG_USE_SUBDIR);
         if (wxFileName::FileExists(settingsFile))
             wxFileName(settingsFile).SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE);
         wxConfigBase::Set(config);
