@@ -15,6 +15,7 @@
 #include "foundation/ImageCPU.h"
 #include "networking/LocalHTTPServer.h"
 #include "networking/OVTUploader.h"
+#include "networking/wx/wxCURLConnectionEvent.h"
 #include "support/GUITestHarness.h"
 #include "support/LocalTLSProxy.h"
 #include "support/TestCertificates.h"
@@ -25,6 +26,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/hyperlink.h>
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
@@ -34,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -366,5 +369,77 @@ TEST_F(PrintWindowFixture, ProductTexts_OnlyThreeKinds)
         SCOPED_TRACE(kind);
         EXPECT_THROW(PIOZazzleWindow::getProductName(kind), Exception);
         EXPECT_THROW(PIOZazzleWindow::getProductShortHelp(kind), Exception);
+    }
+}
+
+TEST_F(PrintWindowFixture, Retry_SendsTheSameEncodedPictureAgain)
+{
+    script.set(TestHTTPReply{500, R"({"error":"Try again later"})"});
+    openWindow();
+    click(window->getAgreementCheckBox());
+    click(window->getActionButton());
+    ASSERT_TRUE(waitForPage(PIOZazzleWindow::PAGE_FAILED));
+    const auto encoded = window->getEncodedFile();
+    ASSERT_NE(encoded, nullptr);
+
+    script.set(TestHTTPReply{200, kStored});
+    ASSERT_EQ(window->getActionButton()->GetLabel(), "Retry");
+    click(window->getActionButton());
+    ASSERT_TRUE(waitForPage(PIOZazzleWindow::PAGE_DONE));
+    EXPECT_EQ(window->getEncodedFile(), encoded);
+    EXPECT_EQ(opened.size(), 1u);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    // The same file part both times (the form boundaries differ).
+    const auto filePart = [](const std::string& body) {
+        const std::size_t begin = body.find("filename=");
+        return body.substr(begin, body.rfind("\r\n--") - begin);
+    };
+    EXPECT_EQ(filePart(requests[0].body), filePart(requests[1].body));
+    EXPECT_GT(filePart(requests[0].body).size(), 500u);
+}
+
+TEST_F(PrintWindowFixture, DonePage_ClosesAfterSixSecondsOrAtOnceWithClose)
+{
+    openWindow();
+    click(window->getAgreementCheckBox());
+    click(window->getActionButton());
+    ASSERT_TRUE(waitForPage(PIOZazzleWindow::PAGE_DONE));
+    const auto shownAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(GUITest::waitFor([&] { return !window->IsShown(); }, 9000));
+    EXPECT_GE(std::chrono::steady_clock::now() - shownAt, std::chrono::milliseconds(5500));
+
+    window->setProductKind(2);
+    window->setImage(makePicture(), "again.png");
+    ASSERT_TRUE(GUITest::showAndWait(window));
+    click(window->getActionButton());
+    ASSERT_TRUE(waitForPage(PIOZazzleWindow::PAGE_DONE));
+    click(window->getActionButton());
+    EXPECT_FALSE(window->IsShown());
+    EXPECT_FALSE(window->isCloseTimerRunning());
+}
+
+TEST_F(PrintWindowFixture, HugeProgressTotals_KeepTheGaugeInRange)
+{
+    openWindow();
+    const struct
+    {
+        std::int64_t downloadTotal, downloadDone, uploadTotal, uploadDone;
+        int range, value;
+    } rows[] = {
+        {0, 0, 0, 0, 1, 0},
+        {100, 50, 900, 450, 1000, 500},
+        {0x7FFFFFFFLL, 0x40000000LL, 0x7FFFFFFFLL, 0x40000000LL, 0x7FFFFFFF, 0x40000000},
+        {1LL << 40, 1LL << 39, 1LL << 40, 1LL << 39, 1 << 30, 1 << 29},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.uploadTotal);
+        Networking::wxCURLConnectionEvent event(Networking::wxEVT_CURL_CONNECTION_PROGRESS, 0, window->getUploader(),
+                                                row.downloadTotal, row.downloadDone, row.uploadTotal,
+                                                row.uploadDone);
+        window->ProcessWindowEvent(event);
+        EXPECT_EQ(window->getGauge()->GetRange(), row.range);
+        EXPECT_EQ(window->getGauge()->GetValue(), row.value);
     }
 }
