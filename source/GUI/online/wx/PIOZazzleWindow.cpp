@@ -621,7 +621,8 @@ void PIOZazzleWindow::onUploadFinished(Networking::wxCURLConnectionEvent& event)
         return; // closed meanwhile: the end of a cancelled upload
     if (event.getResult() != 0 || cancelled)
     {
-        wxString text = wxString::FromUTF8(uploader->getErrorString());
+        // A cancel that came too late to stop the transfer still counts.
+        wxString text = event.getResult() == 0 ? tr("Upload aborted.") : wxString::FromUTF8(uploader->getErrorString());
         if (text.empty())
             text = tr("An unknown error occurred.");
         showFailedPage(tr("Upload failed"), text);
