@@ -283,10 +283,14 @@ TEST_F(PrintWindowFixture, Failures_ShownOnTheFailedPageWithoutTheKey)
         EXPECT_NE(text.find(row.text), std::string::npos) << text;
         EXPECT_EQ(text.find(kKey), std::string::npos);
         for (const std::string& message : log.messages())
+        {
             EXPECT_EQ(message.find(kKey), std::string::npos) << message;
+        }
         EXPECT_TRUE(opened.empty());
         if (row.key)
+        {
             EXPECT_EQ(server.requests().size(), before);
+        }
         store->write("UploadKey", kKey);
         window->Destroy();
         GUITest::pumpEvents();
