@@ -120,9 +120,7 @@ public:
       settings->write("MakerSiteAddress", server->url(""));
       services.settings = settings;
       services.configFolder = folder;
-      const auto start = std::chrono::steady_clock::now();
-      GUI::UpdateNewsAndOfferChecker::createInstance("Offers", services)->check(false);
-      startCall = millisecondsSince(start);
+      GUI::UpdateNewsAndOfferChecker::createInstance("Offers", services);
     }
     Bind(wxEVT_IDLE, &BenchApp::onIdle, this);
     return true;
@@ -154,7 +152,15 @@ private:
       glFinish();
       firstPaint = millisecondsSince(kProcessStart);
     }
+    // As the program does: the check starts once the start's painting is done.
     const auto checker = GUI::UpdateNewsAndOfferChecker::getInstance();
+    if (checker && !checkStarted && !window->isStartOpenPending())
+    {
+      checkStarted = true;
+      const auto start = std::chrono::steady_clock::now();
+      checker->check(false);
+      startCall = millisecondsSince(start);
+    }
     if (checker && (checker->getStatusFlags() & GUI::UNAO_CHECKING))
       return;
     done = true;
@@ -176,6 +182,7 @@ private:
   LumaretWindow* window = nullptr;
   bool checkOn = false;
   bool painted = false;
+  bool checkStarted = false;
   bool done = false;
   double firstPaint = 0;
   double startCall = 0;

@@ -112,7 +112,10 @@ bool LumaretApp::OnInit()
         }
         else
             mainWindow->showSplashWindow();
-        checker->check(false);
+        // Making the hidden web view starts WebKit's processes, which takes a
+        // few hundred milliseconds of this thread: the first check starts once
+        // the first photograph (or the empty display) has been painted.
+        Bind(wxEVT_IDLE, &LumaretApp::startFirstCheckWhenPainted, this);
         return true;
     }
     catch (...)
@@ -158,6 +161,19 @@ bool LumaretApp::OnExceptionInMainLoop()
         showCurrentException(mainWindow);
     }
     return true;
+}
+
+void LumaretApp::startFirstCheckWhenPainted(wxIdleEvent& event)
+{
+    event.Skip();
+    if (mainWindow && mainWindow->isStartOpenPending())
+    {
+        event.RequestMore();
+        return;
+    }
+    Unbind(wxEVT_IDLE, &LumaretApp::startFirstCheckWhenPainted, this);
+    if (const auto checker = GUI::UpdateNewsAndOfferChecker::getInstance())
+        checker->check(false);
 }
 
 void LumaretApp::mainWindowDestroyed(wxWindowDestroyEvent& event)

@@ -158,6 +158,9 @@ public:
     void rotationChanged(GUI::ImageProject* project, double angle, double x, double y, double width,
                          double height, bool changed, bool final) override;
 
+    /// True until the display has been painted once and the image named at
+    /// start (if any) has been opened or failed to open.
+    bool isStartOpenPending() const { return !firstPaintDone || !fileToOpenAfterPaint.empty(); }
     /// Makes and shows the welcome window once.
     void showSplashWindow();
     LumaretSplashWindow* getSplashWindow() const { return splashWindow; }
