@@ -106,33 +106,36 @@ bool OVTUploader::buildChunkForm(const char* chunkStart, std::uint64_t length)
            addFormField("files", fileName, chunkStart, static_cast<std::size_t>(length), contentType);
 }
 
-bool OVTUploader::parseReply(const std::string& reply)
+OVTUploader::Reply OVTUploader::readReply(const std::string& text)
 {
     // The reply is outside input: anything but the expected shapes, including
     // members of the wrong type, counts as an invalid response.
+    Reply reply;
     try {
         Json::CharReaderBuilder builder;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         Json::Value root;
         std::string errors;
-        if (!reply.empty() && reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors) &&
+        if (!text.empty() && reader->parse(text.data(), text.data() + text.size(), &root, &errors) &&
             root.isObject()) {
             if (root.isMember("error") && !root["error"].isNull()) {
-                serverMessage = root["error"].asString();
-                return false;
+                reply.message = root["error"].asString();
+                return reply;
             }
             const Json::Value& files = root["files"];
             if (files.isArray() && files.size() >= 1 && files[0].isObject()) {
                 const Json::Value& file = files[0];
                 if (file.isMember("error") && !file["error"].isNull()) {
-                    serverMessage = file["error"].asString();
-                    return false;
+                    reply.message = file["error"].asString();
+                    return reply;
                 }
                 if (file.isMember("name") && !file["name"].isNull()) {
-                    fileName = file["name"].asString();
+                    reply.fileName = file["name"].asString();
+                    reply.named = true;
                     if (file.isMember("url") && !file["url"].isNull()) {
-                        resultURL = file["url"].asString();
-                        return true;
+                        reply.url = file["url"].asString();
+                        reply.accepted = true;
+                        return reply;
                     }
                 }
             }
@@ -140,7 +143,21 @@ bool OVTUploader::parseReply(const std::string& reply)
     } catch (const Json::Exception&) {
         // An "error", "name" or "url" that is no text: falls through.
     }
-    serverMessage = translate("Invalid response from the server.");
+    reply.invalid = true;
+    return reply;
+}
+
+bool OVTUploader::parseReply(const std::string& text)
+{
+    const Reply reply = readReply(text);
+    if (reply.named) {
+        fileName = reply.fileName;
+    }
+    if (reply.accepted) {
+        resultURL = reply.url;
+        return true;
+    }
+    serverMessage = reply.invalid ? translate("Invalid response from the server.") : reply.message;
     return false;
 }
 
