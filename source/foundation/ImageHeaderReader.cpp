@@ -68,6 +68,9 @@ bool readPNG(const std::uint8_t* head, std::size_t size, std::uint64_t fileBytes
     }
     const std::uint64_t width = bigEndian32(head + 16), height = bigEndian32(head + 20);
     const unsigned depth = head[24], colourType = head[25];
+    if (width == 0 || height == 0) {
+        return false; // the library's own reading refuses it
+    }
     ImageFileReader::checkSize(width, height);
     // Walk the chunks whose headers lie in `head`: a length past the end of
     // the file (libpng takes the memory of a text chunk's claimed length
