@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,36 @@ TEST(ImageHeaderReader, FileLengthLimitFollowsTheLargestPictureOfTheFormat)
             } catch (const FileLoadException& e) {
                 EXPECT_EQ(e.getCode(), 3);
                 EXPECT_EQ(e.getTitle(), "An unknown error occurred during loading a file");
+            }
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(ImageHeaderReader, EveryFileThatEverFailedIsReadOrRefusedWithItsCode)
+{
+    // Inputs the header fuzzer found, read as every format (tests run in the
+    // repository's top folder).
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator("fuzz/regressions/image-header")) {
+        files.push_back(entry.path());
+    }
+    ASSERT_FALSE(files.empty());
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        std::ifstream in(path, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (int fif : {FIF_PNG, FIF_JPEG, FIF_TIFF, FIF_BMP, FIF_PSD, FIF_PPM, FIF_HDR, FIF_PCX, FIF_TARGA,
+                        FIF_RAS, FIF_CUT, FIF_GIF, FIF_DDS, FIF_SGI, FIF_IFF, FIF_MNG, FIF_J2K}) {
+            ImageHeaderReader::Picture picture;
+            try {
+                if (ImageHeaderReader::read(fif, file.data(), file.size(), file.size(), picture)) {
+                    EXPECT_GT(picture.width * picture.height, 0u) << fif;
+                }
+            } catch (const FileLoadException& e) {
+                EXPECT_TRUE(e.getCode() == 2 || e.getCode() == 3) << fif;
             }
         }
     }
