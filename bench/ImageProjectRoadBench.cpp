@@ -58,6 +58,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +76,12 @@
 
 namespace
 {
+
+// Scratch files go to the system's temporary folder (TMPDIR when set).
+std::string scratchFile(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / name).string();
+}
 using namespace ProcessingEngine;
 using Clock = std::chrono::steady_clock;
 
@@ -283,7 +290,7 @@ int runStages(const std::string& path, int runs)
 {
     Figures figures;
     double megapixels = 0.0;
-    const std::string target = "/tmp/lumaret-road-bench-" + std::to_string(::getpid()) + ".jpg";
+    const std::string target = scratchFile("lumaret-road-bench-" + std::to_string(::getpid()) + ".jpg");
     for (int run = 0; run < runs; ++run) {
         // The codecs alone, as the loader and the saver call them; and the
         // general loader (a child process decodes, as for every format).
@@ -496,7 +503,7 @@ struct OpenFigures
 /// road run in the same turns and are printed below ("before").
 int runOpenFigures(int runs, const std::vector<std::string>& pictures)
 {
-    const std::string target = "/tmp/lumaret-road-bench-" + std::to_string(::getpid()) + ".jpg";
+    const std::string target = scratchFile("lumaret-road-bench-" + std::to_string(::getpid()) + ".jpg");
     const char* before = std::getenv("LUMARET_BENCH_BEFORE");
     std::printf("  %-8s %8s %8s %9s %8s | %9s %9s | %9s %9s %8s\n", "", "open s", "preview", "open+pre",
                 "/decode", "open MiB", "budget", "road MiB", "budget", "road s");

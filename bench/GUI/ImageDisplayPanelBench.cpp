@@ -8,8 +8,8 @@
 // $LUMARET_BENCH_PHOTO when set (../shared/bench/photo.sh prints its path),
 // otherwise the generated picture of the same size is used.
 
-#include "GUI/display/IDPBasicRenderer.h"
-#include "GUI/displaymodel/IDPViewState.h"
+#include "GUI/display/wx/IDPBasicRenderer.h"
+#include "GUI/display/IDPViewState.h"
 #include "foundation/GLFrameBuffer.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/MipMappedImage.h"

@@ -8,8 +8,8 @@
 // (../shared/bench/photo.sh prints its path), otherwise the generated
 // picture of the same size is used.
 
-#include "GUI/display/IDPBasicRenderer.h"
-#include "GUI/display/ImageDisplayPanel.h"
+#include "GUI/display/wx/IDPBasicRenderer.h"
+#include "GUI/display/wx/ImageDisplayPanel.h"
 #include "foundation/GLSupport.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/LargePageMemory.h"

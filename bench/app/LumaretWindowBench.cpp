@@ -8,10 +8,10 @@
 //   peak resident memory of the process.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 WX_LUMARET_DATA_DIR=$PWD xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX"
-//     build/bench/LumaretWindowBench "$(/work/shared/bench/photo.sh)"
+//     build/bench/LumaretWindowBench "$(bash ../shared/bench/photo.sh)"
 
-#include "GUI/colouradjust/BasicColourAdjustPanel.h"
-#include "GUI/display/ImageDisplayPanel.h"
+#include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/display/wx/ImageDisplayPanel.h"
 #include "foundation/LargePageMemory.h"
 #include "GUI/project/ImageProject.h"
 #include "app/LumaretWindow.h"

@@ -1,6 +1,6 @@
 #include "app/GUILayoutFiles.h"
 
-#include "GUI/common/DataDirectory.h"
+#include "GUI/common/wx/DataDirectory.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/FileSaveException.h"
 

@@ -1,6 +1,6 @@
 #include "app/LumaretApp.h"
 
-#include "GUI/display/ImageDisplayPanel.h"
+#include "GUI/display/wx/ImageDisplayPanel.h"
 #include "app/LumaretWindow.h"
 #include "foundation/Exception.h"
 

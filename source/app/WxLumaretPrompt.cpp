@@ -1,6 +1,6 @@
 #include "app/WxLumaretPrompt.h"
 
-#include "GUI/projectwx/WxImageProjectPrompt.h"
+#include "GUI/project/wx/WxImageProjectPrompt.h"
 #include "app/GUILayoutFiles.h"
 
 #include <wx/filedlg.h>

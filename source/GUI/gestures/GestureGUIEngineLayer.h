@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GUI/displaymodel/IDPUpdateListener.h"
+#include "GUI/display/IDPUpdateListener.h"
 #include "foundation/EnableSharedFromThis.h"
 
 #include <memory>

@@ -1,0 +1,151 @@
+#include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+
+#include "GUI/common/wx/CustomSpinCtrlDouble.h"
+#include "GUI/project/ImageProject.h"
+
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/spinbutt.h>
+#include <wx/stattext.h>
+
+namespace GUI
+{
+
+namespace
+{
+
+struct RowText
+{
+    const char* label;
+    const char* tooltip;
+    const char* startText;
+};
+
+const RowText kRowTexts[BCA_ROW_COUNT] = {
+    {"Brightness:", "Adjust the brightness", "0.0f"},
+    {"Contrast:", "Adjust the contrast", "1.0f"},
+    {"Exposure:", "Adjust the exposure", "1.0f"},
+    {"Saturation:", "Adjust the saturation", "1.0f"},
+    {"Hue:", "Adjust the hue", "0.0f"},
+    {"Colour Temperature:", "Adjust the colour temperature", "0.0f"},
+};
+
+// The nine scroll events a slider sends; only wxEVT_SCROLL_CHANGED ends an
+// edit. Under GTK a drag sends THUMBTRACK while it moves and THUMBRELEASE
+// then CHANGED when it ends; keys, the wheel and clicks on the track send
+// their own kind followed by CHANGED.
+const wxEventTypeTag<wxScrollEvent> kScrollEvents[] = {wxEVT_SCROLL_TOP,        wxEVT_SCROLL_BOTTOM,       wxEVT_SCROLL_LINEUP,
+                                     wxEVT_SCROLL_LINEDOWN,   wxEVT_SCROLL_PAGEUP,       wxEVT_SCROLL_PAGEDOWN,
+                                     wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
+
+// Characters of text room in a spin field.
+constexpr int kSpinTextChars = 8;
+
+} // namespace
+
+BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, const wxString& name)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxSUNKEN_BORDER, name)
+{
+    // The spin fields are as wide as their buttons plus the text of the
+    // widest value ("-180.000"); GTK's buttons sit beside the text, not over
+    // it, so the text needs its own room.
+    int arrowWidth = 0;
+    {
+        auto* probe = new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxSP_VERTICAL | wxSP_ARROW_KEYS);
+        arrowWidth = probe->GetBestSize().GetWidth();
+        probe->Destroy();
+    }
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    for (int index = 0; index < BCA_ROW_COUNT; ++index)
+    {
+        const auto row = static_cast<BasicColourAdjustRow>(index);
+        const BasicColourAdjustModel::RowRange& range = BasicColourAdjustModel::getRowRange(row);
+        const RowText& text = kRowTexts[index];
+        const wxString tooltip = wxGetTranslation(text.tooltip);
+
+        sizer->Add(new wxStaticText(this, wxID_ANY, wxGetTranslation(text.label), wxDefaultPosition,
+                                    wxDefaultSize, 0, "staticText"),
+                   0, wxALL, FromDIP(5));
+        auto* rowSizer = new wxBoxSizer(wxHORIZONTAL);
+        sizer->Add(rowSizer, 0, wxEXPAND | wxRIGHT | wxBOTTOM, FromDIP(5));
+
+        auto* slider = new wxSlider(this, wxID_ANY, BasicColourAdjustModel::sliderPosition(row, range.start),
+                                    range.sliderMin, range.sliderMax, wxDefaultPosition, wxDefaultSize,
+                                    wxSL_HORIZONTAL);
+        slider->SetToolTip(tooltip);
+        slider->SetHelpText(tooltip);
+        rowSizer->Add(slider, 1, wxEXPAND | wxLEFT | wxBOTTOM, FromDIP(5));
+
+        auto* spin = new CustomSpinCtrlDouble(this, text.startText, wxSP_ARROW_KEYS, "spinCtrl", range.valueMin,
+                                              range.valueMax, range.start, range.increment);
+        spin->SetDigits(3);
+        spin->SetToolTip(tooltip);
+        spin->SetHelpText(tooltip);
+        const int width = arrowWidth + kSpinTextChars * spin->GetCharWidth() + FromDIP(10);
+        spin->SetMinSize(wxSize(width, -1));
+        spin->SetSize(wxSize(width, -1));
+        rowSizer->Add(spin, 0, wxALIGN_CENTER_VERTICAL);
+
+        sliders[index] = slider;
+        spinCtrls[index] = spin;
+
+        for (const auto& type : kScrollEvents)
+            slider->Bind(type, [this, row](wxScrollEvent& event) { onSlider(row, event); });
+        spin->Bind(wxEVT_SPINCTRLDOUBLE, [this, row](wxSpinDoubleEvent& event) { onSpin(row, event, true); });
+        spin->Bind(wxEVT_SPINCTRLDOUBLE_UPDATING,
+                   [this, row](wxSpinDoubleEvent& event) { onSpin(row, event, false); });
+    }
+    SetSizer(sizer);
+    model.setView(this);
+    if (parent)
+        CentreOnParent(wxBOTH);
+}
+
+BasicColourAdjustPanel::~BasicColourAdjustPanel()
+{
+    model.setView(nullptr);
+    if (auto attached = project.lock())
+        attached->removeListener(this);
+}
+
+void BasicColourAdjustPanel::attachToProject(const std::shared_ptr<ImageProject>& newProject)
+{
+    if (auto attached = project.lock())
+        attached->removeListener(this);
+    project = newProject;
+    if (newProject)
+        newProject->addListener(this);
+}
+
+void BasicColourAdjustPanel::imageOpened(ImageProject*)
+{
+    model.resetAdjustments();
+}
+
+void BasicColourAdjustPanel::imageClosed(ImageProject*)
+{
+    model.dropPendingUndo();
+}
+
+void BasicColourAdjustPanel::showValue(BasicColourAdjustRow row, int sliderPosition, float value)
+{
+    // Neither call sends an event back to the panel.
+    sliders[row]->SetValue(sliderPosition);
+    spinCtrls[row]->SetValue(static_cast<double>(value));
+}
+
+void BasicColourAdjustPanel::onSlider(BasicColourAdjustRow row, wxScrollEvent& event)
+{
+    const float value = static_cast<float>(sliders[row]->GetValue()) / 1000.0f;
+    const bool final = event.GetEventType() == wxEVT_SCROLL_CHANGED;
+    model.setValue(row, true, value, final);
+}
+
+void BasicColourAdjustPanel::onSpin(BasicColourAdjustRow row, wxCommandEvent&, bool final)
+{
+    model.setValue(row, true, static_cast<float>(spinCtrls[row]->GetValue()), final);
+}
+
+} // namespace GUI

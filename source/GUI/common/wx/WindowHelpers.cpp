@@ -1,0 +1,55 @@
+#include "GUI/common/wx/WindowHelpers.h"
+
+#include "foundation/Exception.h"
+
+#include <wx/accel.h>
+#include <wx/log.h>
+#include <wx/window.h>
+
+namespace GUI
+{
+
+wxWindow* getBaseWindow(wxWindow* window)
+{
+    if (!window)
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::getBaseWindow");
+    if (window->IsTopLevel())
+        return window;
+    wxWindow* outermost = nullptr;
+    for (wxWindow* ancestor = window->GetParent(); ancestor; ancestor = ancestor->GetParent()) {
+        if (ancestor->IsTopLevel())
+            return ancestor;
+        outermost = ancestor;
+    }
+    return outermost;
+}
+
+wxWindow* getRootWindow(wxWindow* window)
+{
+    if (!window)
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::getRootWindow");
+    while (window->GetParent())
+        window = window->GetParent();
+    return window;
+}
+
+void copyRootWindowAcceleratorTable(wxWindow* window)
+{
+    if (!window)
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::copyRootWindowAcceleratorTable");
+    const wxAcceleratorTable* table = getRootWindow(window)->GetAcceleratorTable();
+    window->SetAcceleratorTable(table ? *table : wxNullAcceleratorTable);
+}
+
+void logErrorAfterEvent(wxWindow* window, const std::string& title, const std::string& details)
+{
+    if (!window)
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::logErrorAfterEvent");
+    window->CallAfter([title, details]() {
+        wxLogError("%s", wxString::FromUTF8(title));
+        if (!details.empty())
+            wxLogError("%s", wxString::FromUTF8(details));
+    });
+}
+
+} // namespace GUI

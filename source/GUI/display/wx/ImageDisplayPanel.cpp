@@ -1,0 +1,498 @@
+#include "GUI/display/wx/ImageDisplayPanel.h"
+
+#include "GUI/common/wx/WindowHelpers.h"
+#include "GUI/display/wx/IDPCoordinateConverter.h"
+#include "GUI/display/wx/ImageDisplayPanelRenderer.h"
+#include "GUI/display/wx/PanZoomGUILayer.h"
+#include "GUI/gestures/DisplayOverlay.h"
+#include "GUI/gestures/GEWindowEventEmitter.h"
+#include "GUI/gestures/wx/GestureGUIEngineWxWidgets.h"
+#include "foundation/Exception.h"
+#include "foundation/GLException.h"
+#include "foundation/GLSupport.h"
+#include "foundation/Image.h"
+
+#include <GL/glew.h>
+
+#include <wx/dcclient.h>
+#include <wx/glcanvas.h>
+#include <wx/log.h>
+#include <wx/module.h>
+#include <wx/sizer.h>
+
+#include <exception>
+
+namespace GUI
+{
+namespace
+{
+std::shared_ptr<wxGLContext>& sharedContextSlot()
+{
+    static std::shared_ptr<wxGLContext> slot;
+    return slot;
+}
+
+/// Releases the shared context when the toolkit shuts down: the X display
+/// must still be open when a GLX context is destroyed, which static
+/// destruction does not guarantee.
+class SharedGLContextModule : public wxModule
+{
+public:
+    bool OnInit() override { return true; }
+    void OnExit() override { releaseSharedGLContext(); }
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(SharedGLContextModule);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(SharedGLContextModule, wxModule);
+
+const int kDefaultGLAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
+} // namespace
+
+std::shared_ptr<wxGLContext> getSharedGLContext()
+{
+    return sharedContextSlot();
+}
+
+void releaseSharedGLContext()
+{
+    sharedContextSlot().reset();
+}
+
+ImageDisplayPanel::ImageDisplayPanel(wxWindow* parent, const int* glAttributes, const wxString& name)
+    : wxScrolled<wxWindow>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                           wxHSCROLL | wxVSCROLL | wxBORDER_NONE | wxTAB_TRAVERSAL | wxWANTS_CHARS, name),
+      layers(2), view(this)
+{
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    canvas = new wxGLCanvas(this, wxID_ANY, glAttributes ? glAttributes : kDefaultGLAttributes, wxDefaultPosition,
+                            wxDefaultSize, 0, "GLCanvas");
+    sizer->Add(canvas, 1, wxEXPAND, 0);
+    SetSizer(sizer);
+    SetTargetWindow(canvas);
+
+    // A compatibility profile: the engine draws with fixed-function state and
+    // ARB objects, which a core profile does not have. PlatformDefaults asks
+    // for direct rendering on X11: wxWidgets 3.2 leaves that flag
+    // uninitialised otherwise, and an indirect context is refused with
+    // BadValue by X servers that disable indirect GLX (Xvfb by default).
+    wxGLContextAttrs contextAttributes;
+    contextAttributes.PlatformDefaults().CompatibilityProfile().EndList();
+    std::shared_ptr<wxGLContext>& shared = sharedContextSlot();
+    if (!shared) {
+        glContext = std::make_shared<wxGLContext>(canvas, nullptr, &contextAttributes);
+        shared = glContext;
+    } else {
+        glContext = std::make_shared<wxGLContext>(canvas, shared.get(), &contextAttributes);
+    }
+
+    Bind(wxEVT_SIZE, &ImageDisplayPanel::onPanelSize, this);
+    canvas->Bind(wxEVT_SIZE, &ImageDisplayPanel::onCanvasSize, this);
+    canvas->Bind(wxEVT_PAINT, &ImageDisplayPanel::onCanvasPaint, this);
+    for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                             wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                             wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(type, &ImageDisplayPanel::onScrollEvent, this);
+    Bind(wxEVT_IDLE, &ImageDisplayPanel::onIdle, this);
+    // The wheel acts through the canvas (the pan and zoom layer), not on the
+    // panel itself.
+    Bind(wxEVT_MOUSEWHEEL, &ImageDisplayPanel::onPanelMouseWheel, this);
+
+    converter = std::make_shared<IDPCoordinateConverter>(this);
+    gestureGUIEngine = std::make_shared<GestureGUIEngineWxWidgets>(canvas, converter);
+    windowEventEmitter = gestureGUIEngine->getWindowEventEmitter();
+
+    SetMinSize(wxSize(100, 100));
+    Centre();
+    installPanZoomGUILayer(this);
+}
+
+ImageDisplayPanel::~ImageDisplayPanel()
+{
+    // The renderer first, while the gesture engine it may have put a layer
+    // into still exists.
+    if (renderer) {
+        renderer->removeListener(static_cast<IDPRendererUpdateListener*>(this));
+        renderer->detachFromPanel(this);
+        renderer.reset();
+    }
+    // The engine's adapters unbind from the canvas, which is still alive
+    // here; installed layers are told they are no longer installed.
+    windowEventEmitter.reset();
+    gestureGUIEngine.reset();
+    canvas->Unbind(wxEVT_SIZE, &ImageDisplayPanel::onCanvasSize, this);
+    canvas->Unbind(wxEVT_PAINT, &ImageDisplayPanel::onCanvasPaint, this);
+}
+
+// ---- Layers and renderer
+
+void ImageDisplayPanel::setLayer(int index, std::shared_ptr<ProcessingEngine::Image> image)
+{
+    if (index != 0 && index != 1)
+        throw Exception("Internal Error", "Illegal parameters were passed to GUI::ImageDisplayPanel::setLayer");
+    int width = 0;
+    int height = 0;
+    if (image) {
+        width = static_cast<int>(image->getWidth());
+        height = static_cast<int>(image->getHeight());
+    } else if (layers[1 - index]) {
+        width = view.getImageWidth();
+        height = view.getImageHeight();
+    }
+    layers[index] = std::move(image);
+    if (view.setImageSize(width, height)) {
+        view.updateVirtualSize();
+        updateEmitter.notify(IDPU_IMAGE_SIZE,
+                             [&](IDPUpdateListener& l) { l.imageSizeChanged(this, width, height, -1.0); });
+    }
+    repaint();
+}
+
+std::shared_ptr<ProcessingEngine::Image> ImageDisplayPanel::getLayer(int index) const
+{
+    if (index != 0 && index != 1)
+        return nullptr;
+    return layers[index];
+}
+
+void ImageDisplayPanel::setRenderer(std::shared_ptr<ImageDisplayPanelRenderer> newRenderer)
+{
+    if (newRenderer == renderer)
+        return;
+    // The new renderer first: one that refuses this panel (it draws for
+    // another) throws before anything has changed.
+    if (newRenderer)
+        newRenderer->attachToPanel(this);
+    if (renderer) {
+        renderer->removeListener(static_cast<IDPRendererUpdateListener*>(this));
+        renderer->detachFromPanel(this);
+    }
+    renderer = std::move(newRenderer);
+    if (renderer)
+        renderer->addListener(this);
+    const std::shared_ptr<ImageDisplayPanelRenderer> current = renderer;
+    updateEmitter.notify(IDPU_RENDERER, [&](IDPUpdateListener& l) { l.rendererChanged(this, current); });
+    repaint();
+}
+
+void ImageDisplayPanel::rendererSelected(std::shared_ptr<ImageDisplayPanelRenderer> selected)
+{
+    setRenderer(std::move(selected));
+}
+
+void ImageDisplayPanel::rendererUpdated(ImageDisplayPanelRenderer* updated, int /*value*/, void* /*data*/)
+{
+    if (updated == renderer.get())
+        rendererRedrawPending = true;
+}
+
+void ImageDisplayPanel::zoomChanged(double zoom, bool centre, int /*final*/)
+{
+    setZoom(-1, -1, zoom);
+    if (centre)
+        centreView();
+}
+
+// ---- Listeners
+
+void ImageDisplayPanel::addUpdateListener(IDPUpdateListener* listener, int flags)
+{
+    updateEmitter.addUpdateListener(listener, flags);
+}
+
+bool ImageDisplayPanel::removeUpdateListener(IDPUpdateListener* listener)
+{
+    return updateEmitter.removeUpdateListener(listener);
+}
+
+void ImageDisplayPanel::addGestureGUILayer(std::shared_ptr<GestureGUIEngineLayer> layer, bool onTop)
+{
+    gestureGUIEngine->addLayer(layer, onTop);
+}
+
+bool ImageDisplayPanel::removeGestureGUILayer(std::shared_ptr<GestureGUIEngineLayer> layer)
+{
+    return gestureGUIEngine ? gestureGUIEngine->removeLayer(layer) : false;
+}
+
+void ImageDisplayPanel::setOverlaysEnabled(bool enabled)
+{
+    if (enabled == overlaysEnabled)
+        return;
+    overlaysEnabled = enabled;
+    if (gestureGUIEngine && gestureGUIEngine->getDisplayOverlay())
+        gestureGUIEngine->getDisplayOverlay()->setOverlaysEnabled(enabled);
+    updateEmitter.notify(IDPU_OVERLAYS, [&](IDPUpdateListener& l) { l.overlaysEnabledChanged(this, enabled); });
+    repaint();
+}
+
+void ImageDisplayPanel::notifyView()
+{
+    const double sx = view.getScrollX();
+    const double sy = view.getScrollY();
+    const double imageScale = view.getImageScale();
+    const double zoom = view.getZoom();
+    const double scale = view.getScale();
+    updateEmitter.notify(IDPU_ROTATION_AND_VIEW,
+                         [&](IDPUpdateListener& l) { l.viewChanged(this, sx, sy, imageScale, zoom, scale); });
+}
+
+// ---- View
+
+void ImageDisplayPanel::setZoom(int x, int y, double zoom)
+{
+    if (!view.setZoom(x, y, zoom))
+        return;
+    notifyView();
+    repaint();
+}
+
+void ImageDisplayPanel::setImageScale(double imageScale)
+{
+    if (!view.setImageScale(imageScale))
+        return;
+    const double sx = view.getScrollX();
+    const double sy = view.getScrollY();
+    const double scale = view.getScale();
+    notifyView();
+    // A listener may have changed the view meanwhile; then it is theirs.
+    if (view.getScrollX() == sx && view.getScrollY() == sy && view.getScale() == scale) {
+        view.updateVirtualSize();
+        if (view.getScrollX() != sx || view.getScrollY() != sy)
+            notifyView();
+    }
+    repaint();
+}
+
+void ImageDisplayPanel::setRotation(int final, double angle, double centreX, double centreY)
+{
+    const double sx = view.getScrollX();
+    const double sy = view.getScrollY();
+    if (!view.setRotation(angle, centreX, centreY))
+        return;
+    updateEmitter.notify(IDPU_ROTATION_AND_VIEW, [&](IDPUpdateListener& l) { l.rotationChanged(this, angle, final); });
+    if (view.getScrollX() != sx || view.getScrollY() != sy)
+        notifyView();
+    repaint(true);
+}
+
+void ImageDisplayPanel::centreView()
+{
+    view.centreView();
+    repaint();
+}
+
+void ImageDisplayPanel::setCropRect(int final, double x, double y, double width, double height)
+{
+    if (!view.setCropRect(x, y, width, height) && !final)
+        return;
+    updateRendererCropRect();
+    updateEmitter.notify(IDPU_CROP_RECT_AND_RESIZE,
+                         [&](IDPUpdateListener& l) { l.cropRectChanged(this, x, y, width, height, final != 0); });
+    repaint(true);
+}
+
+void ImageDisplayPanel::clearCropRect()
+{
+    if (!view.clearCropRect())
+        return;
+    const double x = view.getCropX();
+    const double y = view.getCropY();
+    updateEmitter.notify(IDPU_CROP_RECT_AND_RESIZE,
+                         [&](IDPUpdateListener& l) { l.cropRectChanged(this, x, y, -1.0, -1.0, true); });
+    if (renderer) {
+        double rx = 0, ry = 0;
+        renderer->getCropRect(&rx, &ry, nullptr, nullptr);
+        renderer->setCropRect(rx, ry, -1.0, -1.0);
+    }
+    // Otherwise the dimmed surround would stay on screen until something
+    // else repaints.
+    repaint(true);
+}
+
+void ImageDisplayPanel::updateRendererCropRect()
+{
+    if (!renderer)
+        return;
+    const IDPWindowRect rect = view.getWindowCropRect();
+    renderer->setCropRect(rect.x, rect.y, rect.width, rect.height);
+}
+
+// ---- Scrolling
+
+void ImageDisplayPanel::updateVirtualSize()
+{
+    view.updateVirtualSize();
+}
+
+void ImageDisplayPanel::setScrollPosition(double x, double y)
+{
+    view.setScrollPosition(x, y);
+    repaint();
+}
+
+void ImageDisplayPanel::clampScroll()
+{
+    view.clampScroll();
+}
+
+void ImageDisplayPanel::measureClientSize(int* width, int* height)
+{
+    GetClientSize(width, height);
+}
+
+void ImageDisplayPanel::setScrollbars(int unitX, int unitY, int countX, int countY, int posX, int posY)
+{
+    SetScrollbars(unitX, unitY, countX, countY, posX, posY, true);
+    // wxGTK: showing or hiding the scrollbars changes the client area without
+    // a size event of the panel; the canvas must follow, or the view (client
+    // size) and the canvas (where GL draws and the pointer is read) differ
+    // and the image under the pointer is off by the scrollbars' width.
+    const wxSize client = GetClientSize();
+    if (canvas && canvas->GetSize() != client)
+        canvas->SetSize(client);
+}
+
+void ImageDisplayPanel::scrollOffsetChanged()
+{
+    repaint();
+    reportScroll();
+}
+
+void ImageDisplayPanel::reportScroll()
+{
+    if (windowEventEmitter) {
+        windowEventEmitter->emitScroll(GetId(), static_cast<int>(view.getScrollX()), static_cast<int>(view.getScrollY()),
+                                       gestureGUIEngine->getTime());
+    }
+    notifyView();
+}
+
+void ImageDisplayPanel::onScrollEvent(wxScrollWinEvent& event)
+{
+    int inc = CalcScrollInc(event);
+    if (inc == 0) {
+        event.Skip();
+        return;
+    }
+    const int orientation = event.GetOrientation() == wxHORIZONTAL ? 0 : 1;
+    int& position = orientation == 0 ? m_xScrollPosition : m_yScrollPosition;
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_SCROLLWIN_LINEUP || type == wxEVT_SCROLLWIN_LINEDOWN)
+        inc = view.lineIncrement(orientation, inc, position);
+    position += inc;
+    SetScrollPos(orientation == 0 ? wxHORIZONTAL : wxVERTICAL, position, true);
+    if (view.scrollAxisToPosition(orientation, position)) {
+        repaint(true);
+        reportScroll();
+    }
+}
+
+void ImageDisplayPanel::DoScroll(int x, int y)
+{
+    int newX = 0;
+    int newY = 0;
+    if (!view.scrollToUnits(x, y, m_xScrollPosition, m_yScrollPosition, &newX, &newY))
+        return;
+    m_xScrollPosition = newX;
+    m_yScrollPosition = newY;
+    SetScrollPos(wxHORIZONTAL, newX, true);
+    SetScrollPos(wxVERTICAL, newY, true);
+    repaint();
+}
+
+// ---- Events
+
+void ImageDisplayPanel::repaint(bool erase)
+{
+    canvas->Refresh(erase);
+}
+
+void ImageDisplayPanel::onPanelSize(wxSizeEvent& event)
+{
+    canvas->SetSize(GetClientSize());
+    event.Skip();
+}
+
+void ImageDisplayPanel::onCanvasSize(wxSizeEvent& event)
+{
+    view.updateVirtualSize();
+    const wxSize outer = GetSize();
+    const int cw = view.getClientWidth();
+    const int ch = view.getClientHeight();
+    updateEmitter.notify(IDPU_CROP_RECT_AND_RESIZE,
+                         [&](IDPUpdateListener& l) { l.windowResized(this, cw, ch, outer.x, outer.y); });
+    repaint();
+    event.Skip();
+}
+
+void ImageDisplayPanel::onIdle(wxIdleEvent& event)
+{
+    if (rendererRedrawPending) {
+        repaint();
+        canvas->Update();
+        rendererRedrawPending = false;
+    }
+    event.Skip();
+}
+
+void ImageDisplayPanel::onPanelMouseWheel(wxMouseEvent& /*event*/) {}
+
+void ImageDisplayPanel::onCanvasPaint(wxPaintEvent& event)
+{
+    wxPaintDC dc(canvas);
+    event.Skip();
+    if (!glContext || !canvas->IsShownOnScreen())
+        return;
+    try {
+        render();
+        paintFailureReported = false;
+    } catch (const Exception& e) {
+        reportPaintFailure(e.getTitle(), e.getDetails());
+    } catch (const std::exception& e) {
+        reportPaintFailure("An unknown error occurred", e.what());
+    } catch (...) {
+        reportPaintFailure("Unknown exception occurred", "An exception of unknown type occurred.");
+    }
+}
+
+void ImageDisplayPanel::render()
+{
+    // The toolkit refuses while the canvas is not realised on screen.
+    if (!glContext || !canvas->SetCurrent(*glContext))
+        throw ProcessingEngine::GLException("No valid OpenGL context", "", 6);
+    ProcessingEngine::GlewInit();
+    const int cw = view.getClientWidth();
+    const int ch = view.getClientHeight();
+    glViewport(0, 0, cw, ch);
+    glScissor(0, 0, cw, ch);
+    if (renderer) {
+        updateRendererCropRect();
+        double originX = 0.0;
+        double originY = 0.0;
+        view.getViewOrigin(&originX, &originY);
+        // Renderers draw textures modulated by the current colour.
+        ProcessingEngine::setOpaqueWhite();
+        renderer->draw(originX, originY, view.getRotationMatrix(), view.getScale(), cw, ch, layers);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (overlaysEnabled && gestureGUIEngine) {
+        gestureGUIEngine->drawOverlays(cw, ch, view.getScrollX(), view.getScrollY(), view.getScale(),
+                                       view.getVirtualWidth(), view.getVirtualHeight(), view.getRotationMatrix(),
+                                       view.getRotationCentreX(), view.getRotationCentreY());
+    }
+    glFlush();
+    canvas->SwapBuffers();
+}
+
+void ImageDisplayPanel::reportPaintFailure(const std::string& title, const std::string& details)
+{
+    // A failure while painting recurs on every paint: say it once.
+    if (paintFailureReported)
+        return;
+    paintFailureReported = true;
+    logErrorAfterEvent(this, title, details);
+}
+
+} // namespace GUI

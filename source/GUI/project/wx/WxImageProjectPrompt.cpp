@@ -1,0 +1,95 @@
+#include "GUI/project/wx/WxImageProjectPrompt.h"
+
+#include "GUI/common/wx/FileDialogs.h"
+#include "GUI/project/ImageSaveFormats.h"
+
+#include <wx/filedlg.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+namespace GUI
+{
+
+namespace
+{
+wxString fromUTF8(const std::string& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
+
+std::string toUTF8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+} // namespace
+
+std::unique_ptr<wxFileDialog> createSaveImageFileDialog(wxWindow* parent)
+{
+    auto dialog = std::make_unique<wxFileDialog>(
+        parent, _("Please choose the image file to save to"), wxEmptyString, wxEmptyString,
+        wxString::FromUTF8(ImageSaveFormats::wildcard().c_str()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+        wxDefaultPosition, wxDefaultSize, "filedlg");
+    dialog->SetFilterIndex(ImageSaveFormats::kJPEGIndex);
+    return dialog;
+}
+
+WxImageProjectPrompt::WxImageProjectPrompt(wxWindow* parent)
+    : parent(parent), openDialog(createOpenImageFileDialog(parent)), saveDialog(createSaveImageFileDialog(parent))
+{
+}
+
+WxImageProjectPrompt::~WxImageProjectPrompt() = default;
+
+ImageProjectPrompt::Answer WxImageProjectPrompt::askYesNoCancel(const std::string& message,
+                                                                const std::string& caption, bool stayOnTop)
+{
+    long style = wxYES_NO | wxCANCEL | wxICON_QUESTION;
+    if (stayOnTop)
+        style |= wxSTAY_ON_TOP;
+    // No parent window: the question belongs to the application, not to
+    // whichever window happens to be active.
+    wxMessageDialog dialog(nullptr, wxGetTranslation(fromUTF8(message)), wxGetTranslation(fromUTF8(caption)),
+                           style);
+    switch (dialog.ShowModal())
+    {
+    case wxID_YES:
+        return ANSWER_YES;
+    case wxID_NO:
+        return ANSWER_NO;
+    default:
+        return ANSWER_CANCEL;
+    }
+}
+
+bool WxImageProjectPrompt::chooseFileToOpen(const std::string& initialPath, std::string* path,
+                                            std::string* fileName)
+{
+    // A path goes in whole (folder and name); the toolkit refuses a file
+    // name that contains a folder.
+    openDialog->SetDirectory(wxEmptyString);
+    if (initialPath.empty())
+        openDialog->SetFilename(wxEmptyString);
+    else
+        openDialog->SetPath(fromUTF8(initialPath));
+    if (openDialog->ShowModal() != wxID_OK)
+        return false;
+    *path = toUTF8(openDialog->GetPath());
+    *fileName = toUTF8(openDialog->GetFilename());
+    return true;
+}
+
+bool WxImageProjectPrompt::chooseFileToSave(std::string* path, int* filterIndex)
+{
+    if (saveDialog->ShowModal() != wxID_OK)
+        return false;
+    *path = toUTF8(saveDialog->GetPath());
+    *filterIndex = saveDialog->GetFilterIndex();
+    return true;
+}
+
+void WxImageProjectPrompt::showError(const std::string& message, const std::string& caption)
+{
+    wxMessageBox(fromUTF8(message), wxGetTranslation(fromUTF8(caption)), wxOK | wxICON_ERROR, parent);
+}
+
+} // namespace GUI

@@ -1,0 +1,187 @@
+// The colour-adjust panel in a frame, driven through real X input (XTest), so
+// the sliders receive exactly the events GTK sends for a drag or a key.
+
+#include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+
+#include "GUI/common/wx/CustomSpinCtrlDouble.h"
+#include "GUI/undo/BaseUndoStack.h"
+#include "engine/colour/ColourAdjustController.h"
+#include "support/GUITestHarness.h"
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using GUI::BasicColourAdjustPanel;
+using GUI::globalUndoStack;
+
+class Marker : public GUI::UndoStackEntry
+{
+public:
+    bool isValid() override { return true; }
+    void undo() override {}
+    void redo() override {}
+};
+
+void emptyGlobalHistory()
+{
+    while (globalUndoStack.popSubStack())
+    {
+    }
+    globalUndoStack.addAction(std::make_shared<Marker>());
+    while (globalUndoStack.discardLastAction())
+    {
+    }
+}
+
+const char* scrollName(wxEventType type)
+{
+    if (type == wxEVT_SCROLL_THUMBTRACK)
+        return "track";
+    if (type == wxEVT_SCROLL_THUMBRELEASE)
+        return "release";
+    if (type == wxEVT_SCROLL_CHANGED)
+        return "changed";
+    if (type == wxEVT_SCROLL_LINEUP)
+        return "lineup";
+    if (type == wxEVT_SCROLL_LINEDOWN)
+        return "linedown";
+    if (type == wxEVT_SCROLL_PAGEUP)
+        return "pageup";
+    if (type == wxEVT_SCROLL_PAGEDOWN)
+        return "pagedown";
+    return "other";
+}
+
+class BasicColourAdjustPanelFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        emptyGlobalHistory();
+        frame = new wxFrame(nullptr, wxID_ANY, "Colour", wxPoint(30, 30), wxSize(360, 520));
+        panel = new BasicColourAdjustPanel(frame, wxID_ANY, "panel");
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(panel, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        panel->setColourAdjustController(controller);
+        ASSERT_TRUE(GUITest::showAndWait(frame));
+        wxSlider* slider = panel->getSlider(GUI::BCA_BRIGHTNESS);
+        // Seen after the panel's own handler (newest binding runs first).
+        for (const auto& type : {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED,
+                                 wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,
+                                 wxEVT_SCROLL_PAGEDOWN})
+            slider->Bind(type, [this](wxScrollEvent& event) {
+                received.push_back(scrollName(event.GetEventType()));
+                event.Skip();
+            });
+    }
+
+    void TearDown() override
+    {
+        frame->Destroy();
+        GUITest::pumpEvents();
+        emptyGlobalHistory();
+    }
+
+    int count(const std::string& name) const
+    {
+        int n = 0;
+        for (const std::string& r : received)
+            n += r == name;
+        return n;
+    }
+
+    std::shared_ptr<ProcessingEngine::ColourAdjustController> controller =
+        std::make_shared<ProcessingEngine::ColourAdjustController>();
+    wxFrame* frame = nullptr;
+    BasicColourAdjustPanel* panel = nullptr;
+    std::vector<std::string> received;
+};
+
+TEST_F(BasicColourAdjustPanelFixture, ShowsTheSixRowsAtTheirStartValues)
+{
+    const int positions[] = {0, 1000, 1000, 1000, 0, 0};
+    const double values[] = {0.0, 1.0, 1.0, 1.0, 0.0, 0.0};
+    for (int row = 0; row < GUI::BCA_ROW_COUNT; ++row)
+    {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(panel->getSlider(static_cast<GUI::BasicColourAdjustRow>(row))->GetValue(), positions[row]);
+        EXPECT_EQ(panel->getSpinCtrl(static_cast<GUI::BasicColourAdjustRow>(row))->GetValue(), values[row]);
+    }
+    EXPECT_EQ(panel->getSlider(GUI::BCA_COLOUR_TEMPERATURE)->GetMin(), -200000);
+    EXPECT_EQ(panel->getSlider(GUI::BCA_COLOUR_TEMPERATURE)->GetMax(), 400000);
+    EXPECT_EQ(panel->getSlider(GUI::BCA_HUE)->GetToolTipText(), "Adjust the hue");
+}
+
+TEST_F(BasicColourAdjustPanelFixture, ADragWithTheMouseIsOneBrightnessEntry)
+{
+    wxSlider* slider = panel->getSlider(GUI::BCA_BRIGHTNESS);
+    const wxRect rect = slider->GetScreenRect();
+    const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+
+    wxUIActionSimulator input;
+    input.MouseMove(centre);
+    GUITest::pumpFor(100);
+    input.MouseDown();
+    GUITest::pumpFor(100);
+    for (int dx = 5; dx <= 40; dx += 5)
+    {
+        input.MouseMove(centre + wxPoint(dx, 0));
+        GUITest::pumpFor(40);
+    }
+    input.MouseUp();
+    ASSERT_TRUE(GUITest::waitFor([this] { return count("changed") > 0; }, 3000));
+    GUITest::pumpFor(100);
+
+    EXPECT_GT(count("track"), 1);
+    EXPECT_EQ(count("changed"), 1);
+    EXPECT_EQ(received.back(), "changed");
+    EXPECT_GT(panel->getModel().getValue(GUI::BCA_BRIGHTNESS), 0.0f);
+    ASSERT_EQ(globalUndoStack.getUndoCount(), 1u);
+    EXPECT_EQ(globalUndoStack.getUndoDescription(), "Brightness Adjust");
+
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    EXPECT_EQ(slider->GetValue(), 0);
+    EXPECT_EQ(panel->getSpinCtrl(GUI::BCA_BRIGHTNESS)->GetValue(), 0.0);
+}
+
+TEST_F(BasicColourAdjustPanelFixture, EveryKeyStepIsOneEntry)
+{
+    wxSlider* slider = panel->getSlider(GUI::BCA_BRIGHTNESS);
+    slider->SetFocus();
+    ASSERT_TRUE(GUITest::waitFor([slider] { return wxWindow::FindFocus() == slider; }, 3000));
+
+    wxUIActionSimulator input;
+    input.Char(WXK_RIGHT);
+    ASSERT_TRUE(GUITest::waitFor([this] { return count("changed") == 1; }, 3000));
+    input.Char(WXK_RIGHT);
+    ASSERT_TRUE(GUITest::waitFor([this] { return count("changed") == 2; }, 3000));
+    GUITest::pumpFor(100);
+
+    EXPECT_EQ(count("track"), 0);
+    EXPECT_EQ(count("lineup") + count("linedown"), 2);
+    EXPECT_GT(panel->getModel().getValue(GUI::BCA_BRIGHTNESS), 0.0f);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 2u);
+    EXPECT_EQ(globalUndoStack.getUndoDescription(), "Brightness Adjust");
+}
+
+TEST_F(BasicColourAdjustPanelFixture, AControllerChangeMovesSliderAndSpin)
+{
+    controller->setContrast(10.0f);
+    EXPECT_EQ(panel->getSlider(GUI::BCA_CONTRAST)->GetValue(), 4000);
+    EXPECT_EQ(panel->getSpinCtrl(GUI::BCA_CONTRAST)->GetValue(), 10.0);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+    EXPECT_TRUE(received.empty());
+}
+
+} // namespace

@@ -1,0 +1,301 @@
+// The scale, crop and rotate dialog on screen, driven as a person drives it:
+// clicks on the lock toggles, typing into the fields, arrow keys held in the
+// spin fields, a choice in the preset box; and the dialog following changes
+// that others make to the project.
+
+#include "GUI/geometry/wx/ScaleCropRotateDialog.h"
+
+#include "GUI/common/wx/CustomSpinCtrl.h"
+#include "GUI/common/wx/CustomSpinCtrlDouble.h"
+#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/display/wx/ImageDisplayPanel.h"
+#include "GUI/project/ImageProject.h"
+#include "GUI/project/ProjectTestSupport.h"
+#include "GUI/undo/BaseUndoStack.h"
+#include "foundation/Exception.h"
+#include "support/FakeImage.h"
+#include "support/GUITestHarness.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using GUI::globalUndoStack;
+using GUI::ScaleCropRotateDialog;
+using ProjectTest::SizedProject;
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+/// True when the two pictures have the same size and the same pixels
+/// (colour and, where both have it, alpha).
+bool samePixels(const wxImage& a, const wxImage& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return false;
+    const int n = a.GetWidth() * a.GetHeight();
+    for (int i = 0; i < 3 * n; ++i)
+        if (a.GetData()[i] != b.GetData()[i])
+            return false;
+    if (a.HasAlpha() && b.HasAlpha())
+        for (int i = 0; i < n; ++i)
+            if (a.GetAlpha()[i] != b.GetAlpha()[i])
+                return false;
+    return true;
+}
+
+/// The icon file as the data folder holds it.
+wxImage iconFile(const char* relativePath)
+{
+    wxImage image;
+    image.LoadFile(GUI::getDataFilePath(relativePath), wxBITMAP_TYPE_PNG);
+    return image;
+}
+
+bool showsIcon(wxToggleButton* toggle, const char* relativePath)
+{
+    return samePixels(toggle->GetBitmap().ConvertToImage(), iconFile(relativePath));
+}
+
+/// A main frame with a display panel, a project with a blank 600 x 400
+/// picture and the dialog over the frame, shown.
+class DialogFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::clearGlobalHistory();
+        frame = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(20, 20), wxSize(420, 340));
+        panel = new GUI::ImageDisplayPanel(frame, nullptr, "panel");
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(panel, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        ASSERT_TRUE(GUITest::showAndWait(frame));
+        panel->setLayer(0, FakeImage::gpu(600, 400));
+        makeDialog(600, 400);
+    }
+
+    void makeDialog(unsigned width, unsigned height)
+    {
+        if (dialog)
+            dialog->Destroy();
+        project = SizedProject::make(width, height);
+        dialog = new ScaleCropRotateDialog(frame, panel, project, nullptr);
+        ASSERT_FALSE(dialog->IsShown());
+        ASSERT_TRUE(GUITest::showAndWait(dialog));
+    }
+
+    void TearDown() override
+    {
+        if (dialog)
+            dialog->Destroy();
+        frame->Destroy();
+        GUITest::pumpEvents();
+        project.reset();
+        ProjectTest::clearGlobalHistory();
+    }
+
+    /// A real click in the middle of `window`.
+    void click(wxWindow* window)
+    {
+        dialog->Raise();
+        GUITest::pumpFor(50);
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
+        GUITest::pumpFor(50);
+        simulator.MouseClick();
+        GUITest::pumpFor(100);
+    }
+
+    /// Real typing: the field gets the focus, its text is selected, `text`
+    /// and Enter are typed.
+    void typeInto(wxTextCtrl* field, const char* text)
+    {
+        dialog->Raise();
+        field->SetFocus();
+        ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+        field->SelectAll();
+        wxUIActionSimulator simulator;
+        simulator.Text(text);
+        simulator.Char(WXK_RETURN);
+        GUITest::pumpFor(100);
+    }
+
+    /// Holds an arrow key in a spin field for `steps` repeats, then lets go.
+    void holdKey(wxTextCtrl* field, int key, int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+            GUITest::sendKey(field, wxEVT_KEY_DOWN, key);
+        GUITest::sendKey(field, wxEVT_KEY_UP, key);
+        GUITest::pumpEvents();
+    }
+
+    wxFrame* frame = nullptr;
+    GUI::ImageDisplayPanel* panel = nullptr;
+    std::shared_ptr<SizedProject> project;
+    ScaleCropRotateDialog* dialog = nullptr;
+};
+
+TEST_F(DialogFixture, Dialog_ShowsProjectGeometryAndLockIcons)
+{
+    EXPECT_EQ(dialog->GetTitle(), "Scale, Crop, and Rotate");
+    EXPECT_EQ(dialog->GetName(), "frame");
+    EXPECT_EQ(dialog->getOutputWidthText()->GetValue(), "600");
+    EXPECT_EQ(dialog->getOutputHeightText()->GetValue(), "400");
+    EXPECT_EQ(dialog->getAspectNumeratorText()->GetValue(), "3");
+    EXPECT_EQ(dialog->getAspectDenominatorText()->GetValue(), "2");
+    EXPECT_EQ(dialog->getCropXSpin()->GetValue(), 0);
+    EXPECT_EQ(dialog->getCropWidthSpin()->GetValue(), 600);
+    EXPECT_EQ(dialog->getCropWidthSpin()->GetMax(), 600);
+    EXPECT_EQ(dialog->getCropXSpin()->GetMax(), 599);
+    EXPECT_EQ(dialog->getCropHeightSpin()->GetValue(), 400);
+    EXPECT_EQ(dialog->getPresetCombo()->GetCount(), 6u);
+    EXPECT_EQ(dialog->getPresetCombo()->GetString(2), "Social Sharing (Facebook, etc.)");
+    EXPECT_EQ(dialog->getPresetCombo()->GetSelection(), 0);
+    EXPECT_EQ(dialog->getScaleSpin()->GetTextCtrl()->GetValue(), "100.00");
+    EXPECT_EQ(dialog->getPlus90Button()->GetLabel(), wxString::FromUTF8("+90\xC2\xB0"));
+    EXPECT_TRUE(showsIcon(dialog->getSizeLockToggle(), "icons/16x16/unlocked.png"));
+    EXPECT_TRUE(showsIcon(dialog->getAspectLockToggle(), "icons/16x16/unlocked.png"));
+    EXPECT_FALSE(showsIcon(dialog->getAspectLockToggle(), "icons/16x16/lock.png"));
+    GUITest::saveScreenshot(GUITest::screenshot(dialog), "ScaleCropRotateDialog");
+}
+
+TEST_F(DialogFixture, Dialog_TypedWidthUnderSizeLockReshapesCrop)
+{
+    click(dialog->getSizeLockToggle());
+    ASSERT_TRUE(project->isOutputSizeLocked());
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
+    EXPECT_TRUE(showsIcon(dialog->getSizeLockToggle(), "icons/16x16/lock.png"));
+    EXPECT_TRUE(showsIcon(dialog->getAspectLockToggle(), "icons/16x16/lock.png"));
+    EXPECT_FALSE(dialog->getAspectLockToggle()->IsEnabled());
+    EXPECT_FALSE(dialog->getScaleSpin()->IsEnabled());
+    EXPECT_EQ(dialog->getPresetCombo()->GetSelection(), 5);
+
+    typeInto(dialog->getOutputWidthText(), "1200");
+    unsigned w = 0, h = 0;
+    project->getOutputSize(&w, &h);
+    EXPECT_EQ(w, 1200u);
+    EXPECT_EQ(h, 400u);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 2u);
+    // 3:1 inside 600 x 400 keeping the area about the centre, then cut to
+    // the image: 600 x 200, moved down by the rounded half of 282.84 - 400.
+    EXPECT_EQ(dialog->getCropXSpin()->GetValue(), 0);
+    EXPECT_EQ(dialog->getCropYSpin()->GetValue(), 59);
+    EXPECT_EQ(dialog->getCropWidthSpin()->GetValue(), 600);
+    EXPECT_EQ(dialog->getCropHeightSpin()->GetValue(), 200);
+    EXPECT_EQ(dialog->getAspectNumeratorText()->GetValue(), "3");
+    EXPECT_EQ(dialog->getAspectDenominatorText()->GetValue(), "1");
+
+    globalUndoStack.undoLastAction();
+    project->getOutputSize(&w, &h);
+    EXPECT_EQ(w, 600u);
+    EXPECT_EQ(dialog->getOutputWidthText()->GetValue(), "600");
+}
+
+TEST_F(DialogFixture, Dialog_TypedWidthWithoutLockMakesNoHistory)
+{
+    typeInto(dialog->getOutputWidthText(), "1200");
+    unsigned w = 0, h = 0;
+    project->getOutputSize(&w, &h);
+    EXPECT_EQ(w, 1200u);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+    typeInto(dialog->getAspectNumeratorText(), "1.5");
+    double n = 0, d = 0;
+    project->getAspectRatio(&n, &d);
+    EXPECT_EQ(n, 3.0);
+    EXPECT_EQ(dialog->getAspectNumeratorText()->GetValue(), "1.5");
+}
+
+TEST_F(DialogFixture, Dialog_HeldArrowInPercentMakesOneEntry)
+{
+    wxTextCtrl* field = dialog->getScaleSpin()->GetTextCtrl();
+    holdKey(field, WXK_DOWN, 5);
+    EXPECT_NEAR(project->getScale(), 0.995, 1e-9);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
+    EXPECT_FALSE(project->hasPendingUndo());
+    EXPECT_EQ(dialog->getScaledWidthSpin()->GetValue(), 597);
+    EXPECT_EQ(dialog->getPresetCombo()->GetSelection(), 5);
+    globalUndoStack.undoLastAction();
+    EXPECT_EQ(project->getScale(), 1.0);
+    EXPECT_EQ(dialog->getScaleSpin()->GetTextCtrl()->GetValue(), "100.00");
+}
+
+TEST_F(DialogFixture, Dialog_EmailPresetOnWideImage)
+{
+    makeDialog(2000, 1000);
+    wxComboBox* combo = dialog->getPresetCombo();
+    combo->SetSelection(1);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, combo->GetId());
+    chosen.SetEventObject(combo);
+    chosen.SetInt(1);
+    combo->HandleWindowEvent(chosen);
+    EXPECT_EQ(project->getScalePreset(), 1);
+    EXPECT_EQ(dialog->getScaleSpin()->GetTextCtrl()->GetValue(), "25.00");
+    EXPECT_EQ(dialog->getScaledWidthSpin()->GetValue(), 500);
+    EXPECT_EQ(dialog->getScaledHeightSpin()->GetValue(), 250);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
+}
+
+TEST_F(DialogFixture, Dialog_TypedAngleTurnsProjectAndDisplay)
+{
+    typeInto(dialog->getAngleSpin()->GetTextCtrl(), "30");
+    EXPECT_NEAR(project->getRotation(), 30.0 * kPi / 180.0, 1e-9);
+    EXPECT_NEAR(panel->getRotationAngle(), 30.0 * kPi / 180.0, 1e-9);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
+    click(dialog->getMinus90Button());
+    EXPECT_NEAR(project->getRotation(), -60.0 * kPi / 180.0, 1e-9);
+    EXPECT_EQ(dialog->getAngleSpin()->GetTextCtrl()->GetValue(), "-60.00");
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 2u);
+}
+
+TEST_F(DialogFixture, Dialog_FollowsProjectWithoutEcho)
+{
+    project->setAspectRatio(true, true, true, 16, 9);
+    EXPECT_EQ(dialog->getAspectNumeratorText()->GetValue(), "16");
+    EXPECT_EQ(dialog->getAspectDenominatorText()->GetValue(), "9");
+    EXPECT_TRUE(showsIcon(dialog->getAspectLockToggle(), "icons/16x16/lock.png"));
+    project->setRotation(true, true, 1.5 * kPi);
+    EXPECT_EQ(dialog->getAngleSpin()->GetTextCtrl()->GetValue(), "-90.00");
+    project->setScale(true, true, 0.5);
+    EXPECT_EQ(dialog->getScaleSpin()->GetTextCtrl()->GetValue(), "50.00");
+    // Three edits of the project, three entries: the dialog added none.
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 3u);
+    EXPECT_FALSE(project->hasPendingUndo());
+    globalUndoStack.undoLastAction();
+    globalUndoStack.undoLastAction();
+    globalUndoStack.undoLastAction();
+    EXPECT_EQ(dialog->getAngleSpin()->GetTextCtrl()->GetValue(), "0.00");
+    EXPECT_EQ(dialog->getAspectNumeratorText()->GetValue(), "3");
+    EXPECT_TRUE(showsIcon(dialog->getAspectLockToggle(), "icons/16x16/unlocked.png"));
+    EXPECT_EQ(globalUndoStack.getRedoCount(), 3u);
+}
+
+TEST_F(DialogFixture, Dialog_CloseBoxHidesAndClearsWholeImageCrop)
+{
+    project->fitCropRegion(false, true, 0, 0, 600, 400);
+    ASSERT_TRUE(project->getCropRegion(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(dialog->Close());
+    GUITest::pumpEvents();
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_FALSE(project->getCropRegion(nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(GUITest::showAndWait(dialog));
+    EXPECT_EQ(dialog->getCropWidthSpin()->GetValue(), 600);
+}
+
+TEST_F(DialogFixture, Dialog_RefusesNullProject)
+{
+    EXPECT_THROW(ScaleCropRotateDialog(frame, panel, nullptr, nullptr), Exception);
+}
+
+} // namespace
