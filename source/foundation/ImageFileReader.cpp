@@ -14,11 +14,13 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -340,6 +342,11 @@ bool readAllAt(int fd, void* data, std::size_t size, off_t offset)
 }
 
 constexpr int kDecoderWroteReport = 0;
+/// The decoder's arguments: a file name to tell the format by, or to wait
+/// for its file on its standard input (a socket).
+const char* const kNameArgument = "--file-name";
+const char* const kWaitArgument = "--wait";
+constexpr std::size_t kMostNameBytes = 4096;
 constexpr int kDecoderFailedToWrite = 3;
 
 /// Pixels pass between the processes in pieces of this size, each freed on
@@ -433,6 +440,101 @@ private:
     throw FileLoadException("File not found", "", 0);
 }
 
+/// A decoder program started ahead of its file: it loads its libraries
+/// (most of its start-up) while the program does other work, then waits on a
+/// socket, its standard input, for one file and one report file. It decodes
+/// that one file and ends, as one started for the file would; only the
+/// start-up moves earlier.
+struct WaitingDecoder
+{
+    std::unique_ptr<ChildProcess> process;
+    int socket = -1; // this side of the socket pair
+
+    ~WaitingDecoder()
+    {
+        if (socket >= 0) {
+            ::close(socket);
+        }
+    }
+
+    /// Starts one; throws as `ChildProcess` does, `Exception` without a
+    /// socket.
+    static std::unique_ptr<WaitingDecoder> start(const std::string& program)
+    {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+            throw Exception(ET_UNKNOWN, std::string("cannot make a socket: ") + std::strerror(errno));
+        }
+        auto decoder = std::make_unique<WaitingDecoder>();
+        decoder->socket = pair[0];
+        FileDescriptor childEnd(pair[1]);
+        FileDescriptor nothing(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        decoder->process = std::make_unique<ChildProcess>(program, std::vector<std::string>{kWaitArgument},
+                                                          childEnd.get(), nothing.get());
+        return decoder;
+    }
+
+    /// Hands the decoder its file, read from `input`, and its `output`; false
+    /// when it has gone.
+    bool hand(int input, int output, const std::string& fileName)
+    {
+        const std::string name = fileName.substr(0, kMostNameBytes);
+        struct iovec part = {const_cast<char*>(name.data()), name.size()};
+        char dummy = 0;
+        if (name.empty()) {
+            part = {&dummy, 1}; // a message needs a byte; one 0 byte is an empty name
+        }
+        union {
+            char buffer[CMSG_SPACE(2 * sizeof(int))];
+            struct cmsghdr align;
+        } control;
+        std::memset(&control, 0, sizeof control);
+        struct msghdr message;
+        std::memset(&message, 0, sizeof message);
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control.buffer;
+        message.msg_controllen = sizeof control.buffer;
+        struct cmsghdr* rights = CMSG_FIRSTHDR(&message);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN(2 * sizeof(int));
+        const int descriptors[2] = {input, output};
+        std::memcpy(CMSG_DATA(rights), descriptors, sizeof descriptors);
+        ssize_t sent;
+        while ((sent = ::sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+        }
+        return sent == static_cast<ssize_t>(part.iov_len);
+    }
+};
+
+/// The decoder started for the next file, shared by every thread.
+std::mutex gWaitingMutex;
+std::unique_ptr<WaitingDecoder> gWaiting;
+
+/// The waiting decoder, a new one started in its place; or one started now.
+std::unique_ptr<WaitingDecoder> takeWaitingDecoder(const std::string& program)
+{
+    std::unique_ptr<WaitingDecoder> taken;
+    {
+        std::lock_guard<std::mutex> lock(gWaitingMutex);
+        taken = std::move(gWaiting);
+    }
+    if (!taken) {
+        taken = WaitingDecoder::start(program);
+    }
+    try {
+        std::unique_ptr<WaitingDecoder> next = WaitingDecoder::start(program);
+        std::lock_guard<std::mutex> lock(gWaitingMutex);
+        if (!gWaiting) {
+            gWaiting = std::move(next);
+        }
+    } catch (const Exception&) {
+        // The next file starts its own.
+    }
+    return taken;
+}
+
 /// The format of a file from its first bytes, or else its name.
 FREE_IMAGE_FORMAT formatOf(const std::uint8_t* head, std::size_t size, const std::string& fileName)
 {
@@ -470,8 +572,16 @@ FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* 
     }
     ChildProcess::Ending ending;
     try {
-        ChildProcess child(decoder, {fileName}, fd, report.get());
-        ending = child.wait(std::chrono::steady_clock::now() + std::chrono::seconds(kEffectiveDecodeSeconds));
+        std::unique_ptr<WaitingDecoder> waiting = takeWaitingDecoder(decoder);
+        if (!waiting->hand(fd, report.get(), fileName)) {
+            // It ended before its file came: one more, started for this one.
+            waiting = WaitingDecoder::start(decoder);
+            if (!waiting->hand(fd, report.get(), fileName)) {
+                throw Exception(ET_UNKNOWN, "the decoder ended before it was given the file");
+            }
+        }
+        ending = waiting->process->wait(std::chrono::steady_clock::now() +
+                                        std::chrono::seconds(kEffectiveDecodeSeconds));
     } catch (const FileLoadException&) {
         throw;
     } catch (const Exception& e) {
@@ -755,6 +865,48 @@ FIBITMAP* ImageFileReader::decodeFile(const std::string& utf8Path, DecoderUse* u
     const std::size_t slash = utf8Path.find_last_of('/');
     const std::string name = slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1);
     return decodeDescriptor(file.get(), fileBytes, head.data(), head.size(), name, use);
+}
+
+int ImageFileReader::runDecoderProgram(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], kNameArgument) == 0) {
+        return runDecoder(argv[2]);
+    }
+    if (argc != 2 || std::strcmp(argv[1], kWaitArgument) != 0) {
+        return kDecoderFailedToWrite;
+    }
+    // One message on the socket: the file name, the file and the report file.
+    char name[kMostNameBytes];
+    union {
+        char buffer[CMSG_SPACE(2 * sizeof(int))];
+        struct cmsghdr align;
+    } control;
+    struct iovec part = {name, sizeof name};
+    struct msghdr message;
+    std::memset(&message, 0, sizeof message);
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control.buffer;
+    message.msg_controllen = sizeof control.buffer;
+    ssize_t got;
+    while ((got = ::recvmsg(STDIN_FILENO, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    const struct cmsghdr* rights = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr;
+    if (!rights || rights->cmsg_level != SOL_SOCKET || rights->cmsg_type != SCM_RIGHTS ||
+        rights->cmsg_len != CMSG_LEN(2 * sizeof(int)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+        return kDecoderFailedToWrite;
+    }
+    int descriptors[2];
+    std::memcpy(descriptors, CMSG_DATA(rights), sizeof descriptors);
+    // They become standard input and output (the socket is closed by that),
+    // and nothing else stays open.
+    if (::dup2(descriptors[0], STDIN_FILENO) < 0 || ::dup2(descriptors[1], STDOUT_FILENO) < 0) {
+        return kDecoderFailedToWrite;
+    }
+    ::close(descriptors[0]);
+    ::close(descriptors[1]);
+    const std::size_t length = static_cast<std::size_t>(got);
+    return runDecoder(length == 1 && name[0] == '\0' ? std::string() : std::string(name, length));
 }
 
 int ImageFileReader::runDecoder(const std::string& fileName)

@@ -26,17 +26,21 @@ namespace ProcessingEngine
 ///   before decoding: nothing in the program reads them, and the image
 ///   library's metadata readers are where hostile files crashed it;
 /// - the image library runs in a program of its own, the image decoder
-///   ("lumaret-image-decoder", see `ImageDecoderLocation`), started for each
-///   file as a `ChildProcess` with the file as its input and a shared memory
-///   file for the decoded pixels as its output, so a fault in the library
+///   ("lumaret-image-decoder", see `ImageDecoderLocation`), one process for
+///   each file, given the file as its input and a shared memory file for the
+///   decoded pixels as its output, so a fault in the library
 ///   costs the load, not the program: a crash, a decode that runs past
 ///   `kDecodeSeconds` or a decoder that runs out of memory is code 2. The
 ///   decoder's address space is bounded by what the header says the picture
 ///   needs (`ImageHeaderReader::decodeBudget`), so a few bytes claiming a
-///   huge picture cannot take gigabytes;
+///   huge picture cannot take gigabytes. Each decoder is started as a
+///   `ChildProcess` before its file is known (the next one as soon as one is
+///   taken) and waits for it on a socket, so that loading its libraries is
+///   not part of an open;
 /// - a truncated file that still decodes gives its picture as before, but a
 ///   bitmap returned after the library reported a fatal error is code 2.
-/// All functions may be called from any thread; none keeps state.
+/// All functions may be called from any thread; none keeps state but the one
+/// waiting decoder, which ends with the program.
 class ImageFileReader
 {
 public:
@@ -89,6 +93,12 @@ public:
     /// read and checked, before any pixel is decoded. Exposed for tests.
     static FIBITMAP* decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName,
                                      const std::function<void(std::uint64_t budgetBytes)>& beforePixels = {});
+
+    /// The decoder program's main: with "--file-name NAME", `runDecoder`;
+    /// with "--wait", first waits on standard input (a socket) for the name,
+    /// the file and the report file, which become its standard input and
+    /// output, so that it can be started before its file is known.
+    static int runDecoderProgram(int argc, char** argv);
 
     /// The decoder program's work: decodes the file on standard input and
     /// writes the report `decode` reads to standard output (a shared memory

@@ -615,7 +615,7 @@ TEST(ImageFileReader, HostileFilesEndWithTheirCodeAtOnceAndSmall)
         ASSERT_GE(input, 0);
         ASSERT_GE(output, 0);
         const auto decoderStart = std::chrono::steady_clock::now();
-        ChildProcess decoder(ImageDecoderLocation::path(), {row.file}, input, output);
+        ChildProcess decoder(ImageDecoderLocation::path(), {"--file-name", row.file}, input, output);
         const ChildProcess::Ending ending = decoder.wait(decoderStart + std::chrono::seconds(30));
         ::close(input);
         ::close(output);
