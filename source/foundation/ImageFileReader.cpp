@@ -512,16 +512,27 @@ struct WaitingDecoder
 std::mutex gWaitingMutex;
 std::unique_ptr<WaitingDecoder> gWaiting;
 
-/// The waiting decoder, a new one started in its place; or one started now.
+/// The waiting decoder, or one started now.
 std::unique_ptr<WaitingDecoder> takeWaitingDecoder(const std::string& program)
 {
-    std::unique_ptr<WaitingDecoder> taken;
     {
         std::lock_guard<std::mutex> lock(gWaitingMutex);
-        taken = std::move(gWaiting);
+        if (gWaiting) {
+            return std::move(gWaiting);
+        }
     }
-    if (!taken) {
-        taken = WaitingDecoder::start(program);
+    return WaitingDecoder::start(program);
+}
+
+/// Starts the decoder for the next file, unless one waits already. Called
+/// while a decoder decodes, so that the start overlaps its work.
+void startNextWaitingDecoder(const std::string& program)
+{
+    {
+        std::lock_guard<std::mutex> lock(gWaitingMutex);
+        if (gWaiting) {
+            return;
+        }
     }
     try {
         std::unique_ptr<WaitingDecoder> next = WaitingDecoder::start(program);
@@ -532,7 +543,6 @@ std::unique_ptr<WaitingDecoder> takeWaitingDecoder(const std::string& program)
     } catch (const Exception&) {
         // The next file starts its own.
     }
-    return taken;
 }
 
 /// The format of a file from its first bytes, or else its name.
@@ -580,6 +590,7 @@ FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* 
                 throw Exception(ET_UNKNOWN, "the decoder ended before it was given the file");
             }
         }
+        startNextWaitingDecoder(decoder);
         ending = waiting->process->wait(std::chrono::steady_clock::now() +
                                         std::chrono::seconds(kEffectiveDecodeSeconds));
     } catch (const FileLoadException&) {

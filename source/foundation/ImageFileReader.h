@@ -34,8 +34,8 @@ namespace ProcessingEngine
 ///   decoder's address space is bounded by what the header says the picture
 ///   needs (`ImageHeaderReader::decodeBudget`), so a few bytes claiming a
 ///   huge picture cannot take gigabytes. Each decoder is started as a
-///   `ChildProcess` before its file is known (the next one as soon as one is
-///   taken) and waits for it on a socket, so that loading its libraries is
+///   `ChildProcess` before its file is known (the next one while one
+///   decodes) and waits for it on a socket, so that loading its libraries is
 ///   not part of an open;
 /// - a truncated file that still decodes gives its picture as before, but a
 ///   bitmap returned after the library reported a fatal error is code 2.
