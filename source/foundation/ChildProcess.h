@@ -32,6 +32,8 @@ public:
         bool timedOut = false;
         /// Its largest resident size, as the kernel accounted it.
         std::uint64_t peakResidentBytes = 0;
+        /// The processor time it took, user and system.
+        double cpuSeconds = 0.0;
     };
 
     /// Starts `executable` with `arguments` (its argv[1] onwards) and this

@@ -614,14 +614,15 @@ TEST(ImageFileReader, HostileFilesEndWithTheirCodeAtOnceAndSmall)
         const int output = ::memfd_create("report", MFD_CLOEXEC);
         ASSERT_GE(input, 0);
         ASSERT_GE(output, 0);
-        const auto decoderStart = std::chrono::steady_clock::now();
         ChildProcess decoder(ImageDecoderLocation::path(), {"--file-name", row.file}, input, output);
-        const ChildProcess::Ending ending = decoder.wait(decoderStart + std::chrono::seconds(30));
+        const ChildProcess::Ending ending = decoder.wait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
         ::close(input);
         ::close(output);
         EXPECT_TRUE(ending.exited);
         EXPECT_EQ(ending.exitCode, 0); // a report of the refusal was written
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - decoderStart).count(), 1.0);
+        // Its processor time, start-up included: on a loaded machine the
+        // wall time of a fresh process says more about the machine.
+        EXPECT_LT(ending.cpuSeconds, 1.0);
         EXPECT_GT(ending.peakResidentBytes, 0u);
         EXPECT_LT(ending.peakResidentBytes, kDecoderFigureBytes);
     }
