@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const Networking::OVTUploader::Reply reply = Networking::OVTUploader::readReply(text);
-    if (reply.accepted && (reply.invalid || !reply.named)) {
+    if (reply.accepted && (reply.invalid || reply.fileName.empty() || reply.url.empty())) {
         __builtin_trap();
     }
     return 0;

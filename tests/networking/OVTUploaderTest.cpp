@@ -19,28 +19,26 @@ TEST(OVTUploader, ReadReplyTellsAcceptedFromRefusedFromInvalid)
     {
         const char* name;
         std::string text;
-        bool accepted, named, invalid;
+        bool accepted, invalid;
         std::string fileName, url, message;
     };
     const Row rows[] = {
-        {"accepted", R"({"files":[{"name":"a.jpg","url":"https://host/a.jpg"}]})", true, true, false, "a.jpg",
+        {"accepted", R"({"files":[{"name":"a.jpg","url":"https://host/a.jpg"}]})", true, false, "a.jpg",
          "https://host/a.jpg", ""},
-        {"the service's error", R"({"error":"Invalid key"})", false, false, false, "", "", "Invalid key"},
-        {"the file's error", R"({"files":[{"name":"a.jpg","error":"Too large"}]})", false, false, false, "", "",
+        {"the service's error", R"({"error":"Invalid key"})", false, false, "", "", "Invalid key"},
+        {"the file's error", R"({"files":[{"name":"a.jpg","error":"Too large"}]})", false, false, "", "",
          "Too large"},
-        {"named without an address", R"({"files":[{"name":"a.jpg"}]})", false, true, true, "a.jpg", "", ""},
-        {"no files", R"({"files":[]})", false, false, true, "", "", ""},
-        {"an error that is no text", R"({"error":{"code":5}})", false, false, true, "", "", ""},
-        {"an address that is no text", R"({"files":[{"name":"a.jpg","url":["x"]}]})", false, true, true, "a.jpg",
-         "", ""},
-        {"not JSON", "<html>502</html>", false, false, true, "", "", ""},
-        {"empty", "", false, false, true, "", "", ""},
+        {"named without an address", R"({"files":[{"name":"a.jpg"}]})", false, true, "", "", ""},
+        {"no files", R"({"files":[]})", false, true, "", "", ""},
+        {"an error that is no text", R"({"error":{"code":5}})", false, true, "", "", ""},
+        {"an address that is no text", R"({"files":[{"name":"a.jpg","url":["x"]}]})", false, true, "", "", ""},
+        {"not JSON", "<html>502</html>", false, true, "", "", ""},
+        {"empty", "", false, true, "", "", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const OVTUploader::Reply reply = OVTUploader::readReply(row.text);
         EXPECT_EQ(reply.accepted, row.accepted);
-        EXPECT_EQ(reply.named, row.named);
         EXPECT_EQ(reply.invalid, row.invalid);
         EXPECT_EQ(reply.fileName, row.fileName);
         EXPECT_EQ(reply.url, row.url);
