@@ -4,6 +4,7 @@
 #include "GUI/project/RotateUndo.h"
 #include "GUI/project/ScaleUndo.h"
 #include "GUI/project/ImagePreviewController.h"
+#include "GUI/project/JPEGFirstLook.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "GUI/project/ImageProjectPrompt.h"
 #include "GUI/project/ImageSaveFormats.h"
@@ -146,6 +147,33 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
     close(true);
 
     makeContextCurrent();
+    // Listeners that were shown a first look hear `imageClosed` again when
+    // the load fails, so that they let go of it.
+    const bool firstLookShown = showFirstLook(newPath);
+    try
+    {
+        loadSource(newPath);
+    }
+    catch (...)
+    {
+        if (firstLookShown)
+            notifyListeners([this](ImageProjectListener* l) { l->imageClosed(this); });
+        throw;
+    }
+
+    path = newPath;
+    fileName = newFileName;
+    lastSavePath.clear();
+    lastSaveFormat = -1;
+
+    resetGeometryForOpen();
+    attachImageBuffers();
+    notifyListeners([this](ImageProjectListener* l) { l->imageOpened(this); });
+    return true;
+}
+
+void ImageProject::loadSource(const std::string& newPath)
+{
     std::shared_ptr<TiledImageCPU> tiledSource;
     std::shared_ptr<TiledImageGPU> gpuLevel0;
     // A JPEG photograph is decoded and uploaded a band at a time, in
@@ -176,15 +204,20 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
     sourceSyncGroup->setImageGPU(sourceGPU);
     sourceImage = source;
     sourceImageGPU = sourceGPU;
+}
 
-    path = newPath;
-    fileName = newFileName;
-    lastSavePath.clear();
-    lastSaveFormat = -1;
-
-    resetGeometryForOpen();
-    attachImageBuffers();
-    notifyListeners([this](ImageProjectListener* l) { l->imageOpened(this); });
+bool ImageProject::showFirstLook(const std::string& newPath)
+{
+    if (firstLookSize == 0 || listeners.empty())
+        return false;
+    std::uint32_t fullWidth = 0;
+    std::uint32_t fullHeight = 0;
+    std::unique_ptr<ImageCPU> reduced = JPEGFirstLook::decode(newPath, firstLookSize, &fullWidth, &fullHeight);
+    if (!reduced)
+        return false;
+    std::shared_ptr<Image> picture = std::make_shared<ImageGPU>(*reduced);
+    reduced.reset();
+    notifyListeners([&](ImageProjectListener* l) { l->imageFirstLook(this, picture, fullWidth, fullHeight); });
     return true;
 }
 

@@ -96,6 +96,11 @@ public:
     /// the loader's `FileLoadException` (with the file name in its details);
     /// the previous image is closed by then and no image is open.
     virtual bool open(const char* path, bool skipExistenceTest, bool alwaysAsk);
+    /// Above 0: `open` first tells listeners `imageFirstLook` with a reduced
+    /// picture of a JPEG file (about that many pixels on its longer side, or
+    /// a progressive file's 1/8) before decoding it in full. 0 (the
+    /// default): no first look, as a run without a window needs none.
+    void setFirstLookSize(unsigned longSide) { firstLookSize = longSide; }
     /// Asks for a file, renders and writes the image. `saveAs` false writes
     /// back to the file last saved in this session without asking. Returns
     /// true when the file was written; failures are told to the user.
@@ -224,6 +229,12 @@ private:
     void connect();
     void disconnect();
     void makeContextCurrent();
+    /// Tells listeners `imageFirstLook` when one is wanted and the file gives
+    /// one (then true); the context is current.
+    bool showFirstLook(const std::string& newPath);
+    /// Decodes the file into the source image and its GPU copy, tied by the
+    /// source sync group; throws the loader's `FileLoadException`.
+    void loadSource(const std::string& newPath);
     void resetGeometryForOpen();
     void resetGeometryForClose();
     /// The rotated size (W, H) of the reference image under the project's
@@ -320,6 +331,7 @@ private:
     double aspectDenominator = 0.0;
     bool aspectLocked = false;
     std::shared_ptr<UndoStackEntry> pendingUndo;
+    unsigned firstLookSize = 0;
 };
 
 } // namespace GUI
