@@ -38,6 +38,8 @@
 
 namespace
 {
+/// The longer side of a first look asked for before the display has its size.
+constexpr unsigned kFirstLookBeforeLayout = 1024;
 
 wxString tr(const char* text)
 {
@@ -492,6 +494,8 @@ void LumaretWindow::openImageAfterFirstPaint(const std::string& path)
     if (!firstPaintDone)
     {
         fileToOpenAfterPaint = path;
+        // The first look is decoded while the window starts.
+        project->prepareFirstLook(path, kFirstLookBeforeLayout);
         return;
     }
     try
@@ -528,7 +532,7 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         // settled its size, about a screen's.
         const wxSize display = displayPanel->GetClientSize();
         const int longSide = std::max(display.x, display.y);
-        project->setFirstLookSize(longSide > 0 ? static_cast<unsigned>(longSide) : 1024u);
+        project->setFirstLookSize(longSide > 0 ? static_cast<unsigned>(longSide) : kFirstLookBeforeLayout);
         if (!project->open(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk))
         {
             updateMenuState();

@@ -206,18 +206,32 @@ void ImageProject::loadSource(const std::string& newPath)
     sourceImageGPU = sourceGPU;
 }
 
+void ImageProject::prepareFirstLook(const std::string& newPath, unsigned longSide)
+{
+    preparedFirstLookPath = newPath;
+    preparedFirstLook = std::async(std::launch::async, &JPEGFirstLook::decode, newPath, longSide);
+}
+
 bool ImageProject::showFirstLook(const std::string& newPath)
 {
-    if (firstLookSize == 0 || listeners.empty())
+    JPEGFirstLook::Picture reduced;
+    if (preparedFirstLook.valid() && preparedFirstLookPath == newPath && firstLookSize > 0)
+        reduced = preparedFirstLook.get();
+    else if (firstLookSize > 0 && !listeners.empty())
+        reduced = JPEGFirstLook::decode(newPath, firstLookSize);
+    preparedFirstLook = {};
+    preparedFirstLookPath.clear();
+    if (reduced.width == 0 || listeners.empty())
         return false;
-    std::uint32_t fullWidth = 0;
-    std::uint32_t fullHeight = 0;
-    std::unique_ptr<ImageCPU> reduced = JPEGFirstLook::decode(newPath, firstLookSize, &fullWidth, &fullHeight);
-    if (!reduced)
-        return false;
-    std::shared_ptr<Image> picture = std::make_shared<ImageGPU>(*reduced);
-    reduced.reset();
-    notifyListeners([&](ImageProjectListener* l) { l->imageFirstLook(this, picture, fullWidth, fullHeight); });
+    ImageCPU flat(reduced.width, reduced.height, ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8, nullptr);
+    const std::size_t rowBytes = std::size_t(reduced.width) * 3;
+    for (std::uint32_t y = 0; y < reduced.height; ++y)
+        std::memcpy(flat.getPixels() + std::ptrdiff_t(y) * flat.getPitch(), reduced.pixels.data() + y * rowBytes,
+                    rowBytes);
+    std::shared_ptr<Image> picture = std::make_shared<ImageGPU>(flat);
+    notifyListeners([&](ImageProjectListener* l) {
+        l->imageFirstLook(this, picture, reduced.fullWidth, reduced.fullHeight);
+    });
     return true;
 }
 

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <iosfwd>
+#include "GUI/project/JPEGFirstLook.h"
+
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +104,12 @@ public:
     /// a progressive file's 1/8) before decoding it in full. 0 (the
     /// default): no first look, as a run without a window needs none.
     void setFirstLookSize(unsigned longSide) { firstLookSize = longSide; }
+    /// Starts decoding the first look of the file at `path` (as
+    /// `setFirstLookSize` with `longSide` would) on a thread of its own, for
+    /// an `open` of that path that comes later, while the program starts its
+    /// window; `open` takes it then, waiting for it if need be, when a first
+    /// look is wanted. A later call, or an `open` of another path, drops it.
+    void prepareFirstLook(const std::string& path, unsigned longSide);
     /// Asks for a file, renders and writes the image. `saveAs` false writes
     /// back to the file last saved in this session without asking. Returns
     /// true when the file was written; failures are told to the user.
@@ -332,6 +341,8 @@ private:
     bool aspectLocked = false;
     std::shared_ptr<UndoStackEntry> pendingUndo;
     unsigned firstLookSize = 0;
+    std::string preparedFirstLookPath;
+    std::future<JPEGFirstLook::Picture> preparedFirstLook;
 };
 
 } // namespace GUI

@@ -1,6 +1,5 @@
 #include "GUI/project/JPEGFirstLook.h"
 
-#include "foundation/ImageCPU.h"
 #include "foundation/ImageFileReader.h"
 
 #include <algorithm>
@@ -36,7 +35,7 @@ struct Decoder
     std::FILE* file = nullptr;
     bool created = false;
     bool warned = false;
-    std::unique_ptr<ProcessingEngine::ImageCPU> picture;
+    JPEGFirstLook::Picture picture;
 
     ~Decoder()
     {
@@ -105,16 +104,16 @@ struct Decoder
             }
             jpeg_start_output(&info, info.input_scan_number);
         }
-        picture = std::make_unique<ProcessingEngine::ImageCPU>(info.output_width, info.output_height,
-                                                               ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8,
-                                                               nullptr);
+        picture.width = info.output_width;
+        picture.height = info.output_height;
+        const std::size_t rowBytes = std::size_t(picture.width) * 3;
+        picture.pixels.resize(rowBytes * picture.height);
         const unsigned height = info.output_height;
         while (info.output_scanline < height) {
             // Top row first, into the last row in memory.
-            JSAMPROW row = picture->getPixels() +
-                           std::size_t(height - 1 - info.output_scanline) * std::size_t(picture->getPitch());
+            JSAMPROW row = picture.pixels.data() + std::size_t(height - 1 - info.output_scanline) * rowBytes;
             if (jpeg_read_scanlines(&info, &row, 1) != 1) {
-                picture.reset();
+                picture = {};
                 return;
             }
         }
@@ -144,34 +143,31 @@ struct Decoder
 };
 } // namespace
 
-std::unique_ptr<ProcessingEngine::ImageCPU> JPEGFirstLook::decode(const std::string& utf8Path, unsigned longSide,
-                                                                  std::uint32_t* fullWidth, std::uint32_t* fullHeight)
+JPEGFirstLook::Picture JPEGFirstLook::decode(const std::string& utf8Path, unsigned longSide)
 {
     using ProcessingEngine::ImageFileReader;
     std::error_code error;
     const std::filesystem::path path(utf8Path);
     if (!std::filesystem::is_regular_file(path, error))
-        return nullptr;
+        return {};
     const std::uintmax_t fileBytes = std::filesystem::file_size(path, error);
     if (error)
-        return nullptr;
+        return {};
 
     Decoder decoder;
     decoder.file = std::fopen(utf8Path.c_str(), "rb");
     if (!decoder.file)
-        return nullptr;
+        return {};
     decoder.info.err = jpeg_std_error(&decoder.errors);
     decoder.errors.error_exit = Decoder::errorExit;
     decoder.errors.emit_message = Decoder::emitMessage;
     decoder.info.client_data = &decoder;
     decoder.progress.progress_monitor = Decoder::checkProgress;
     decoder.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds);
-    if (!decoder.guarded([&] { decoder.run(longSide, fileBytes); }) || !decoder.picture)
-        return nullptr;
-    if (fullWidth)
-        *fullWidth = decoder.info.image_width;
-    if (fullHeight)
-        *fullHeight = decoder.info.image_height;
+    if (!decoder.guarded([&] { decoder.run(longSide, fileBytes); }) || decoder.picture.width == 0)
+        return {};
+    decoder.picture.fullWidth = decoder.info.image_width;
+    decoder.picture.fullHeight = decoder.info.image_height;
     return std::move(decoder.picture);
 }
 
