@@ -35,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <ostream>
 
 namespace GUI
@@ -209,7 +210,15 @@ void ImageProject::loadSource(const std::string& newPath)
 void ImageProject::prepareFirstLook(const std::string& newPath, unsigned longSide)
 {
     preparedFirstLookPath = newPath;
-    preparedFirstLook = std::async(std::launch::async, &JPEGFirstLook::decode, newPath, longSide);
+    preparedFirstLook = std::async(std::launch::async, [newPath, longSide] {
+        JPEGFirstLook::Picture picture = JPEGFirstLook::decode(newPath, longSide);
+        // The decoder's memory (a progressive photograph's coefficients, tens
+        // of megabytes) came from this thread's own malloc arena, which glibc
+        // keeps after it is freed: given back now, it does not add to the
+        // peak of the full load that follows.
+        malloc_trim(0);
+        return picture;
+    });
 }
 
 bool ImageProject::showFirstLook(const std::string& newPath)
