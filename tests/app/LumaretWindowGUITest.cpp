@@ -723,6 +723,11 @@ TEST_F(MainWindowFixture, TheSeeThroughWindowShowsTheUncorrectedPictureAroundThe
 
     // The pointer at the photograph's left edge: the window (radius 100)
     // shows the original colours there, the rest stays corrected.
+    // Real pointer motion: a synthetic event alone loses to the X pointer
+    // wherever an earlier test left it (over a slider it dragged).
+    wxUIActionSimulator input;
+    input.MouseMove(canvas->ClientToScreen(centre + wxPoint(-80, 0)));
+    GUITest::pumpFor(80);
     GUITest::sendMouse(canvas, wxEVT_MOTION, centre + wxPoint(-80, 0));
     ASSERT_TRUE(GUITest::waitFor([&] { return !isGrey(pixel(nearLeft)); }, 5000))
         << "pixel near the pointer is " << pixel(nearLeft).GetAsString().utf8_string();
