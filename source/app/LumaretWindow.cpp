@@ -18,6 +18,7 @@
 #include "GUI/online/wx/PublishImageOnlineMenu.h"
 #include "GUI/online/wx/WxConfigSettingsStore.h"
 #include "GUI/online/wx/WxPublishPrompt.h"
+#include "GUI/project/IPCPreviewView.h"
 #include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/PreviewGLContext.h"
@@ -47,6 +48,8 @@
 
 namespace
 {
+/// The longer side of a first look asked for before the display has its size.
+constexpr unsigned kFirstLookBeforeLayout = 1024;
 
 wxString tr(const char* text)
 {
@@ -78,12 +81,16 @@ private:
 };
 
 /// Repaints the display panel when the preview controller has processed
-/// the image.
-class LumaretWindow::DisplayRepaint : public GUI::IPCPreviewUpdateListener
+/// the image, and tells the controller what the panel shows.
+class LumaretWindow::DisplayRepaint : public GUI::IPCPreviewUpdateListener, public GUI::IPCPreviewView
 {
 public:
     explicit DisplayRepaint(GUI::ImageDisplayPanel* panel) : panel(panel) {}
     void previewUpdated(int, int, int, int, int) override { panel->repaint(); }
+    bool getViewedRegion(double* x, double* y, double* width, double* height, double* scale) override
+    {
+        return panel->getViewedImageRegion(x, y, width, height, scale);
+    }
 
 private:
     GUI::ImageDisplayPanel* panel;
@@ -552,6 +559,14 @@ void LumaretWindow::setUpProcessing()
 
     auto controller = std::make_shared<GUI::ImagePreviewController>(displayRepaint.get(), glContext);
     colourAdjustPanel->addRecalcEventListener(controller.get());
+    // During a slider drag the controller processes what the panel shows;
+    // a zoom or scroll meanwhile brings the new part up to date before it
+    // is drawn.
+    controller->setPreviewView(displayRepaint.get());
+    displayPanel->setDrawPreparation([weak = std::weak_ptr<GUI::ImagePreviewController>(controller)] {
+        if (auto held = weak.lock())
+            held->bringViewCurrent();
+    });
     previewController = controller;
     project->setPreviewController(previewController);
     project->setOperatorNetwork(network);
@@ -562,6 +577,8 @@ void LumaretWindow::openImageAfterFirstPaint(const std::string& path)
     if (!firstPaintDone)
     {
         fileToOpenAfterPaint = path;
+        // The first look is decoded while the window starts.
+        project->prepareFirstLook(path, kFirstLookBeforeLayout);
         return;
     }
     try
@@ -594,6 +611,11 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
     try
     {
         finishEdits();
+        // A first look about the display's size; before the display has
+        // settled its size, about a screen's.
+        const wxSize display = displayPanel->GetClientSize();
+        const int longSide = std::max(display.x, display.y);
+        project->setFirstLookSize(longSide > 0 ? static_cast<unsigned>(longSide) : kFirstLookBeforeLayout);
         if (!project->open(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk))
         {
             updateMenuState();
@@ -604,16 +626,10 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         if (!previewController)
             setUpProcessing();
 
-        auto source = project->getSourceImage();
-        const int clientWidth = displayPanel->getClientWidth();
-        const int clientHeight = displayPanel->getClientHeight();
-        if (source && clientWidth > 0 && clientHeight > 0 &&
-            (source->getWidth() > static_cast<unsigned>(clientWidth) ||
-             source->getHeight() > static_cast<unsigned>(clientHeight)))
-            zoomToolBar->selectZoomMode(GUI::ZoomToolBarModel::kItemFit);
+        if (auto source = project->getSourceImage())
+            fitZoomTo(source->getWidth(), source->getHeight());
         else
-            zoomToolBar->setZoom(1.0);
-        displayPanel->centreView();
+            fitZoomTo(0, 0);
         imageToolBar->deactivateCropTool();
         imageToolBar->deactivateRotateTool();
         updateMenuState();
@@ -624,6 +640,18 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         reportStartFailure(exceptionMessage(e));
         return false;
     }
+}
+
+void LumaretWindow::fitZoomTo(unsigned width, unsigned height)
+{
+    const int clientWidth = displayPanel->getClientWidth();
+    const int clientHeight = displayPanel->getClientHeight();
+    if (clientWidth > 0 && clientHeight > 0 &&
+        (width > static_cast<unsigned>(clientWidth) || height > static_cast<unsigned>(clientHeight)))
+        zoomToolBar->selectZoomMode(GUI::ZoomToolBarModel::kItemFit);
+    else
+        zoomToolBar->setZoom(1.0);
+    displayPanel->centreView();
 }
 
 void LumaretWindow::updateMenuState()
@@ -676,6 +704,17 @@ void LumaretWindow::disableImageControls()
 }
 
 // ---- Project listener
+
+void LumaretWindow::imageFirstLook(GUI::ImageProject*, std::shared_ptr<ProcessingEngine::Image> picture,
+                                   unsigned fullWidth, unsigned fullHeight)
+{
+    if (!displayPanel)
+        return;
+    displayPanel->setFirstLook(std::move(picture), static_cast<int>(fullWidth), static_cast<int>(fullHeight));
+    fitZoomTo(fullWidth, fullHeight);
+    // The open goes on decoding without a return to the event loop: paint now.
+    displayPanel->getCanvas()->Update();
+}
 
 void LumaretWindow::imageOpened(GUI::ImageProject* theProject)
 {

@@ -101,6 +101,9 @@ public:
     /// Builds the processing objects once; needs the display panel's context.
     void setUpProcessing();
 
+    /// Fit to window for a picture larger than the display, 100 % otherwise;
+    /// then centred.
+    void fitZoomTo(unsigned width, unsigned height);
     void updateMenuState();
     void updateUndoRedoLabels();
     void enableImageControls();
@@ -140,6 +143,8 @@ public:
                                std::shared_ptr<GUI::PublishImageOnlineHandler> handler) override;
 
     // ImageProjectListener
+    void imageFirstLook(GUI::ImageProject* project, std::shared_ptr<ProcessingEngine::Image> picture,
+                        unsigned fullWidth, unsigned fullHeight) override;
     void imageOpened(GUI::ImageProject* project) override;
     void imageBuffersReady(GUI::ImageProject* project) override;
     void imageClosed(GUI::ImageProject* project) override;

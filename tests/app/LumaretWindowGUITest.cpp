@@ -16,6 +16,7 @@
 #include "GUI/geometry/wx/ScaleCropRotateDialog.h"
 #include "GUI/gestures/GestureGUIEngine.h"
 #include "foundation/Exception.h"
+#include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "app/LumaretPrompt.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -312,6 +314,61 @@ TEST_F(MainWindowFixture, TheBrightnessSliderBrightensTheDisplayAndCtrlZTakesItB
         << "centre pixel is " << centrePixel().GetAsString().utf8_string() << ", was "
         << before.GetAsString().utf8_string();
     EXPECT_EQ(window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS)->GetValue(), 0);
+}
+
+TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsTheWholeRun)
+{
+    // Larger than the display, so it opens fitted and the display draws a
+    // reduced level: a gradient with a patch, so every step shows.
+    const wxString large = wxFileName::CreateTempFileName("lumaret-large") + ".png";
+    wxImage picture(1800, 1300);
+    for (int y = 0; y < 1300; ++y)
+        for (int x = 0; x < 1800; ++x)
+            picture.SetRGB(x, y, static_cast<unsigned char>(40 + x / 20), static_cast<unsigned char>(50 + y / 20),
+                           static_cast<unsigned char>((x / 100 + y / 100) % 2 ? 140 : 70));
+    ASSERT_TRUE(picture.SaveFile(large, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(window->openImage(large.utf8_string(), true, false));
+    ASSERT_LT(window->getDisplayPanel()->getZoom(), 0.5);
+    const std::shared_ptr<GUI::ImagePreviewController> controller = window->getProject()->getPreviewController();
+    ASSERT_TRUE(controller);
+    GUITest::pumpFor(200);
+
+    wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
+    const wxRect rect = slider->GetScreenRect();
+    const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    wxUIActionSimulator input;
+    input.MouseMove(centre);
+    GUITest::pumpFor(80);
+    input.MouseDown();
+    GUITest::pumpFor(80);
+    int brightness = centrePixel().Red();
+    for (int step = 1; step <= 3; ++step)
+    {
+        SCOPED_TRACE(step);
+        input.MouseMove(centre + wxPoint(3 * step, 0));
+        // Each step shows while the thumb is still held.
+        ASSERT_TRUE(GUITest::waitFor([&] { return centrePixel().Red() > brightness + 2; }, 5000))
+            << "centre pixel stayed at " << centrePixel().GetAsString().utf8_string();
+        EXPECT_TRUE(controller->isEditPreviewPending());
+        EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+        brightness = centrePixel().Red();
+    }
+    input.MouseUp();
+    ASSERT_TRUE(GUITest::waitFor([&] { return globalUndoStack.getUndoCount() == 1u; }, 5000));
+    ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isEditPreviewPending(); }, 5000));
+    GUITest::pumpFor(150);
+    const wxImage released = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+
+    // What the display showed before drags were previewed: a whole run at the
+    // same value, then a repaint.
+    controller->recalculateEventOccurred();
+    window->getDisplayPanel()->getCanvas()->Update();
+    GUITest::pumpFor(150);
+    const wxImage whole = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+    ASSERT_TRUE(released.IsOk() && whole.IsOk());
+    ASSERT_EQ(released.GetSize(), whole.GetSize());
+    EXPECT_EQ(0, std::memcmp(released.GetData(), whole.GetData(), std::size_t(whole.GetWidth()) * whole.GetHeight() * 3));
+    wxRemoveFile(large);
 }
 
 TEST_F(MainWindowFixture, TheEditToolbarUndoesExactlyOneEntry)
@@ -666,6 +723,11 @@ TEST_F(MainWindowFixture, TheSeeThroughWindowShowsTheUncorrectedPictureAroundThe
 
     // The pointer at the photograph's left edge: the window (radius 100)
     // shows the original colours there, the rest stays corrected.
+    // Real pointer motion: a synthetic event alone loses to the X pointer
+    // wherever an earlier test left it (over a slider it dragged).
+    wxUIActionSimulator input;
+    input.MouseMove(canvas->ClientToScreen(centre + wxPoint(-80, 0)));
+    GUITest::pumpFor(80);
     GUITest::sendMouse(canvas, wxEVT_MOTION, centre + wxPoint(-80, 0));
     ASSERT_TRUE(GUITest::waitFor([&] { return !isGrey(pixel(nearLeft)); }, 5000))
         << "pixel near the pointer is " << pixel(nearLeft).GetAsString().utf8_string();
