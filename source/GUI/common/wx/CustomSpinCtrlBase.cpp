@@ -315,6 +315,10 @@ void CustomSpinCtrlBase::updateTextWidth()
         if (candidate.length() > longest.length())
             longest = candidate;
     const wxSize extent = text_->GetTextExtent(longest + "00");
-    text_->SetInitialSize(text_->GetSizeFromTextSize(extent.x));
+    // Only the minimum: resizing the field here, while it shows a value
+    // (ranges follow every edit), leaves GTK's right-aligned entry scrolled
+    // past its text, so that it looks blank or clipped. The control's own
+    // layout sizes the field.
+    text_->SetMinSize(text_->GetSizeFromTextSize(extent.x));
     InvalidateBestSize();
 }
