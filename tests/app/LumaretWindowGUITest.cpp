@@ -668,7 +668,10 @@ TEST_F(MainWindowFixture, TheSeeThroughWindowShowsTheUncorrectedPictureAroundThe
 
     // The pointer at the photograph's left edge: the window (radius 100)
     // shows the original colours there, the rest stays corrected.
-    GUITest::sendMouse(canvas, wxEVT_MOTION, centre + wxPoint(-80, 0));
+    // Moved with real input: a synthetic motion would race the real pointer,
+    // which an earlier test may have left over a window of this one.
+    wxUIActionSimulator input;
+    input.MouseMove(canvas->ClientToScreen(centre + wxPoint(-80, 0)));
     ASSERT_TRUE(GUITest::waitFor([&] { return !isGrey(pixel(nearLeft)); }, 5000))
         << "pixel near the pointer is " << pixel(nearLeft).GetAsString().utf8_string();
     // Column 20, row 60 of the photograph: (70, 100, 110).

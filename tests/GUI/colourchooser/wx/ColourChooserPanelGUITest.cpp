@@ -146,13 +146,15 @@ TEST_F(ChooserFixture, SpinFields_HeldArrowAndTypingReportOngoingUntilTheirEnd)
     EXPECT_EQ(blue->GetValue(), "0.25");
     EXPECT_EQ(chooser->getSlider(2)->GetValue(), 25);
     EXPECT_EQ(chooser->getSlider(0)->GetValue(), 100);
-    // Enter ends the typed edit: one final report.
+    // Enter ends the typing at the value already reported: nothing more, as
+    // with a held arrow; the field shows the value formatted.
     wxCommandEvent enter(wxEVT_TEXT_ENTER, blue->GetId());
     enter.SetEventObject(blue);
     enter.SetString(blue->GetValue());
     blue->HandleWindowEvent(enter);
-    EXPECT_EQ(listener.finals, (std::vector<bool>{false, true}));
+    EXPECT_EQ(listener.finals, (std::vector<bool>{false}));
     EXPECT_NEAR(chooser->getColourRGB().z(), 0.25f, 1e-5f);
+    EXPECT_FALSE(chooser->getSpinField(2)->isTyping());
 }
 
 TEST_F(ChooserFixture, SetColourXYZ_OutOfGamutAndRepeatedColours)
