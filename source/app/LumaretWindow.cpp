@@ -45,6 +45,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -247,6 +250,7 @@ void LumaretWindow::buildGUI()
         {
             prompt->showError(tr("The default GUI layout file was corrupt.").utf8_string(), "An exception occurred.");
         }
+        followLoadedLayout();
         disableImageControls();
     }
     catch (...)
@@ -460,6 +464,7 @@ void LumaretWindow::addPanes()
                                                 .Position(0)
                                                 .CloseButton(false)
                                                 .DestroyOnClose(false));
+    toolbarOrder = {fileToolBar, editToolBar, imageToolBar, zoomToolBar};
     const int minWidth = FromDIP(150);
     const struct
     {
@@ -497,6 +502,63 @@ void LumaretWindow::addPanes()
     Bind(wxEVT_AUI_PANE_CLOSE, &LumaretWindow::onPaneClose, this);
     for (std::size_t i = 0; i < previous.size(); ++i)
         dockManager.GetPane(sides[i].window).dock_proportion = previous[i];
+}
+
+void LumaretWindow::noteToolbarOrder(bool all)
+{
+    // The dock manager keeps a docked toolbar's place in its row as a pixel
+    // offset, which it rewrites for the shown toolbars at every layout; a
+    // hidden toolbar keeps an old one. Only shown toolbars (or, right after a
+    // layout was loaded, all of them) tell the order.
+    auto counts = [this, all](wxWindow* window) {
+        const wxAuiPaneInfo& pane = dockManager.GetPane(window);
+        return pane.IsOk() && pane.IsDocked() && (all || pane.IsShown());
+    };
+    std::vector<wxAuiPaneInfo*> placed;
+    for (wxWindow* window : toolbarOrder)
+        if (counts(window))
+            placed.push_back(&dockManager.GetPane(window));
+    std::stable_sort(placed.begin(), placed.end(), [](const wxAuiPaneInfo* a, const wxAuiPaneInfo* b) {
+        return std::make_tuple(a->dock_direction, a->dock_layer, a->dock_row, a->dock_pos) <
+               std::make_tuple(b->dock_direction, b->dock_layer, b->dock_row, b->dock_pos);
+    });
+    std::size_t next = 0;
+    for (wxWindow*& window : toolbarOrder)
+        if (counts(window))
+            window = placed[next++]->window;
+}
+
+void LumaretWindow::closeUpToolbarRows()
+{
+    // Places given as ranks (0, 1, 2, ...) make the manager lay the shown
+    // toolbars of a row side by side in that order.
+    for (std::size_t rank = 0; rank < toolbarOrder.size(); ++rank)
+        dockManager.GetPane(toolbarOrder[rank]).dock_pos = static_cast<int>(rank);
+}
+
+void LumaretWindow::followLoadedLayout()
+{
+    noteToolbarOrder(true);
+    closeUpToolbarRows();
+    dockManager.Update();
+    for (const auto& [itemId, window] : paneWindows)
+        if (wxMenuItem* item = viewMenu->FindItem(itemId))
+            item->Check(dockManager.GetPane(window).IsShown());
+}
+
+void LumaretWindow::loadGUILayout(const wxString& fileName)
+{
+    // A failed load leaves the layout as it was; the marks are right then too.
+    try
+    {
+        layoutFiles.load(fileName);
+    }
+    catch (...)
+    {
+        followLoadedLayout();
+        throw;
+    }
+    followLoadedLayout();
 }
 
 void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
@@ -895,7 +957,9 @@ void LumaretWindow::onTogglePane(wxCommandEvent& event)
     const auto found = paneWindows.find(event.GetId());
     if (found == paneWindows.end())
         return;
+    noteToolbarOrder(false);
     dockManager.GetPane(found->second).Show(event.IsChecked());
+    closeUpToolbarRows();
     dockManager.Update();
 }
 
@@ -930,9 +994,11 @@ void LumaretWindow::onSaveGUILayoutAs(wxCommandEvent&)
 void LumaretWindow::onReloadGUILayout(wxCommandEvent&)
 {
     layoutFiles.reload();
+    followLoadedLayout();
 }
 
 void LumaretWindow::onResetGUILayout(wxCommandEvent&)
 {
     layoutFiles.reset();
+    followLoadedLayout();
 }

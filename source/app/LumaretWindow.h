@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class LumaretPrompt;
 class LumaretStatusBar;
@@ -110,7 +111,9 @@ public:
     void disableImageControls();
 
     void saveGUILayout(const wxString& fileName) { layoutFiles.save(fileName); }
-    void loadGUILayout(const wxString& fileName) { layoutFiles.load(fileName); }
+    /// Loads a layout file; the View menu's check marks then follow the
+    /// panes it shows.
+    void loadGUILayout(const wxString& fileName);
     GUILayoutFiles& getLayoutFiles() { return layoutFiles; }
     wxAuiManager& getDockManager() { return dockManager; }
 
@@ -175,6 +178,17 @@ private:
     wxMenuItem* addPublishSubmenu(const std::shared_ptr<GUI::PublishImageOnline>& list, const char* label,
                                   const char* help, size_t position);
     void addPanes();
+    /// Notes the order of the toolbars as the dock manager shows them now;
+    /// hidden toolbars keep their places in the order unless `all`, which
+    /// takes every toolbar's place from the layout (after a layout is loaded).
+    void noteToolbarOrder(bool all);
+    /// Gives the toolbars their places in the noted order, so that each row
+    /// shows its toolbars side by side with no room left for hidden ones.
+    void closeUpToolbarRows();
+    /// After a layout was loaded (which shows and hides panes behind the
+    /// menu's back): closes up the toolbar rows and checks each View item
+    /// whose pane is shown, clearing the others.
+    void followLoadedLayout();
     /// Records the colour-adjust panel's edit in progress and closes any
     /// open undo sub-stack, before the image goes.
     void finishEdits();
@@ -221,6 +235,8 @@ private:
     LumaretStatusBar* statusBar = nullptr;
     /// View item id -> the pane window it shows and hides.
     std::map<int, wxWindow*> paneWindows;
+    /// The toolbars in the order of their places in their rows.
+    std::vector<wxWindow*> toolbarOrder;
 
     std::shared_ptr<GUI::ImageProject> project;
     std::shared_ptr<GUI::PublishImageOnline> shareOnline;
