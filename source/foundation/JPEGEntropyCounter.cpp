@@ -1,10 +1,33 @@
 #include "foundation/JPEGEntropyCounter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include <unistd.h>
 
 namespace ProcessingEngine
 {
+bool JPEGEntropyCounter::fileHasAtLeast(int fd, std::uint64_t wanted)
+{
+    JPEGEntropyCounter counter;
+    std::vector<std::uint8_t> piece(64 * 1024);
+    off_t offset = 0;
+    while (counter.entropyBytes() < wanted && !counter.ended()) {
+        const ssize_t got = ::pread(fd, piece.data(), piece.size(), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        counter.feed(piece.data(), static_cast<std::size_t>(got));
+        offset += got;
+    }
+    return counter.entropyBytes() >= wanted;
+}
+
 void JPEGEntropyCounter::stop(bool damage)
 {
     state = State::ENDED;

@@ -17,6 +17,11 @@ namespace ProcessingEngine
 class JPEGEntropyCounter
 {
 public:
+    /// Whether the JPEG file open at `fd` has at least `wanted` bytes of
+    /// entropy-coded data. Reads with pread (the file position stays) only as
+    /// far as needed: a photograph's first scan comes long before its end.
+    static bool fileHasAtLeast(int fd, std::uint64_t wanted);
+
     /// Counts `size` more bytes of the file; nothing once `ended`.
     void feed(const std::uint8_t* data, std::size_t size);
 
