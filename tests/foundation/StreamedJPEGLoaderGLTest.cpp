@@ -371,8 +371,10 @@ TEST_F(StreamedJPEGLoaderGLTest, Load_RefusesAPaddedProgressiveFileWithoutTaking
         std::ofstream reset("/proc/self/clear_refs");
         reset << "5";
     }
-    const std::uint64_t before = statusBytes("VmRSS:");
-    ASSERT_EQ(statusBytes("VmHWM:"), before) << "the peak could not be reset";
+    // The peak now starts at the resident size (give or take what the
+    // reading itself touches).
+    const std::uint64_t before = statusBytes("VmHWM:");
+    ASSERT_LT(before, statusBytes("VmRSS:") + (std::uint64_t{16} << 20)) << "the peak could not be reset";
     std::shared_ptr<TiledImageCPU> cpu;
     std::shared_ptr<TiledImageGPU> gpu;
     EXPECT_FALSE(StreamedJPEGLoader::load(path, cpu, gpu));

@@ -161,8 +161,10 @@ TEST_F(JPEGFirstLookTest, GivesNothingForAPaddedFileClaimingAHugePicture)
         return 0;
     };
     std::ofstream("/proc/self/clear_refs") << "5";
-    const std::uint64_t before = statusBytes("VmRSS:");
-    ASSERT_EQ(statusBytes("VmHWM:"), before) << "the peak could not be reset";
+    // The peak now starts at the resident size (give or take what the
+    // reading itself touches).
+    const std::uint64_t before = statusBytes("VmHWM:");
+    ASSERT_LT(before, statusBytes("VmRSS:") + (std::uint64_t{16} << 20)) << "the peak could not be reset";
     EXPECT_EQ(JPEGFirstLook::decode(path, 300).width, 0u);
     EXPECT_LT(statusBytes("VmHWM:") - before, std::uint64_t{64} << 20);
 }
