@@ -358,6 +358,9 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
     input.MouseUp();
     ASSERT_TRUE(GUITest::waitFor([&] { return globalUndoStack.getUndoCount() == 1u; }, 5000));
     ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isEditPreviewPending(); }, 5000));
+    // The repaint the release asked for, drawn now rather than whenever a
+    // loaded machine gets to it.
+    window->getDisplayPanel()->getCanvas()->Update();
     GUITest::pumpFor(150);
     const wxImage released = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
 
