@@ -249,6 +249,12 @@ void ColourMappingListCtrl::Select(const wxDataViewItem& item)
     checkSelection();
 }
 
+void ColourMappingListCtrl::UnselectAll()
+{
+    wxDataViewCtrl::UnselectAll();
+    checkSelection();
+}
+
 int ColourMappingListCtrl::getSelectedRow() const
 {
     wxDataViewItemArray selected;

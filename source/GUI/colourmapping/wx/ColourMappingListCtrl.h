@@ -72,6 +72,8 @@ public:
 
     /// Selects the item and reports the selection when it changed.
     void Select(const wxDataViewItem& item) override;
+    /// Unselects every row and reports the selection when it changed.
+    void UnselectAll() override;
     /// The selected row, -1 for none.
     int getSelectedRow() const;
     int getReportedRow() const { return reportedRow; }
