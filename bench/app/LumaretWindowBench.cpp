@@ -204,7 +204,8 @@ private:
         }
         const std::vector<double> slider8 = sliderSteps(slider);
         std::printf("with 8 colour mappings: weight step to repainted preview: median %.1f ms\n", median(weightSteps));
-        std::printf("with 8 colour mappings: region drag step (200 x 200 measured) to repainted preview: median %.1f ms\n",
+        std::printf("with 8 colour mappings: region drag step (200 x 200 measured) to repainted preview: "
+                    "median %.1f ms\n",
                     median(dragSteps));
         std::printf("with 8 colour mappings: slider event to repainted preview: median %.1f ms\n", median(slider8));
     }

@@ -387,7 +387,8 @@ TEST_F(ColourMappingWindowFixture, AWheelDragInTheCustomColourPopUpMakesOneEntry
     GUITest::pumpFor(80);
     input.MouseDown();
     GUITest::pumpFor(80);
-    for (const wxPoint at : {wxPoint(ring * 7 / 10, ring * 7 / 10), wxPoint(0, ring), wxPoint(-ring * 7 / 10, ring * 7 / 10)})
+    const int diagonal = ring * 7 / 10;
+    for (const wxPoint at : {wxPoint(diagonal, diagonal), wxPoint(0, ring), wxPoint(-diagonal, diagonal)})
     {
         input.MouseMove(wheel->ClientToScreen(middle + at));
         GUITest::pumpFor(60);

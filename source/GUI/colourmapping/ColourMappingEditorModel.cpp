@@ -16,7 +16,8 @@ void ColourMappingEditorModel::beginEdit(const std::shared_ptr<ColourMapping>& t
                                          const std::shared_ptr<ProcessingEngine::Image>& theImage)
 {
     if (!theMapping)
-        throw Exception(ET_NULL_POINTER, "A null pointer was passed to GUI::ColourMappingEditorDialog::editColourMapping");
+        throw Exception(ET_NULL_POINTER,
+                        "A null pointer was passed to GUI::ColourMappingEditorDialog::editColourMapping");
     closeEditSubStack(true);
     mapping = theMapping;
     image = theImage;
