@@ -151,13 +151,13 @@ TEST_F(ChooserFixture, SpinFields_HeldArrowAndTypingReportOngoingUntilTheirEnd)
     EXPECT_EQ(blue->GetValue(), "0.25");
     EXPECT_EQ(chooser->getSlider(2)->GetValue(), 25);
     EXPECT_EQ(chooser->getSlider(0)->GetValue(), 100);
-    // Enter ends the typing at the value already reported: nothing more, as
-    // with a held arrow; the field shows the value formatted.
+    // Enter ends the typing at the value already reported: one final report,
+    // as at the end of a held arrow, so an edit waiting for it can end.
     wxCommandEvent enter(wxEVT_TEXT_ENTER, blue->GetId());
     enter.SetEventObject(blue);
     enter.SetString(blue->GetValue());
     blue->HandleWindowEvent(enter);
-    EXPECT_EQ(listener.finals, (std::vector<bool>{false}));
+    EXPECT_EQ(listener.finals, (std::vector<bool>{false, true}));
     EXPECT_NEAR(chooser->getColourRGB().z(), 0.25f, 1e-5f);
     EXPECT_FALSE(chooser->getSpinField(2)->isTyping());
 }
