@@ -14,6 +14,7 @@
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "foundation/LargePageMemory.h"
 #include "GUI/project/ImageProject.h"
+#include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
 
 #include <GL/gl.h>
@@ -67,6 +68,10 @@ public:
             std::fprintf(stderr, "usage: LumaretWindowBench IMAGE\n");
             return false;
         }
+        // As the program does before its window exists: without the handlers
+        // every icon fails, and the toolkit's modal report of those failures
+        // would keep the bench from ever ending.
+        addImageHandlers();
         window = new LumaretWindow("Lumaret", wxSize(1280, 1000));
         window->openImageAfterFirstPaint(std::string(argv[1].mb_str()));
         window->Show();
@@ -77,7 +82,9 @@ public:
 private:
     void onIdle(wxIdleEvent& event)
     {
-        if (done || !window->getProject()->isImageOpen())
+        if (done)
+            return;
+        if (!window->getProject()->isImageOpen())
         {
             event.RequestMore();
             return;
@@ -115,6 +122,8 @@ private:
         std::fflush(stdout);
         window->getProject()->close(true);
         window->Destroy();
+        // The figures are out: end even if some other window is still open.
+        ExitMainLoop();
     }
 
     LumaretWindow* window = nullptr;

@@ -1,13 +1,13 @@
 #include "app/LumaretApp.h"
 
 #include "GUI/display/wx/ImageDisplayPanel.h"
+#include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
 #include "foundation/Exception.h"
 
 #include <wx/cmdline.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
-#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgout.h>
 #include <wx/msgdlg.h>
@@ -65,10 +65,7 @@ bool LumaretApp::OnInit()
         wxConfigBase::Set(new wxFileConfig("Lumaret", "Orvanta", wxEmptyString, wxEmptyString,
                                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR));
 
-        wxImage::AddHandler(new wxXPMHandler);
-        wxImage::AddHandler(new wxPNGHandler);
-        wxImage::AddHandler(new wxJPEGHandler);
-        wxImage::AddHandler(new wxGIFHandler);
+        addImageHandlers();
 
         mainWindow = new LumaretWindow("Lumaret", wxSize(800, 600));
         mainWindow->Bind(wxEVT_DESTROY, &LumaretApp::mainWindowDestroyed, this, mainWindow->GetId());
