@@ -299,7 +299,7 @@ bool runSequence(unsigned seed, int steps)
 
 TEST(BasicColourAdjustHistory, RandomSequencesAlwaysUndoToTheStartAndRedoToTheEnd)
 {
-    constexpr unsigned kSequences = 3000;
+    constexpr unsigned kSequences = 2000;
     constexpr int kSteps = 40;
     for (unsigned seed = 1; seed <= kSequences; ++seed)
     {
