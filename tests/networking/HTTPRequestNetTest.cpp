@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <chrono>
 #include <string>
 
@@ -23,7 +25,14 @@ TEST(HTTPRequest, Post_RefusedWithoutForm)
 
 TEST(HTTPRequest, Post_SendsFilePartAndReadsReply)
 {
-    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "thanks", 0}; });
+    // The server answers only once the busy request has been checked, so the
+    // transfer cannot end before (a loaded machine would otherwise let it).
+    std::promise<void> checked;
+    std::shared_future<void> mayAnswer = checked.get_future().share();
+    LocalHTTPServer server([mayAnswer](const TestHTTPRequest&) {
+        mayAnswer.wait_for(std::chrono::seconds(30));
+        return TestHTTPReply{200, "thanks", 0};
+    });
     RecordingListener listener;
     HTTPRequest request;
     request.addListener(&listener);
@@ -32,6 +41,7 @@ TEST(HTTPRequest, Post_SendsFilePartAndReadsReply)
     ASSERT_TRUE(request.addFormField("files", "a.png", bytes.data(), bytes.size(), "image/png"));
     ASSERT_TRUE(request.post(server.url("/form")));
     EXPECT_FALSE(request.addFormField("more", "b.png", bytes.data(), bytes.size(), "")) << "busy";
+    checked.set_value();
     EXPECT_EQ(listener.waitForFinished(), std::vector<int>{0});
     EXPECT_EQ(request.getResponse(), "thanks");
     EXPECT_EQ(request.getURL(), server.url("/form"));
