@@ -1,19 +1,34 @@
 // The running program's main figures on one photograph:
-//   start to first displayed photograph (process start until the first paint
-//   that shows the processed image has finished on the GPU),
-//   slider event to repainted preview (20 brightness slider events, each
-//   through the panel, the controller, the preview run over the whole image
-//   and a finished repaint; median and worst, and the median of the preview
-//   run alone),
+//   start to first photograph on screen (process start until a first paint
+//   that shows the photograph has finished on the GPU: a reduced first look
+//   where the build has one) and start to the first displayed preview of the
+//   processed image,
+//   slider event to repainted preview, at fit to window and at 100 % (20
+//   brightness slider steps of a drag each, through the panel, the
+//   controller and a finished repaint; median and worst), next to a plain
+//   repaint of the same view, and the drag's release (its final event, which
+//   leaves the whole output current),
+//   with 8 colour mappings listed, side by side with the slider step: a
+//   weight step (the mapping's weight, the list, the panel, the solver entry,
+//   the re-solve and the preview run to a finished repaint) and a region drag
+//   step (a source region moved and measured in idle time, then the same way
+//   to a finished repaint); median of 20 each, and the slider step again,
 //   peak resident memory of the process.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 WX_LUMARET_DATA_DIR=$PWD xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX"
 //     build/bench/LumaretWindowBench "$(bash ../shared/bench/photo.sh)"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/colourmapping/CMColourPreset.h"
+#include "GUI/colourmapping/ColourMapping.h"
+#include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
+#include "GUI/colourmapping/wx/ColourMappingPanel.h"
+#include "engine/operators/SlowTaskScheduler.h"
+#include "foundation/Image.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "foundation/LargePageMemory.h"
 #include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageProjectListener.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
 
@@ -49,6 +64,14 @@ std::string peakMemory()
     return "?";
 }
 
+/// Runs the idle-time tasks (region measurements) to their end.
+void runSlowTasks()
+{
+    while (ProcessingEngine::SlowTaskScheduler::getInstance()->process())
+    {
+    }
+}
+
 /// Paints the display now and waits for the GPU.
 void repaintAndFinish(LumaretWindow* window)
 {
@@ -57,6 +80,31 @@ void repaintAndFinish(LumaretWindow* window)
     panel->getGLContext()->SetCurrent(*panel->getCanvas());
     glFinish();
 }
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+/// The time the first look was on screen (the main window paints it before
+/// later listeners hear of it), where the build shows one.
+class FirstLookProbe : public GUI::ImageProjectListener
+{
+public:
+#if __has_include("GUI/project/JPEGFirstLook.h")
+    void imageFirstLook(GUI::ImageProject*, std::shared_ptr<ProcessingEngine::Image>, unsigned, unsigned) override
+    {
+        if (shownAt < 0.0)
+        {
+            glFinish();
+            shownAt = millisecondsSince(kProcessStart);
+        }
+    }
+#endif
+    double shownAt = -1.0;
+};
 
 class BenchApp : public wxApp
 {
@@ -73,6 +121,7 @@ public:
         // would keep the bench from ever ending.
         addImageHandlers();
         window = new LumaretWindow("Lumaret", wxSize(1280, 1000));
+        window->getProject()->addListener(&firstLook);
         window->openImageAfterFirstPaint(std::string(argv[1].mb_str()));
         window->Show();
         Bind(wxEVT_IDLE, &BenchApp::onIdle, this);
@@ -80,6 +129,46 @@ public:
     }
 
 private:
+    /// One slider event of the given type, handled as the toolkit would.
+    void slide(wxSlider* slider, wxEventType type, int value)
+    {
+        slider->SetValue(value);
+        wxScrollEvent scroll(type, slider->GetId(), slider->GetValue(), wxHORIZONTAL);
+        scroll.SetEventObject(slider);
+        slider->GetEventHandler()->ProcessEvent(scroll);
+    }
+
+    /// 20 drag steps from `first`, each to a finished repaint, then a plain
+    /// repaint of the same view 20 times, then the release.
+    void measureDrag(const char* view, int first)
+    {
+        wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
+        std::vector<double> steps;
+        for (int step = 1; step <= 20; ++step)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            slide(slider, wxEVT_SCROLL_THUMBTRACK, first + step * 10);
+            repaintAndFinish(window);
+            steps.push_back(millisecondsSince(start));
+        }
+        std::vector<double> plain;
+        for (int i = 0; i < 20; ++i)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            window->getDisplayPanel()->repaint();
+            repaintAndFinish(window);
+            plain.push_back(millisecondsSince(start));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        slide(slider, wxEVT_SCROLL_THUMBRELEASE, slider->GetValue());
+        slide(slider, wxEVT_SCROLL_CHANGED, slider->GetValue());
+        repaintAndFinish(window);
+        const double release = millisecondsSince(start);
+        std::printf("slider event to repainted preview at %s: median %.1f ms, worst %.1f ms (20 steps); "
+                    "plain repaint median %.1f ms; release to repainted whole output %.1f ms\n",
+                    view, median(steps), *std::max_element(steps.begin(), steps.end()), median(plain), release);
+    }
+
     void onIdle(wxIdleEvent& event)
     {
         if (done)
@@ -91,42 +180,94 @@ private:
         }
         done = true;
         repaintAndFinish(window);
-        std::printf("start to first displayed photograph: %.0f ms\n", millisecondsSince(kProcessStart));
+        const double preview = millisecondsSince(kProcessStart);
+        std::printf("start to first photograph on screen: %.0f ms\n",
+                    firstLook.shownAt >= 0.0 ? firstLook.shownAt : preview);
+        std::printf("start to first displayed preview: %.0f ms\n", preview);
 
-        wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
-        std::vector<double> steps;
-        std::vector<double> previews;
-        for (int step = 1; step <= 20; ++step)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            slider->SetValue(step * 10);
-            wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), slider->GetValue(), wxHORIZONTAL);
-            scroll.SetEventObject(slider);
-            slider->GetEventHandler()->ProcessEvent(scroll);
-            {
-                GUI::ImageDisplayPanel* panel = window->getDisplayPanel();
-                panel->getGLContext()->SetCurrent(*panel->getCanvas());
-                glFinish();
-            }
-            previews.push_back(millisecondsSince(start));
-            repaintAndFinish(window);
-            steps.push_back(millisecondsSince(start));
-        }
-        std::sort(steps.begin(), steps.end());
-        std::sort(previews.begin(), previews.end());
-        std::printf("  of which the preview run over the whole image: median %.1f ms\n",
-                    (previews[9] + previews[10]) / 2.0);
-        std::printf("slider event to repainted preview: median %.1f ms, worst %.1f ms (20 steps)\n",
-                    (steps[9] + steps[10]) / 2.0, steps.back());
+        measureDrag("fit to window", 0);
+        window->getDisplayPanel()->setZoom(-1, -1, 1.0);
+        repaintAndFinish(window);
+        measureDrag("100 %", 300);
+        measureColourMappings(window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS));
         std::printf("peak memory:%s\n", peakMemory().c_str());
         std::fflush(stdout);
+        window->getProject()->removeListener(&firstLook);
         window->getProject()->close(true);
         window->Destroy();
         // The figures are out: end even if some other window is still open.
         ExitMainLoop();
     }
 
+    /// 20 brightness steps from the current position, each to a finished repaint.
+    std::vector<double> sliderSteps(wxSlider* slider)
+    {
+        std::vector<double> steps;
+        for (int step = 1; step <= 20; ++step)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            slider->SetValue(200 - step * 10);
+            wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), slider->GetValue(), wxHORIZONTAL);
+            scroll.SetEventObject(slider);
+            slider->GetEventHandler()->ProcessEvent(scroll);
+            repaintAndFinish(window);
+            steps.push_back(millisecondsSince(start));
+        }
+        return steps;
+    }
+
+    void measureColourMappings(wxSlider* slider)
+    {
+        GUI::ColourMappingPanel* panel = window->getColourMappingPanel();
+        GUI::ColourMappingListCtrl* list = panel->getList();
+        const auto image = list->getImage();
+        if (!image)
+            return;
+        const double w = image->getWidth();
+        const double h = image->getHeight();
+        // Eight mappings: measured source regions across the picture, preset targets.
+        std::vector<std::shared_ptr<GUI::ColourMapping>> mappings;
+        for (int i = 0; i < 8; ++i)
+        {
+            auto mapping = std::make_shared<GUI::ColourMapping>();
+            mapping->setSourceRegion(GUI::ImageRect((0.05 + 0.11 * i) * w, 0.4 * h, 200, 200), nullptr, false, true,
+                                     image);
+            runSlowTasks();
+            GUI::CMColourPreset::presets()[i % 3].apply(mapping, true, false, i % 3);
+            list->addColourMapping(mapping, false);
+            mappings.push_back(mapping);
+        }
+        repaintAndFinish(window);
+
+        std::vector<double> weightSteps;
+        for (int step = 1; step <= 20; ++step)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            mappings[step % 8]->setWeight(false, 1.0 - 0.02 * step);
+            repaintAndFinish(window);
+            weightSteps.push_back(millisecondsSince(start));
+        }
+        std::vector<double> dragSteps;
+        for (int step = 1; step <= 20; ++step)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            auto& mapping = mappings[3];
+            const GUI::ImageRect rect = mapping->getSourceRect();
+            mapping->adjustSourceRegion(GUI::ImageRect(rect.x + 8, rect.y + 4, rect.width, rect.height), false);
+            runSlowTasks();
+            repaintAndFinish(window);
+            dragSteps.push_back(millisecondsSince(start));
+        }
+        const std::vector<double> slider8 = sliderSteps(slider);
+        std::printf("with 8 colour mappings: weight step to repainted preview: median %.1f ms\n", median(weightSteps));
+        std::printf("with 8 colour mappings: region drag step (200 x 200 measured) to repainted preview: "
+                    "median %.1f ms\n",
+                    median(dragSteps));
+        std::printf("with 8 colour mappings: slider event to repainted preview: median %.1f ms\n", median(slider8));
+    }
+
     LumaretWindow* window = nullptr;
+    FirstLookProbe firstLook;
     bool done = false;
 };
 

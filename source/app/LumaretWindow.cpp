@@ -1,6 +1,8 @@
 #include "app/LumaretWindow.h"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
+#include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/common/wx/DataDirectory.h"
 #include "GUI/display/wx/IDPRendererSuperControlPanel.h"
 #include "GUI/display/wx/IDPWindowRenderer.h"
@@ -18,6 +20,7 @@
 #include "GUI/online/wx/PublishImageOnlineMenu.h"
 #include "GUI/online/wx/WxConfigSettingsStore.h"
 #include "GUI/online/wx/WxPublishPrompt.h"
+#include "GUI/project/IPCPreviewView.h"
 #include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/PreviewGLContext.h"
@@ -44,9 +47,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <tuple>
+#include <vector>
 
 namespace
 {
+/// The longer side of a first look asked for before the display has its size.
+constexpr unsigned kFirstLookBeforeLayout = 1024;
 
 wxString tr(const char* text)
 {
@@ -78,12 +86,16 @@ private:
 };
 
 /// Repaints the display panel when the preview controller has processed
-/// the image.
-class LumaretWindow::DisplayRepaint : public GUI::IPCPreviewUpdateListener
+/// the image, and tells the controller what the panel shows.
+class LumaretWindow::DisplayRepaint : public GUI::IPCPreviewUpdateListener, public GUI::IPCPreviewView
 {
 public:
     explicit DisplayRepaint(GUI::ImageDisplayPanel* panel) : panel(panel) {}
     void previewUpdated(int, int, int, int, int) override { panel->repaint(); }
+    bool getViewedRegion(double* x, double* y, double* width, double* height, double* scale) override
+    {
+        return panel->getViewedImageRegion(x, y, width, height, scale);
+    }
 
 private:
     GUI::ImageDisplayPanel* panel;
@@ -146,7 +158,11 @@ LumaretWindow::~LumaretWindow()
     {
     }
     if (project)
+    {
         project->removeListener(this);
+        if (colourMappingPanel)
+            project->removeListener(colourMappingPanel);
+    }
     if (displayPanel)
     {
         displayPanel->setLayer(0, nullptr);
@@ -209,9 +225,11 @@ void LumaretWindow::buildGUI()
             new GUI::IDPRendererSuperControlPanel(this, viewMenu->FindItem(tr("View Control Panel")), "panel");
         colourAdjustPanel =
             new GUI::BasicColourAdjustPanel(this, viewMenu->FindItem(tr("Colour Adjust Panel")), "panel");
+        colourMappingPanel =
+            new GUI::ColourMappingPanel(this, viewMenu->FindItem(tr("Colour Mapping Panel")), "panel");
         for (wxWindow* window : {static_cast<wxWindow*>(fileToolBar), editToolBar,
                                  static_cast<wxWindow*>(zoomToolBar), static_cast<wxWindow*>(viewControlPanel),
-                                 static_cast<wxWindow*>(colourAdjustPanel)})
+                                 static_cast<wxWindow*>(colourAdjustPanel), static_cast<wxWindow*>(colourMappingPanel)})
             paneWindows[window->GetId()] = window;
         // The image toolbar keeps a generated id, so its View item is found
         // by label.
@@ -220,7 +238,9 @@ void LumaretWindow::buildGUI()
 
         zoomToolBar->connectToDisplayPanel(displayPanel);
         viewControlPanel->connectToDisplayPanel(displayPanel);
+        colourMappingPanel->getList()->setImageDisplayPanel(displayPanel);
         colourAdjustPanel->attachToProject(project);
+        project->addListener(colourMappingPanel);
         auto windowRenderer = std::make_shared<GUI::IDPWindowRenderer>();
         windowRenderer->setDisplayMode(0);
         viewControlPanel->addRenderer(windowRenderer);
@@ -240,6 +260,7 @@ void LumaretWindow::buildGUI()
         {
             prompt->showError(tr("The default GUI layout file was corrupt.").utf8_string(), "An exception occurred.");
         }
+        followLoadedLayout();
         disableImageControls();
     }
     catch (...)
@@ -287,6 +308,7 @@ void LumaretWindow::buildMenus()
         {nullptr, nullptr},
         {"View Control Panel", "Show/hide the view control panel"},
         {"Colour Adjust Panel", "Show/hide the colour adjust panel"},
+        {"Colour Mapping Panel", "Show/hide the colour mapping panel"},
     };
     for (const auto& toggle : toggles)
     {
@@ -453,6 +475,7 @@ void LumaretWindow::addPanes()
                                                 .Position(0)
                                                 .CloseButton(false)
                                                 .DestroyOnClose(false));
+    toolbarOrder = {fileToolBar, editToolBar, imageToolBar, zoomToolBar};
     const int minWidth = FromDIP(150);
     const struct
     {
@@ -461,7 +484,8 @@ void LumaretWindow::addPanes()
         const char* caption;
         int proportion;
     } sides[] = {{viewControlPanel, "ViewControlPanel", "View Control Panel", 120000},
-                 {colourAdjustPanel, "ColourAdjustPanel", "Colour Adjust", 400000}};
+                 {colourAdjustPanel, "ColourAdjustPanel", "Colour Adjust", 400000},
+                 {colourMappingPanel, "ColourMappingPanel", "Colour Mappings", 320000}};
     for (const auto& side : sides)
         dockManager.AddPane(side.window, wxAuiPaneInfo()
                                              .BestSize(side.window->GetBestSize())
@@ -490,6 +514,63 @@ void LumaretWindow::addPanes()
     Bind(wxEVT_AUI_PANE_CLOSE, &LumaretWindow::onPaneClose, this);
     for (std::size_t i = 0; i < previous.size(); ++i)
         dockManager.GetPane(sides[i].window).dock_proportion = previous[i];
+}
+
+void LumaretWindow::noteToolbarOrder(bool all)
+{
+    // The dock manager keeps a docked toolbar's place in its row as a pixel
+    // offset, which it rewrites for the shown toolbars at every layout; a
+    // hidden toolbar keeps an old one. Only shown toolbars (or, right after a
+    // layout was loaded, all of them) tell the order.
+    auto counts = [this, all](wxWindow* window) {
+        const wxAuiPaneInfo& pane = dockManager.GetPane(window);
+        return pane.IsOk() && pane.IsDocked() && (all || pane.IsShown());
+    };
+    std::vector<wxAuiPaneInfo*> placed;
+    for (wxWindow* window : toolbarOrder)
+        if (counts(window))
+            placed.push_back(&dockManager.GetPane(window));
+    std::stable_sort(placed.begin(), placed.end(), [](const wxAuiPaneInfo* a, const wxAuiPaneInfo* b) {
+        return std::make_tuple(a->dock_direction, a->dock_layer, a->dock_row, a->dock_pos) <
+               std::make_tuple(b->dock_direction, b->dock_layer, b->dock_row, b->dock_pos);
+    });
+    std::size_t next = 0;
+    for (wxWindow*& window : toolbarOrder)
+        if (counts(window))
+            window = placed[next++]->window;
+}
+
+void LumaretWindow::closeUpToolbarRows()
+{
+    // Places given as ranks (0, 1, 2, ...) make the manager lay the shown
+    // toolbars of a row side by side in that order.
+    for (std::size_t rank = 0; rank < toolbarOrder.size(); ++rank)
+        dockManager.GetPane(toolbarOrder[rank]).dock_pos = static_cast<int>(rank);
+}
+
+void LumaretWindow::followLoadedLayout()
+{
+    noteToolbarOrder(true);
+    closeUpToolbarRows();
+    dockManager.Update();
+    for (const auto& [itemId, window] : paneWindows)
+        if (wxMenuItem* item = viewMenu->FindItem(itemId))
+            item->Check(dockManager.GetPane(window).IsShown());
+}
+
+void LumaretWindow::loadGUILayout(const wxString& fileName)
+{
+    // A failed load leaves the layout as it was; the marks are right then too.
+    try
+    {
+        layoutFiles.load(fileName);
+    }
+    catch (...)
+    {
+        followLoadedLayout();
+        throw;
+    }
+    followLoadedLayout();
 }
 
 void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
@@ -543,6 +624,7 @@ void LumaretWindow::setUpProcessing()
     if (!colourAdjustController)
         colourAdjustController = std::make_shared<ProcessingEngine::ColourAdjustController>();
     colourAdjustPanel->setColourAdjustController(colourAdjustController);
+    colourMappingPanel->addColourAdjustController(colourAdjustController);
 
     glContext->makeCurrent();
     auto filter = colourAdjustController->generatePixelProcessorGPU();
@@ -552,6 +634,15 @@ void LumaretWindow::setUpProcessing()
 
     auto controller = std::make_shared<GUI::ImagePreviewController>(displayRepaint.get(), glContext);
     colourAdjustPanel->addRecalcEventListener(controller.get());
+    // During a slider drag the controller processes what the panel shows;
+    // a zoom or scroll meanwhile brings the new part up to date before it
+    // is drawn.
+    controller->setPreviewView(displayRepaint.get());
+    displayPanel->setDrawPreparation([weak = std::weak_ptr<GUI::ImagePreviewController>(controller)] {
+        if (auto held = weak.lock())
+            held->bringViewCurrent();
+    });
+    colourMappingPanel->addRecalcEventListener(controller.get());
     previewController = controller;
     project->setPreviewController(previewController);
     project->setOperatorNetwork(network);
@@ -562,6 +653,8 @@ void LumaretWindow::openImageAfterFirstPaint(const std::string& path)
     if (!firstPaintDone)
     {
         fileToOpenAfterPaint = path;
+        // The first look is decoded while the window starts.
+        project->prepareFirstLook(path, kFirstLookBeforeLayout);
         return;
     }
     try
@@ -578,6 +671,11 @@ void LumaretWindow::finishEdits()
 {
     if (colourAdjustPanel)
         colourAdjustPanel->commitPendingUndo();
+    // The editor's visit owns a sub-stack: it ends before the sub-stacks are
+    // closed and the history emptied, or the editor would later close one
+    // that is not its own.
+    if (colourMappingPanel)
+        colourMappingPanel->endEditorVisit();
     while (GUI::globalUndoStack.popSubStack())
     {
     }
@@ -594,6 +692,11 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
     try
     {
         finishEdits();
+        // A first look about the display's size; before the display has
+        // settled its size, about a screen's.
+        const wxSize display = displayPanel->GetClientSize();
+        const int longSide = std::max(display.x, display.y);
+        project->setFirstLookSize(longSide > 0 ? static_cast<unsigned>(longSide) : kFirstLookBeforeLayout);
         if (!project->open(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk))
         {
             updateMenuState();
@@ -604,16 +707,10 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         if (!previewController)
             setUpProcessing();
 
-        auto source = project->getSourceImage();
-        const int clientWidth = displayPanel->getClientWidth();
-        const int clientHeight = displayPanel->getClientHeight();
-        if (source && clientWidth > 0 && clientHeight > 0 &&
-            (source->getWidth() > static_cast<unsigned>(clientWidth) ||
-             source->getHeight() > static_cast<unsigned>(clientHeight)))
-            zoomToolBar->selectZoomMode(GUI::ZoomToolBarModel::kItemFit);
+        if (auto source = project->getSourceImage())
+            fitZoomTo(source->getWidth(), source->getHeight());
         else
-            zoomToolBar->setZoom(1.0);
-        displayPanel->centreView();
+            fitZoomTo(0, 0);
         imageToolBar->deactivateCropTool();
         imageToolBar->deactivateRotateTool();
         updateMenuState();
@@ -624,6 +721,18 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         reportStartFailure(exceptionMessage(e));
         return false;
     }
+}
+
+void LumaretWindow::fitZoomTo(unsigned width, unsigned height)
+{
+    const int clientWidth = displayPanel->getClientWidth();
+    const int clientHeight = displayPanel->getClientHeight();
+    if (clientWidth > 0 && clientHeight > 0 &&
+        (width > static_cast<unsigned>(clientWidth) || height > static_cast<unsigned>(clientHeight)))
+        zoomToolBar->selectZoomMode(GUI::ZoomToolBarModel::kItemFit);
+    else
+        zoomToolBar->setZoom(1.0);
+    displayPanel->centreView();
 }
 
 void LumaretWindow::updateMenuState()
@@ -664,6 +773,7 @@ void LumaretWindow::enableImageControls()
     zoomToolBar->Enable();
     viewControlPanel->Enable();
     colourAdjustPanel->Enable();
+    colourMappingPanel->Enable();
     imageToolBar->Enable();
 }
 
@@ -672,10 +782,22 @@ void LumaretWindow::disableImageControls()
     zoomToolBar->Disable();
     viewControlPanel->Disable();
     colourAdjustPanel->Disable();
+    colourMappingPanel->Disable();
     imageToolBar->Disable();
 }
 
 // ---- Project listener
+
+void LumaretWindow::imageFirstLook(GUI::ImageProject*, std::shared_ptr<ProcessingEngine::Image> picture,
+                                   unsigned fullWidth, unsigned fullHeight)
+{
+    if (!displayPanel)
+        return;
+    displayPanel->setFirstLook(std::move(picture), static_cast<int>(fullWidth), static_cast<int>(fullHeight));
+    fitZoomTo(fullWidth, fullHeight);
+    // The open goes on decoding without a return to the event loop: paint now.
+    displayPanel->getCanvas()->Update();
+}
 
 void LumaretWindow::imageOpened(GUI::ImageProject* theProject)
 {
@@ -698,6 +820,7 @@ void LumaretWindow::imageBuffersReady(GUI::ImageProject* theProject)
 {
     if (!displayPanel)
         return;
+    colourMappingPanel->setImage(theProject->getSourceImage());
     displayPanel->setLayer(0, theProject->getOutputImage());
     enableImageControls();
     // The output buffer holds nothing until the network has run once.
@@ -712,6 +835,7 @@ void LumaretWindow::imageClosed(GUI::ImageProject*)
     savedInSession = false;
     if (!displayPanel)
         return;
+    colourMappingPanel->setImage(nullptr);
     displayPanel->setLayer(1, nullptr);
     displayPanel->setLayer(0, nullptr);
     displayPanel->setImageScale(1.0);
@@ -856,7 +980,9 @@ void LumaretWindow::onTogglePane(wxCommandEvent& event)
     const auto found = paneWindows.find(event.GetId());
     if (found == paneWindows.end())
         return;
+    noteToolbarOrder(false);
     dockManager.GetPane(found->second).Show(event.IsChecked());
+    closeUpToolbarRows();
     dockManager.Update();
 }
 
@@ -891,9 +1017,11 @@ void LumaretWindow::onSaveGUILayoutAs(wxCommandEvent&)
 void LumaretWindow::onReloadGUILayout(wxCommandEvent&)
 {
     layoutFiles.reload();
+    followLoadedLayout();
 }
 
 void LumaretWindow::onResetGUILayout(wxCommandEvent&)
 {
     layoutFiles.reset();
+    followLoadedLayout();
 }

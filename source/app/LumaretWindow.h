@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class LumaretPrompt;
 class LumaretStatusBar;
@@ -32,6 +33,7 @@ class ColourAdjustController;
 namespace GUI
 {
 class BasicColourAdjustPanel;
+class ColourMappingPanel;
 class GEKeyboard;
 class IDPRendererSuperControlPanel;
 class ImageDisplayPanel;
@@ -46,7 +48,8 @@ class ZoomToolBar;
 
 /// The program's main frame: it owns, for its whole life, the open image
 /// (`ImageProject`), the OpenGL display panel, the File, Edit, Image and Zoom
-/// toolbars, the view-control and colour-adjust panels as dockable panes, the
+/// toolbars, the view-control, colour-adjust and colour-mapping panels as
+/// dockable panes, the
 /// menus, the status bar and, from the display panel's first paint on, the
 /// colour processing objects (controller, operator network, preview
 /// controller). The Image toolbar makes the crop and rotate tools and the
@@ -101,13 +104,18 @@ public:
     /// Builds the processing objects once; needs the display panel's context.
     void setUpProcessing();
 
+    /// Fit to window for a picture larger than the display, 100 % otherwise;
+    /// then centred.
+    void fitZoomTo(unsigned width, unsigned height);
     void updateMenuState();
     void updateUndoRedoLabels();
     void enableImageControls();
     void disableImageControls();
 
     void saveGUILayout(const wxString& fileName) { layoutFiles.save(fileName); }
-    void loadGUILayout(const wxString& fileName) { layoutFiles.load(fileName); }
+    /// Loads a layout file; the View menu's check marks then follow the
+    /// panes it shows.
+    void loadGUILayout(const wxString& fileName);
     GUILayoutFiles& getLayoutFiles() { return layoutFiles; }
     wxAuiManager& getDockManager() { return dockManager; }
 
@@ -117,6 +125,7 @@ public:
     const std::shared_ptr<GUI::ImageProject>& getProject() const { return project; }
     GUI::ImageDisplayPanel* getDisplayPanel() const { return displayPanel; }
     GUI::BasicColourAdjustPanel* getColourAdjustPanel() const { return colourAdjustPanel; }
+    GUI::ColourMappingPanel* getColourMappingPanel() const { return colourMappingPanel; }
     GUI::IDPRendererSuperControlPanel* getViewControlPanel() const { return viewControlPanel; }
     GUI::ImageToolBar* getImageToolBar() const { return imageToolBar; }
     GUI::ZoomToolBar* getZoomToolBar() const { return zoomToolBar; }
@@ -140,6 +149,8 @@ public:
                                std::shared_ptr<GUI::PublishImageOnlineHandler> handler) override;
 
     // ImageProjectListener
+    void imageFirstLook(GUI::ImageProject* project, std::shared_ptr<ProcessingEngine::Image> picture,
+                        unsigned fullWidth, unsigned fullHeight) override;
     void imageOpened(GUI::ImageProject* project) override;
     void imageBuffersReady(GUI::ImageProject* project) override;
     void imageClosed(GUI::ImageProject* project) override;
@@ -170,8 +181,20 @@ private:
     wxMenuItem* addPublishSubmenu(const std::shared_ptr<GUI::PublishImageOnline>& list, const char* label,
                                   const char* help, size_t position);
     void addPanes();
-    /// Records the colour-adjust panel's edit in progress and closes any
-    /// open undo sub-stack, before the image goes.
+    /// Notes the order of the toolbars as the dock manager shows them now;
+    /// hidden toolbars keep their places in the order unless `all`, which
+    /// takes every toolbar's place from the layout (after a layout is loaded).
+    void noteToolbarOrder(bool all);
+    /// Gives the toolbars their places in the noted order, so that each row
+    /// shows its toolbars side by side with no room left for hidden ones.
+    void closeUpToolbarRows();
+    /// After a layout was loaded (which shows and hides panes behind the
+    /// menu's back): closes up the toolbar rows and checks each View item
+    /// whose pane is shown, clearing the others.
+    void followLoadedLayout();
+    /// Records the colour-adjust panel's edit in progress, ends the colour
+    /// mapping editor's visit and closes any open undo sub-stack, before the
+    /// image goes.
     void finishEdits();
     void reportStartFailure(const std::string& message);
 
@@ -205,6 +228,7 @@ private:
     GUI::ZoomToolBar* zoomToolBar = nullptr;
     GUI::IDPRendererSuperControlPanel* viewControlPanel = nullptr;
     GUI::BasicColourAdjustPanel* colourAdjustPanel = nullptr;
+    GUI::ColourMappingPanel* colourMappingPanel = nullptr;
     wxMenu* fileMenu = nullptr;
     wxMenu* editMenu = nullptr;
     wxMenu* viewMenu = nullptr;
@@ -216,6 +240,8 @@ private:
     LumaretStatusBar* statusBar = nullptr;
     /// View item id -> the pane window it shows and hides.
     std::map<int, wxWindow*> paneWindows;
+    /// The toolbars in the order of their places in their rows.
+    std::vector<wxWindow*> toolbarOrder;
 
     std::shared_ptr<GUI::ImageProject> project;
     std::shared_ptr<GUI::PublishImageOnline> shareOnline;
