@@ -29,6 +29,7 @@
 #include "foundation/LargePageMemory.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/ImageProjectListener.h"
+#include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
 
 #include <GL/gl.h>
@@ -115,6 +116,10 @@ public:
             std::fprintf(stderr, "usage: LumaretWindowBench IMAGE\n");
             return false;
         }
+        // As the program does before its window exists: without the handlers
+        // every icon fails, and the toolkit's modal report of those failures
+        // would keep the bench from ever ending.
+        addImageHandlers();
         window = new LumaretWindow("Lumaret", wxSize(1280, 1000));
         window->getProject()->addListener(&firstLook);
         window->openImageAfterFirstPaint(std::string(argv[1].mb_str()));
@@ -166,7 +171,9 @@ private:
 
     void onIdle(wxIdleEvent& event)
     {
-        if (done || !window->getProject()->isImageOpen())
+        if (done)
+            return;
+        if (!window->getProject()->isImageOpen())
         {
             event.RequestMore();
             return;
@@ -188,6 +195,8 @@ private:
         window->getProject()->removeListener(&firstLook);
         window->getProject()->close(true);
         window->Destroy();
+        // The figures are out: end even if some other window is still open.
+        ExitMainLoop();
     }
 
     /// 20 brightness steps from the current position, each to a finished repaint.

@@ -1,5 +1,6 @@
 #include "app/GUILayoutFiles.h"
 
+#include "GUI/common/GUILayoutCheck.h"
 #include "GUI/common/wx/DataDirectory.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/FileSaveException.h"
@@ -93,6 +94,10 @@ void GUILayoutFiles::save(const wxString& fileName)
 
 void GUILayoutFiles::load(const wxString& fileName)
 {
+    const auto corrupt = [] {
+        return FileLoadException("File appears to be corrupt",
+                                 wxGetTranslation("No GUI layout information found.").utf8_string(), 2);
+    };
     const wxString path = wxFileName(fileName).GetFullPath();
     wxString text;
     bool found = false;
@@ -103,12 +108,18 @@ void GUILayoutFiles::load(const wxString& fileName)
         wxFileInputStream stream(path);
         if (!stream.IsOk())
             throw FileLoadException("File not found", "", 0);
+        // Checked before the configuration reads it: the reader keeps several
+        // copies of a line in memory.
+        const wxFileOffset size = stream.GetLength();
+        if (size == wxInvalidOffset || size > static_cast<wxFileOffset>(GUI::GUILayoutCheck::kMaxBytes))
+            throw corrupt();
         wxFileConfig config(stream, wxConvAuto());
         found = config.Read("Layout", &text);
     }
-    if (!found || !manager->LoadPerspective(text, true))
-        throw FileLoadException("File appears to be corrupt",
-                                wxGetTranslation("No GUI layout information found.").utf8_string(), 2);
+    // The dock manager trusts its input (a huge layer number makes it loop for
+    // ever), so only a text of the form it writes itself reaches it.
+    if (!found || !GUI::GUILayoutCheck::isAcceptable(text.utf8_string()) || !manager->LoadPerspective(text, true))
+        throw corrupt();
     lastLoadedPerspective = text;
 }
 

@@ -47,8 +47,10 @@ public:
     /// Reads `fileName` and applies its layout, which then becomes the last
     /// loaded one. Throws `FileLoadException` "File not found" (code 0) when
     /// it cannot be opened, "File appears to be corrupt" with "No GUI layout
-    /// information found." (code 2) when it holds no "Layout" entry or one the
-    /// dock manager refuses; the layout is then unchanged.
+    /// information found." (code 2) when the file is larger than
+    /// `GUI::GUILayoutCheck::kMaxBytes`, holds no "Layout" entry, or one that
+    /// `GUI::GUILayoutCheck` or the dock manager refuses; the layout is then
+    /// unchanged.
     void load(const wxString& fileName);
     /// Applies the last loaded layout again (the file is not read).
     void reload();

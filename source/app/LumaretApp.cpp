@@ -5,6 +5,7 @@
 #include "GUI/online/wx/UNAOCheckerServicesWx.h"
 #include "app/FeedbackRequest.h"
 #include "app/GUILayoutFiles.h"
+#include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
 #include "foundation/Exception.h"
 #include "networking/NetworkingText.h"
@@ -13,7 +14,6 @@
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
-#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgout.h>
 #include <wx/msgdlg.h>
@@ -88,10 +88,7 @@ bool LumaretApp::OnInit()
         wxConfigBase::Set(config);
         Networking::setTranslateFunction(translate);
 
-        wxImage::AddHandler(new wxXPMHandler);
-        wxImage::AddHandler(new wxPNGHandler);
-        wxImage::AddHandler(new wxJPEGHandler);
-        wxImage::AddHandler(new wxGIFHandler);
+        addImageHandlers();
 
         mainWindow = new LumaretWindow("Lumaret", wxSize(800, 600));
         mainWindow->Bind(wxEVT_DESTROY, &LumaretApp::mainWindowDestroyed, this, mainWindow->GetId());

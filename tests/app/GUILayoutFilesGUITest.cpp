@@ -139,6 +139,88 @@ TEST_F(LayoutFixture, LoadFailuresLeaveTheLayoutAndSayWhy)
     }
 }
 
+TEST_F(LayoutFixture, HostileFilesAreRefusedBeforeTheDockManagerSeesThem)
+{
+    show("Left", false);
+    const wxString before = files.getLastLoadedPerspective();
+    const wxString current = manager.SavePerspective();
+    const std::string factory = files.getFactoryPerspective().utf8_string();
+    const std::string pane = "name=Right;caption=Right;state=2099196;dir=2;layer=";
+    const std::string rest = ";row=0;pos=0;prop=100000;bestw=20;besth=20;minw=-1;minh=-1;maxw=-1;maxh=-1;"
+                             "floatx=-1;floaty=-1;floatw=-1;floath=-1|";
+    std::string repeated = "layout2|";
+    while (repeated.size() < 6500 * 1000)
+        repeated += factory.substr(8);
+
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"a layer the dock manager counts up to for ever", "layout2|" + pane + "2147483647" + rest},
+        {"a layer in exponent form", "layout2|" + pane + "1e9" + rest},
+        {"6.5 MB of repeated layout", repeated},
+        {"a 100 MB line", ""},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        {
+            wxFFile out(file("hostile.cfg"), "w");
+            out.Write("Layout=");
+            if (row.text.empty())
+            {
+                const std::string chunk(1000 * 1000, 'x');
+                out.Write("layout2|name=Right;caption=");
+                for (int i = 0; i < 100; ++i)
+                    out.Write(chunk.data(), chunk.size());
+            }
+            else
+            {
+                out.Write(row.text.data(), row.text.size());
+            }
+            out.Write("\n");
+        }
+        try
+        {
+            files.load(file("hostile.cfg"));
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const FileLoadException& e)
+        {
+            EXPECT_EQ(e.getCode(), 2);
+            EXPECT_EQ(e.getTitle(), "File appears to be corrupt");
+        }
+        EXPECT_FALSE(shown("Left"));
+        EXPECT_EQ(manager.SavePerspective(), current);
+        EXPECT_EQ(files.getLastLoadedPerspective(), before);
+    }
+    wxRemoveFile(file("hostile.cfg"));
+}
+
+TEST_F(LayoutFixture, AHostileDefaultFileLeavesTheFactoryLayoutAtStart)
+{
+    ASSERT_TRUE(wxFileName::Mkdir(folder + wxFILE_SEP_PATH + "Lumaret"));
+    {
+        wxFFile out(GUILayoutFiles::getUserDefaultFile(), "w");
+        out.Write("Layout=layout2|name=Left;caption=Left;state=0;dir=2;layer=2147483647|\n");
+    }
+    GUILayoutFiles starting(&manager);
+    starting.keepFactoryPerspective();
+    try
+    {
+        starting.loadDefault();
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const FileLoadException& e)
+    {
+        EXPECT_EQ(e.getCode(), 2);
+    }
+    EXPECT_EQ(starting.getLastLoadedPerspective(), starting.getFactoryPerspective());
+    EXPECT_EQ(manager.SavePerspective(), starting.getFactoryPerspective());
+    EXPECT_TRUE(shown("Left"));
+}
+
 TEST_F(LayoutFixture, SaveFailuresLeaveExistingFilesAlone)
 {
     try

@@ -412,6 +412,34 @@ TEST_F(MainWindowFixture, TheEditToolbarUndoesExactlyOneEntry)
     EXPECT_EQ(globalUndoStack.getRedoCount(), 2u);
 }
 
+TEST_F(MainWindowFixture, UndoAndRedoFromTheToolbarAndTheMenuFinishAnUnfinishedDragFirst)
+{
+    GUI::BasicColourAdjustPanel* panel = window->getColourAdjustPanel();
+    const GUI::BasicColourAdjustModel& model = panel->getModel();
+    panel->setBrightness(true, 0.5f, true);
+    panel->setContrast(true, 2.0f, false);  // the slider is still held
+
+    wxCommandEvent click(wxEVT_TOOL, wxID_UNDO);
+    click.SetEventObject(window->getEditToolBar());
+    window->getEditToolBar()->ProcessWindowEvent(click);
+    EXPECT_EQ(model.getValue(GUI::BCA_CONTRAST), 1.0f);
+    EXPECT_EQ(model.getValue(GUI::BCA_BRIGHTNESS), 0.5f);
+    EXPECT_EQ(globalUndoStack.getUndoDescription(), "Brightness Adjust");
+    EXPECT_EQ(globalUndoStack.getRedoDescription(), "Contrast Adjust");
+
+    // A new drag, unfinished, then the menu's Redo: the drag is kept as the
+    // newest edit, and the undone contrast change cannot come back over it.
+    panel->setSaturation(true, 0.5f, false);
+    wxCommandEvent menu(wxEVT_MENU, wxID_REDO);
+    window->ProcessWindowEvent(menu);
+    EXPECT_EQ(model.getValue(GUI::BCA_SATURATION), 0.5f);
+    EXPECT_EQ(model.getValue(GUI::BCA_CONTRAST), 1.0f);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 2u);
+    EXPECT_EQ(globalUndoStack.getUndoDescription(), "Saturation Adjust");
+    EXPECT_EQ(globalUndoStack.getRedoCount(), 0u);
+    EXPECT_EQ(window->GetMenuBar()->GetLabel(wxID_UNDO), wxString("Undo Saturation Adjust\tCtrl+Z"));
+}
+
 TEST_F(MainWindowFixture, SavingWritesTheCorrectedPicture)
 {
     const wxString neutralPath = wxFileName::CreateTempFileName("lumaret-neutral") + ".png";

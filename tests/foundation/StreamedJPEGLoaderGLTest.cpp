@@ -257,6 +257,74 @@ TEST_F(StreamedJPEGLoaderGLTest, LoadWithoutCPUCopy_GivesTheGeneralLoadersPixels
     }
 }
 
+// A height that is an exact multiple of the tile step: the last band ends
+// where a tile row's own part ends, and the rows above it are only the top
+// tiles' borders. Both forms give the tiles the general loader makes from the
+// same file, borders included, byte for byte.
+TEST_F(StreamedJPEGLoaderGLTest, HeightsOfWholeTileStepsGiveTheGeneralLoadersTiles)
+{
+    struct Row
+    {
+        const char* name;
+        unsigned width, height;
+        int flags;
+    };
+    const Row rows[] = {
+        {"baseline one step tall", 40, 1022, 90},
+        {"progressive two steps tall", 37, 2044, 85 | JPEG_PROGRESSIVE},
+        {"baseline one step wide and two tall", 1022, 2044, 90 | JPEG_SUBSAMPLING_444},
+    };
+    for (const Row& row : rows) {
+        for (const bool withCPUCopy : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (withCPUCopy ? ", with the CPU copy" : ", GPU only"));
+            const std::string path = writeJPEG("picture.jpg", row.width, row.height, row.flags);
+            std::shared_ptr<TiledImageCPU> cpu;
+            std::shared_ptr<TiledImageGPU> gpu;
+            ASSERT_TRUE(withCPUCopy ? StreamedJPEGLoader::load(path, cpu, gpu) : StreamedJPEGLoader::load(path, gpu));
+            ASSERT_TRUE(gpu);
+
+            ImageCPU flat(path);
+            TiledImageCPU generalCPU(flat);
+            TiledImageGPU generalGPU(generalCPU);
+            TiledImageCPU expected(generalGPU);
+            TiledImageCPU actual(*gpu);
+            ASSERT_EQ(actual.getTileCount(), expected.getTileCount());
+            EXPECT_EQ(actual.getStepY(), expected.getStepY());
+            if (withCPUCopy) {
+                ASSERT_TRUE(cpu);
+                ASSERT_EQ(cpu->getTileCount(), generalCPU.getTileCount());
+            }
+            for (std::uint32_t i = 0; i < expected.getTileCount(); ++i) {
+                auto* want = dynamic_cast<ImageCPU*>(expected.peekTile(i).get());
+                auto* got = dynamic_cast<ImageCPU*>(actual.peekTile(i).get());
+                ASSERT_TRUE(want && got);
+                ASSERT_EQ(got->getWidth(), want->getWidth()) << "tile " << i;
+                ASSERT_EQ(got->getHeight(), want->getHeight()) << "tile " << i;
+                {
+                    SCOPED_TRACE("GPU tile " + std::to_string(i));
+                    expectSamePixels(*got, *want);
+                }
+                if (withCPUCopy) {
+                    SCOPED_TRACE("CPU tile " + std::to_string(i));
+                    // Read as any user of the copy reads it: stale borders
+                    // are refreshed on the way.
+                    std::uint32_t column = 0;
+                    std::uint32_t tileRow = 0;
+                    expected.calc2DIndices(i, &column, &tileRow);
+                    const auto cpuWantTile = generalCPU.getTile(column, tileRow, TA_READ);
+                    const auto cpuGotTile = cpu->getTile(column, tileRow, TA_READ);
+                    auto* cpuWant = dynamic_cast<ImageCPU*>(cpuWantTile.get());
+                    auto* cpuGot = dynamic_cast<ImageCPU*>(cpuGotTile.get());
+                    ASSERT_TRUE(cpuWant && cpuGot);
+                    expectSamePixels(*cpuGot, *cpuWant);
+                }
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
 TEST_F(StreamedJPEGLoaderGLTest, Load_LeavesOtherFilesToTheGeneralLoader)
 {
     const std::string good = writeJPEG("good.jpg", 64, 48, 90);

@@ -1,6 +1,7 @@
 #include "support/GUITestHarness.h"
 
 #include <wx/app.h>
+#include <wx/glcanvas.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -86,6 +87,20 @@ bool showAndWait(wxTopLevelWindow* window, int timeoutMs)
     window->Update();
     pumpEvents();
     return stableRounds >= 5;
+}
+
+bool waitForCanvasSize(wxGLCanvas* canvas, wxSize size, int timeoutMs)
+{
+    return waitFor(
+        [&] {
+            if (canvas->GetClientSize() != size || !canvas->IsShownOnScreen())
+                return false;
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(wxGetX11Display(), static_cast<Window>(canvas->GetXWindow()), &attributes))
+                return false;
+            return attributes.map_state == IsViewable && attributes.width == size.x && attributes.height == size.y;
+        },
+        timeoutMs);
 }
 
 namespace

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+class wxGLCanvas;
 class wxLog;
 class wxWindow;
 class wxTopLevelWindow;
@@ -47,6 +48,14 @@ void pumpFor(int ms);
 /// Shows `window` and waits until it is on screen with a non-empty client
 /// area whose size has stopped changing. False after `timeoutMs`.
 bool showAndWait(wxTopLevelWindow* window, int timeoutMs = 5000);
+
+/// Waits until the OpenGL canvas is on screen with a client area of `size`,
+/// both as the toolkit sees it and as the X server has the canvas's window,
+/// which is what OpenGL draws into. The toolkit knows a new size first; a
+/// picture drawn before the server has it goes into a buffer of the old size,
+/// which the next OpenGL call may replace by an empty one of the new size.
+/// False after `timeoutMs`.
+bool waitForCanvasSize(wxGLCanvas* canvas, wxSize size, int timeoutMs = 5000);
 
 /// Sends a synthetic mouse event of `type` (wxEVT_LEFT_DOWN, wxEVT_MOTION,
 /// ...) at `position` (client coordinates of `target`) straight to the

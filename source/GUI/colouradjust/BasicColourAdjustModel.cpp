@@ -46,10 +46,12 @@ BasicColourAdjustModel::BasicColourAdjustModel()
 {
     for (int row = 0; row < BCA_ROW_COUNT; ++row)
         values[row] = kRows[row].start;
+    globalUndoStack.addPendingEditOwner(this);
 }
 
 BasicColourAdjustModel::~BasicColourAdjustModel()
 {
+    globalUndoStack.removePendingEditOwner(this);
     pendingUndo.reset();
     if (controller)
         controller->removeListener(this);
@@ -137,6 +139,10 @@ void BasicColourAdjustModel::commitPendingUndo()
 
 void BasicColourAdjustModel::set(BasicColourAdjustRow row, bool makeUndo, float value, bool final, int mode)
 {
+    // NaN never equals the stored value, so it would bounce between the model
+    // and the controller's notification for ever.
+    if (!std::isfinite(value))
+        return;
     const RowRange& range = kRows[row];
     value = std::clamp(value, range.valueMin, range.valueMax);
     if (value == values[row])

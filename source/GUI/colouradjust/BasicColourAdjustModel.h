@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GUI/undo/PendingEditOwner.h"
 #include "engine/colour/ColourAdjustControllerListener.h"
 
 #include <array>
@@ -50,9 +51,10 @@ public:
 ///
 /// The controller is shared; the view and the recalc listeners are plain
 /// pointers that must outlive the model or be cleared. The destructor drops a
-/// pending entry without recording it and leaves the controller. GUI thread
-/// only.
-class BasicColourAdjustModel : public ProcessingEngine::ColourAdjustControllerListener
+/// pending entry without recording it and leaves the controller. While it
+/// lives the model is registered with `globalUndoStack`, which commits its
+/// pending entry before undo and redo. GUI thread only.
+class BasicColourAdjustModel : public ProcessingEngine::ColourAdjustControllerListener, public PendingEditOwner
 {
 public:
     /// The slider range, start position and the setter's clamp of one row.
@@ -80,7 +82,8 @@ public:
     /// May be null.
     void setView(BasicColourAdjustView* view) { this->view = view; }
 
-    /// Each: clamp to the row's range; an unchanged value only commits the
+    /// Each: a value that is not finite (NaN, infinite) is refused and
+    /// changes nothing. Otherwise clamp to the row's range; an unchanged value only commits the
     /// pending entry when makeUndo and final are both true. Otherwise with
     /// makeUndo the pending entry (made from the current values when there is
     /// none) records the new value and, with final, is committed; without
@@ -124,6 +127,8 @@ public:
     /// Forgets the pending entry without recording it (the image it was made
     /// on is gone).
     void dropPendingUndo() { pendingUndo.reset(); }
+    /// `commitPendingUndo`.
+    void finishPendingEdit() override { commitPendingUndo(); }
 
     void brightnessChanged(ProcessingEngine::ColourAdjustController* controller, float value) override;
     void contrastChanged(ProcessingEngine::ColourAdjustController* controller, float value) override;

@@ -70,9 +70,13 @@ ImageProject::ImageProject(std::shared_ptr<ImageProjectPrompt> prompt, std::shar
       outputSyncGroup(std::make_shared<ImageSyncGroup>())
 {
     calcAspectRatio(outputWidth, outputHeight, &aspectNumerator, &aspectDenominator);
+    globalUndoStack.addPendingEditOwner(this);
 }
 
-ImageProject::~ImageProject() = default;
+ImageProject::~ImageProject()
+{
+    globalUndoStack.removePendingEditOwner(this);
+}
 
 // Listeners ----------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GUI/project/IPCPreviewUpdateListener.h"
+#include "GUI/undo/PendingEditOwner.h"
 #include "foundation/EnableSharedFromThis.h"
 #include "foundation/PixelFormat.h"
 
@@ -44,7 +45,8 @@ class UndoStackEntry;
 /// Always owned by a shared pointer (`create`); its undo entries hold it
 /// weakly. Listeners are not owned and must remove themselves before they
 /// die. Questions and file choosers go through the prompt given at creation.
-/// GUI thread only.
+/// GUI thread only. While it lives it is registered with `globalUndoStack`,
+/// which finishes its pending geometry entry before undo and redo.
 ///
 /// Geometry: the crop region lives in rotated-image pixels (the source image
 /// rotated by the project's angle, its bounding box moved to the origin); a
@@ -52,7 +54,9 @@ class UndoStackEntry;
 /// the crop region (or the whole rotated image) at the project's scale;
 /// corners that the rotated source does not cover are transparent when the
 /// pixel format has alpha and black otherwise.
-class ImageProject : public IPCPreviewUpdateListener, public EnableSharedFromThis<ImageProject>
+class ImageProject : public IPCPreviewUpdateListener,
+                     public PendingEditOwner,
+                     public EnableSharedFromThis<ImageProject>
 {
 public:
     /// The project's scale presets.
@@ -217,6 +221,8 @@ public:
     void commitPendingUndo();
     void finishPendingUndo();
     bool hasPendingUndo() const { return pendingUndo != nullptr; }
+    /// `finishPendingUndo`.
+    void finishPendingEdit() override { finishPendingUndo(); }
 
     void notifyCropRegionChanged(bool final);
     void notifyScaleChanged(bool final);

@@ -1,6 +1,9 @@
 #include "GUI/undo/BaseUndoStack.h"
 
+#include "GUI/undo/PendingEditOwner.h"
 #include "foundation/Exception.h"
+
+#include <algorithm>
 
 namespace GUI
 {
@@ -29,6 +32,7 @@ void BaseUndoStack::addAction(const std::shared_ptr<UndoStackEntry>& entry)
 
 bool BaseUndoStack::undoLastAction()
 {
+    finishPendingEdits();
     UndoStack* sub = current();
     if (!sub) {
         return UndoStack::undoLastAction();
@@ -40,6 +44,7 @@ bool BaseUndoStack::undoLastAction()
 
 bool BaseUndoStack::redoLastAction()
 {
+    finishPendingEdits();
     UndoStack* sub = current();
     if (!sub) {
         return UndoStack::redoLastAction();
@@ -113,6 +118,8 @@ void BaseUndoStack::pushSubStack(const std::shared_ptr<UndoStack>& subStack)
     if (!subStack) {
         throw Exception(ET_NULL_POINTER, "A null pointer was passed to GUI::BaseUndoStack::pushSubStack");
     }
+    // An edit begun before the group belongs to the level around it.
+    finishPendingEdits();
     subStacks.push_front(subStack);
     notifySubStackPushed();
 }
@@ -122,15 +129,45 @@ bool BaseUndoStack::popSubStack()
     if (subStacks.empty()) {
         return false;
     }
+    // An edit made inside the group belongs to it.
+    finishPendingEdits();
     const std::shared_ptr<UndoStack> closed = subStacks.front();
     subStacks.pop_front();
     if (closed->canUndo()) {
+        // Undoing and redoing the group as one entry would otherwise bring
+        // back what was undone inside it.
+        closed->clearRedoList();
         // Through our own addAction, so it lands in the next enclosing open
         // sub-stack, or on the base level when none is left.
         addAction(closed);
     }
     notifySubStackPopped();
     return true;
+}
+
+void BaseUndoStack::addPendingEditOwner(PendingEditOwner* owner)
+{
+    if (owner && std::find(pendingEditOwners.begin(), pendingEditOwners.end(), owner) == pendingEditOwners.end()) {
+        pendingEditOwners.push_back(owner);
+    }
+}
+
+void BaseUndoStack::removePendingEditOwner(PendingEditOwner* owner)
+{
+    pendingEditOwners.erase(std::remove(pendingEditOwners.begin(), pendingEditOwners.end(), owner),
+                            pendingEditOwners.end());
+}
+
+void BaseUndoStack::finishPendingEdits()
+{
+    // A copy: an owner's commit reaches the listeners, which may register or
+    // remove owners.
+    const std::vector<PendingEditOwner*> owners = pendingEditOwners;
+    for (PendingEditOwner* owner : owners) {
+        if (std::find(pendingEditOwners.begin(), pendingEditOwners.end(), owner) != pendingEditOwners.end()) {
+            owner->finishPendingEdit();
+        }
+    }
 }
 
 void BaseUndoStack::notifySubStackPushed()

@@ -4,9 +4,12 @@
 
 #include <list>
 #include <memory>
+#include <vector>
 
 namespace GUI
 {
+
+class PendingEditOwner;
 
 /// The application's top-level history: an `UndoStack` with a stack of open
 /// sub-stacks (innermost first) that group edits. While a sub-stack is open,
@@ -19,6 +22,10 @@ namespace GUI
 /// `canUndo` and `canRedo` always answer for the base level's own lists;
 /// `canUndoCurrent` and `canRedoCurrent` for the level that edits go to,
 /// which is what enables Undo and Redo in the Edit menu and toolbar.
+///
+/// Editors that hold unfinished edits register as `PendingEditOwner`s: undo,
+/// redo, opening and closing a sub-stack first finish every pending edit, so
+/// the edit lands in the history where it was made before the history moves.
 ///
 /// Sub-stacks nest strictly: the last pushed is the first popped. GUI thread
 /// only.
@@ -48,11 +55,20 @@ public:
     void pushSubStack(const std::shared_ptr<UndoStack>& subStack);
     /// Closes the innermost sub-stack. When it has something to undo it
     /// becomes one entry of the level around it (through `addAction`, so that
-    /// level's redo list is emptied); otherwise it is dropped together with its
-    /// redo list. Listeners hear `subStackPopped` either way. False, with no
+    /// level's redo list is emptied), and forgets its own redo list: what was
+    /// undone inside the group stays undone when the group is undone and
+    /// redone. Otherwise it is dropped together with its redo list. Listeners hear `subStackPopped` either way. False, with no
     /// notification, when no sub-stack is open. To abandon grouped edits, pop
     /// and then `undoLastAction`.
     bool popSubStack();
+
+    /// Registers an editor (not owned; it removes itself before it is
+    /// destroyed). Registering the same editor twice keeps one registration.
+    void addPendingEditOwner(PendingEditOwner* owner);
+    void removePendingEditOwner(PendingEditOwner* owner);
+    /// Asks every registered editor, in the order of registration, to finish
+    /// its edit in progress.
+    void finishPendingEdits();
 
 protected:
     virtual void notifySubStackPushed();
@@ -63,6 +79,7 @@ private:
     UndoStack* current() const;
 
     std::list<std::shared_ptr<UndoStack>> subStacks;
+    std::vector<PendingEditOwner*> pendingEditOwners;
 };
 
 /// The one history of the application, with an empty name. Built during

@@ -106,6 +106,11 @@ bool UndoStack::discardLastAction()
     return true;
 }
 
+void UndoStack::clearRedoList()
+{
+    redoList.clear();
+}
+
 std::string UndoStack::getUndoDescription() const
 {
     return undoList.empty() ? std::string() : undoList.front()->getDescription();

@@ -55,6 +55,9 @@ public:
     /// Drops the newest entry without undoing it and empties the redo list;
     /// false (and no notification) when there is nothing to undo.
     virtual bool discardLastAction();
+    /// Forgets the redo list without telling the listeners: used when the
+    /// stack is closed as a group whose undone entries must stay undone.
+    void clearRedoList();
     /// The description of the newest entry (a nested stack's is its name);
     /// empty when there is nothing to undo.
     virtual std::string getUndoDescription() const;

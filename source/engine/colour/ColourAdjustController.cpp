@@ -37,6 +37,19 @@ void followImageColourSpaces(Image** inputs, Image** outputs, void* userData, co
     auto* controller = static_cast<ColourAdjustController*>(userData);
     controller->setColourSpaces(inputs[0]->getColourSpace(), outputs[0]->getColourSpace());
 }
+
+// A NaN or infinite adjustment would poison the whole transform, and a NaN
+// never compares equal to itself, so an editor that follows the notification
+// could never settle. Refused before anything changes.
+void refuseNonFinite(float value, const char* setter)
+{
+    if (!std::isfinite(value)) {
+        throw Exception(ET_INVALID_PARAMETERS,
+                        std::string("A value that is not finite was passed to "
+                                    "ProcessingEngine::ColourAdjustController::") +
+                            setter);
+    }
+}
 } // namespace
 
 ColourAdjustController::ColourAdjustController()
@@ -256,6 +269,7 @@ void ColourAdjustController::calcColourTempAdjustTemperatures()
 
 void ColourAdjustController::setBrightness(float value)
 {
+    refuseNonFinite(value, "setBrightness");
     brightness.setConstant(value);
     update();
     notifyListeners([&](ColourAdjustControllerListener& l) { l.brightnessChanged(this, value); });
@@ -263,6 +277,7 @@ void ColourAdjustController::setBrightness(float value)
 
 void ColourAdjustController::setContrast(float value)
 {
+    refuseNonFinite(value, "setContrast");
     contrast.setConstant(value);
     update();
     notifyListeners([&](ColourAdjustControllerListener& l) { l.contrastChanged(this, value); });
@@ -270,6 +285,7 @@ void ColourAdjustController::setContrast(float value)
 
 void ColourAdjustController::setExposure(float value)
 {
+    refuseNonFinite(value, "setExposure");
     exposure.setConstant(value);
     update();
     notifyListeners([&](ColourAdjustControllerListener& l) { l.exposureChanged(this, value); });
@@ -277,6 +293,7 @@ void ColourAdjustController::setExposure(float value)
 
 void ColourAdjustController::setSaturation(float value)
 {
+    refuseNonFinite(value, "setSaturation");
     saturation = value;
     update();
     notifyListeners([&](ColourAdjustControllerListener& l) { l.saturationChanged(this, value); });
@@ -284,6 +301,7 @@ void ColourAdjustController::setSaturation(float value)
 
 void ColourAdjustController::setHue(float angle)
 {
+    refuseNonFinite(angle, "setHue");
     hue = angle;
     update();
     notifyListeners([&](ColourAdjustControllerListener& l) { l.hueChanged(this, angle); });
@@ -291,6 +309,8 @@ void ColourAdjustController::setHue(float angle)
 
 void ColourAdjustController::setColourTemperatures(float source, float target)
 {
+    refuseNonFinite(source, "setColourTemperatures");
+    refuseNonFinite(target, "setColourTemperatures");
     sourceTemperature = source;
     targetTemperature = target;
     temperatureMode = 0;
@@ -307,6 +327,7 @@ void ColourAdjustController::setColourTempAdjust(int mode, float shift)
                         "Invalid colour temperature mode in "
                         "ProcessingEngine::ColourAdjustController::calcColourTempAdjustTemperatures");
     }
+    refuseNonFinite(shift, "setColourTempAdjust");
     temperatureMode = mode;
     temperatureShift = shift;
     calcColourTempAdjustTemperatures();

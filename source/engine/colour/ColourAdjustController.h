@@ -91,6 +91,9 @@ public:
     /// `ET_INVALID_PARAMETERS` and changes nothing.
     virtual void calcColourTempAdjustTemperatures();
 
+    /// Each value setter refuses a value that is not finite (NaN, infinite)
+    /// with `Exception` kind `ET_INVALID_PARAMETERS` before anything changes
+    /// or anyone is told.
     void setBrightness(float brightness);
     void setContrast(float contrast);
     void setExposure(float exposure);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +264,82 @@ TEST_F(BasicColourAdjustModelTest, ADestroyedModelLeavesItsController)
     controller->setBrightness(0.3f);  // must not reach the destroyed model
     EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
     EXPECT_EQ(model.getValue(GUI::BCA_BRIGHTNESS), 0.3f);
+}
+
+TEST_F(BasicColourAdjustModelTest, UndoFinishesTheEditInProgressAndTakesItBack)
+{
+    model.setBrightness(true, 0.5f, true);
+    model.setContrast(true, 2.0f, false);  // a drag not yet released
+
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    EXPECT_EQ(model.getValue(GUI::BCA_CONTRAST), 1.0f);
+    EXPECT_EQ(model.getValue(GUI::BCA_BRIGHTNESS), 0.5f);
+    EXPECT_FALSE(model.hasPendingUndo());
+    EXPECT_EQ(globalUndoStack.getUndoDescription(), "Brightness Adjust");
+    EXPECT_EQ(globalUndoStack.getRedoDescription(), "Contrast Adjust");
+
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    EXPECT_EQ(model.getValue(GUI::BCA_BRIGHTNESS), 0.0f);
+    ASSERT_TRUE(globalUndoStack.redoLastAction());
+    ASSERT_TRUE(globalUndoStack.redoLastAction());
+    EXPECT_EQ(model.getValue(GUI::BCA_BRIGHTNESS), 0.5f);
+    EXPECT_EQ(model.getValue(GUI::BCA_CONTRAST), 2.0f);
+}
+
+TEST_F(BasicColourAdjustModelTest, RedoDuringAnEditInProgressKeepsTheEditAndForgetsTheUndoneOne)
+{
+    model.setBrightness(true, 0.5f, true);
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    model.setSaturation(true, 0.2f, false);  // a held arrow key
+
+    // The new edit ends first and, like any new edit, empties the redo list.
+    EXPECT_FALSE(globalUndoStack.redoLastAction());
+    EXPECT_EQ(model.getValue(GUI::BCA_SATURATION), 0.2f);
+    EXPECT_EQ(model.getValue(GUI::BCA_BRIGHTNESS), 0.0f);
+    EXPECT_FALSE(model.hasPendingUndo());
+    ASSERT_EQ(globalUndoStack.getUndoCount(), 1u);
+    EXPECT_EQ(globalUndoStack.getUndoDescription(), "Saturation Adjust");
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    EXPECT_EQ(model.getValue(GUI::BCA_SATURATION), 1.0f);
+}
+
+TEST_F(BasicColourAdjustModelTest, ValuesThatAreNotFiniteChangeNothing)
+{
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    const struct
+    {
+        bool makeUndo;
+        bool final;
+    } kinds[] = {{true, false}, {true, true}, {false, true}};
+    model.setExposure(true, 1.5f, false);  // an edit in progress, which must stay open
+    view.shown.clear();
+    log.events.clear();
+    recalc.count = 0;
+    for (int row = 0; row < GUI::BCA_ROW_COUNT; ++row)
+    {
+        for (const float value : values)
+        {
+            for (const auto& kind : kinds)
+            {
+                SCOPED_TRACE("row " + std::to_string(row) + " value " + std::to_string(value) + " makeUndo " +
+                             std::to_string(kind.makeUndo) + " final " + std::to_string(kind.final));
+                const float before = model.getValue(static_cast<BasicColourAdjustRow>(row));
+                model.setValue(static_cast<BasicColourAdjustRow>(row), kind.makeUndo, value, kind.final);
+                EXPECT_EQ(model.getValue(static_cast<BasicColourAdjustRow>(row)), before);
+            }
+        }
+    }
+    model.setColourTemperature(true, std::numeric_limits<float>::quiet_NaN(), 1, true);
+    EXPECT_EQ(model.getValue(GUI::BCA_COLOUR_TEMPERATURE), 0.0f);
+
+    EXPECT_TRUE(view.shown.empty());
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_EQ(recalc.count, 0);
+    ASSERT_TRUE(model.hasPendingUndo());
+    EXPECT_EQ(model.getPendingUndo()->after.exposure, 1.5f);
+    EXPECT_EQ(model.getPendingUndo()->after.brightness, 0.0f);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
 }
 
 TEST(BasicColourAdjustUndo, DescriptionsFollowTheChangedGroups)

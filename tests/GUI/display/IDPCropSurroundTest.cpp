@@ -46,6 +46,10 @@ TEST(IDPCropSurround, CasesAtTheWindowEdges)
         {"covers the window", {-5, -5, 500, 400}, IDPCropSurround::CS_COVERS_WINDOW, {}},
         {"right of the window", {450, 20, 10, 10}, IDPCropSurround::CS_DRAW, {{0, 0, 400, 300}}},
         {"below the window", {10, -50, 10, 10}, IDPCropSurround::CS_DRAW, {{0, 0, 400, 300}}},
+        // Its ring would lie outside the window: one whole-window band.
+        {"starting in the window's last column", {399, 20, 10, 10}, IDPCropSurround::CS_DRAW, {{0, 0, 400, 300}}},
+        {"starting in the window's last row", {20, 299, 10, 10}, IDPCropSurround::CS_DRAW, {{0, 0, 400, 300}}},
+        {"ending in the window's first column", {-9, 20, 10, 10}, IDPCropSurround::CS_DRAW, {{0, 0, 400, 300}}},
         {"at the lower-left corner", {0, 0, 100, 50}, IDPCropSurround::CS_DRAW,
          {{101, -1, 299, 52}, {0, 51, 400, 250}}},
     };

@@ -412,6 +412,60 @@ TEST_F(ImageProjectGeometryTest, Close_DropsThePendingEntryAndEmptiesTheHistory)
     EXPECT_FALSE(project->isImageOpen());
 }
 
+TEST_F(ImageProjectGeometryTest, Close_AfterTwoCommittedEditsLeavesAnEmptyHistory)
+{
+    auto project = SizedProject::make(1000, 800);
+    project->fitCropRegion(true, true, 10, 10, 100, 100);
+    project->setRotation(true, true, 0.5);
+    ASSERT_EQ(globalUndoStack.getUndoCount(), 2u);
+
+    EXPECT_TRUE(project->close(true));
+
+    EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+    EXPECT_EQ(globalUndoStack.getRedoCount(), 0u);
+    EXPECT_FALSE(globalUndoStack.undoLastAction());
+    EXPECT_FALSE(project->isModified());
+}
+
+TEST_F(ImageProjectGeometryTest, UndoDuringAnUnfinishedEditTakesThatEditBack)
+{
+    const struct
+    {
+        const char* name;
+        void (*drag)(ImageProject&);
+        bool (*atStart)(const ImageProject&);
+        bool (*atEnd)(const ImageProject&);
+    } rows[] = {
+        {"rotate", [](ImageProject& p) { p.setRotation(true, false, 0.3); },
+         [](const ImageProject& p) { return p.getRotation() == 0.0; },
+         [](const ImageProject& p) { return p.getRotation() == 0.3; }},
+        {"scale", [](ImageProject& p) { p.setScale(true, false, 0.5); },
+         [](const ImageProject& p) { return p.getScale() == 1.0; },
+         [](const ImageProject& p) { return p.getScale() == 0.5; }},
+        {"crop", [](ImageProject& p) { p.fitCropRegion(true, false, 20, 30, 200, 100); },
+         [](const ImageProject& p) { return !region(p).set; },
+         [](const ImageProject& p) {
+             const Region r = region(p);
+             return r.set && r.x == 20 && r.y == 30 && r.w == 200 && r.h == 100;
+         }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ProjectTest::clearGlobalHistory();
+        auto project = SizedProject::make(1000, 800);
+        row.drag(*project);
+        ASSERT_TRUE(project->hasPendingUndo());
+
+        ASSERT_TRUE(globalUndoStack.undoLastAction());
+        EXPECT_TRUE(row.atStart(*project));
+        EXPECT_FALSE(project->hasPendingUndo());
+        EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+        ASSERT_TRUE(globalUndoStack.redoLastAction());
+        EXPECT_TRUE(row.atEnd(*project));
+    }
+}
+
 TEST_F(ImageProjectGeometryTest, RefusesSizesAndRatiosBelowOne)
 {
     auto project = SizedProject::make(400, 300);

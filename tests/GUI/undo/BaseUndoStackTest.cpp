@@ -1,5 +1,6 @@
 #include "GUI/undo/BaseUndoStack.h"
 
+#include "GUI/undo/PendingEditOwner.h"
 #include "GUI/undo/RecordingUndoEntry.h"
 #include "GUI/undo/UndoSequence.h"
 #include "foundation/Exception.h"
@@ -96,6 +97,16 @@ const std::vector<SequenceCase> kSubStackSequences = {
          {"redo", true, {"C", "B"}, {}, "C", {"redo C", "W redone", "redone"}, 1, 0},
          {"discard", true, {"B"}, {}, "B", {"W discarded", "discarded"}, 1, 0},
          {"pop", true, {"W", "A"}, {}, "B", {"added", "popped"}},
+     }},
+    {"a sub-stack closed while it holds undone entries forgets them",
+     {
+         {"push W", true, {}, {}, "", {"pushed"}, 0, 0},
+         {"add A", true, {"A"}, {}, "A", {"W added", "added"}, 0, 0},
+         {"add B", true, {"B", "A"}, {}, "B", {"W added", "added"}, 0, 0},
+         {"undo", true, {"A"}, {"B"}, "A", {"undo B", "W undone", "undone"}, 0, 0},
+         {"pop", true, {"W"}, {}, "A", {"added", "popped"}},
+         {"undo", true, {}, {"W"}, "", {"undo A", "W undone", "undone"}},
+         {"redo", true, {"W"}, {}, "A", {"redo A", "W redone", "redone"}},
      }},
     {"pop with no sub-stack open",
      {
@@ -199,6 +210,98 @@ TEST(BaseUndoStack, ADroppedSubStackReleasesItsEntries)
     EXPECT_TRUE(watched.expired());
     EXPECT_EQ(stack.getUndoCount(), 0u);
     EXPECT_EQ(stack.getRedoCount(), 0u);
+}
+
+/// An editor with an edit in progress named `pending` (none when empty): when
+/// asked to finish, it writes "finish <name>" and adds its entry.
+class PendingEditor : public GUI::PendingEditOwner
+{
+public:
+    PendingEditor(const std::string& name, BaseUndoStack& stack, CallLog& log) : name(name), stack(stack), log(log)
+    {
+    }
+
+    void finishPendingEdit() override
+    {
+        log.write("finish " + name);
+        if (!pending.empty()) {
+            const std::string entry = pending;
+            pending.clear();
+            stack.addAction(std::make_shared<RecordingUndoEntry>(entry, log));
+        }
+    }
+
+    std::string name;
+    std::string pending;
+
+private:
+    BaseUndoStack& stack;
+    CallLog& log;
+};
+
+TEST(BaseUndoStack, FinishesEveryPendingEditBeforeTheHistoryMoves)
+{
+    const struct
+    {
+        const char* name;
+        bool undoFirst;   // A is undone before the edit begins
+        bool openFirst;   // the edit begins inside the sub-stack W
+        const char* op;   // "undo", "redo", "push" or "pop"
+        bool result;
+        Names heard;
+        Names undo;       // the level edits go to afterwards
+        std::size_t redoCount;
+    } rows[] = {
+        {"undo takes back the finished edit", false, false, "undo", true,
+         {"finish first", "added", "finish second", "undo P", "undone"}, {"A"}, 1},
+        {"the finished edit empties the redo list before redo", true, false, "redo", false,
+         {"finish first", "added", "finish second"}, {"P"}, 0},
+        {"an edit begun before a group stays outside it", false, false, "push", true,
+         {"finish first", "added", "finish second", "pushed"}, {}, 0},
+        {"an edit made inside a group closes with it", false, true, "pop", true,
+         {"finish first", "added", "finish second", "added", "popped"}, {"W", "A"}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CallLog log;
+        RecordingUndoListener listener(log);
+        BaseUndoStack stack;
+        PendingEditor first("first", stack, log);
+        PendingEditor second("second", stack, log);
+        PendingEditor removed("removed", stack, log);
+        stack.addPendingEditOwner(&first);
+        stack.addPendingEditOwner(&removed);
+        stack.addPendingEditOwner(&second);
+        stack.addPendingEditOwner(&first);  // once only
+        stack.removePendingEditOwner(&removed);
+        stack.addAction(std::make_shared<RecordingUndoEntry>("A", log));
+        if (row.undoFirst) {
+            stack.undoLastAction();
+        }
+        if (row.openFirst) {
+            stack.pushSubStack(std::make_shared<UndoStack>("W"));
+        }
+        stack.addListener(&listener);
+        log.take();
+
+        first.pending = "P";
+        const std::string op = row.op;
+        bool result = true;
+        if (op == "undo") {
+            result = stack.undoLastAction();
+        } else if (op == "redo") {
+            result = stack.redoLastAction();
+        } else if (op == "push") {
+            stack.pushSubStack(std::make_shared<UndoStack>("V"));
+        } else {
+            result = stack.popSubStack();
+        }
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(log.take(), row.heard);
+        EXPECT_EQ(UndoTesting::readUndoList(stack, log), row.undo);
+        EXPECT_EQ(stack.getRedoCount(), row.redoCount);
+        EXPECT_TRUE(first.pending.empty());
+    }
 }
 
 // The application's stack: nameless, and a listener that is destroyed while

@@ -398,6 +398,55 @@ TEST(ColourAdjustController, UnknownTemperatureModeIsRefusedBeforeAnythingChange
     }
 }
 
+TEST(ColourAdjustController, ValuesThatAreNotFiniteAreRefusedBeforeAnythingChanges)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(ColourAdjustController&, float)> set;
+    } setters[] = {
+        {"brightness", [](ColourAdjustController& c, float v) { c.setBrightness(v); }},
+        {"contrast", [](ColourAdjustController& c, float v) { c.setContrast(v); }},
+        {"exposure", [](ColourAdjustController& c, float v) { c.setExposure(v); }},
+        {"saturation", [](ColourAdjustController& c, float v) { c.setSaturation(v); }},
+        {"hue", [](ColourAdjustController& c, float v) { c.setHue(v); }},
+        {"source temperature", [](ColourAdjustController& c, float v) { c.setColourTemperatures(v, 6000.0f); }},
+        {"target temperature", [](ColourAdjustController& c, float v) { c.setColourTemperatures(4000.0f, v); }},
+        {"shift", [](ColourAdjustController& c, float v) { c.setColourTempAdjust(3, v); }},
+        {"shift in mode 0", [](ColourAdjustController& c, float v) { c.setColourTempAdjust(0, v); }},
+    };
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    for (const auto& setter : setters) {
+        for (const float value : values) {
+            SCOPED_TRACE(std::string(setter.name) + " " + std::to_string(value));
+            InspectableController controller;
+            controller.setBrightness(0.25f);
+            controller.setColourTempAdjust(3, 20.0f);
+            const Eigen::Matrix4f before = controller.getTransform();
+            const float source = controller.source();
+            const float target = controller.target();
+            const int builds = controller.builds;
+            RecordingListener listener;
+            controller.addListener(&listener);
+            try {
+                setter.set(controller, value);
+                ADD_FAILURE() << "no exception";
+            } catch (const Exception& error) {
+                EXPECT_EQ(error.getKind(), ET_INVALID_PARAMETERS);
+            }
+            EXPECT_EQ(controller.builds, builds);
+            EXPECT_TRUE(listener.events.empty());
+            EXPECT_EQ(controller.source(), source);
+            EXPECT_EQ(controller.target(), target);
+            // The values in force are unchanged: a later build gives the same
+            // transform.
+            controller.update();
+            EXPECT_EQ(controller.getTransform(), before);
+        }
+    }
+}
+
 TEST(ColourAdjustController, EverySetterUpdatesThenNotifiesOnce)
 {
     const struct

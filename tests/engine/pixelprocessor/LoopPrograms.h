@@ -148,8 +148,24 @@ public:
         return finish();
     }
 
+    /// A float uniform that no loop reads: the output becomes acc * it.
+    /// Call before `single` or `nest`.
+    std::shared_ptr<PPUniformParameter> scaleOutputBy(const char* name, float value)
+    {
+        gain = std::make_shared<PPUniformParameter>(1, name, PPDT_SCALAR, 1, PPET_FLOAT, p);
+        gain->setAll(&value);
+        program->addUniformParameter(gain);
+        return gain;
+    }
+
     std::shared_ptr<PixelProcessor> finish()
     {
+        if (gain) {
+            auto scaled = std::make_shared<PPAlgebraicOperation>(
+                PPOP_MULTIPLY, p, acc->createReadAccessor(),
+                std::make_shared<PPUniformScalarReadAccessor>(gain, p, nullptr));
+            program->addOperation(std::make_shared<PPAssignmentOperation>(p, acc->createWriteAccessor(), scaled));
+        }
         program->addOperation(std::make_shared<PPAssignmentOperation>(p, std::make_shared<PPOutputAccessor>(p, output),
                                                                       acc->createReadAccessor()));
         return program;
@@ -160,5 +176,6 @@ public:
     std::shared_ptr<PPDataTypeDescriptor> input;
     std::shared_ptr<PPDataTypeDescriptor> output;
     std::shared_ptr<PPVectorVariable> acc;
+    std::shared_ptr<PPUniformParameter> gain;
 };
 } // namespace LumaretTest

@@ -200,6 +200,41 @@ TEST_F(PixelProcessorReworkGLTest, ChangingABoundingUniformReachesTheReworkedSha
     }
 }
 
+TEST_F(PixelProcessorReworkGLTest, OtherUniformsReachTheProgramLinkedForANewBound)
+{
+    // Under the uniform-loop limit a new bound is written into the source,
+    // which is compiled and linked again: the uniform that bounds no loop
+    // must keep its value in the new program and reach it when it changes.
+    LoopProgramBuilder builder;
+    builder.uniform("bound", 2);
+    builder.scaleOutputBy("gain", 1.0f);
+    const auto program = builder.single({{0, "bound"}, PPOP_LESS, {7}, 1});
+    const auto picture = FloatPictures::makeVaried(5, 4);
+    const auto plain = makeOperator(program, false, false);
+    const auto reworked = makeOperator(program, true, false);
+    const int bound = 5;
+    const float gains[] = {0.5f, 2.0f};
+    auto setBoth = [&](unsigned index, const void* value) {
+        for (const auto& op : {plain, reworked}) {
+            op->getUniformParameter(index)->setAll(value);
+        }
+    };
+
+    setBoth(1u, &gains[0]);
+    const auto halved = render(*plain, *picture);
+    expectSamePixels(halved, render(*reworked, *picture));
+
+    setBoth(0u, &bound);  // the reworked operator links a new program
+    const auto newBound = render(*plain, *picture);
+    EXPECT_NE(newBound, halved);
+    expectSamePixels(newBound, render(*reworked, *picture));
+
+    setBoth(1u, &gains[1]);
+    const auto doubled = render(*plain, *picture);
+    EXPECT_NE(doubled, newBound);
+    expectSamePixels(doubled, render(*reworked, *picture));
+}
+
 TEST_F(PixelProcessorReworkGLTest, BoundTooLargeForTheTableFailsThatRenderOnly)
 {
     LoopProgramBuilder builder;

@@ -52,7 +52,8 @@ protected:
         preview->SetMinSize(wxSize(200, 200));
         sizer->Add(preview, 0);
         frame->Layout();
-        ASSERT_TRUE(GUITest::waitFor([&] { return preview->GetClientSize() == wxSize(200, 200); }))
+        // Drawn and read back at once, so the X server must have the size too.
+        ASSERT_TRUE(GUITest::waitForCanvasSize(preview, wxSize(200, 200)))
             << preview->GetClientSize().x << " x " << preview->GetClientSize().y;
     }
     void TearDown() override
@@ -137,7 +138,7 @@ TEST_F(PreviewFixture, SimpleImagePreview_DrawsAScaledCopyOfAnUploadedImage)
     // A resize drops the copy; the next repaint makes one of the new size.
     preview->SetMinSize(wxSize(100, 100));
     frame->Layout();
-    ASSERT_TRUE(GUITest::waitFor([&] { return preview->GetClientSize() == wxSize(100, 100); }));
+    ASSERT_TRUE(GUITest::waitForCanvasSize(preview, wxSize(100, 100)));
     EXPECT_DOUBLE_EQ(preview->getFit().scale, 0.25);
     drawnAt(50, 50);
     ASSERT_NE(preview->getDisplayImage(), nullptr);
@@ -159,7 +160,7 @@ TEST_F(PreviewFixture, SimpleImagePreview_DrawsATiledGPUImageDirectly)
 
     preview->SetMinSize(wxSize(100, 100));
     frame->Layout();
-    ASSERT_TRUE(GUITest::waitFor([&] { return preview->GetClientSize() == wxSize(100, 100); }));
+    ASSERT_TRUE(GUITest::waitForCanvasSize(preview, wxSize(100, 100)));
     EXPECT_EQ(preview->getDisplayImage(), tiled);
     EXPECT_DOUBLE_EQ(preview->getFit().scale, 0.25);
 }
