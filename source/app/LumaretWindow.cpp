@@ -14,6 +14,7 @@
 #include "GUI/project/PreviewGLContext.h"
 #include "GUI/undo/wx/EditToolBar.h"
 #include "GUI/undo/BaseUndoStack.h"
+#include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/LumaretStatusBar.h"
 #include "app/WxLumaretPrompt.h"
 #include "engine/colour/ColourAdjustController.h"
@@ -110,6 +111,13 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
 
 LumaretWindow::~LumaretWindow()
 {
+    // The wizard's pages use the panels, which go with this frame's children.
+    if (imageWizard)
+    {
+        imageWizard->drop();
+        delete imageWizard;
+        imageWizard = nullptr;
+    }
     dockManager.UnInit();
     if (displayPanel)
         displayPanel->getCanvas()->Unbind(wxEVT_PAINT, &LumaretWindow::onFirstCanvasPaint, this);
@@ -508,16 +516,35 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
     const bool dialogWasShown = dialog && dialog->IsShown();
     if (dialogWasShown)
         dialog->Hide();
+    if (imageWizard)
+        imageWizard->Hide();
     try
     {
         finishEdits();
-        if (!project->open(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk))
+        bool opened = false;
+        try
+        {
+            opened = project->open(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk);
+        }
+        catch (...)
+        {
+            // The old image may be gone already; its wizard has nothing left to do.
+            dropImageWizard();
+            throw;
+        }
+        if (!opened)
         {
             updateMenuState();
             if (dialogWasShown)
                 dialog->Show();
+            if (imageWizard)
+            {
+                resumeImageWizard();
+                imageWizard->Show();
+            }
             return false;
         }
+        dropImageWizard();
         if (!previewController)
             setUpProcessing();
 
@@ -534,6 +561,7 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         imageToolBar->deactivateCropTool();
         imageToolBar->deactivateRotateTool();
         updateMenuState();
+        startImageWizard();
         return true;
     }
     catch (const ProcessingEngine::GLException& e)
@@ -541,6 +569,38 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         reportStartFailure(exceptionMessage(e));
         return false;
     }
+}
+
+void LumaretWindow::dropImageWizard()
+{
+    if (!imageWizard)
+        return;
+    imageWizard->drop();
+    imageWizard->Destroy();
+    imageWizard = nullptr;
+}
+
+void LumaretWindow::resumeImageWizard()
+{
+    if (imageWizard)
+        imageWizard->resumeUndo();
+}
+
+void LumaretWindow::startImageWizard()
+{
+    imageWizard = new LumaretImageWizard(this);
+    imageWizard->Bind(wxEVT_WIZARD_FINISHED, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
+    imageWizard->Bind(wxEVT_WIZARD_CANCEL, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
+    // The colour-mapping panel is not part of this window yet.
+    imageWizard->runWizard(project, colourAdjustPanel, nullptr, displayPanel);
+}
+
+void LumaretWindow::onWizardEnded(wxWizardEvent& event)
+{
+    if (imageWizard)
+        imageWizard->Destroy();
+    imageWizard = nullptr;
+    event.Skip();
 }
 
 void LumaretWindow::updateMenuState()
@@ -698,6 +758,7 @@ void LumaretWindow::onClose(wxCloseEvent& event)
         finishEdits();
         if (!project->close(false))
         {
+            resumeImageWizard();
             event.Veto();
             return;
         }
@@ -730,6 +791,7 @@ void LumaretWindow::onSave(wxCommandEvent&)
     finishEdits();
     if (project->save(false))
         savedInSession = true;
+    resumeImageWizard();
     updateMenuState();
 }
 
@@ -738,6 +800,7 @@ void LumaretWindow::onSaveAs(wxCommandEvent&)
     finishEdits();
     if (project->save(true))
         savedInSession = true;
+    resumeImageWizard();
     updateMenuState();
 }
 
@@ -745,6 +808,8 @@ void LumaretWindow::onCloseImage(wxCommandEvent&)
 {
     finishEdits();
     project->close(false);
+    // Whatever the answer: a kept image gets no wizard back.
+    dropImageWizard();
 }
 
 void LumaretWindow::onExit(wxCommandEvent&)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class LumaretImageWizard;
 class LumaretPrompt;
 class LumaretStatusBar;
 class wxAuiManagerEvent;
@@ -21,6 +22,7 @@ class wxIdleEvent;
 class wxMenu;
 class wxMenuItem;
 class wxPaintEvent;
+class wxWizardEvent;
 
 namespace ProcessingEngine
 {
@@ -106,6 +108,9 @@ public:
     wxAuiToolBar* getFileToolBar() const { return fileToolBar; }
     wxWindow* getEditToolBar() const;
     LumaretStatusBar* getLumaretStatusBar() const { return statusBar; }
+    /// The image wizard of the open image, from a successful open until it
+    /// ends, another image is opened or the image is closed; null otherwise.
+    LumaretImageWizard* getImageWizard() const { return imageWizard; }
     wxMenu* getViewMenu() const { return viewMenu; }
 
     // ImageProjectListener
@@ -139,11 +144,18 @@ private:
     /// open undo sub-stack, before the image goes.
     void finishEdits();
     void reportStartFailure(const std::string& message);
+    /// Lets the image wizard go at once: its undo sub-stack is closed now,
+    /// the window destroyed in idle time.
+    void dropImageWizard();
+    /// After `finishEdits` for an operation that keeps the wizard running.
+    void resumeImageWizard();
+    void startImageWizard();
 
     void onFirstCanvasPaint(wxPaintEvent& event);
     void onClose(wxCloseEvent& event);
     void onIdle(wxIdleEvent& event);
     void onPaneClose(wxAuiManagerEvent& event);
+    void onWizardEnded(wxWizardEvent& event);
     void onOpen(wxCommandEvent& event);
     void onSave(wxCommandEvent& event);
     void onSaveAs(wxCommandEvent& event);
@@ -177,6 +189,7 @@ private:
     wxMenuItem* redoMenuItem = nullptr;
     GUI::ImageToolBar* imageToolBar = nullptr;
     LumaretStatusBar* statusBar = nullptr;
+    LumaretImageWizard* imageWizard = nullptr;
     /// View item id -> the pane window it shows and hides.
     std::map<int, wxWindow*> paneWindows;
 
