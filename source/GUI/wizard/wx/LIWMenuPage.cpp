@@ -93,8 +93,6 @@ LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous) : wxWizardPag
     std::size_t pictureIndex = 0;
     for (const Row& row : menuRows())
     {
-        const std::size_t first = pictureIndex;
-        pictureIndex += 3;
         if (row.problem == GUI::WizardProblemChoice::PROBLEM_TINT && !colourCorrectionPage)
             continue;
         auto* box = new wxCheckBox(this, wxID_ANY, wxGetTranslation(row.label));
@@ -113,7 +111,7 @@ LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous) : wxWizardPag
             auto* picture = new wxStaticBitmap(
                 this, wxID_ANY, GUI::loadWizardPicture(wxString("icons/64x48/") + example.file));
             picture->SetToolTip(wxGetTranslation(example.tooltip ? example.tooltip : row.tooltip));
-            pictures[first + i] = picture;
+            pictures.at(pictureIndex++) = picture;
             grid->Add(picture, 0, wxALIGN_CENTER_VERTICAL);
         }
     }

@@ -43,6 +43,7 @@ public:
     int regionGrabbed(double x, double y, double width, double height) override;
 
     bool isLayerInstalled() const { return layerInstalled; }
+    std::shared_ptr<GUI::LWPGrabGGUIELayer> getLayer() const { return layer; }
     wxButton* getCancelButton() const { return cancelButton; }
     wxStaticText* getMessage() const { return messageCtrl; }
 

@@ -405,6 +405,9 @@ void LuminanceWizardPage::regionGrabbed(double x, double y, double width, double
     if (!image)
         return;
     const GrabRectangle rect = GrabRectangle::fromSelection(x, y, width, height);
+    // The result belongs to the level this region was grabbed for, even when
+    // the other Grab is pressed while it is measured.
+    measureForWhite = grabForWhite;
     probeTask->startTask(probe, image, rect.x, rect.y, rect.width, rect.height, 0, nullptr);
 }
 
@@ -422,7 +425,7 @@ void LuminanceWizardPage::slowTaskFinished(ProcessingEngine::SlowTask*)
         // A probe of a float image can hold infinities or NaNs; they are no level.
         if (std::isfinite(luminance))
         {
-            if (grabForWhite)
+            if (measureForWhite)
                 setWhiteLevel(luminance, true);
             else
                 setBlackLevel(luminance, true);

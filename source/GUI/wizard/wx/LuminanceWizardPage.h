@@ -40,7 +40,7 @@ class ImageProject;
 /// A grab opens an `LWPGrabDialog` and measures the grabbed rectangle of
 /// the source image with one probe task of the program-wide slow-task
 /// scheduler, reused for every grab; the measured luminance becomes the
-/// level of the Grab pressed last. A child of the wizard; the context's
+/// level the region was grabbed for. A child of the wizard; the context's
 /// panels belong to the main window and outlive it. GUI thread only.
 class LuminanceWizardPage : public wxWizardPageSimple,
                             public ProcessingEngine::SlowTaskListener,
@@ -121,7 +121,9 @@ private:
     std::shared_ptr<ProcessingEngine::ImageProbeSTask> probeTask;
     std::shared_ptr<ProcessingEngine::BasicImageProbe> probe;
     LWPGrabDialog* grabDialog = nullptr;
+    /// The level of the Grab pressed last, and of the running measurement.
     bool grabForWhite = false;
+    bool measureForWhite = false;
 
     wxString titleText;
     wxString promptText;
