@@ -17,8 +17,7 @@ LIWFinalPage::LIWFinalPage(wxWizard* parent) : wxWizardPageSimple(parent)
     sizer->Add(textCtrl, 1, wxEXPAND | wxALL, 5);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* unsure = new wxStaticText(this, wxID_ANY, _("Unsure what to do next? Click here:"));
-    unsure->SetFont(font);
+    auto* unsure = GUI::makeLabel(this, _("Unsure what to do next? Click here:"), font);
     row->Add(unsure, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     helpButton = GUI::makeWizardHelpButton(this, _("Get help/suggestions on what to do next"),
                                            "WizardExtraHelp.html");

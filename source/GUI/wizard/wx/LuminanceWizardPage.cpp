@@ -157,8 +157,7 @@ LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
     for (int r = 0; r < 2; ++r)
     {
         const bool white = r == 1;
-        auto* label = new wxStaticText(this, wxID_ANY, wxGetTranslation(rows[r].label));
-        label->SetFont(font);
+        auto* label = makeLabel(this, wxGetTranslation(rows[r].label), font);
         grid->Add(label, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
         auto* slider = new wxSlider(this, wxID_ANY, rows[r].start, 0, 1000);
         slider->SetToolTip(wxGetTranslation(rows[r].sliderTip));
@@ -167,8 +166,10 @@ LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
                                               white ? 1.0 : 0.0, 0.002);
         spin->SetDigits(3);
         spin->SetToolTip(wxGetTranslation(rows[r].spinTip));
-        spin->SetMinSize(wxSize(spinWidth, -1));
-        spin->SetSize(wxSize(spinWidth, -1));
+        // Never narrower than the field needs for its own text and arrows.
+        const int width = std::max(spinWidth, spin->GetBestSize().GetWidth());
+        spin->SetMinSize(wxSize(width, -1));
+        spin->SetSize(wxSize(width, -1));
         grid->Add(spin, 0, wxALIGN_CENTER_VERTICAL);
         auto* grab = new wxButton(this, wxID_ANY, _("Grab"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
         grab->SetToolTip(wxGetTranslation(rows[r].grabTip));

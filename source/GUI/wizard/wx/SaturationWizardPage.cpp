@@ -69,15 +69,16 @@ SaturationWizardPage::SaturationWizardPage(wxWizard* parent)
     for (int i = 0; i < 3; ++i)
     {
         const Value value = static_cast<Value>(i);
-        auto* label = new wxStaticText(this, wxID_ANY, wxGetTranslation(rows[i].label));
-        label->SetFont(font);
+        auto* label = makeLabel(this, wxGetTranslation(rows[i].label), font);
         auto* slider = new wxSlider(this, wxID_ANY, rows[i].sliderStart, rows[i].sliderMin, rows[i].sliderMax);
         slider->SetToolTip(wxGetTranslation(rows[i].tooltip));
         auto* spin = new CustomSpinCtrlDouble(this, wxString(), wxSP_ARROW_KEYS, "spinCtrl", rows[i].spinMin,
                                               rows[i].spinMax, rows[i].spinStart, 0.002);
         spin->SetDigits(3);
-        spin->SetMinSize(wxSize(spinWidth, -1));
-        spin->SetSize(wxSize(spinWidth, -1));
+        // Never narrower than the field needs for its own text and arrows.
+        const int width = std::max(spinWidth, spin->GetBestSize().GetWidth());
+        spin->SetMinSize(wxSize(width, -1));
+        spin->SetSize(wxSize(width, -1));
         auto* column = new wxBoxSizer(wxVERTICAL);
         column->Add(label, 0, wxALL, 5);
         auto* row = new wxBoxSizer(wxHORIZONTAL);

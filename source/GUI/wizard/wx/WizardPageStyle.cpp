@@ -9,6 +9,8 @@
 #include <wx/log.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 namespace GUI
 {
 
@@ -29,7 +31,26 @@ wxStaticText* makeWizardText(wxWindow* parent, const wxString& text, const wxFon
     auto* control = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxSize(200, 10), wxST_NO_AUTORESIZE);
     control->SetFont(font);
     control->Wrap(200);
+    // The sizers take the wrapped text's height, not the 10 pixels it was
+    // created with.
+    control->SetMinSize(wxDefaultSize);
+    control->InvalidateBestSize();
     return control;
+}
+
+wxStaticText* makeLabel(wxWindow* parent, const wxString& text, const wxFont& font)
+{
+    // The font first: the label's size is measured as the text is set.
+    auto* label = new wxStaticText(parent, wxID_ANY, wxString());
+    label->SetFont(font);
+    label->SetLabel(text);
+    // GTK measures a label's best size with its previous font until it has
+    // been drawn once; the text's own extent in the new font is right at once.
+    const wxSize extent = label->GetTextExtent(text);
+    const wxSize best = label->GetBestSize();
+    label->SetMinSize(wxSize(std::max(best.GetWidth(), extent.GetWidth() + 2),
+                             std::max(best.GetHeight(), extent.GetHeight())));
+    return label;
 }
 
 bool rewrapWizardText(wxStaticText* control, const wxString& text, int width)

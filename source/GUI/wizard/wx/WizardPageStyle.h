@@ -23,6 +23,9 @@ wxFont wizardFont(wxWindow* window, int steps = 1, bool bold = false);
 /// wrapped at 200 pixels; callers re-wrap it when it is resized.
 wxStaticText* makeWizardText(wxWindow* parent, const wxString& text, const wxFont& font);
 
+/// A one-line label in `font`, sized for it.
+wxStaticText* makeLabel(wxWindow* parent, const wxString& text, const wxFont& font);
+
 /// Sets `text` again on `control` and wraps it at `width` pixels (nothing
 /// is wrapped at a width under 1). True when the control's best size changed.
 bool rewrapWizardText(wxStaticText* control, const wxString& text, int width);

@@ -7,6 +7,7 @@
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
+#include "GUI/common/wx/WebHelpers.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/gestures/GECoordinateConverter.h"
 #include "GUI/gestures/GestureGUIEngine.h"
@@ -27,12 +28,14 @@
 #include "engine/operators/ImageProbeSTask.h"
 #include "support/GUITestHarness.h"
 
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
+#include <wx/statbmp.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -238,6 +241,51 @@ TEST_F(WizardFixture, StartsWithItsOwnSubStackAndTheWelcomePage)
     type(panel()->getSpinCtrl(GUI::BCA_HUE), 10.0);
     EXPECT_EQ(runStack().getUndoCount(), 1u);
     EXPECT_FALSE(globalUndoStack.canUndo());
+}
+
+TEST_F(WizardFixture, ShowsItsPicturesAndItsHelpButtonsOpenTheirPages)
+{
+    std::vector<wxString> opened;
+    GUI::setBrowserOpener([&](const wxString& url) {
+        opened.push_back(url);
+        return true;
+    });
+    // The help buttons of the exposure, saturation and final pages, in the
+    // order the chain shows them.
+    press(wxID_FORWARD);
+    int pictures = 0;
+    for (wxWindow* child : menu()->GetChildren())
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(child))
+        {
+            EXPECT_EQ(picture->GetBitmap().GetSize(), wxSize(64, 48));
+            ++pictures;
+        }
+    EXPECT_EQ(pictures, 6);  // the tinted row's three are not offered
+    EXPECT_TRUE(wizard()->GetBitmap().IsOk());
+    for (int page = 0; page < 3; ++page)
+    {
+        press(wxID_FORWARD);
+        wxWizardPage* current = wizard()->GetCurrentPage();
+        EXPECT_TRUE(current->GetBitmap().IsOk() || current == menu()->getFinalPage());
+        for (wxWindow* child : current->GetChildren())
+            if (auto* help = dynamic_cast<wxBitmapButton*>(child))
+            {
+                wxCommandEvent click(wxEVT_BUTTON, help->GetId());
+                click.SetEventObject(help);
+                help->GetEventHandler()->ProcessEvent(click);
+            }
+        GUITest::saveScreenshot(GUITest::screenshot(wizard()), wxString::Format("lumaret-wizard-page-%d", page));
+    }
+    GUI::setBrowserOpener(nullptr);
+    ASSERT_EQ(opened.size(), 3u);
+    const char* const pages[] = {"documentation/LuminanceWizard.html", "documentation/SaturationWizard.html",
+                                 "documentation/WizardExtraHelp.html"};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(pages[i]);
+        EXPECT_TRUE(opened[i].EndsWith(pages[i]));
+        EXPECT_TRUE(wxFileName::FileExists(wxString::FromUTF8(pages[i])));
+    }
 }
 
 TEST_F(WizardFixture, ChainsThePagesTheTicksCallFor)
