@@ -7,6 +7,7 @@
 #include "GUI/wizard/WizardUndoSession.h"
 #include "GUI/wizard/wx/LIWMenuPage.h"
 #include "GUI/wizard/wx/LIWWelcomePage.h"
+#include "GUI/wizard/wx/LuminanceWizardPage.h"
 #include "GUI/wizard/wx/WizardPageStyle.h"
 
 #include <wx/frame.h>
@@ -64,6 +65,9 @@ void LumaretImageWizard::endPendingEdits()
 
 void LumaretImageWizard::drop()
 {
+    // A grab going on must not reach the next image's display.
+    if (menuPage && menuPage->getLuminancePage())
+        menuPage->getLuminancePage()->closeGrabDialog();
     if (undoSession)
         undoSession->drop();
 }

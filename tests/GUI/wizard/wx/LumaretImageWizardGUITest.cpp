@@ -558,6 +558,23 @@ TEST_F(WizardFixture, AGrabMeasuresTheRegionForTheLevelItWasStartedFor)
     EXPECT_FALSE(engine->hasLayer(whiteLayer));
 }
 
+TEST_F(WizardFixture, AnOpenDuringAGrabTakesTheGrabOffTheDisplay)
+{
+    exposurePage()->startGrab(false);
+    LWPGrabDialog* grab = exposurePage()->getGrabDialog();
+    ASSERT_NE(grab, nullptr);
+    const std::shared_ptr<GUI::GestureGUIEngineLayer> layer = grab->getLayer();
+    auto engine = window->getDisplayPanel()->getGestureGUIEngine();
+    ASSERT_TRUE(engine->hasLayer(layer));
+
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
+    EXPECT_FALSE(engine->hasLayer(layer));
+    GUITest::pumpFor(200);  // the old wizard goes in idle time
+    ASSERT_NE(wizard(), nullptr);
+    EXPECT_TRUE(wizard()->getUndoSession()->isOpen());
+}
+
 TEST_F(WizardFixture, TheSaturationPageShowsAndSendsTheValues)
 {
     GUI::SaturationWizardPage* page = saturationPage();
