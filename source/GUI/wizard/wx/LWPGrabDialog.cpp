@@ -32,9 +32,9 @@ LWPGrabDialog::LWPGrabDialog(GUI::LuminanceWizardPage* page, GUI::ImageDisplayPa
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(panel, 1, wxEXPAND);
     SetSizer(frameSizer);
-    const int width = page->GetClientSize().GetWidth() * 2 / 3;
+    width = page->GetClientSize().GetWidth() * 2 / 3;
     messageCtrl->SetMinSize(wxSize(width - 10, -1));
-    SetClientSize(wxSize(width, -1));
+    SetSize(wxSize(width, -1));
 
     cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         endGrab();
@@ -70,6 +70,7 @@ void LWPGrabDialog::startGrab(const wxString& message)
     messageCtrl->Wrap(width);
     messageCtrl->InvalidateBestSize();
     Fit();
+    SetSize(wxSize(width, GetSize().GetHeight()));
     if (page)
         page->Disable();
     if (topWindow)

@@ -58,6 +58,8 @@ private:
     GUI::LuminanceWizardPage* page;
     wxWindow* topWindow = nullptr;
     wxPoint offset;
+    /// Two thirds of the page's client width.
+    int width = 0;
     GUI::ImageDisplayPanel* displayPanel;
     std::shared_ptr<GUI::LWPGrabGGUIELayer> layer;
     bool layerInstalled = false;

@@ -36,6 +36,7 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -556,6 +557,32 @@ TEST_F(WizardFixture, AGrabMeasuresTheRegionForTheLevelItWasStartedFor)
     EXPECT_EQ(page->getBlackLevel(), black);
     EXPECT_DOUBLE_EQ(page->getWhiteLevel(), 1.0);
     EXPECT_FALSE(engine->hasLayer(whiteLayer));
+}
+
+TEST_F(WizardFixture, TheGrabWindowFollowsTheWizardAndHidesWithIt)
+{
+    press(wxID_FORWARD);
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), exposurePage());
+    GUITest::pumpFor(400);  // the slide to the corner
+    wizard()->Move(200, 150);
+    GUITest::pumpFor(100);
+    exposurePage()->startGrab(true);
+    LWPGrabDialog* grab = exposurePage()->getGrabDialog();
+    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(GUITest::waitFor([&] { return grab->IsShownOnScreen(); }));
+    // Two thirds of the page; GTK without a window manager (Xvfb) guesses
+    // the frame's decorations and takes a few pixels off.
+    EXPECT_NEAR(grab->GetSize().GetWidth(), exposurePage()->GetClientSize().GetWidth() * 2 / 3, 20);
+    EXPECT_TRUE(grab->getMessage()->GetLabel().StartsWith("Click or drag a box over the brightest region"));
+    const wxPoint offset = grab->GetPosition() - wizard()->GetPosition();
+
+    wizard()->Move(260, 190);
+    ASSERT_TRUE(GUITest::waitFor([&] { return grab->GetPosition() - wizard()->GetPosition() == offset; }));
+    EXPECT_EQ(grab->GetPosition(), wxPoint(260, 190) + offset);
+
+    wizard()->Hide();
+    ASSERT_TRUE(GUITest::waitFor([&] { return !grab->IsShown(); }));
 }
 
 TEST_F(WizardFixture, AnOpenDuringAGrabTakesTheGrabOffTheDisplay)
