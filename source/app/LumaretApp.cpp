@@ -1,12 +1,15 @@
 #include "app/LumaretApp.h"
 
 #include "GUI/display/wx/ImageDisplayPanel.h"
+#include "app/GUILayoutFiles.h"
 #include "app/LumaretWindow.h"
 #include "foundation/Exception.h"
+#include "networking/NetworkingText.h"
 
 #include <wx/cmdline.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgout.h>
@@ -28,6 +31,12 @@ void logAssertion(const wxString& file, int line, const wxString& function, cons
 {
     wxMessageOutputStderr().Printf("Lumaret: assertion %s failed in %s (%s:%d): %s\n", condition, function, file,
                                    line, message);
+}
+
+/// The translation lookup of the toolkit-free online code.
+std::string translate(const char* text)
+{
+    return wxGetTranslation(text).utf8_string();
 }
 
 } // namespace
@@ -59,11 +68,22 @@ bool LumaretApp::OnInit()
         SetVendorDisplayName("Orvanta");
         SetAppName("Lumaret");
         SetAppDisplayName("Lumaret");
-        // Settings and layouts live under $XDG_CONFIG_HOME/Lumaret.
+        // Settings and layouts live under $XDG_CONFIG_HOME/Lumaret (the
+        // toolkit's own choice for a file config would be ~/.Orvanta/Lumaret).
         wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
         wxStandardPaths::Get().UseAppInfo(wxStandardPaths::AppInfo_VendorName | wxStandardPaths::AppInfo_AppName);
-        wxConfigBase::Set(new wxFileConfig("Lumaret", "Orvanta", wxEmptyString, wxEmptyString,
-                                           wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR));
+        const wxString settingsFolder = wxFileName(GUILayoutFiles::getUserDefaultFile()).GetPath();
+        if (!wxFileName::DirExists(settingsFolder))
+            wxFileName::Mkdir(settingsFolder, 0700, wxPATH_MKDIR_FULL);
+        const wxString settingsFile = settingsFolder + wxFILE_SEP_PATH + "Lumaret.conf";
+        // The settings hold the upload key: the file is readable by its
+        // user only, also when it was written with a wider mode before.
+        auto* config = new wxFileConfig("Lumaret", "Orvanta", settingsFile, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        config->SetUmask(0077);
+        if (wxFileName::FileExists(settingsFile))
+            wxFileName(settingsFile).SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE);
+        wxConfigBase::Set(config);
+        Networking::setTranslateFunction(translate);
 
         wxImage::AddHandler(new wxXPMHandler);
         wxImage::AddHandler(new wxPNGHandler);

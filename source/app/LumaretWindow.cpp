@@ -9,6 +9,15 @@
 #include "GUI/geometry/wx/ImageToolBar.h"
 #include "GUI/geometry/wx/ScaleCropRotateDialog.h"
 #include "GUI/gestures/GestureGUIEngine.h"
+#include "GUI/online/OnlineSettings.h"
+#include "GUI/online/PublishScaleRecommendation.h"
+#include "GUI/online/wx/PIOEmailHandler.h"
+#include "GUI/online/wx/PIOZazzleHandler.h"
+#include "GUI/online/wx/PublishImageOnline.h"
+#include "GUI/online/wx/PublishImageOnlineHandler.h"
+#include "GUI/online/wx/PublishImageOnlineMenu.h"
+#include "GUI/online/wx/WxConfigSettingsStore.h"
+#include "GUI/online/wx/WxPublishPrompt.h"
 #include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/PreviewGLContext.h"
@@ -23,6 +32,7 @@
 #include "foundation/Exception.h"
 #include "foundation/GLException.h"
 #include "foundation/Image.h"
+#include "foundation/ImageCPU.h"
 #include "foundation/MipMappedImage.h"
 
 #include <wx/accel.h>
@@ -80,10 +90,21 @@ private:
     GUI::ImageDisplayPanel* panel;
 };
 
-LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::shared_ptr<LumaretPrompt> thePrompt)
+LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::shared_ptr<LumaretPrompt> thePrompt,
+                             std::shared_ptr<GUI::PublishPrompt> thePublishPrompt,
+                             std::shared_ptr<GUI::OnlineSettings> theOnlineSettings)
     : dockManager(nullptr, wxAUI_MGR_DEFAULT), layoutFiles(&dockManager), prompt(std::move(thePrompt)),
+      publishPrompt(std::move(thePublishPrompt)), onlineSettings(std::move(theOnlineSettings)),
       glContext(std::make_shared<DisplayGLContext>())
 {
+    auto wxPublishPrompt = std::dynamic_pointer_cast<GUI::WxPublishPrompt>(publishPrompt);
+    if (!publishPrompt)
+    {
+        wxPublishPrompt = std::make_shared<GUI::WxPublishPrompt>(nullptr);
+        publishPrompt = wxPublishPrompt;
+    }
+    if (!onlineSettings)
+        onlineSettings = std::make_shared<GUI::OnlineSettings>(std::make_shared<GUI::WxConfigSettingsStore>());
     auto wxPrompt = std::dynamic_pointer_cast<WxLumaretPrompt>(prompt);
     if (!prompt)
     {
@@ -98,6 +119,8 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
         return;
     if (wxPrompt)
         wxPrompt->setParent(this);
+    if (wxPublishPrompt)
+        wxPublishPrompt->setParent(this);
     Maximize(true);
 
     wxAcceleratorEntry accelerators[2];
@@ -164,6 +187,11 @@ void LumaretWindow::buildGUI()
         if (!icons.IsEmpty())
             SetIcons(icons);
         dockManager.SetManagedWindow(this);
+
+        shareOnline = std::make_shared<GUI::PublishImageOnline>();
+        GUI::registerEmailPublishHandler(shareOnline, publishPrompt, onlineSettings);
+        publishOnline = std::make_shared<GUI::PublishImageOnline>();
+        GUI::registerZazzlePublishHandler(this, publishOnline, onlineSettings);
 
         Bind(wxEVT_CLOSE_WINDOW, &LumaretWindow::onClose, this);
         Bind(wxEVT_IDLE, &LumaretWindow::onIdle, this);
@@ -240,6 +268,10 @@ void LumaretWindow::buildMenus()
     fileMenu->Append(wxID_CLOSE, tr("&Close"), tr("Close the current image."));
     // The publishing submenus go between these two separators.
     fileMenu->AppendSeparator();
+    shareMenuItem = addPublishSubmenu(shareOnline, "Share Onl&ine", "Upload images to social media",
+                                      fileMenu->GetMenuItemCount());
+    publishMenuItem = addPublishSubmenu(publishOnline, "Publish/&Make Online",
+                                        "Create cards, gifts/merchandise with your photo", fileMenu->GetMenuItemCount());
     fileMenu->AppendSeparator();
     fileMenu->Append(wxID_EXIT, tr("E&xit"), tr("Exit this program"));
     menuBar->Append(fileMenu, tr("&File"));
@@ -338,8 +370,59 @@ void LumaretWindow::buildFileToolBar()
     }
     // The publishing tools go between these two separators.
     fileToolBar->AddSeparator();
+    for (auto [item, tool] : {std::make_pair(shareMenuItem, &shareTool), std::make_pair(publishMenuItem, &publishTool)})
+        if (item)
+            *tool = static_cast<GUI::PublishImageOnlineMenu*>(item->GetSubMenu())->addToolBarTool(fileToolBar);
     fileToolBar->AddSeparator();
     fileToolBar->Realize();
+}
+
+wxMenuItem* LumaretWindow::addPublishSubmenu(const std::shared_ptr<GUI::PublishImageOnline>& list, const char* label,
+                                             const char* help, size_t position)
+{
+    if (!list || list->getHandlers().empty())
+        return nullptr;
+    auto* menu = new GUI::PublishImageOnlineMenu(list);
+    menu->listener = this;
+    return fileMenu->Insert(position, wxWindow::NewControlId(), tr(label), menu, tr(help));
+}
+
+void LumaretWindow::publishImageRequested(std::shared_ptr<GUI::PublishImageOnline>,
+                                          std::shared_ptr<GUI::PublishImageOnlineHandler> handler)
+{
+    if (!handler || !project || !project->isImageOpen())
+        return;
+    std::string name = project->getFileName();
+    if (name.empty())
+        name = "image.jpg";
+    std::shared_ptr<ProcessingEngine::Image> rendered;
+    const double scale = project->getScale();
+    if (scale == 1.0)
+        rendered = project->renderFullImage();
+    else
+    {
+        const int answer = GUI::askPublishScaleRecommendation(*publishPrompt, scale);
+        if (answer == GUI::PublishPrompt::BUTTON_YES)
+            rendered = project->renderFullImageAtScale(1.0);
+        else if (answer == GUI::PublishPrompt::BUTTON_NO)
+            rendered = project->renderFullImage();
+        else
+            return;
+    }
+    // Handlers may encode the picture later (the print window does on its
+    // Upload button), when the display's context need not be current any
+    // more: they get it in main memory.
+    glContext->makeCurrent();
+    auto picture = std::dynamic_pointer_cast<ProcessingEngine::ImageCPU>(rendered);
+    if (!picture)
+    {
+        picture = std::make_shared<ProcessingEngine::ImageCPU>(rendered->getWidth(), rendered->getHeight(),
+                                                               rendered->getPixelFormat(),
+                                                               rendered->getPixelElementType(),
+                                                               rendered->getColourSpace());
+        picture->copy(*rendered);
+    }
+    handler->publishImage(picture, name, this);
 }
 
 void LumaretWindow::addPanes()
@@ -614,6 +697,12 @@ void LumaretWindow::updateMenuState()
     }
     fileMenu->Enable(wxID_SAVE, canSave);
     fileToolBar->EnableTool(wxID_SAVE, canSave);
+    for (wxMenuItem* item : {shareMenuItem, publishMenuItem})
+        if (item)
+            item->Enable(open);
+    for (wxAuiToolBarItem* tool : {shareTool, publishTool})
+        if (tool)
+            fileToolBar->EnableTool(tool->GetId(), open);
     fileToolBar->Refresh();
     updateUndoRedoLabels();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GUI/online/wx/PublishImageOnlineListener.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "GUI/undo/UndoStackListener.h"
 #include "app/GUILayoutFiles.h"
@@ -16,6 +17,7 @@ class LumaretPrompt;
 class LumaretStatusBar;
 class wxAuiManagerEvent;
 class wxAuiToolBar;
+class wxAuiToolBarItem;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxIdleEvent;
@@ -38,6 +40,9 @@ class ImageDisplayPanel;
 class ImagePreviewController;
 class ImageProject;
 class ImageToolBar;
+class OnlineSettings;
+class PublishImageOnline;
+class PublishPrompt;
 class ZoomToolBar;
 } // namespace GUI
 
@@ -57,15 +62,27 @@ class ZoomToolBar;
 /// construction. Commands that fail by throwing leave their handler for the
 /// application's main-loop handler.
 ///
+/// Publishing: the File menu's share submenu (e-mail) and publish submenu
+/// (the print service), each with its File toolbar tool, enabled while an
+/// image is open; a pick renders the image and hands it to the handler
+/// (`publishImageRequested`). Their questions go through the publish prompt
+/// and their settings through the online settings given at construction.
+///
 /// Window pointers are non-owning (the toolkit destroys the children). GUI
 /// thread only.
-class LumaretWindow : public wxFrame, public GUI::ImageProjectListener, public GUI::UndoStackListener
+class LumaretWindow : public wxFrame,
+                      public GUI::ImageProjectListener,
+                      public GUI::UndoStackListener,
+                      public GUI::PublishImageOnlineListener
 {
 public:
     /// Builds the whole frame, hidden. A null prompt means the toolkit's
-    /// dialogs over this frame. Throws `Exception` when the display panel
-    /// offers no keyboard source.
-    LumaretWindow(const wxString& title, const wxSize& size, std::shared_ptr<LumaretPrompt> prompt = nullptr);
+    /// dialogs over this frame; null settings mean the toolkit's
+    /// configuration store. Throws `Exception` when the display panel offers
+    /// no keyboard source.
+    LumaretWindow(const wxString& title, const wxSize& size, std::shared_ptr<LumaretPrompt> prompt = nullptr,
+                  std::shared_ptr<GUI::PublishPrompt> publishPrompt = nullptr,
+                  std::shared_ptr<GUI::OnlineSettings> onlineSettings = nullptr);
     ~LumaretWindow() override;
 
     /// Opens an image through the project (asking about unsaved changes, and
@@ -112,6 +129,20 @@ public:
     /// ends, another image is opened or the image is closed; null otherwise.
     LumaretImageWizard* getImageWizard() const { return imageWizard; }
     wxMenu* getViewMenu() const { return viewMenu; }
+    wxMenu* getFileMenu() const { return fileMenu; }
+    const std::shared_ptr<GUI::PublishImageOnline>& getShareOnline() const { return shareOnline; }
+    const std::shared_ptr<GUI::PublishImageOnline>& getPublishOnline() const { return publishOnline; }
+    wxMenuItem* getShareMenuItem() const { return shareMenuItem; }
+    wxMenuItem* getPublishMenuItem() const { return publishMenuItem; }
+    wxAuiToolBarItem* getShareTool() const { return shareTool; }
+    wxAuiToolBarItem* getPublishTool() const { return publishTool; }
+
+    /// Renders the open image (asking first, through the publish prompt,
+    /// whether to publish at 100 % when the project is scaled) and hands it
+    /// to `handler` with the image's name and this frame. The wizard, when
+    /// one is open, is hidden meanwhile.
+    void publishImageRequested(std::shared_ptr<GUI::PublishImageOnline> list,
+                               std::shared_ptr<GUI::PublishImageOnlineHandler> handler) override;
 
     // ImageProjectListener
     void imageOpened(GUI::ImageProject* project) override;
@@ -139,6 +170,10 @@ private:
     void buildGUI();
     void buildMenus();
     void buildFileToolBar();
+    /// Appends the submenu of `list` (when it holds a handler) to the File
+    /// menu before the separator that closes the publishing section.
+    wxMenuItem* addPublishSubmenu(const std::shared_ptr<GUI::PublishImageOnline>& list, const char* label,
+                                  const char* help, size_t position);
     void addPanes();
     /// Records the colour-adjust panel's edit in progress and closes any
     /// open undo sub-stack, before the image goes.
@@ -173,6 +208,8 @@ private:
     wxAuiManager dockManager;
     GUILayoutFiles layoutFiles;
     std::shared_ptr<LumaretPrompt> prompt;
+    std::shared_ptr<GUI::PublishPrompt> publishPrompt;
+    std::shared_ptr<GUI::OnlineSettings> onlineSettings;
     std::shared_ptr<DisplayGLContext> glContext;
     std::unique_ptr<DisplayRepaint> displayRepaint;
 
@@ -194,6 +231,12 @@ private:
     std::map<int, wxWindow*> paneWindows;
 
     std::shared_ptr<GUI::ImageProject> project;
+    std::shared_ptr<GUI::PublishImageOnline> shareOnline;
+    std::shared_ptr<GUI::PublishImageOnline> publishOnline;
+    wxMenuItem* shareMenuItem = nullptr;
+    wxMenuItem* publishMenuItem = nullptr;
+    wxAuiToolBarItem* shareTool = nullptr;
+    wxAuiToolBarItem* publishTool = nullptr;
     std::shared_ptr<ProcessingEngine::ColourAdjustController> colourAdjustController;
     std::shared_ptr<GUI::ImagePreviewController> previewController;
     std::shared_ptr<GUI::GEKeyboard> keyboardHandler;

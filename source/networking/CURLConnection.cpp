@@ -8,14 +8,6 @@ namespace Networking {
 
 namespace {
 
-// Without limits a server that accepts the connection and then goes quiet
-// would keep a transfer (and the window waiting on it) forever. These end a
-// stalled transfer with CURLE_OPERATION_TIMEDOUT (28); a slow but moving one
-// may take as long as it needs. Owners may set other limits on the handle.
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kLowSpeedLimitBytesPerSecond = 1;
-constexpr long kLowSpeedTimeSeconds = 60;
-
 std::mutex globalInitMutex;
 bool globalInitDone = false;
 
@@ -64,15 +56,14 @@ CURLConnection::CURLConnection()
         handle = nullptr;
         throw Exception("Could not set up network connection", curl_easy_strerror(code));
     }
-    // Limits only: no failure of these can leave the handle unusable.
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimitBytesPerSecond);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeSeconds);
+    setTransferLimits(TransferLimits());
     // Worker threads must not be interrupted by libcurl's time-out signals.
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 
     try {
+        std::lock_guard<std::mutex> lock(mutex);
         worker = std::thread(&CURLConnection::threadMain, this);
+        workerId = worker.get_id();
     } catch (...) {
         curl_easy_cleanup(handle);
         handle = nullptr;
@@ -108,13 +99,25 @@ void CURLConnection::stopWorker()
     }
 }
 
+bool CURLConnection::isChainingLocked() const
+{
+    return finishing && std::this_thread::get_id() == workerId;
+}
+
 bool CURLConnection::start()
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (busy || quitting) {
+        const bool chaining = isChainingLocked();
+        if ((busy && !chaining) || quitting) {
             return false;
         }
+        // A cancel accepted while the previous transfer of a chain ended
+        // must not be overwritten by the chain's next transfer.
+        if (chaining && (command == kCancel || command == kQuit)) {
+            return false;
+        }
+        finishing = false;
         command = kPerform;
         busy = true;
         downloadTotal = downloadDone = uploadTotal = uploadDone = 0;
@@ -189,6 +192,32 @@ void CURLConnection::clearHeaders()
     headerList = nullptr;
 }
 
+bool CURLConnection::mayPrepareTransfer() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return !busy || isChainingLocked();
+}
+
+bool CURLConnection::isCancelPending() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return command == kCancel || command == kQuit;
+}
+
+bool CURLConnection::setTransferLimits(const TransferLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (busy) {
+        return false;
+    }
+    // Limits only: no failure of these can leave the handle unusable.
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    return true;
+}
+
 void CURLConnection::setResult(int newResult, long newStatus)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -249,6 +278,16 @@ bool CURLConnection::notifyProgress(std::int64_t dlTotal, std::int64_t dlDone, s
 
 void CURLConnection::onFinished(int finishedResult)
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        finishing = false;
+        busy = false;
+        // A cancel that came after the transfer's last progress report has
+        // nothing left to stop; it must not hit the owner's next transfer.
+        if (command == kCancel) {
+            command = kNone;
+        }
+    }
     notifyListeners([&](CURLConnectionListener& listener) { listener.connectionFinished(this, finishedResult); });
 }
 
@@ -283,6 +322,17 @@ int CURLConnection::progressCallback(void* connection, std::int64_t dlTotal, std
     return static_cast<CURLConnection*>(connection)->onProgress(dlTotal, dlDone, ulTotal, ulDone);
 }
 
+void CURLConnection::settleAfterFinished()
+{
+    // An override that neither chained nor reported still leaves the
+    // connection usable.
+    std::lock_guard<std::mutex> lock(mutex);
+    if (finishing) {
+        finishing = false;
+        busy = false;
+    }
+}
+
 void CURLConnection::threadMain()
 {
     for (;;) {
@@ -299,8 +349,6 @@ void CURLConnection::threadMain()
             int finishedResult = code;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                httpStatus = 0;
-                busy = false;
                 curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
                 httpStatus = status;
                 // Without this an error page (404, 500) would count as a
@@ -311,8 +359,12 @@ void CURLConnection::threadMain()
                 }
                 result = finishedResult;
                 curl_easy_setopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+                // Still busy: a cancel stays possible until the end is
+                // reported (or a chained transfer takes over).
+                finishing = true;
             }
             onFinished(finishedResult);
+            settleAfterFinished();
         } else if (taken == kCancel || taken == kQuit) {
             // A cancel or quit that replaced a perform before the worker took
             // it up: no transfer ran, but the start was accepted and its owner
@@ -321,14 +373,20 @@ void CURLConnection::threadMain()
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (busy) {
-                    busy = false;
                     result = CURLE_ABORTED_BY_CALLBACK;
                     httpStatus = 0;
+                    finishing = true;
                     replacedPerform = true;
+                    // A quit stays visible to the end handling, so a chain
+                    // does not go on.
+                    if (taken == kQuit) {
+                        command = kQuit;
+                    }
                 }
             }
             if (replacedPerform) {
                 onFinished(CURLE_ABORTED_BY_CALLBACK);
+                settleAfterFinished();
             }
             if (taken == kQuit) {
                 return;

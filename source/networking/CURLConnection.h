@@ -27,9 +27,16 @@ int initCURLGlobal();
 /// The owner sets the transfer's options on `getHandle()` while the
 /// connection is idle and calls `start()`; the worker performs the transfer
 /// and tells the listeners about progress and the end, on the worker thread.
-/// Every accepted `start()` ends in exactly one `onFinished()`, whatever the
-/// outcome (a cancel or the destructor ends it with 42,
+/// Every accepted `start()` ends in exactly one report to the listeners,
+/// whatever the outcome (a cancel or the destructor ends it with 42,
 /// CURLE_ABORTED_BY_CALLBACK). Transfer failures are results, never thrown.
+///
+/// The connection stays busy from an accepted `start()` until the worker
+/// tells the listeners about the end, so a cancel is accepted until then. A
+/// subclass whose `onFinished` override chains another transfer (prepares it
+/// and calls `start()` from inside the override, on the worker) keeps the
+/// connection busy throughout; a cancel pending at that moment refuses the
+/// chained start. An override either chains or calls the base `onFinished`.
 ///
 /// All public operations may be called from any thread, including from the
 /// listeners' callbacks: the mutex is never held while the transfer runs or
@@ -46,6 +53,21 @@ public:
     /// replies are small, and a server cannot make the program hold an
     /// unbounded amount of memory.
     static constexpr std::size_t kDefaultMaxResponseSize = 16u << 20;
+
+    /// Limits that end a transfer with CURLE_OPERATION_TIMEDOUT (28). Without
+    /// them a server that goes quiet, or trickles a few bytes a second, would
+    /// hold a transfer (and the window waiting on it) for ever. The defaults
+    /// let any usable link finish a request of the uploader's chunk size.
+    struct TransferLimits
+    {
+        long connectTimeoutMs = 30000;
+        /// A transfer moving fewer bytes a second than this (uploaded or
+        /// downloaded, whichever is faster) for `lowSpeedSeconds` ends.
+        long lowSpeedBytesPerSecond = 1024;
+        long lowSpeedSeconds = 60;
+        /// The whole of one request, connecting included.
+        long totalTimeoutMs = 300000;
+    };
 
     /// Initialises libcurl, creates the easy handle with the transfer
     /// callbacks and starts the worker. Throws `Exception` (kind `ET_UNKNOWN`)
@@ -83,6 +105,10 @@ public:
     /// Replies longer than this many bytes fail with 23. Set while idle.
     void setMaxResponseSize(std::size_t bytes);
 
+    /// Applies time-out limits to the following transfers. False, changing
+    /// nothing, while busy.
+    bool setTransferLimits(const TransferLimits& limits);
+
     /// The easy handle, for setting the next transfer's options while idle.
     CURL* getHandle() const { return handle; }
 
@@ -98,7 +124,9 @@ public:
     /// after the first refusal is asked).
     virtual bool notifyProgress(std::int64_t downloadTotal, std::int64_t downloadDone, std::int64_t uploadTotal,
                                 std::int64_t uploadDone);
-    /// Called on the worker after each transfer; tells every listener.
+    /// Called on the worker after each transfer. The base ends the busy
+    /// state (a cancel still pending for the ended transfer is dropped), then
+    /// tells every listener.
     virtual void onFinished(int result);
 
 protected:
@@ -116,6 +144,12 @@ protected:
     /// Sets result and HTTP status, as a subclass does when it judges a reply
     /// from inside `onFinished`.
     void setResult(int result, long httpStatus);
+
+    /// True while the next transfer may be prepared: when idle, and on the
+    /// worker inside `onFinished` before the end has been reported (a chain).
+    bool mayPrepareTransfer() const;
+    /// True when a cancel (or the destructor's quit) waits to be taken up.
+    bool isCancelPending() const;
 
 private:
     static std::size_t writeCallback(char* data, std::size_t size, std::size_t count, void* connection);
@@ -139,7 +173,13 @@ private:
     std::size_t maxResponseSize = kDefaultMaxResponseSize;
     curl_slist* headerList = nullptr;
 
+    void settleAfterFinished();
+    bool isChainingLocked() const;
+
     bool busy = false;
+    /// The worker is inside `onFinished` of a transfer whose end has not
+    /// been reported yet.
+    bool finishing = false;
     bool quitting = false;
     std::int64_t downloadTotal = 0;
     std::int64_t downloadDone = 0;
@@ -152,6 +192,7 @@ private:
     mutable std::mutex mutex;
     std::condition_variable wakeUp;
     std::thread worker;
+    std::thread::id workerId;
 };
 
 } // namespace Networking

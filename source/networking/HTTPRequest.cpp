@@ -9,7 +9,18 @@
 
 namespace Networking {
 
-HTTPRequest::HTTPRequest() { curl_easy_setopt(getHandle(), CURLOPT_FOLLOWLOCATION, 1L); }
+HTTPRequest::HTTPRequest()
+{
+    CURL* handle = getHandle();
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    // Unbounded, a redirect loop would run for as long as the server likes.
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // libcurl turns a POST answered with 301, 302 or 303 into a GET without
+    // the body: the form would never reach the final server, which might
+    // still answer as if it had. The body goes along to every hop.
+    curl_easy_setopt(handle, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
 
 HTTPRequest::~HTTPRequest()
 {
@@ -40,7 +51,7 @@ void HTTPRequest::freeForm()
 bool HTTPRequest::addFormField(const std::string& name, const std::string& fileName, const char* data,
                                std::size_t length, const std::string& contentType)
 {
-    if (isBusy() || !ensureForm()) {
+    if (!mayPrepareTransfer() || !ensureForm()) {
         return false;
     }
     curl_mimepart* part = curl_mime_addpart(form);
@@ -61,7 +72,7 @@ bool HTTPRequest::addFormField(const std::string& name, const std::string& fileN
 
 bool HTTPRequest::addTextField(const std::string& name, const std::string& value)
 {
-    if (isBusy() || !ensureForm()) {
+    if (!mayPrepareTransfer() || !ensureForm()) {
         return false;
     }
     curl_mimepart* part = curl_mime_addpart(form);
@@ -95,7 +106,7 @@ int HTTPRequest::seekPart(void* sourceIn, std::int64_t offset, int origin)
 
 bool HTTPRequest::post(const std::string& postURL)
 {
-    if (isBusy() || !form) {
+    if (!mayPrepareTransfer() || !form) {
         return false;
     }
     curl_easy_setopt(getHandle(), CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));

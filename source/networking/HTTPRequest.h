@@ -15,12 +15,18 @@ namespace Networking {
 /// and explains failed HTTP statuses in words. A reply with status 400 or
 /// above ends with result 22 (CURLE_HTTP_RETURNED_ERROR), its body kept.
 ///
+/// Redirects: at most `kMaxRedirects` (more end with 47,
+/// CURLE_TOO_MANY_REDIRECTS), only to http and https, and a post stays a
+/// post with its whole body on every hop (301, 302 and 303 included).
+///
 /// Form fields refer to the caller's bytes without copying them: they must
 /// stay valid until the post's end has been reported. Forms are built and
 /// posted only while the connection is idle.
 class HTTPRequest : public CURLConnection
 {
 public:
+    static constexpr long kMaxRedirects = 5;
+
     /// Throws as `CURLConnection` does.
     HTTPRequest();
     /// Ends the worker first (a running post is aborted and reported), then
@@ -28,8 +34,8 @@ public:
     ~HTTPRequest() override;
 
     /// Appends a file part (name, file name, `length` bytes at `data`, MIME
-    /// type unless empty) to the next post's form. False when busy or when
-    /// libcurl refused the part.
+    /// type unless empty) to the next post's form. False when busy (outside
+    /// a chain, see `CURLConnection`) or when libcurl refused the part.
     bool addFormField(const std::string& name, const std::string& fileName, const char* data, std::size_t length,
                       const std::string& contentType);
 

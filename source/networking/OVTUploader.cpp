@@ -11,6 +11,39 @@
 
 namespace Networking {
 
+namespace {
+
+bool isPlainText(const std::string& text) { return !text.empty() && text.find('\0') == std::string::npos; }
+
+// An absolute http or https address with a host, as the service hands out
+// for an uploaded file; libcurl's parser refuses control characters and
+// blanks.
+bool isWebAddress(const std::string& text)
+{
+    if (!isPlainText(text)) {
+        return false;
+    }
+    CURLU* parsed = curl_url();
+    if (!parsed) {
+        return false;
+    }
+    bool valid = false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        const std::string schemeText = scheme;
+        valid = (schemeText == "https" || schemeText == "http") && host[0] != '\0';
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    return valid;
+}
+
+} // namespace
+
 std::string OVTUploader::uploadEndpoint(const std::string& host) { return "https://" + host + "/UploadNow"; }
 
 OVTUploader::OVTUploader(const std::string& uploadKeyIn, const std::string& userAgentIn,
@@ -19,6 +52,9 @@ OVTUploader::OVTUploader(const std::string& uploadKeyIn, const std::string& user
 {
     userAgent = userAgentIn;
     curl_easy_setopt(getHandle(), CURLOPT_USERAGENT, userAgent.c_str());
+    // Every request carries the key and the photograph: a redirect must not
+    // send them on in clear text.
+    curl_easy_setopt(getHandle(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
     setMaxResponseSize(kMaxReplySize);
 }
 
@@ -48,7 +84,7 @@ bool OVTUploader::uploadFile(const char* dataIn, std::uint64_t sizeIn, const std
 
 void OVTUploader::reset()
 {
-    if (!isBusy()) {
+    if (mayPrepareTransfer()) {
         freeForm();
     }
     fileName.clear();
@@ -98,7 +134,7 @@ bool OVTUploader::sendNextChunk()
 
 bool OVTUploader::buildChunkForm(const char* chunkStart, std::uint64_t length)
 {
-    if (isBusy()) {
+    if (!mayPrepareTransfer()) {
         return false;
     }
     freeForm();
@@ -117,28 +153,33 @@ bool OVTUploader::parseReply(const std::string& reply)
         std::string errors;
         if (!reply.empty() && reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors) &&
             root.isObject()) {
-            if (root.isMember("error") && !root["error"].isNull()) {
-                serverMessage = root["error"].asString();
+            const Json::Value& rootError = root["error"];
+            if (rootError.isString()) {
+                serverMessage = rootError.asString();
                 return false;
             }
             const Json::Value& files = root["files"];
-            if (files.isArray() && files.size() >= 1 && files[0].isObject()) {
+            if (rootError.isNull() && files.isArray() && files.size() >= 1 && files[0].isObject()) {
                 const Json::Value& file = files[0];
-                if (file.isMember("error") && !file["error"].isNull()) {
-                    serverMessage = file["error"].asString();
+                const Json::Value& fileError = file["error"];
+                if (fileError.isString()) {
+                    serverMessage = fileError.asString();
                     return false;
                 }
-                if (file.isMember("name") && !file["name"].isNull()) {
-                    fileName = file["name"].asString();
-                    if (file.isMember("url") && !file["url"].isNull()) {
-                        resultURL = file["url"].asString();
-                        return true;
-                    }
+                const Json::Value& name = file["name"];
+                const Json::Value& address = file["url"];
+                // The name goes out as the next chunk's file name and the
+                // address is opened as a web page: a NUL would cut either short.
+                if (fileError.isNull() && name.isString() && address.isString() &&
+                    isPlainText(name.asString()) && isWebAddress(address.asString())) {
+                    fileName = name.asString();
+                    resultURL = address.asString();
+                    return true;
                 }
             }
         }
     } catch (const Json::Exception&) {
-        // An "error", "name" or "url" that is no text: falls through.
+        // Nesting deeper than the reader allows: falls through.
     }
     serverMessage = translate("Invalid response from the server.");
     return false;
@@ -175,9 +216,20 @@ void OVTUploader::onFinished(int result)
 {
     int localResult = result;
     if (result == CURLE_OK || result == CURLE_HTTP_RETURNED_ERROR) {
-        if (!parseReply(getResponse())) {
-            setResult(CURLE_HTTP_RETURNED_ERROR, 400);
+        const long status = getHTTPStatus();
+        const bool successStatus = status >= 200 && status <= 299;
+        if (!successStatus && result == CURLE_OK) {
+            // A redirect without an address to follow (or another status
+            // that is neither success nor error): no server took the file,
+            // whatever the body says.
             localResult = CURLE_HTTP_RETURNED_ERROR;
+            setResult(localResult, status);
+        } else if (!parseReply(getResponse())) {
+            // A server's error status is kept (a 408 halves the chunks, a 500
+            // reads as one); a success status whose reply refuses the chunk or
+            // cannot be read counts as 400.
+            localResult = CURLE_HTTP_RETURNED_ERROR;
+            setResult(localResult, successStatus ? 400 : status);
             if (serverMessage.empty()) {
                 serverMessage = translate("Invalid data received from the server.");
             }
@@ -190,7 +242,10 @@ void OVTUploader::onFinished(int result)
         downloadDone = static_cast<std::int64_t>(firstDownloadTotal * chunksDone);
         uploadDone =
             chunksDone == chunkCount ? uploadTotal : static_cast<std::int64_t>(firstUploadTotal * chunksDone);
-        if (!notifyProgress(downloadTotal, downloadDone, uploadTotal, uploadDone)) {
+        // A cancel accepted while this chunk was finishing ends the upload as
+        // a listener's refusal does, the last chunk included: the owner was
+        // told its cancel was taken.
+        if (!notifyProgress(downloadTotal, downloadDone, uploadTotal, uploadDone) || isCancelPending()) {
             localResult = CURLE_ABORTED_BY_CALLBACK;
             setResult(localResult, getHTTPStatus());
             serverMessage = translate("Upload aborted.");
@@ -198,18 +253,28 @@ void OVTUploader::onFinished(int result)
             if (sendNextChunk()) {
                 return;
             }
-            // The next chunk could not be sent (or the connection is shutting
-            // down): the upload has failed and must not be reported as done.
-            localResult = CURLE_SEND_ERROR;
-            setResult(localResult, getHTTPStatus());
-            if (serverMessage.empty()) {
-                serverMessage = translate("Internal error. Couldn't upload file.");
+            if (isCancelPending()) {
+                // The cancel came between the check above and the chain's
+                // start, which refused to overwrite it.
+                localResult = CURLE_ABORTED_BY_CALLBACK;
+                serverMessage = translate("Upload aborted.");
+            } else {
+                // The next chunk could not be sent: the upload has failed
+                // and must not be reported as done.
+                localResult = CURLE_SEND_ERROR;
+                if (serverMessage.empty()) {
+                    serverMessage = translate("Internal error. Couldn't upload file.");
+                }
             }
+            setResult(localResult, getHTTPStatus());
         }
     }
-    if (localResult != CURLE_OK &&
-        (localResult == CURLE_OPERATION_TIMEDOUT || getHTTPStatus() == 408)) {
-        chunkSize = std::max(chunkSize / 2, kMinimumChunkSize);
+    if (localResult != CURLE_OK) {
+        // The address is only ever the one of a finished upload.
+        resultURL.clear();
+        if (localResult == CURLE_OPERATION_TIMEDOUT || getHTTPStatus() == 408) {
+            chunkSize = std::max(chunkSize / 2, kMinimumChunkSize);
+        }
     }
     HTTPRequest::onFinished(localResult);
 }

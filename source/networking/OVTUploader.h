@@ -15,6 +15,13 @@ namespace Networking {
 /// libcurl result, with `getErrorString` explaining it (the service's own
 /// message first).
 ///
+/// The uploader stays busy from `uploadFile` to that end, between chunks
+/// too, and an accepted `cancel()` always ends the upload with 42 and no
+/// further chunk, even when it came after the last chunk's transfer. Only a
+/// 2xx reply naming the stored file and an http(s) address counts as
+/// accepted; an error status is kept, a refusing 2xx reply counts as 400.
+/// Redirects are followed only to https, since every request carries the key.
+///
 /// Made once per window and reused; the chunk size carries over, so a
 /// time-out makes later uploads use smaller chunks. `uploadFile` runs on the
 /// owner's thread while idle; chunks after the first are sent from the

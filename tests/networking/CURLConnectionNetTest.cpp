@@ -23,14 +23,6 @@ void prepareGet(CURLConnection& connection, const std::string& url)
     curl_easy_setopt(connection.getHandle(), CURLOPT_URL, url.c_str());
 }
 
-// Waits until the connection's worker has reported progress at least once.
-void waitForProgress(RecordingListener& listener)
-{
-    for (int i = 0; i < 500 && listener.progressHeard().empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 TEST(CURLConnection, Get_EndsOnceWithResponseAndStatus)
 {
     LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "hello", 0}; });
@@ -81,7 +73,9 @@ TEST(CURLConnection, StartAndCancel_RefusedWhileBusyOrIdle)
     ASSERT_TRUE(connection.start());
     EXPECT_TRUE(connection.isBusy());
     EXPECT_FALSE(connection.start()) << "busy";
-    waitForProgress(listener);
+    // The cancel must meet the transfer itself, not the start still waiting
+    // for the worker: the server holding the request shows it is under way.
+    ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_TRUE(connection.cancel());
     EXPECT_FALSE(connection.cancel()) << "a cancel is already pending";
 
@@ -89,6 +83,42 @@ TEST(CURLConnection, StartAndCancel_RefusedWhileBusyOrIdle)
     EXPECT_FALSE(connection.isBusy());
     EXPECT_EQ(connection.getResponse(), "");
     EXPECT_EQ(server.requests().size(), 1u) << "the refused start sent nothing";
+}
+
+TEST(CURLConnection, TrickledBody_EndsWithTimeOut)
+{
+    // Two bytes a second, for longer than any row may take.
+    LocalHTTPServer server([](const TestHTTPRequest&) {
+        TestHTTPReply reply{200, std::string(200, 'x'), 0};
+        reply.trickleBytesPerSecond = 2;
+        return reply;
+    });
+    struct Row
+    {
+        const char* name;
+        CURLConnection::TransferLimits limits;
+    };
+    const Row rows[] = {
+        // The low-speed floor sits above the trickle; no total limit in reach.
+        {"below the low-speed floor", {5000, 100, 1, 60000}},
+        // A floor the trickle clears: the total time-out ends it.
+        {"over the floor, past the total time-out", {5000, 1, 60, 1500}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingListener listener;
+        CURLConnection connection;
+        connection.addListener(&listener);
+        ASSERT_TRUE(connection.setTransferLimits(row.limits));
+        prepareGet(connection, server.url("/trickle"));
+
+        const auto begin = std::chrono::steady_clock::now();
+        ASSERT_TRUE(connection.start());
+        EXPECT_FALSE(connection.setTransferLimits(row.limits)) << "busy";
+        EXPECT_EQ(listener.waitForFinished(), std::vector<int>{28});
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(8));
+        EXPECT_LT(connection.getResponse().size(), 200u);
+    }
 }
 
 TEST(CURLConnection, ListenerRefusingProgress_AbortsAndLaterListenersNotAsked)
@@ -157,7 +187,7 @@ TEST(CURLConnection, DestroyedDuringTransfer_AbortsReportsAndReturns)
     connection->addListener(&listener);
     prepareGet(*connection, server.url("/slow"));
     ASSERT_TRUE(connection->start());
-    waitForProgress(listener);
+    ASSERT_TRUE(server.waitForRequests(1));
 
     const auto begin = std::chrono::steady_clock::now();
     connection.reset();

@@ -25,3 +25,14 @@ TEST(CURLConnection, IdleConnection_RefusesCancelAndIsDestroyedAtOnce)
     connection.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
 }
+
+TEST(CURLConnection, DefaultLimits_EndATrickleAndBoundEveryRequest)
+{
+    const CURLConnection::TransferLimits limits;
+    // A peer sending two bytes a second stays under the floor, and a faster
+    // trickle still meets a finite total time-out (0 would mean none).
+    EXPECT_GT(limits.lowSpeedBytesPerSecond, 2);
+    EXPECT_GT(limits.lowSpeedSeconds, 0);
+    EXPECT_GT(limits.totalTimeoutMs, 0);
+    EXPECT_LE(limits.totalTimeoutMs, 10 * 60 * 1000);
+}

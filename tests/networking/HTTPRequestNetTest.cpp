@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
+#include <chrono>
 #include <string>
 
 using Networking::HTTPRequest;
@@ -22,7 +25,14 @@ TEST(HTTPRequest, Post_RefusedWithoutForm)
 
 TEST(HTTPRequest, Post_SendsFilePartAndReadsReply)
 {
-    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "thanks", 0}; });
+    // The server answers only once the busy request has been checked, so the
+    // transfer cannot end before (a loaded machine would otherwise let it).
+    std::promise<void> checked;
+    std::shared_future<void> mayAnswer = checked.get_future().share();
+    LocalHTTPServer server([mayAnswer](const TestHTTPRequest&) {
+        mayAnswer.wait_for(std::chrono::seconds(30));
+        return TestHTTPReply{200, "thanks", 0};
+    });
     RecordingListener listener;
     HTTPRequest request;
     request.addListener(&listener);
@@ -31,6 +41,7 @@ TEST(HTTPRequest, Post_SendsFilePartAndReadsReply)
     ASSERT_TRUE(request.addFormField("files", "a.png", bytes.data(), bytes.size(), "image/png"));
     ASSERT_TRUE(request.post(server.url("/form")));
     EXPECT_FALSE(request.addFormField("more", "b.png", bytes.data(), bytes.size(), "")) << "busy";
+    checked.set_value();
     EXPECT_EQ(listener.waitForFinished(), std::vector<int>{0});
     EXPECT_EQ(request.getResponse(), "thanks");
     EXPECT_EQ(request.getURL(), server.url("/form"));
@@ -40,6 +51,65 @@ TEST(HTTPRequest, Post_SendsFilePartAndReadsReply)
     EXPECT_NE(seen.body.find("Content-Disposition: form-data; name=\"files\"; filename=\"a.png\"\r\n"
                              "Content-Type: image/png\r\n\r\n" + bytes + "\r\n"),
               std::string::npos);
+}
+
+TEST(HTTPRequest, RedirectedPost_StaysAPostWithItsBody)
+{
+    LocalHTTPServer server([](const TestHTTPRequest& r) {
+        if (r.path == "/final") {
+            return TestHTTPReply{200, "stored", 0};
+        }
+        TestHTTPReply reply{std::stoi(r.path.substr(1)), "", 0};
+        reply.location = "/final";
+        return reply;
+    });
+    RecordingListener listener;
+    HTTPRequest request;
+    request.addListener(&listener);
+    const std::string bytes = "the photograph";
+    std::size_t ended = 0;
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        const std::size_t before = server.requests().size();
+        ASSERT_TRUE(request.addFormField("files", "a.jpg", bytes.data(), bytes.size(), "image/jpeg"));
+        ASSERT_TRUE(request.post(server.url("/" + std::to_string(status))));
+        EXPECT_EQ(listener.waitForFinished(++ended).back(), 0);
+        EXPECT_EQ(request.getHTTPStatus(), 200);
+        EXPECT_EQ(request.getResponse(), "stored");
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 2);
+        const TestHTTPRequest& final = requests.back();
+        EXPECT_EQ(final.path, "/final");
+        EXPECT_EQ(final.method, "POST");
+        EXPECT_NE(final.body.find("filename=\"a.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" + bytes + "\r\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(HTTPRequest, RedirectLoop_EndsWithTooManyRedirects)
+{
+    // A loop that lets go after 50 hops, so an unbounded client ends too.
+    LocalHTTPServer server([](const TestHTTPRequest& r) {
+        const int hop = std::stoi(r.path.substr(1));
+        if (hop >= 50) {
+            return TestHTTPReply{200, "escaped", 0};
+        }
+        TestHTTPReply reply{302, "", 0};
+        reply.location = "/" + std::to_string(hop + 1);
+        return reply;
+    });
+    RecordingListener listener;
+    HTTPRequest request;
+    request.addListener(&listener);
+    const std::string bytes = "x";
+    ASSERT_TRUE(request.addFormField("files", "x", bytes.data(), bytes.size(), ""));
+
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(request.post(server.url("/0")));
+    EXPECT_EQ(listener.waitForFinished(), std::vector<int>{47});
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_EQ(server.requests().size(), 1u + HTTPRequest::kMaxRedirects);
+    EXPECT_EQ(request.getErrorString(), "Number of redirects hit maximum amount");
 }
 
 std::string upperCaseTranslation(const char* text)

@@ -50,10 +50,20 @@ struct TestHTTPRequest
 
 struct TestHTTPReply
 {
+    TestHTTPReply(int statusIn = 200, std::string bodyIn = {}, int stallMsIn = 0)
+        : status(statusIn), body(std::move(bodyIn)), stallMs(stallMsIn)
+    {
+    }
+
     int status = 200;
     std::string body;
     /// Milliseconds to wait before answering (cut short when the server stops).
     int stallMs = 0;
+    /// Sent as the reply's Location header unless empty (a redirect).
+    std::string location;
+    /// When above 0 the body goes out this many bytes a second, after the
+    /// headers, until the client hangs up or the server stops.
+    int trickleBytesPerSecond = 0;
 };
 
 class LocalHTTPServer
@@ -96,6 +106,33 @@ public:
         return received;
     }
 
+    /// Whether recorded requests keep their bodies (they do unless told):
+    /// many large requests would otherwise fill the memory.
+    void keepBodies(bool keep)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bodiesKept = keep;
+    }
+
+    /// Connections accepted so far, whether or not a whole request followed:
+    /// a peer that must get nothing (not even a key in a first header line)
+    /// shows 0 here.
+    std::size_t connectionsAccepted() const { return accepted.load(); }
+
+    /// Waits (at most ten seconds) until `count` whole requests arrived;
+    /// true when they did.
+    bool waitForRequests(std::size_t count) const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (requests().size() < count) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
 private:
     bool isStopping() const
     {
@@ -112,6 +149,7 @@ private:
             }
             const int client = ::accept(listener, nullptr, nullptr);
             if (client >= 0) {
+                ++accepted;
                 serve(client);
                 ::close(client);
             }
@@ -169,6 +207,9 @@ private:
         {
             std::lock_guard<std::mutex> lock(mutex);
             received.push_back(request);
+            if (!bodiesKept) {
+                received.back().body.clear();
+            }
         }
         const TestHTTPReply reply = handler(request);
         // Stalls end early when the server stops or the client hangs up, so a
@@ -186,9 +227,32 @@ private:
                 }
             }
         }
-        const std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\nContent-Length: " +
-                                 std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
-        ::send(client, text.data(), text.size(), MSG_NOSIGNAL);
+        std::string replyHead = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\nContent-Length: " +
+                           std::to_string(reply.body.size()) + "\r\nConnection: close\r\n";
+        if (!reply.location.empty()) {
+            replyHead += "Location: " + reply.location + "\r\n";
+        }
+        replyHead += "\r\n";
+        if (reply.trickleBytesPerSecond <= 0) {
+            const std::string text = replyHead + reply.body;
+            ::send(client, text.data(), text.size(), MSG_NOSIGNAL);
+            return;
+        }
+        ::send(client, replyHead.data(), replyHead.size(), MSG_NOSIGNAL);
+        const auto step = std::chrono::microseconds(1000000 / reply.trickleBytesPerSecond);
+        auto next = std::chrono::steady_clock::now();
+        for (const char byte : reply.body) {
+            while (std::chrono::steady_clock::now() < next) {
+                if (isStopping()) {
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (::send(client, &byte, 1, MSG_NOSIGNAL) != 1) {
+                return; // the client hung up
+            }
+            next += step;
+        }
     }
 
     Handler handler;
@@ -196,6 +260,8 @@ private:
     int port = 0;
     mutable std::mutex mutex;
     bool stopping = false;
+    bool bodiesKept = true;
     std::vector<TestHTTPRequest> received;
+    std::atomic<std::size_t> accepted{0};
     std::thread thread;
 };

@@ -7,6 +7,7 @@
 #include "GUI/gestures/GEMousePointer.h"
 #include "GUI/gestures/GestureGUIEngine.h"
 #include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageProjectListeners.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,27 +72,6 @@ bool CropGGUIEMouseEventHandler::toImage(int x, int y, double* imageX, double* i
   *imageX = x;
   *imageY = y;
   return coordinateConverter && coordinateConverter->screenToVirtual(imageX, imageY, true, kRotatedSystem);
-}
-
-void CropGGUIEMouseEventHandler::remember(int windowId, int x, int y)
-{
-  positionKnown = true;
-  lastWindowId = windowId;
-  lastX = x;
-  lastY = y;
-}
-
-bool CropGGUIEMouseEventHandler::getLastPosition(int* windowId, int* x, int* y) const
-{
-  if (!positionKnown)
-    return false;
-  if (windowId)
-    *windowId = lastWindowId;
-  if (x)
-    *x = lastX;
-  if (y)
-    *y = lastY;
-  return true;
 }
 
 int CropGGUIEMouseEventHandler::onButton(int windowId, int action, int eventButton, int, int x, int y, int)
@@ -256,30 +236,18 @@ CropGGUIELayer::CropGGUIELayer(const float* overlayColour, int button, std::shar
 
 CropGGUIELayer::~CropGGUIELayer()
 {
-  if (project)
-  {
-    project->removeListener(overlay);
-    project->removeListener(this);
-  }
+  switchImageProject(project, nullptr, {overlay, this});
   overlay->setLayer(nullptr);
 }
 
 void CropGGUIELayer::setProject(std::shared_ptr<ImageProject> newProject)
 {
-  if (project)
-  {
-    project->removeListener(overlay);
-    project->removeListener(this);
-  }
-  project = std::move(newProject);
-  sizeLocked = project && project->isOutputSizeLocked();
-  aspectLocked = project && project->isAspectRatioLocked();
+  // The locks are the new project's before joining its list tells the layer
+  // its crop region.
+  sizeLocked = newProject && newProject->isOutputSizeLocked();
+  aspectLocked = newProject && newProject->isAspectRatioLocked();
   locked = sizeLocked || aspectLocked;
-  if (project)
-  {
-    project->addListener(overlay);
-    project->addListener(this);
-  }
+  switchImageProject(project, std::move(newProject), {overlay, this});
 }
 
 void CropGGUIELayer::setGestureGUIEngine(GestureGUIEngine* engine, bool onTop)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GUI/gestures/GELastPointerPosition.h"
 #include "GUI/gestures/GEKeyboardEventHandler.h"
 #include "GUI/gestures/GEMouseEventHandler.h"
 #include "GUI/gestures/GEWindowEventHandler.h"
@@ -38,22 +39,19 @@ public:
   bool isDragging() const { return dragging; }
   bool isCaptured() const { return captured; }
   /// The window position of the last mouse event; false when none was seen.
-  bool getLastPosition(int* windowId, int* x, int* y) const;
+  bool getLastPosition(int* windowId, int* x, int* y) const { return lastPosition.get(windowId, x, y); }
 
 private:
   /// (x, y) in rotated-image pixels, held inside the image; false without a
   /// converter.
   bool toImage(int x, int y, double* imageX, double* imageY);
-  void remember(int windowId, int x, int y);
+  void remember(int windowId, int x, int y) { lastPosition.remember(windowId, x, y); }
 
   CropGGUIELayer* layer;
   int button;
   bool captured = false;
   bool dragging = false;
-  bool positionKnown = false;
-  int lastWindowId = -1;
-  int lastX = 0;
-  int lastY = 0;
+  GELastPointerPosition lastPosition;
 };
 
 /// Left and right Ctrl switch the aspect-ratio lock on while held.

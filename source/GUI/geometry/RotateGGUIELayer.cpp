@@ -7,6 +7,7 @@
 #include "GUI/gestures/GEMousePointer.h"
 #include "GUI/gestures/GestureGUIEngine.h"
 #include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageProjectListeners.h"
 #include "foundation/Exception.h"
 
 #include <cmath>
@@ -28,27 +29,6 @@ constexpr double kTinyLength = 2.220446e-13;
 } // namespace
 
 // ---- Handlers
-
-void RotateGGUIEMouseEventHandler::remember(int windowId, int x, int y)
-{
-  positionKnown = true;
-  lastWindowId = windowId;
-  lastX = x;
-  lastY = y;
-}
-
-bool RotateGGUIEMouseEventHandler::getLastPosition(int* windowId, int* x, int* y) const
-{
-  if (!positionKnown)
-    return false;
-  if (windowId)
-    *windowId = lastWindowId;
-  if (x)
-    *x = lastX;
-  if (y)
-    *y = lastY;
-  return true;
-}
 
 int RotateGGUIEMouseEventHandler::onButton(int windowId, int action, int eventButton, int, int x, int y, int)
 {
@@ -167,8 +147,7 @@ RotateGGUIELayer::RotateGGUIELayer(const float* highlightColour, const float* sh
 
 RotateGGUIELayer::~RotateGGUIELayer()
 {
-  if (project)
-    project->removeListener(this);
+  switchImageProject(project, nullptr, {this});
   overlay->setLayer(nullptr);
 }
 
@@ -179,14 +158,9 @@ std::shared_ptr<RotateGGUIEOverlayLayer> RotateGGUIELayer::getRotateOverlay() co
 
 void RotateGGUIELayer::setProject(std::shared_ptr<ImageProject> newProject)
 {
+  switchImageProject(project, std::move(newProject), {this});
   if (project)
-    project->removeListener(this);
-  project = std::move(newProject);
-  if (project)
-  {
-    project->addListener(this);
     lastProjectAngle = project->getRotation();
-  }
 }
 
 void RotateGGUIELayer::setGestureGUIEngine(GestureGUIEngine* engine, bool onTop)

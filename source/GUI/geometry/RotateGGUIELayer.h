@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GUI/gestures/GELastPointerPosition.h"
 #include "GUI/gestures/GEMouseEventHandler.h"
 #include "GUI/gestures/GEWindowEventHandler.h"
 #include "GUI/gestures/GestureGUIEngineLayer.h"
@@ -37,19 +38,16 @@ public:
   bool isDragging() const { return dragging; }
   bool isCaptured() const { return captured; }
   /// The window position of the last mouse event; false when none was seen.
-  bool getLastPosition(int* windowId, int* x, int* y) const;
+  bool getLastPosition(int* windowId, int* x, int* y) const { return lastPosition.get(windowId, x, y); }
 
 private:
-  void remember(int windowId, int x, int y);
+  void remember(int windowId, int x, int y) { lastPosition.remember(windowId, x, y); }
 
   RotateGGUIELayer* layer;
   int button;
   bool captured = false;
   bool dragging = false;
-  bool positionKnown = false;
-  int lastWindowId = -1;
-  int lastX = 0;
-  int lastY = 0;
+  GELastPointerPosition lastPosition;
 };
 
 /// After the view scrolled: the hover zone, or a running drag, follows it

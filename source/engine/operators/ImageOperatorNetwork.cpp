@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace ProcessingEngine
 {
@@ -78,6 +79,40 @@ unsigned checkedSocket(const ImageOperator& op, Side side, Socket socket, const 
         fail(IONE_INVALID_PARAMETERS, missing);
     }
     return index;
+}
+
+// One family of name-or-index overloads: the edit's name for a null pointer,
+// the sides of its two sockets and the texts for an unknown one.
+struct SocketFamily
+{
+    const char* operation;
+    Side firstSide;
+    const char* noFirst;
+    Side secondSide;
+    const char* noSecond;
+};
+
+const SocketFamily kInputLink{kConnectToInputSocket, Side::Input, kNoNetworkInput, Side::Input, kNoInput};
+const SocketFamily kOutputLink{kConnectToOutputSocket, Side::Output, kNoNetworkOutput, Side::Output, kNoOutput};
+const SocketFamily kOperatorLink{kConnect, Side::Output, kNoOutput, Side::Input, kNoInput};
+const SocketFamily kInputUnlink{kDisconnectFromInputSocket, Side::Input, kNoNetworkInput, Side::Input, kNoInput};
+const SocketFamily kOutputUnlink{kDisconnectFromOutputSocket, Side::Output, kNoNetworkOutputToDisconnect, Side::Output,
+                                 kNoOutputToDisconnect};
+const SocketFamily kOperatorUnlink{kDisconnect, Side::Output, kNoOutput, Side::Input, kNoInput};
+
+// Every name-or-index overload comes down to one edit on socket indices: both
+// pointers are checked first, then the first socket, then the second (the
+// braced list keeps that order), each refused with its family's text.
+template <class FirstSocket, class SecondSocket>
+std::pair<unsigned, unsigned> resolvedSockets(const SocketFamily& family, const ImageOperator* first,
+                                              FirstSocket firstSocket, const ImageOperator* second,
+                                              SecondSocket secondSocket)
+{
+    if (!first || !second) {
+        failNull(family.operation);
+    }
+    return {checkedSocket(*first, family.firstSide, firstSocket, family.noFirst),
+            checkedSocket(*second, family.secondSide, secondSocket, family.noSecond)};
 }
 
 const ImageOperator& wrappedOperator(const std::shared_ptr<ImageOperator>& op)
@@ -304,36 +339,28 @@ void ImageOperatorNetwork::connectToInputSocket(unsigned networkInput,
 void ImageOperatorNetwork::connectToInputSocket(const char* networkInput, const std::shared_ptr<ImageOperator>& op,
                                                 const char* operatorInput)
 {
-    requirePointer(op, kConnectToInputSocket);
-    const unsigned i = checkedSocket(*this, Side::Input, networkInput, kNoNetworkInput);
-    const unsigned k = checkedSocket(*op, Side::Input, operatorInput, kNoInput);
+    const auto [i, k] = resolvedSockets(kInputLink, this, networkInput, op.get(), operatorInput);
     linkInputSocket(i, op, k);
 }
 
 void ImageOperatorNetwork::connectToInputSocket(const char* networkInput, const std::shared_ptr<ImageOperator>& op,
                                                 unsigned operatorInput)
 {
-    requirePointer(op, kConnectToInputSocket);
-    const unsigned i = checkedSocket(*this, Side::Input, networkInput, kNoNetworkInput);
-    const unsigned k = checkedSocket(*op, Side::Input, operatorInput, kNoInput);
+    const auto [i, k] = resolvedSockets(kInputLink, this, networkInput, op.get(), operatorInput);
     linkInputSocket(i, op, k);
 }
 
 void ImageOperatorNetwork::connectToInputSocket(unsigned networkInput, const std::shared_ptr<ImageOperator>& op,
                                                 const char* operatorInput)
 {
-    requirePointer(op, kConnectToInputSocket);
-    const unsigned i = checkedSocket(*this, Side::Input, networkInput, kNoNetworkInput);
-    const unsigned k = checkedSocket(*op, Side::Input, operatorInput, kNoInput);
+    const auto [i, k] = resolvedSockets(kInputLink, this, networkInput, op.get(), operatorInput);
     linkInputSocket(i, op, k);
 }
 
 void ImageOperatorNetwork::connectToInputSocket(unsigned networkInput, const std::shared_ptr<ImageOperator>& op,
                                                 unsigned operatorInput)
 {
-    requirePointer(op, kConnectToInputSocket);
-    const unsigned i = checkedSocket(*this, Side::Input, networkInput, kNoNetworkInput);
-    const unsigned k = checkedSocket(*op, Side::Input, operatorInput, kNoInput);
+    const auto [i, k] = resolvedSockets(kInputLink, this, networkInput, op.get(), operatorInput);
     linkInputSocket(i, op, k);
 }
 
@@ -352,36 +379,28 @@ void ImageOperatorNetwork::connectToOutputSocket(unsigned networkOutput,
 void ImageOperatorNetwork::connectToOutputSocket(const char* networkOutput, const std::shared_ptr<ImageOperator>& op,
                                                  const char* operatorOutput)
 {
-    requirePointer(op, kConnectToOutputSocket);
-    const unsigned j = checkedSocket(*this, Side::Output, networkOutput, kNoNetworkOutput);
-    const unsigned k = checkedSocket(*op, Side::Output, operatorOutput, kNoOutput);
+    const auto [j, k] = resolvedSockets(kOutputLink, this, networkOutput, op.get(), operatorOutput);
     linkOutputSocket(j, op, k);
 }
 
 void ImageOperatorNetwork::connectToOutputSocket(const char* networkOutput, const std::shared_ptr<ImageOperator>& op,
                                                  unsigned operatorOutput)
 {
-    requirePointer(op, kConnectToOutputSocket);
-    const unsigned j = checkedSocket(*this, Side::Output, networkOutput, kNoNetworkOutput);
-    const unsigned k = checkedSocket(*op, Side::Output, operatorOutput, kNoOutput);
+    const auto [j, k] = resolvedSockets(kOutputLink, this, networkOutput, op.get(), operatorOutput);
     linkOutputSocket(j, op, k);
 }
 
 void ImageOperatorNetwork::connectToOutputSocket(unsigned networkOutput, const std::shared_ptr<ImageOperator>& op,
                                                  const char* operatorOutput)
 {
-    requirePointer(op, kConnectToOutputSocket);
-    const unsigned j = checkedSocket(*this, Side::Output, networkOutput, kNoNetworkOutput);
-    const unsigned k = checkedSocket(*op, Side::Output, operatorOutput, kNoOutput);
+    const auto [j, k] = resolvedSockets(kOutputLink, this, networkOutput, op.get(), operatorOutput);
     linkOutputSocket(j, op, k);
 }
 
 void ImageOperatorNetwork::connectToOutputSocket(unsigned networkOutput, const std::shared_ptr<ImageOperator>& op,
                                                  unsigned operatorOutput)
 {
-    requirePointer(op, kConnectToOutputSocket);
-    const unsigned j = checkedSocket(*this, Side::Output, networkOutput, kNoNetworkOutput);
-    const unsigned k = checkedSocket(*op, Side::Output, operatorOutput, kNoOutput);
+    const auto [j, k] = resolvedSockets(kOutputLink, this, networkOutput, op.get(), operatorOutput);
     linkOutputSocket(j, op, k);
 }
 
@@ -401,40 +420,28 @@ void ImageOperatorNetwork::connect(const std::shared_ptr<ImageOperatorNetworkNod
 void ImageOperatorNetwork::connect(const std::shared_ptr<ImageOperator>& source, const char* output,
                                    const std::shared_ptr<ImageOperator>& destination, const char* input)
 {
-    requirePointer(source, kConnect);
-    requirePointer(destination, kConnect);
-    const unsigned o = checkedSocket(*source, Side::Output, output, kNoOutput);
-    const unsigned k = checkedSocket(*destination, Side::Input, input, kNoInput);
+    const auto [o, k] = resolvedSockets(kOperatorLink, source.get(), output, destination.get(), input);
     linkOperators(source, o, destination, k);
 }
 
 void ImageOperatorNetwork::connect(const std::shared_ptr<ImageOperator>& source, unsigned output,
                                    const std::shared_ptr<ImageOperator>& destination, const char* input)
 {
-    requirePointer(source, kConnect);
-    requirePointer(destination, kConnect);
-    const unsigned o = checkedSocket(*source, Side::Output, output, kNoOutput);
-    const unsigned k = checkedSocket(*destination, Side::Input, input, kNoInput);
+    const auto [o, k] = resolvedSockets(kOperatorLink, source.get(), output, destination.get(), input);
     linkOperators(source, o, destination, k);
 }
 
 void ImageOperatorNetwork::connect(const std::shared_ptr<ImageOperator>& source, const char* output,
                                    const std::shared_ptr<ImageOperator>& destination, unsigned input)
 {
-    requirePointer(source, kConnect);
-    requirePointer(destination, kConnect);
-    const unsigned o = checkedSocket(*source, Side::Output, output, kNoOutput);
-    const unsigned k = checkedSocket(*destination, Side::Input, input, kNoInput);
+    const auto [o, k] = resolvedSockets(kOperatorLink, source.get(), output, destination.get(), input);
     linkOperators(source, o, destination, k);
 }
 
 void ImageOperatorNetwork::connect(const std::shared_ptr<ImageOperator>& source, unsigned output,
                                    const std::shared_ptr<ImageOperator>& destination, unsigned input)
 {
-    requirePointer(source, kConnect);
-    requirePointer(destination, kConnect);
-    const unsigned o = checkedSocket(*source, Side::Output, output, kNoOutput);
-    const unsigned k = checkedSocket(*destination, Side::Input, input, kNoInput);
+    const auto [o, k] = resolvedSockets(kOperatorLink, source.get(), output, destination.get(), input);
     linkOperators(source, o, destination, k);
 }
 
@@ -454,9 +461,7 @@ void ImageOperatorNetwork::disconnectFromInputSocket(const char* networkInput,
                                                      const std::shared_ptr<ImageOperator>& op,
                                                      const char* operatorInput)
 {
-    requirePointer(op, kDisconnectFromInputSocket);
-    const unsigned i = checkedSocket(*this, Side::Input, networkInput, kNoNetworkInput);
-    const unsigned k = checkedSocket(*op, Side::Input, operatorInput, kNoInput);
+    const auto [i, k] = resolvedSockets(kInputUnlink, this, networkInput, op.get(), operatorInput);
     unlinkInputSocket(i, op, k);
 }
 
@@ -464,27 +469,21 @@ void ImageOperatorNetwork::disconnectFromInputSocket(const char* networkInput,
                                                      const std::shared_ptr<ImageOperator>& op,
                                                      unsigned operatorInput)
 {
-    requirePointer(op, kDisconnectFromInputSocket);
-    const unsigned i = checkedSocket(*this, Side::Input, networkInput, kNoNetworkInput);
-    const unsigned k = checkedSocket(*op, Side::Input, operatorInput, kNoInput);
+    const auto [i, k] = resolvedSockets(kInputUnlink, this, networkInput, op.get(), operatorInput);
     unlinkInputSocket(i, op, k);
 }
 
 void ImageOperatorNetwork::disconnectFromInputSocket(unsigned networkInput, const std::shared_ptr<ImageOperator>& op,
                                                      const char* operatorInput)
 {
-    requirePointer(op, kDisconnectFromInputSocket);
-    const unsigned i = checkedSocket(*this, Side::Input, networkInput, kNoNetworkInput);
-    const unsigned k = checkedSocket(*op, Side::Input, operatorInput, kNoInput);
+    const auto [i, k] = resolvedSockets(kInputUnlink, this, networkInput, op.get(), operatorInput);
     unlinkInputSocket(i, op, k);
 }
 
 void ImageOperatorNetwork::disconnectFromInputSocket(unsigned networkInput, const std::shared_ptr<ImageOperator>& op,
                                                      unsigned operatorInput)
 {
-    requirePointer(op, kDisconnectFromInputSocket);
-    const unsigned i = checkedSocket(*this, Side::Input, networkInput, kNoNetworkInput);
-    const unsigned k = checkedSocket(*op, Side::Input, operatorInput, kNoInput);
+    const auto [i, k] = resolvedSockets(kInputUnlink, this, networkInput, op.get(), operatorInput);
     unlinkInputSocket(i, op, k);
 }
 
@@ -504,9 +503,7 @@ void ImageOperatorNetwork::disconnectFromOutputSocket(const char* networkOutput,
                                                       const std::shared_ptr<ImageOperator>& op,
                                                       const char* operatorOutput)
 {
-    requirePointer(op, kDisconnectFromOutputSocket);
-    const unsigned j = checkedSocket(*this, Side::Output, networkOutput, kNoNetworkOutputToDisconnect);
-    const unsigned k = checkedSocket(*op, Side::Output, operatorOutput, kNoOutputToDisconnect);
+    const auto [j, k] = resolvedSockets(kOutputUnlink, this, networkOutput, op.get(), operatorOutput);
     unlinkOutputSocket(j, op, k);
 }
 
@@ -514,9 +511,7 @@ void ImageOperatorNetwork::disconnectFromOutputSocket(const char* networkOutput,
                                                       const std::shared_ptr<ImageOperator>& op,
                                                       unsigned operatorOutput)
 {
-    requirePointer(op, kDisconnectFromOutputSocket);
-    const unsigned j = checkedSocket(*this, Side::Output, networkOutput, kNoNetworkOutputToDisconnect);
-    const unsigned k = checkedSocket(*op, Side::Output, operatorOutput, kNoOutputToDisconnect);
+    const auto [j, k] = resolvedSockets(kOutputUnlink, this, networkOutput, op.get(), operatorOutput);
     unlinkOutputSocket(j, op, k);
 }
 
@@ -524,9 +519,7 @@ void ImageOperatorNetwork::disconnectFromOutputSocket(unsigned networkOutput,
                                                       const std::shared_ptr<ImageOperator>& op,
                                                       const char* operatorOutput)
 {
-    requirePointer(op, kDisconnectFromOutputSocket);
-    const unsigned j = checkedSocket(*this, Side::Output, networkOutput, kNoNetworkOutputToDisconnect);
-    const unsigned k = checkedSocket(*op, Side::Output, operatorOutput, kNoOutputToDisconnect);
+    const auto [j, k] = resolvedSockets(kOutputUnlink, this, networkOutput, op.get(), operatorOutput);
     unlinkOutputSocket(j, op, k);
 }
 
@@ -534,9 +527,7 @@ void ImageOperatorNetwork::disconnectFromOutputSocket(unsigned networkOutput,
                                                       const std::shared_ptr<ImageOperator>& op,
                                                       unsigned operatorOutput)
 {
-    requirePointer(op, kDisconnectFromOutputSocket);
-    const unsigned j = checkedSocket(*this, Side::Output, networkOutput, kNoNetworkOutputToDisconnect);
-    const unsigned k = checkedSocket(*op, Side::Output, operatorOutput, kNoOutputToDisconnect);
+    const auto [j, k] = resolvedSockets(kOutputUnlink, this, networkOutput, op.get(), operatorOutput);
     unlinkOutputSocket(j, op, k);
 }
 
@@ -587,40 +578,28 @@ void ImageOperatorNetwork::disconnect(const std::shared_ptr<ImageOperator>& op)
 void ImageOperatorNetwork::disconnect(const std::shared_ptr<ImageOperator>& source, const char* output,
                                       const std::shared_ptr<ImageOperator>& destination, const char* input)
 {
-    requirePointer(source, kDisconnect);
-    requirePointer(destination, kDisconnect);
-    const unsigned o = checkedSocket(*source, Side::Output, output, kNoOutput);
-    const unsigned k = checkedSocket(*destination, Side::Input, input, kNoInput);
+    const auto [o, k] = resolvedSockets(kOperatorUnlink, source.get(), output, destination.get(), input);
     unlinkOperators(source, o, destination, k);
 }
 
 void ImageOperatorNetwork::disconnect(const std::shared_ptr<ImageOperator>& source, unsigned output,
                                       const std::shared_ptr<ImageOperator>& destination, const char* input)
 {
-    requirePointer(source, kDisconnect);
-    requirePointer(destination, kDisconnect);
-    const unsigned o = checkedSocket(*source, Side::Output, output, kNoOutput);
-    const unsigned k = checkedSocket(*destination, Side::Input, input, kNoInput);
+    const auto [o, k] = resolvedSockets(kOperatorUnlink, source.get(), output, destination.get(), input);
     unlinkOperators(source, o, destination, k);
 }
 
 void ImageOperatorNetwork::disconnect(const std::shared_ptr<ImageOperator>& source, const char* output,
                                       const std::shared_ptr<ImageOperator>& destination, unsigned input)
 {
-    requirePointer(source, kDisconnect);
-    requirePointer(destination, kDisconnect);
-    const unsigned o = checkedSocket(*source, Side::Output, output, kNoOutput);
-    const unsigned k = checkedSocket(*destination, Side::Input, input, kNoInput);
+    const auto [o, k] = resolvedSockets(kOperatorUnlink, source.get(), output, destination.get(), input);
     unlinkOperators(source, o, destination, k);
 }
 
 void ImageOperatorNetwork::disconnect(const std::shared_ptr<ImageOperator>& source, unsigned output,
                                       const std::shared_ptr<ImageOperator>& destination, unsigned input)
 {
-    requirePointer(source, kDisconnect);
-    requirePointer(destination, kDisconnect);
-    const unsigned o = checkedSocket(*source, Side::Output, output, kNoOutput);
-    const unsigned k = checkedSocket(*destination, Side::Input, input, kNoInput);
+    const auto [o, k] = resolvedSockets(kOperatorUnlink, source.get(), output, destination.get(), input);
     unlinkOperators(source, o, destination, k);
 }
 

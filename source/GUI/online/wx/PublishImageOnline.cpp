@@ -1,0 +1,15 @@
+#include "GUI/online/wx/PublishImageOnline.h"
+
+#include "GUI/online/wx/PublishImageOnlineHandler.h"
+
+namespace GUI
+{
+
+PublishImageOnline::~PublishImageOnline() = default;
+
+void PublishImageOnline::addHandler(std::shared_ptr<PublishImageOnlineHandler> handler)
+{
+    handlers.push_back(std::move(handler));
+}
+
+} // namespace GUI

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+
+namespace GUI
+{
+
+class ImageProject;
+class ImageProjectListener;
+
+/// Points `held` at `next` and moves `listeners` with it: each leaves the old
+/// project's list (in the order given), then joins the new one's in the same
+/// order, which tells it the new project's crop region at once. Either project
+/// may be null; with `next` null this is how a listener that holds its
+/// project lets go of it. GUI thread only.
+void switchImageProject(std::shared_ptr<ImageProject>& held, std::shared_ptr<ImageProject> next,
+                        std::initializer_list<ImageProjectListener*> listeners);
+
+} // namespace GUI
