@@ -392,6 +392,19 @@ void LumaretWindow::publishImageRequested(std::shared_ptr<GUI::PublishImageOnlin
 {
     if (!handler || !project || !project->isImageOpen())
         return;
+    // The wizard floats above everything: out of the publishing windows' way,
+    // back however publishing ends.
+    struct WizardHiddenMeanwhile
+    {
+        LumaretWindow* window;
+        ~WizardHiddenMeanwhile()
+        {
+            if (window->imageWizard)
+                window->imageWizard->Show();
+        }
+    } wizardHidden{this};
+    if (imageWizard)
+        imageWizard->Hide();
     std::string name = project->getFileName();
     if (name.empty())
         name = "image.jpg";

@@ -10,6 +10,7 @@
 #include "GUI/common/wx/WebHelpers.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/gestures/GECoordinateConverter.h"
+#include "GUI/online/wx/PublishImageOnlineHandler.h"
 #include "GUI/gestures/GestureGUIEngine.h"
 #include "GUI/gestures/GestureGUIEngineLayer.h"
 #include "GUI/wizard/LWPGrabGGUIELayer.h"
@@ -600,6 +601,33 @@ TEST_F(WizardFixture, AnOpenDuringAGrabTakesTheGrabOffTheDisplay)
     GUITest::pumpFor(200);  // the old wizard goes in idle time
     ASSERT_NE(wizard(), nullptr);
     EXPECT_TRUE(wizard()->getUndoSession()->isOpen());
+}
+
+/// A publishing handler that notes whether the wizard was on screen while
+/// it published.
+class WatchingHandler : public GUI::PublishImageOnlineHandler
+{
+public:
+    explicit WatchingHandler(LumaretWindow* window) : PublishImageOnlineHandler("Watch", "", ""), window(window) {}
+    int publishImage(const std::shared_ptr<ProcessingEngine::Image>&, const std::string&, wxWindow*) override
+    {
+        ++calls;
+        wizardShown = window->getImageWizard() && window->getImageWizard()->IsShown();
+        return 0;
+    }
+    LumaretWindow* window;
+    int calls = 0;
+    bool wizardShown = true;
+};
+
+TEST_F(WizardFixture, PublishingHidesTheWizardMeanwhile)
+{
+    auto handler = std::make_shared<WatchingHandler>(window);
+    window->publishImageRequested(nullptr, handler);
+    ASSERT_EQ(handler->calls, 1);
+    EXPECT_FALSE(handler->wizardShown);
+    ASSERT_NE(wizard(), nullptr);
+    EXPECT_TRUE(wizard()->IsShown());
 }
 
 TEST_F(WizardFixture, TheSaturationPageShowsAndSendsTheValues)
