@@ -43,7 +43,10 @@
 
 #include <gtest/gtest.h>
 
+#include <FreeImage.h>
+
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -558,6 +561,53 @@ TEST_F(WizardFixture, AGrabMeasuresTheRegionForTheLevelItWasStartedFor)
     EXPECT_EQ(page->getBlackLevel(), black);
     EXPECT_DOUBLE_EQ(page->getWhiteLevel(), 1.0);
     EXPECT_FALSE(engine->hasLayer(whiteLayer));
+}
+
+/// 16 x 8 floating-point picture (TIFF): the left half not a number, the
+/// right half twice the white of an 8-bit picture.
+wxString writeFloatPhoto()
+{
+    const wxString path = wxFileName::CreateTempFileName("lumaret-float") + ".tif";
+    FIBITMAP* bitmap = FreeImage_AllocateT(FIT_RGBF, 16, 8);
+    for (unsigned y = 0; y < 8; ++y)
+    {
+        auto* line = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(bitmap, static_cast<int>(y)));
+        for (unsigned x = 0; x < 16; ++x)
+        {
+            const float value = x < 8 ? std::numeric_limits<float>::quiet_NaN() : 2.0f;
+            line[x] = FIRGBF{value, value, value};
+        }
+    }
+    FreeImage_Save(FIF_TIFF, bitmap, path.utf8_string().c_str(), TIFF_NONE);
+    FreeImage_Unload(bitmap);
+    return path;
+}
+
+TEST_F(WizardFixture, AMeasuredLuminanceIsAppliedAsMeasuredUnlessItIsNoNumber)
+{
+    const wxString floatPhoto = writeFloatPhoto();
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(window->openImage(floatPhoto.utf8_string(), true, false));
+    wxRemoveFile(floatPhoto);
+    GUI::LuminanceWizardPage* page = exposurePage();
+
+    // A region of NaNs changes nothing.
+    page->startGrab(false);
+    page->getGrabDialog()->regionGrabbed(1.0, 1.0, 4.0, 4.0);
+    ASSERT_TRUE(GUITest::waitFor([&] { return !page->getProbeTask()->isScheduled(); }));
+    GUITest::pumpEvents();
+    EXPECT_EQ(page->getBlackLevel(), 0.0);
+    EXPECT_EQ(page->getWhiteLevel(), 1.0);
+    EXPECT_FALSE(runStack().canUndo());
+
+    // Brighter than white: kept as measured, the controls at their ends.
+    page->startGrab(true);
+    page->getGrabDialog()->regionGrabbed(9.0, 1.0, 4.0, 4.0);
+    ASSERT_TRUE(GUITest::waitFor([&] { return page->getWhiteLevel() != 1.0; }));
+    EXPECT_NEAR(page->getWhiteLevel(), 2.0, 1e-4);
+    EXPECT_EQ(page->getSlider(true)->GetValue(), 1000);
+    EXPECT_DOUBLE_EQ(page->getSpinCtrl(true)->GetValue(), 1.0);
+    EXPECT_NEAR(adjustment(GUI::BCA_EXPOSURE), 0.5f, 1e-4);
 }
 
 TEST_F(WizardFixture, TheGrabWindowFollowsTheWizardAndHidesWithIt)
