@@ -1,10 +1,13 @@
 // The running program's main figures on one photograph:
-//   start to first displayed photograph (process start until the first paint
-//   that shows the processed image has finished on the GPU),
-//   slider event to repainted preview (20 brightness slider events, each
-//   through the panel, the controller, the preview run over the whole image
-//   and a finished repaint; median and worst, and the median of the preview
-//   run alone),
+//   start to first photograph on screen (process start until a first paint
+//   that shows the photograph has finished on the GPU: a reduced first look
+//   where the build has one) and start to the first displayed preview of the
+//   processed image,
+//   slider event to repainted preview, at fit to window and at 100 % (20
+//   brightness slider steps of a drag each, through the panel, the
+//   controller and a finished repaint; median and worst), next to a plain
+//   repaint of the same view, and the drag's release (its final event, which
+//   leaves the whole output current),
 //   peak resident memory of the process.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 WX_LUMARET_DATA_DIR=$PWD xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX"
@@ -14,6 +17,7 @@
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "foundation/LargePageMemory.h"
 #include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageProjectListener.h"
 #include "app/LumaretWindow.h"
 
 #include <GL/gl.h>
@@ -57,6 +61,31 @@ void repaintAndFinish(LumaretWindow* window)
     glFinish();
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+/// The time the first look was on screen (the main window paints it before
+/// later listeners hear of it), where the build shows one.
+class FirstLookProbe : public GUI::ImageProjectListener
+{
+public:
+#if __has_include("GUI/project/JPEGFirstLook.h")
+    void imageFirstLook(GUI::ImageProject*, std::shared_ptr<ProcessingEngine::Image>, unsigned, unsigned) override
+    {
+        if (shownAt < 0.0)
+        {
+            glFinish();
+            shownAt = millisecondsSince(kProcessStart);
+        }
+    }
+#endif
+    double shownAt = -1.0;
+};
+
 class BenchApp : public wxApp
 {
 public:
@@ -68,6 +97,7 @@ public:
             return false;
         }
         window = new LumaretWindow("Lumaret", wxSize(1280, 1000));
+        window->getProject()->addListener(&firstLook);
         window->openImageAfterFirstPaint(std::string(argv[1].mb_str()));
         window->Show();
         Bind(wxEVT_IDLE, &BenchApp::onIdle, this);
@@ -75,6 +105,46 @@ public:
     }
 
 private:
+    /// One slider event of the given type, handled as the toolkit would.
+    void slide(wxSlider* slider, wxEventType type, int value)
+    {
+        slider->SetValue(value);
+        wxScrollEvent scroll(type, slider->GetId(), slider->GetValue(), wxHORIZONTAL);
+        scroll.SetEventObject(slider);
+        slider->GetEventHandler()->ProcessEvent(scroll);
+    }
+
+    /// 20 drag steps from `first`, each to a finished repaint, then a plain
+    /// repaint of the same view 20 times, then the release.
+    void measureDrag(const char* view, int first)
+    {
+        wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
+        std::vector<double> steps;
+        for (int step = 1; step <= 20; ++step)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            slide(slider, wxEVT_SCROLL_THUMBTRACK, first + step * 10);
+            repaintAndFinish(window);
+            steps.push_back(millisecondsSince(start));
+        }
+        std::vector<double> plain;
+        for (int i = 0; i < 20; ++i)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            window->getDisplayPanel()->repaint();
+            repaintAndFinish(window);
+            plain.push_back(millisecondsSince(start));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        slide(slider, wxEVT_SCROLL_THUMBRELEASE, slider->GetValue());
+        slide(slider, wxEVT_SCROLL_CHANGED, slider->GetValue());
+        repaintAndFinish(window);
+        const double release = millisecondsSince(start);
+        std::printf("slider event to repainted preview at %s: median %.1f ms, worst %.1f ms (20 steps); "
+                    "plain repaint median %.1f ms; release to repainted whole output %.1f ms\n",
+                    view, median(steps), *std::max_element(steps.begin(), steps.end()), median(plain), release);
+    }
+
     void onIdle(wxIdleEvent& event)
     {
         if (done || !window->getProject()->isImageOpen())
@@ -84,40 +154,24 @@ private:
         }
         done = true;
         repaintAndFinish(window);
-        std::printf("start to first displayed photograph: %.0f ms\n", millisecondsSince(kProcessStart));
+        const double preview = millisecondsSince(kProcessStart);
+        std::printf("start to first photograph on screen: %.0f ms\n",
+                    firstLook.shownAt >= 0.0 ? firstLook.shownAt : preview);
+        std::printf("start to first displayed preview: %.0f ms\n", preview);
 
-        wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
-        std::vector<double> steps;
-        std::vector<double> previews;
-        for (int step = 1; step <= 20; ++step)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            slider->SetValue(step * 10);
-            wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), slider->GetValue(), wxHORIZONTAL);
-            scroll.SetEventObject(slider);
-            slider->GetEventHandler()->ProcessEvent(scroll);
-            {
-                GUI::ImageDisplayPanel* panel = window->getDisplayPanel();
-                panel->getGLContext()->SetCurrent(*panel->getCanvas());
-                glFinish();
-            }
-            previews.push_back(millisecondsSince(start));
-            repaintAndFinish(window);
-            steps.push_back(millisecondsSince(start));
-        }
-        std::sort(steps.begin(), steps.end());
-        std::sort(previews.begin(), previews.end());
-        std::printf("  of which the preview run over the whole image: median %.1f ms\n",
-                    (previews[9] + previews[10]) / 2.0);
-        std::printf("slider event to repainted preview: median %.1f ms, worst %.1f ms (20 steps)\n",
-                    (steps[9] + steps[10]) / 2.0, steps.back());
+        measureDrag("fit to window", 0);
+        window->getDisplayPanel()->setZoom(-1, -1, 1.0);
+        repaintAndFinish(window);
+        measureDrag("100 %", 300);
         std::printf("peak memory:%s\n", peakMemory().c_str());
         std::fflush(stdout);
+        window->getProject()->removeListener(&firstLook);
         window->getProject()->close(true);
         window->Destroy();
     }
 
     LumaretWindow* window = nullptr;
+    FirstLookProbe firstLook;
     bool done = false;
 };
 

@@ -18,6 +18,7 @@
 #include "GUI/online/wx/PublishImageOnlineMenu.h"
 #include "GUI/online/wx/WxConfigSettingsStore.h"
 #include "GUI/online/wx/WxPublishPrompt.h"
+#include "GUI/project/IPCPreviewView.h"
 #include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/PreviewGLContext.h"
@@ -45,9 +46,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <tuple>
+#include <vector>
 
 namespace
 {
+/// The longer side of a first look asked for before the display has its size.
+constexpr unsigned kFirstLookBeforeLayout = 1024;
 
 wxString tr(const char* text)
 {
@@ -79,12 +85,16 @@ private:
 };
 
 /// Repaints the display panel when the preview controller has processed
-/// the image.
-class LumaretWindow::DisplayRepaint : public GUI::IPCPreviewUpdateListener
+/// the image, and tells the controller what the panel shows.
+class LumaretWindow::DisplayRepaint : public GUI::IPCPreviewUpdateListener, public GUI::IPCPreviewView
 {
 public:
     explicit DisplayRepaint(GUI::ImageDisplayPanel* panel) : panel(panel) {}
     void previewUpdated(int, int, int, int, int) override { panel->repaint(); }
+    bool getViewedRegion(double* x, double* y, double* width, double* height, double* scale) override
+    {
+        return panel->getViewedImageRegion(x, y, width, height, scale);
+    }
 
 private:
     GUI::ImageDisplayPanel* panel;
@@ -248,6 +258,7 @@ void LumaretWindow::buildGUI()
         {
             prompt->showError(tr("The default GUI layout file was corrupt.").utf8_string(), "An exception occurred.");
         }
+        followLoadedLayout();
         disableImageControls();
     }
     catch (...)
@@ -474,6 +485,7 @@ void LumaretWindow::addPanes()
                                                 .Position(0)
                                                 .CloseButton(false)
                                                 .DestroyOnClose(false));
+    toolbarOrder = {fileToolBar, editToolBar, imageToolBar, zoomToolBar};
     const int minWidth = FromDIP(150);
     const struct
     {
@@ -511,6 +523,63 @@ void LumaretWindow::addPanes()
     Bind(wxEVT_AUI_PANE_CLOSE, &LumaretWindow::onPaneClose, this);
     for (std::size_t i = 0; i < previous.size(); ++i)
         dockManager.GetPane(sides[i].window).dock_proportion = previous[i];
+}
+
+void LumaretWindow::noteToolbarOrder(bool all)
+{
+    // The dock manager keeps a docked toolbar's place in its row as a pixel
+    // offset, which it rewrites for the shown toolbars at every layout; a
+    // hidden toolbar keeps an old one. Only shown toolbars (or, right after a
+    // layout was loaded, all of them) tell the order.
+    auto counts = [this, all](wxWindow* window) {
+        const wxAuiPaneInfo& pane = dockManager.GetPane(window);
+        return pane.IsOk() && pane.IsDocked() && (all || pane.IsShown());
+    };
+    std::vector<wxAuiPaneInfo*> placed;
+    for (wxWindow* window : toolbarOrder)
+        if (counts(window))
+            placed.push_back(&dockManager.GetPane(window));
+    std::stable_sort(placed.begin(), placed.end(), [](const wxAuiPaneInfo* a, const wxAuiPaneInfo* b) {
+        return std::make_tuple(a->dock_direction, a->dock_layer, a->dock_row, a->dock_pos) <
+               std::make_tuple(b->dock_direction, b->dock_layer, b->dock_row, b->dock_pos);
+    });
+    std::size_t next = 0;
+    for (wxWindow*& window : toolbarOrder)
+        if (counts(window))
+            window = placed[next++]->window;
+}
+
+void LumaretWindow::closeUpToolbarRows()
+{
+    // Places given as ranks (0, 1, 2, ...) make the manager lay the shown
+    // toolbars of a row side by side in that order.
+    for (std::size_t rank = 0; rank < toolbarOrder.size(); ++rank)
+        dockManager.GetPane(toolbarOrder[rank]).dock_pos = static_cast<int>(rank);
+}
+
+void LumaretWindow::followLoadedLayout()
+{
+    noteToolbarOrder(true);
+    closeUpToolbarRows();
+    dockManager.Update();
+    for (const auto& [itemId, window] : paneWindows)
+        if (wxMenuItem* item = viewMenu->FindItem(itemId))
+            item->Check(dockManager.GetPane(window).IsShown());
+}
+
+void LumaretWindow::loadGUILayout(const wxString& fileName)
+{
+    // A failed load leaves the layout as it was; the marks are right then too.
+    try
+    {
+        layoutFiles.load(fileName);
+    }
+    catch (...)
+    {
+        followLoadedLayout();
+        throw;
+    }
+    followLoadedLayout();
 }
 
 void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
@@ -573,6 +642,14 @@ void LumaretWindow::setUpProcessing()
 
     auto controller = std::make_shared<GUI::ImagePreviewController>(displayRepaint.get(), glContext);
     colourAdjustPanel->addRecalcEventListener(controller.get());
+    // During a slider drag the controller processes what the panel shows;
+    // a zoom or scroll meanwhile brings the new part up to date before it
+    // is drawn.
+    controller->setPreviewView(displayRepaint.get());
+    displayPanel->setDrawPreparation([weak = std::weak_ptr<GUI::ImagePreviewController>(controller)] {
+        if (auto held = weak.lock())
+            held->bringViewCurrent();
+    });
     previewController = controller;
     project->setPreviewController(previewController);
     project->setOperatorNetwork(network);
@@ -583,6 +660,8 @@ void LumaretWindow::openImageAfterFirstPaint(const std::string& path)
     if (!firstPaintDone)
     {
         fileToOpenAfterPaint = path;
+        // The first look is decoded while the window starts.
+        project->prepareFirstLook(path, kFirstLookBeforeLayout);
         return;
     }
     try
@@ -617,6 +696,11 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
     try
     {
         finishEdits();
+        // A first look about the display's size; before the display has
+        // settled its size, about a screen's.
+        const wxSize display = displayPanel->GetClientSize();
+        const int longSide = std::max(display.x, display.y);
+        project->setFirstLookSize(longSide > 0 ? static_cast<unsigned>(longSide) : kFirstLookBeforeLayout);
         bool opened = false;
         try
         {
@@ -644,16 +728,10 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         if (!previewController)
             setUpProcessing();
 
-        auto source = project->getSourceImage();
-        const int clientWidth = displayPanel->getClientWidth();
-        const int clientHeight = displayPanel->getClientHeight();
-        if (source && clientWidth > 0 && clientHeight > 0 &&
-            (source->getWidth() > static_cast<unsigned>(clientWidth) ||
-             source->getHeight() > static_cast<unsigned>(clientHeight)))
-            zoomToolBar->selectZoomMode(GUI::ZoomToolBarModel::kItemFit);
+        if (auto source = project->getSourceImage())
+            fitZoomTo(source->getWidth(), source->getHeight());
         else
-            zoomToolBar->setZoom(1.0);
-        displayPanel->centreView();
+            fitZoomTo(0, 0);
         imageToolBar->deactivateCropTool();
         imageToolBar->deactivateRotateTool();
         updateMenuState();
@@ -697,6 +775,18 @@ void LumaretWindow::onWizardEnded(wxWizardEvent& event)
         imageWizard->Destroy();
     imageWizard = nullptr;
     event.Skip();
+}
+
+void LumaretWindow::fitZoomTo(unsigned width, unsigned height)
+{
+    const int clientWidth = displayPanel->getClientWidth();
+    const int clientHeight = displayPanel->getClientHeight();
+    if (clientWidth > 0 && clientHeight > 0 &&
+        (width > static_cast<unsigned>(clientWidth) || height > static_cast<unsigned>(clientHeight)))
+        zoomToolBar->selectZoomMode(GUI::ZoomToolBarModel::kItemFit);
+    else
+        zoomToolBar->setZoom(1.0);
+    displayPanel->centreView();
 }
 
 void LumaretWindow::updateMenuState()
@@ -749,6 +839,17 @@ void LumaretWindow::disableImageControls()
 }
 
 // ---- Project listener
+
+void LumaretWindow::imageFirstLook(GUI::ImageProject*, std::shared_ptr<ProcessingEngine::Image> picture,
+                                   unsigned fullWidth, unsigned fullHeight)
+{
+    if (!displayPanel)
+        return;
+    displayPanel->setFirstLook(std::move(picture), static_cast<int>(fullWidth), static_cast<int>(fullHeight));
+    fitZoomTo(fullWidth, fullHeight);
+    // The open goes on decoding without a return to the event loop: paint now.
+    displayPanel->getCanvas()->Update();
+}
 
 void LumaretWindow::imageOpened(GUI::ImageProject* theProject)
 {
@@ -934,7 +1035,9 @@ void LumaretWindow::onTogglePane(wxCommandEvent& event)
     const auto found = paneWindows.find(event.GetId());
     if (found == paneWindows.end())
         return;
+    noteToolbarOrder(false);
     dockManager.GetPane(found->second).Show(event.IsChecked());
+    closeUpToolbarRows();
     dockManager.Update();
 }
 
@@ -969,9 +1072,11 @@ void LumaretWindow::onSaveGUILayoutAs(wxCommandEvent&)
 void LumaretWindow::onReloadGUILayout(wxCommandEvent&)
 {
     layoutFiles.reload();
+    followLoadedLayout();
 }
 
 void LumaretWindow::onResetGUILayout(wxCommandEvent&)
 {
     layoutFiles.reset();
+    followLoadedLayout();
 }

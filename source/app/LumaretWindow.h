@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class LumaretImageWizard;
 class LumaretPrompt;
@@ -103,13 +104,18 @@ public:
     /// Builds the processing objects once; needs the display panel's context.
     void setUpProcessing();
 
+    /// Fit to window for a picture larger than the display, 100 % otherwise;
+    /// then centred.
+    void fitZoomTo(unsigned width, unsigned height);
     void updateMenuState();
     void updateUndoRedoLabels();
     void enableImageControls();
     void disableImageControls();
 
     void saveGUILayout(const wxString& fileName) { layoutFiles.save(fileName); }
-    void loadGUILayout(const wxString& fileName) { layoutFiles.load(fileName); }
+    /// Loads a layout file; the View menu's check marks then follow the
+    /// panes it shows.
+    void loadGUILayout(const wxString& fileName);
     GUILayoutFiles& getLayoutFiles() { return layoutFiles; }
     wxAuiManager& getDockManager() { return dockManager; }
 
@@ -145,6 +151,8 @@ public:
                                std::shared_ptr<GUI::PublishImageOnlineHandler> handler) override;
 
     // ImageProjectListener
+    void imageFirstLook(GUI::ImageProject* project, std::shared_ptr<ProcessingEngine::Image> picture,
+                        unsigned fullWidth, unsigned fullHeight) override;
     void imageOpened(GUI::ImageProject* project) override;
     void imageBuffersReady(GUI::ImageProject* project) override;
     void imageClosed(GUI::ImageProject* project) override;
@@ -175,6 +183,17 @@ private:
     wxMenuItem* addPublishSubmenu(const std::shared_ptr<GUI::PublishImageOnline>& list, const char* label,
                                   const char* help, size_t position);
     void addPanes();
+    /// Notes the order of the toolbars as the dock manager shows them now;
+    /// hidden toolbars keep their places in the order unless `all`, which
+    /// takes every toolbar's place from the layout (after a layout is loaded).
+    void noteToolbarOrder(bool all);
+    /// Gives the toolbars their places in the noted order, so that each row
+    /// shows its toolbars side by side with no room left for hidden ones.
+    void closeUpToolbarRows();
+    /// After a layout was loaded (which shows and hides panes behind the
+    /// menu's back): closes up the toolbar rows and checks each View item
+    /// whose pane is shown, clearing the others.
+    void followLoadedLayout();
     /// Records the colour-adjust panel's edit in progress and closes any
     /// open undo sub-stack, before the image goes.
     void finishEdits();
@@ -229,6 +248,8 @@ private:
     LumaretImageWizard* imageWizard = nullptr;
     /// View item id -> the pane window it shows and hides.
     std::map<int, wxWindow*> paneWindows;
+    /// The toolbars in the order of their places in their rows.
+    std::vector<wxWindow*> toolbarOrder;
 
     std::shared_ptr<GUI::ImageProject> project;
     std::shared_ptr<GUI::PublishImageOnline> shareOnline;

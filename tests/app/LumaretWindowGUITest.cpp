@@ -6,6 +6,7 @@
 #include "app/LumaretWindow.h"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/common/wx/CustomSpinCtrlDouble.h"
 #include "GUI/display/wx/IDPRendererSuperControlPanel.h"
 #include "GUI/display/wx/IDPWindowRenderer.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
@@ -16,6 +17,7 @@
 #include "GUI/geometry/wx/ScaleCropRotateDialog.h"
 #include "GUI/gestures/GestureGUIEngine.h"
 #include "foundation/Exception.h"
+#include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
@@ -29,11 +31,13 @@
 #include <wx/glcanvas.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -160,6 +164,8 @@ protected:
         click.SetEventObject(cancel);
         cancel->GetEventHandler()->ProcessEvent(click);
         ASSERT_EQ(window->getImageWizard(), nullptr);
+        // Gone from the screen once the toolkit has destroyed it.
+        ASSERT_TRUE(GUITest::waitFor([wizard] { return wxTopLevelWindows.Find(wizard) == nullptr; }));
         GUITest::pumpFor(100);
     }
 
@@ -329,6 +335,62 @@ TEST_F(MainWindowFixture, TheBrightnessSliderBrightensTheDisplayAndCtrlZTakesItB
         << "centre pixel is " << centrePixel().GetAsString().utf8_string() << ", was "
         << before.GetAsString().utf8_string();
     EXPECT_EQ(window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS)->GetValue(), 0);
+}
+
+TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsTheWholeRun)
+{
+    // Larger than the display, so it opens fitted and the display draws a
+    // reduced level: a gradient with a patch, so every step shows.
+    const wxString large = wxFileName::CreateTempFileName("lumaret-large") + ".png";
+    wxImage picture(1800, 1300);
+    for (int y = 0; y < 1300; ++y)
+        for (int x = 0; x < 1800; ++x)
+            picture.SetRGB(x, y, static_cast<unsigned char>(40 + x / 20), static_cast<unsigned char>(50 + y / 20),
+                           static_cast<unsigned char>((x / 100 + y / 100) % 2 ? 140 : 70));
+    ASSERT_TRUE(picture.SaveFile(large, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(window->openImage(large.utf8_string(), true, false));
+    dismissWizard();
+    ASSERT_LT(window->getDisplayPanel()->getZoom(), 0.5);
+    const std::shared_ptr<GUI::ImagePreviewController> controller = window->getProject()->getPreviewController();
+    ASSERT_TRUE(controller);
+    GUITest::pumpFor(200);
+
+    wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
+    const wxRect rect = slider->GetScreenRect();
+    const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    wxUIActionSimulator input;
+    input.MouseMove(centre);
+    GUITest::pumpFor(80);
+    input.MouseDown();
+    GUITest::pumpFor(80);
+    int brightness = centrePixel().Red();
+    for (int step = 1; step <= 3; ++step)
+    {
+        SCOPED_TRACE(step);
+        input.MouseMove(centre + wxPoint(3 * step, 0));
+        // Each step shows while the thumb is still held.
+        ASSERT_TRUE(GUITest::waitFor([&] { return centrePixel().Red() > brightness + 2; }, 5000))
+            << "centre pixel stayed at " << centrePixel().GetAsString().utf8_string();
+        EXPECT_TRUE(controller->isEditPreviewPending());
+        EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+        brightness = centrePixel().Red();
+    }
+    input.MouseUp();
+    ASSERT_TRUE(GUITest::waitFor([&] { return globalUndoStack.getUndoCount() == 1u; }, 5000));
+    ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isEditPreviewPending(); }, 5000));
+    GUITest::pumpFor(150);
+    const wxImage released = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+
+    // What the display showed before drags were previewed: a whole run at the
+    // same value, then a repaint.
+    controller->recalculateEventOccurred();
+    window->getDisplayPanel()->getCanvas()->Update();
+    GUITest::pumpFor(150);
+    const wxImage whole = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+    ASSERT_TRUE(released.IsOk() && whole.IsOk());
+    ASSERT_EQ(released.GetSize(), whole.GetSize());
+    EXPECT_EQ(0, std::memcmp(released.GetData(), whole.GetData(), std::size_t(whole.GetWidth()) * whole.GetHeight() * 3));
+    wxRemoveFile(large);
 }
 
 TEST_F(MainWindowFixture, TheEditToolbarUndoesExactlyOneEntry)
@@ -684,7 +746,10 @@ TEST_F(MainWindowFixture, TheSeeThroughWindowShowsTheUncorrectedPictureAroundThe
 
     // The pointer at the photograph's left edge: the window (radius 100)
     // shows the original colours there, the rest stays corrected.
-    GUITest::sendMouse(canvas, wxEVT_MOTION, centre + wxPoint(-80, 0));
+    // Moved with real input: a synthetic motion would race the real pointer,
+    // which an earlier test may have left over a window of this one.
+    wxUIActionSimulator input;
+    input.MouseMove(canvas->ClientToScreen(centre + wxPoint(-80, 0)));
     ASSERT_TRUE(GUITest::waitFor([&] { return !isGrey(pixel(nearLeft)); }, 5000))
         << "pixel near the pointer is " << pixel(nearLeft).GetAsString().utf8_string();
     // Column 20, row 60 of the photograph: (70, 100, 110).
@@ -724,6 +789,171 @@ TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutK
     EXPECT_NE(next->getLayoutFiles().getLastLoadedPerspective(), next->getLayoutFiles().getFactoryPerspective());
     next->Destroy();
     GUITest::pumpEvents();
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+/// The View item of each pane, by label and pane name.
+struct ViewRow
+{
+    const char* item;
+    const char* pane;
+};
+const ViewRow kViewRows[] = {{"File Toolbar", "FileToolBar"},
+                             {"Edit Toolbar", "EditToolBar"},
+                             {"Image Toolbar", "ImageToolBar"},
+                             {"Zoom Toolbar", "ZoomToolBar"},
+                             {"View Control Panel", "ViewControlPanel"},
+                             {"Colour Adjust Panel", "ColourAdjustPanel"}};
+
+/// Chooses a View item as a click in the menu does: the item's check mark
+/// flips, then its command runs.
+void chooseViewItem(LumaretWindow* window, const char* label)
+{
+    wxMenu* view = window->getViewMenu();
+    const int item = view->FindItem(label);
+    ASSERT_NE(item, wxNOT_FOUND) << label;
+    wxMenuItem* entry = view->FindItem(item);
+    if (entry->IsCheckable())
+        entry->Check(!entry->IsChecked());
+    wxCommandEvent command(wxEVT_MENU, item);
+    command.SetInt(entry->IsCheckable() && entry->IsChecked() ? 1 : 0);
+    window->ProcessWindowEvent(command);
+}
+
+/// True when every View item's check mark tells whether its pane is shown.
+::testing::AssertionResult viewItemsMatchPanes(LumaretWindow* window)
+{
+    for (const ViewRow& row : kViewRows)
+    {
+        const bool checked = window->getViewMenu()->IsChecked(window->getViewMenu()->FindItem(row.item));
+        const bool shown = window->getDockManager().GetPane(row.pane).IsShown();
+        if (checked != shown)
+            return ::testing::AssertionFailure() << row.item << (checked ? " is checked, its pane hidden"
+                                                                         : " is not checked, its pane shown");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A layout saved with panes hidden and read at the next start, and Reset GUI
+// Layout: the View menu's marks follow the panes, so the first click on an
+// item does what it says.
+TEST_F(MainWindowFixture, ViewMarksFollowALoadedOrResetLayout)
+{
+    chooseViewItem(window, "Colour Adjust Panel");
+    chooseViewItem(window, "Zoom Toolbar");
+    ASSERT_FALSE(window->getDockManager().GetPane("ColourAdjustPanel").IsShown());
+    ASSERT_TRUE(wxFileName::Mkdir(wxFileName(GUILayoutFiles::getUserDefaultFile()).GetPath(), wxS_DIR_DEFAULT,
+                                  wxPATH_MKDIR_FULL));
+    window->saveGUILayout(GUILayoutFiles::getUserDefaultFile());
+    window->Destroy();
+    GUITest::pumpEvents();
+
+    window = new LumaretWindow("Lumaret", wxSize(900, 700), prompt);
+    ASSERT_TRUE(GUITest::showAndWait(window));
+    EXPECT_FALSE(window->getDockManager().GetPane("ColourAdjustPanel").IsShown());
+    EXPECT_FALSE(window->getDockManager().GetPane("ZoomToolBar").IsShown());
+    EXPECT_TRUE(viewItemsMatchPanes(window));
+    chooseViewItem(window, "Colour Adjust Panel");
+    EXPECT_TRUE(window->getDockManager().GetPane("ColourAdjustPanel").IsShown()) << "the first click shows it";
+
+    chooseViewItem(window, "View Control Panel");
+    chooseViewItem(window, "Reset GUI Layout");
+    for (const ViewRow& row : kViewRows)
+        EXPECT_TRUE(window->getDockManager().GetPane(row.pane).IsShown()) << row.pane;
+    EXPECT_TRUE(viewItemsMatchPanes(window));
+
+    chooseViewItem(window, "File Toolbar");
+    chooseViewItem(window, "Reload GUI Layout");
+    EXPECT_TRUE(viewItemsMatchPanes(window));
+}
+
+// Hiding a toolbar closes up its row: the toolbars after it move into its
+// place.
+TEST_F(MainWindowFixture, AHiddenToolbarLeavesNoGap)
+{
+    struct Row
+    {
+        const char* hidden;
+        const char* next;
+        const char* nextPane;
+    };
+    const Row rows[] = {{"File Toolbar", "Edit Toolbar", "EditToolBar"},
+                        {"Edit Toolbar", "Image Toolbar", "ImageToolBar"},
+                        {"Image Toolbar", "Zoom Toolbar", "ZoomToolBar"}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.hidden);
+        wxWindow* hidden = nullptr;
+        for (const ViewRow& view : kViewRows)
+            if (std::string(view.item) == row.hidden)
+                hidden = window->getDockManager().GetPane(view.pane).window;
+        ASSERT_NE(hidden, nullptr);
+        wxWindow* next = window->getDockManager().GetPane(row.nextPane).window;
+        const wxPoint place = hidden->GetPosition();
+        chooseViewItem(window, row.hidden);
+        GUITest::pumpFor(100);
+        // (Toolbars sit a pixel apart or so inside their panes.)
+        EXPECT_NEAR(next->GetPosition().x, place.x, 2);
+        EXPECT_EQ(next->GetPosition().y, place.y);
+        chooseViewItem(window, row.hidden);
+        GUITest::pumpFor(100);
+        EXPECT_EQ(hidden->GetPosition(), place) << "shown again in its place";
+    }
+}
+
+// At the program's first size the Colour Adjust panel shows every row or
+// scrolls to it (its sliders shrink rather than leave the fields outside);
+// on a 1280-pixel-wide screen the factory layout gives every slider at least
+// 150 pixels.
+TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
+{
+    const wxString folder = wxFileName::CreateTempFileName("lumaret-config");
+    wxRemoveFile(folder);
+    wxFileName::Mkdir(folder);
+    wxSetEnv("XDG_CONFIG_HOME", folder);
+    auto prompt = std::make_shared<ScriptedPrompt>();
+    struct Row
+    {
+        wxSize size;
+        int minSlider;
+    };
+    for (const Row& row : {Row{wxSize(800, 600), 1}, Row{wxSize(1280, 1000), 150}})
+    {
+        SCOPED_TRACE(row.size.x);
+        auto* window = new LumaretWindow("Lumaret", row.size, prompt);
+        window->SetSize(row.size);
+        ASSERT_TRUE(GUITest::showAndWait(window));
+        GUITest::pumpFor(200);
+        GUI::BasicColourAdjustPanel* panel = window->getColourAdjustPanel();
+        for (int index = 0; index < GUI::BCA_ROW_COUNT; ++index)
+            EXPECT_GE(panel->getSlider(static_cast<GUI::BasicColourAdjustRow>(index))->GetSize().x, row.minSlider)
+                << "row " << index;
+
+        // The last field is in view, or the panel's scroll bars bring it
+        // there (their "to the end" moves).
+        wxWindow* last = panel->getSpinCtrl(GUI::BCA_COLOUR_TEMPERATURE);
+        const wxRect client(panel->GetScreenPosition(), panel->GetClientSize());
+        for (const int bar : {wxVERTICAL, wxHORIZONTAL})
+        {
+            const wxRect field = last->GetScreenRect();
+            const bool outside = bar == wxVERTICAL ? field.GetBottom() > client.GetBottom()
+                                                   : field.GetRight() > client.GetRight();
+            if (!outside)
+                continue;
+            EXPECT_GT(panel->GetScrollRange(bar), panel->GetScrollThumb(bar)) << "no scroll bar";
+            wxScrollWinEvent toEnd(wxEVT_SCROLLWIN_BOTTOM, 0, bar);
+            toEnd.SetEventObject(panel);
+            panel->HandleWindowEvent(toEnd);
+            GUITest::pumpFor(100);
+        }
+        EXPECT_TRUE(client.Contains(last->GetScreenRect()))
+            << "the field at x " << last->GetScreenRect().x << ".." << last->GetScreenRect().GetRight() << " y "
+            << last->GetScreenRect().y << ".." << last->GetScreenRect().GetBottom() << ", the panel shows x "
+            << client.x << ".." << client.GetRight() << " y "
+            << client.y << ".." << client.GetBottom();
+        window->Destroy();
+        GUITest::pumpEvents();
+    }
     wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
 

@@ -142,7 +142,11 @@ void BasicColourAdjustModel::set(BasicColourAdjustRow row, bool makeUndo, float 
     if (value == values[row])
     {
         if (makeUndo && final)
+        {
             commitPendingUndo();
+            for (RecalcEventListener* listener : recalcListeners)
+                listener->editEnded();
+        }
         return;
     }
 
@@ -174,8 +178,15 @@ void BasicColourAdjustModel::set(BasicColourAdjustRow row, bool makeUndo, float 
     if (view)
         view->showValue(row, sliderPosition(row, value), value);
     passToController(row, value, mode);
+    // A drag's steps may be shown approximately; its last one, and every
+    // change outside a drag, must leave the whole output current.
     for (RecalcEventListener* listener : recalcListeners)
-        listener->recalculateEventOccurred();
+    {
+        if (makeUndo && !final)
+            listener->recalculateDuringEdit();
+        else
+            listener->recalculateEventOccurred();
+    }
 }
 
 void BasicColourAdjustModel::passToController(BasicColourAdjustRow row, float value, int mode)

@@ -1,13 +1,17 @@
 #include "GUI/project/ImagePreviewController.h"
 
 #include "GUI/project/IPCPreviewUpdateListener.h"
+#include "GUI/project/IPCPreviewView.h"
 #include "GUI/project/PreviewGLContext.h"
 #include "engine/operators/ImageOperator.h"
 #include "foundation/Exception.h"
 #include "foundation/Image.h"
+#include "foundation/MipMappedImage.h"
 #include "foundation/ModificationClock.h"
+#include "foundation/TiledImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace GUI
@@ -24,6 +28,7 @@ ImagePreviewController::ImagePreviewController(IPCPreviewUpdateListener* display
 void ImagePreviewController::setTargetNetwork(std::shared_ptr<ProcessingEngine::ImageOperator> network)
 {
     outputsCurrent = false;
+    editPending = false;
     if (!network)
     {
         inputImages.clear();
@@ -56,6 +61,7 @@ void ImagePreviewController::attach(std::vector<std::shared_ptr<ProcessingEngine
     if (!targetNetwork || index >= images.size())
         throw Exception(ET_INVALID_PARAMETERS, details);
     outputsCurrent = false;
+    editPending = false;
     if (images[index])
         --count;
     images[index] = std::move(image);
@@ -82,6 +88,7 @@ void ImagePreviewController::detachImages()
     if (!targetNetwork)
         return;
     outputsCurrent = false;
+    editPending = false;
     std::fill(inputImages.begin(), inputImages.end(), nullptr);
     std::fill(outputImages.begin(), outputImages.end(), nullptr);
     handBuffersToNetwork();
@@ -130,7 +137,7 @@ void ImagePreviewController::recalculateEventOccurred()
     process("GUI::ImagePreviewController::recalculateEventOccurred", true);
 }
 
-void ImagePreviewController::process(const char* operation, bool makeContextCurrent)
+void ImagePreviewController::checkReady(const char* operation) const
 {
     if (!targetNetwork)
         throw Exception("An unknown error occurred",
@@ -138,6 +145,11 @@ void ImagePreviewController::process(const char* operation, bool makeContextCurr
     if (attachedInputs != targetNetwork->getNumInputs() || attachedOutputs != targetNetwork->getNumOutputs())
         throw Exception("An unknown error occurred",
                         std::string(operation) + " was called when not all images were attached");
+}
+
+void ImagePreviewController::process(const char* operation, bool makeContextCurrent)
+{
+    checkReady(operation);
     if (makeContextCurrent && glContext)
         glContext->makeCurrent();
     outputsCurrent = false;
@@ -148,6 +160,7 @@ void ImagePreviewController::process(const char* operation, bool makeContextCurr
     // wrote an input meanwhile; a listener's change below comes later.
     processedAt = ProcessingEngine::ModificationClock::tick();
     outputsCurrent = true;
+    editPending = false;
 
     int width = 0;
     int height = 0;
@@ -156,11 +169,164 @@ void ImagePreviewController::process(const char* operation, bool makeContextCurr
         width = static_cast<int>(outputImages[0]->getWidth());
         height = static_cast<int>(outputImages[0]->getHeight());
     }
+    notifyListeners(0, 0, width, height, 0);
+}
+
+void ImagePreviewController::notifyListeners(int x, int y, int width, int height, int flag)
+{
     // A listener may unregister itself while it is told.
     const auto snapshot = listeners;
     for (IPCPreviewUpdateListener* listener : snapshot)
         if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
-            listener->previewUpdated(0, 0, width, height, 0);
+            listener->previewUpdated(x, y, width, height, flag);
+}
+
+// ---- Steps during an edit
+
+bool ImagePreviewController::LevelWindow::contains(const LevelWindow& other) const
+{
+    if (other.width == 0 || other.height == 0)
+        return true;
+    return level == other.level && x <= other.x && y <= other.y && other.x + other.width <= x + width &&
+           other.y + other.height <= y + height;
+}
+
+bool ImagePreviewController::findViewWindow(LevelWindow* window)
+{
+    if (!previewView || outputImages.empty())
+        return false;
+    auto* reference = dynamic_cast<ProcessingEngine::MipMappedImage*>(outputImages[0].get());
+    if (!reference)
+        return false;
+    const unsigned fullWidth = reference->getWidth();
+    const unsigned fullHeight = reference->getHeight();
+    double x = 0.0, y = 0.0, width = 0.0, height = 0.0, scale = 0.0;
+    if (!previewView->getViewedRegion(&x, &y, &width, &height, &scale) || !(scale > 0.0) || fullWidth == 0 ||
+        fullHeight == 0)
+        return false;
+    const int level = reference->calcMipmapIndex(scale, nullptr);
+    // A level run reads and writes the same level of every image: they must
+    // all be mip-mapped alike.
+    auto sameShape = [&](const std::shared_ptr<ProcessingEngine::Image>& image) {
+        auto* mip = dynamic_cast<ProcessingEngine::MipMappedImage*>(image.get());
+        return mip && mip->getWidth() == fullWidth && mip->getHeight() == fullHeight &&
+               mip->getMipmapCount() > static_cast<unsigned>(level);
+    };
+    if (!std::all_of(inputImages.begin(), inputImages.end(), sameShape) ||
+        !std::all_of(outputImages.begin(), outputImages.end(), sameShape))
+        return false;
+
+    std::uint32_t levelWidth = 0, levelHeight = 0;
+    ProcessingEngine::MipMappedImage::calcMipmapSize(fullWidth, fullHeight, static_cast<std::uint32_t>(level),
+                                                     &levelWidth, &levelHeight);
+    const double rx = double(levelWidth) / fullWidth;
+    const double ry = double(levelHeight) / fullHeight;
+    // Two level pixels more on every side: the display's linear filtering
+    // reads the neighbours of the pixels at the window's edge.
+    auto clampTo = [](double value, std::uint32_t limit) {
+        return static_cast<unsigned>(std::clamp(value, 0.0, static_cast<double>(limit)));
+    };
+    const unsigned x0 = clampTo(std::floor(x * rx) - 2.0, levelWidth);
+    const unsigned y0 = clampTo(std::floor(y * ry) - 2.0, levelHeight);
+    const unsigned x1 = clampTo(std::ceil((x + width) * rx) + 2.0, levelWidth);
+    const unsigned y1 = clampTo(std::ceil((y + height) * ry) + 2.0, levelHeight);
+    window->level = static_cast<unsigned>(level);
+    window->x = x0;
+    window->y = y0;
+    window->width = x1 > x0 ? x1 - x0 : 0;
+    window->height = y1 > y0 ? y1 - y0 : 0;
+    return true;
+}
+
+void ImagePreviewController::processLevelWindow(const LevelWindow& window)
+{
+    if (window.width == 0 || window.height == 0)
+        return;
+    std::vector<std::shared_ptr<ProcessingEngine::TiledImage>> levels;
+    std::vector<ProcessingEngine::Image*> inputs;
+    std::vector<ProcessingEngine::Image*> outputs;
+    for (const auto& image : inputImages)
+    {
+        levels.push_back(static_cast<ProcessingEngine::MipMappedImage&>(*image).getMipmap(
+            window.level, ProcessingEngine::TA_READ));
+        inputs.push_back(levels.back().get());
+    }
+    // A write access: the coarser levels follow this one when next drawn,
+    // and the finer ones (level 0 among them) keep the previous values until
+    // the whole-image run that ends the edit.
+    for (const auto& image : outputImages)
+    {
+        levels.push_back(static_cast<ProcessingEngine::MipMappedImage&>(*image).getMipmap(
+            window.level, ProcessingEngine::TA_WRITE));
+        outputs.push_back(levels.back().get());
+    }
+    const int x = static_cast<int>(window.x);
+    const int y = static_cast<int>(window.y);
+    targetNetwork->processWindowChecked(x, y, static_cast<int>(window.width), static_cast<int>(window.height), x, y,
+                                        inputs.data(), outputs.data());
+}
+
+void ImagePreviewController::recalculateDuringEdit()
+{
+    const char* operation = "GUI::ImagePreviewController::recalculateDuringEdit";
+    checkReady(operation);
+    if (glContext)
+        glContext->makeCurrent();
+    LevelWindow window;
+    if (!findViewWindow(&window))
+    {
+        process(operation, false);
+        return;
+    }
+    outputsCurrent = false;
+    editPending = true;
+    processed = LevelWindow{};
+    processLevelWindow(window);
+    processed = window;
+
+    // The region in full-size output pixels, rounded outward.
+    const auto& reference = *outputImages[0];
+    std::uint32_t levelWidth = 0, levelHeight = 0;
+    ProcessingEngine::MipMappedImage::calcMipmapSize(reference.getWidth(), reference.getHeight(), window.level,
+                                                     &levelWidth, &levelHeight);
+    const double fx = double(reference.getWidth()) / levelWidth;
+    const double fy = double(reference.getHeight()) / levelHeight;
+    const int x0 = static_cast<int>(std::floor(window.x * fx));
+    const int y0 = static_cast<int>(std::floor(window.y * fy));
+    const int x1 = std::min(static_cast<int>(reference.getWidth()),
+                            static_cast<int>(std::ceil((window.x + window.width) * fx)));
+    const int y1 = std::min(static_cast<int>(reference.getHeight()),
+                            static_cast<int>(std::ceil((window.y + window.height) * fy)));
+    notifyListeners(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0), IPCPreviewUpdateListener::kDuringEdit);
+}
+
+void ImagePreviewController::editEnded()
+{
+    if (editPending)
+        process("GUI::ImagePreviewController::editEnded", true);
+}
+
+void ImagePreviewController::bringViewCurrent()
+{
+    if (!editPending)
+        return;
+    checkReady("GUI::ImagePreviewController::bringViewCurrent");
+    LevelWindow window;
+    if (!findViewWindow(&window))
+    {
+        // The view can no longer be served by a level run (the images
+        // changed shape): the whole images, without a further repaint.
+        outputsCurrent = false;
+        targetNetwork->processIOBuffers();
+        processedAt = ProcessingEngine::ModificationClock::tick();
+        outputsCurrent = true;
+        editPending = false;
+        return;
+    }
+    if (processed.contains(window))
+        return;
+    processLevelWindow(window);
+    processed = window;
 }
 
 } // namespace GUI

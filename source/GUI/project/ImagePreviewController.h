@@ -16,6 +16,7 @@ namespace GUI
 {
 
 class IPCPreviewUpdateListener;
+class IPCPreviewView;
 class PreviewGLContext;
 
 /// Runs the colour operator network over the open image's whole attached
@@ -26,6 +27,14 @@ class PreviewGLContext;
 /// `setIOBuffers` after every change. Processing needs a network and every
 /// socket attached. Held by shared pointer by the main frame and the project;
 /// listeners are not owned and must unregister before they die. GUI thread.
+///
+/// During an edit (`recalculateDuringEdit`) and with a view set, only what
+/// the display shows is processed: the network runs over the mip level the
+/// display draws, for the part in view, straight into that level of the
+/// outputs; the full-resolution pass follows at the edit's end (its final
+/// event, `editEnded`) or at the next whole-image run, and `bringViewCurrent`
+/// processes a part that comes into view meanwhile. Outside an edit every
+/// run processes the whole images.
 ///
 /// Errors: index errors throw `Exception` ET_INVALID_PARAMETERS and processing
 /// without a network or with sockets left unattached throws `Exception`
@@ -74,11 +83,47 @@ public:
     /// The same after making the shared context current.
     void recalculateEventOccurred() override;
 
+    /// What the display shows (not owned; null: none). Without a view, or
+    /// when an image is not mip-mapped or the outputs differ in size from
+    /// input 0, a step during an edit processes the whole images.
+    void setPreviewView(IPCPreviewView* view) { previewView = view; }
+    /// A step of an edit that goes on: processes, after making the shared
+    /// context current, the part of the images in view at the mip level the
+    /// display draws, then tells the listeners that region with the flag
+    /// `IPCPreviewUpdateListener::kDuringEdit`. The outputs are not current
+    /// afterwards (`processFullImageIfChanged` runs in full). Throws as
+    /// `recalculateEventOccurred`, with its own name in the details.
+    void recalculateDuringEdit() override;
+    /// The edit ended without a further change: when a step left the outputs
+    /// partly processed, the whole images are processed and the listeners
+    /// told, as by `recalculateEventOccurred`.
+    void editEnded() override;
+    /// Called before the display draws (with the shared context current):
+    /// while an edit's steps left the outputs partly processed, processes the
+    /// part in view when it was not processed for the latest step (a zoom or
+    /// a scroll during the edit). Nothing otherwise. Tells no listener.
+    void bringViewCurrent();
+    /// True while a step during an edit left the outputs partly processed.
+    bool isEditPreviewPending() const { return editPending; }
+
 private:
     void process(const char* operation, bool makeContextCurrent);
     void attach(std::vector<std::shared_ptr<ProcessingEngine::Image>>& images, unsigned& count, unsigned index,
                 std::shared_ptr<ProcessingEngine::Image> image, const char* details);
     void handBuffersToNetwork();
+    void checkReady(const char* operation) const;
+    /// The part in view as a window of one mip level; false when there is
+    /// no view, nothing in view, or the images do not allow a level run.
+    struct LevelWindow
+    {
+        unsigned level = 0;
+        unsigned x = 0, y = 0, width = 0, height = 0;
+        bool contains(const LevelWindow& other) const;
+    };
+    bool findViewWindow(LevelWindow* window);
+    /// Runs the network over the window of that level of every image.
+    void processLevelWindow(const LevelWindow& window);
+    void notifyListeners(int x, int y, int width, int height, int flag);
 
     std::shared_ptr<ProcessingEngine::ImageOperator> targetNetwork;
     std::vector<std::shared_ptr<ProcessingEngine::Image>> inputImages;
@@ -91,6 +136,11 @@ private:
     /// `ModificationClock` stamp taken when that run ended.
     bool outputsCurrent = false;
     std::uint64_t processedAt = 0;
+    IPCPreviewView* previewView = nullptr;
+    /// A step during an edit left the outputs partly processed; `processed`
+    /// is the window the latest step's values reached.
+    bool editPending = false;
+    LevelWindow processed;
 };
 
 } // namespace GUI

@@ -4,6 +4,7 @@
 #include "GUI/project/RotateUndo.h"
 #include "GUI/project/ScaleUndo.h"
 #include "GUI/project/ImagePreviewController.h"
+#include "GUI/project/JPEGFirstLook.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "GUI/project/ImageProjectPrompt.h"
 #include "GUI/project/ImageSaveFormats.h"
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <ostream>
 
 namespace GUI
@@ -146,6 +148,33 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
     close(true);
 
     makeContextCurrent();
+    // Listeners that were shown a first look hear `imageClosed` again when
+    // the load fails, so that they let go of it.
+    const bool firstLookShown = showFirstLook(newPath);
+    try
+    {
+        loadSource(newPath);
+    }
+    catch (...)
+    {
+        if (firstLookShown)
+            notifyListeners([this](ImageProjectListener* l) { l->imageClosed(this); });
+        throw;
+    }
+
+    path = newPath;
+    fileName = newFileName;
+    lastSavePath.clear();
+    lastSaveFormat = -1;
+
+    resetGeometryForOpen();
+    attachImageBuffers();
+    notifyListeners([this](ImageProjectListener* l) { l->imageOpened(this); });
+    return true;
+}
+
+void ImageProject::loadSource(const std::string& newPath)
+{
     std::shared_ptr<TiledImageCPU> tiledSource;
     std::shared_ptr<TiledImageGPU> gpuLevel0;
     // A JPEG photograph is decoded and uploaded a band at a time, in
@@ -176,15 +205,42 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
     sourceSyncGroup->setImageGPU(sourceGPU);
     sourceImage = source;
     sourceImageGPU = sourceGPU;
+}
 
-    path = newPath;
-    fileName = newFileName;
-    lastSavePath.clear();
-    lastSaveFormat = -1;
+void ImageProject::prepareFirstLook(const std::string& newPath, unsigned longSide)
+{
+    preparedFirstLookPath = newPath;
+    preparedFirstLook = std::async(std::launch::async, [newPath, longSide] {
+        JPEGFirstLook::Picture picture = JPEGFirstLook::decode(newPath, longSide);
+        // The decoder's memory (a progressive photograph's coefficients, tens
+        // of megabytes) came from this thread's own malloc arena, which glibc
+        // keeps after it is freed: given back now, it does not add to the
+        // peak of the full load that follows.
+        malloc_trim(0);
+        return picture;
+    });
+}
 
-    resetGeometryForOpen();
-    attachImageBuffers();
-    notifyListeners([this](ImageProjectListener* l) { l->imageOpened(this); });
+bool ImageProject::showFirstLook(const std::string& newPath)
+{
+    JPEGFirstLook::Picture reduced;
+    if (preparedFirstLook.valid() && preparedFirstLookPath == newPath && firstLookSize > 0)
+        reduced = preparedFirstLook.get();
+    else if (firstLookSize > 0 && !listeners.empty())
+        reduced = JPEGFirstLook::decode(newPath, firstLookSize);
+    preparedFirstLook = {};
+    preparedFirstLookPath.clear();
+    if (reduced.width == 0 || listeners.empty())
+        return false;
+    ImageCPU flat(reduced.width, reduced.height, ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8, nullptr);
+    const std::size_t rowBytes = std::size_t(reduced.width) * 3;
+    for (std::uint32_t y = 0; y < reduced.height; ++y)
+        std::memcpy(flat.getPixels() + std::ptrdiff_t(y) * flat.getPitch(), reduced.pixels.data() + y * rowBytes,
+                    rowBytes);
+    std::shared_ptr<Image> picture = std::make_shared<ImageGPU>(flat);
+    notifyListeners([&](ImageProjectListener* l) {
+        l->imageFirstLook(this, picture, reduced.fullWidth, reduced.fullHeight);
+    });
     return true;
 }
 

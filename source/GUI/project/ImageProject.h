@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <iosfwd>
+#include "GUI/project/JPEGFirstLook.h"
+
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +99,17 @@ public:
     /// the loader's `FileLoadException` (with the file name in its details);
     /// the previous image is closed by then and no image is open.
     virtual bool open(const char* path, bool skipExistenceTest, bool alwaysAsk);
+    /// Above 0: `open` first tells listeners `imageFirstLook` with a reduced
+    /// picture of a JPEG file (about that many pixels on its longer side, or
+    /// a progressive file's 1/8) before decoding it in full. 0 (the
+    /// default): no first look, as a run without a window needs none.
+    void setFirstLookSize(unsigned longSide) { firstLookSize = longSide; }
+    /// Starts decoding the first look of the file at `path` (as
+    /// `setFirstLookSize` with `longSide` would) on a thread of its own, for
+    /// an `open` of that path that comes later, while the program starts its
+    /// window; `open` takes it then, waiting for it if need be, when a first
+    /// look is wanted. A later call, or an `open` of another path, drops it.
+    void prepareFirstLook(const std::string& path, unsigned longSide);
     /// Asks for a file, renders and writes the image. `saveAs` false writes
     /// back to the file last saved in this session without asking. Returns
     /// true when the file was written; failures are told to the user.
@@ -224,6 +238,12 @@ private:
     void connect();
     void disconnect();
     void makeContextCurrent();
+    /// Tells listeners `imageFirstLook` when one is wanted and the file gives
+    /// one (then true); the context is current.
+    bool showFirstLook(const std::string& newPath);
+    /// Decodes the file into the source image and its GPU copy, tied by the
+    /// source sync group; throws the loader's `FileLoadException`.
+    void loadSource(const std::string& newPath);
     void resetGeometryForOpen();
     void resetGeometryForClose();
     /// The rotated size (W, H) of the reference image under the project's
@@ -320,6 +340,9 @@ private:
     double aspectDenominator = 0.0;
     bool aspectLocked = false;
     std::shared_ptr<UndoStackEntry> pendingUndo;
+    unsigned firstLookSize = 0;
+    std::string preparedFirstLookPath;
+    std::future<JPEGFirstLook::Picture> preparedFirstLook;
 };
 
 } // namespace GUI

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <memory>
+
+namespace ProcessingEngine
+{
+class Image;
+}
+
 namespace GUI
 {
 
@@ -16,6 +23,16 @@ class ImageProjectListener
 public:
     virtual ~ImageProjectListener() = default;
 
+    /// While an image file is being opened, before its full picture is
+    /// decoded: a reduced picture of it to show meanwhile, and the full
+    /// picture's size. Only when the project was asked for one
+    /// (`ImageProject::setFirstLookSize`) and the file allows it. The
+    /// project does not keep the picture; `imageOpened` or `imageClosed`
+    /// follows.
+    virtual void imageFirstLook(ImageProject* /*project*/, std::shared_ptr<ProcessingEngine::Image> /*picture*/,
+                                unsigned /*fullWidth*/, unsigned /*fullHeight*/)
+    {
+    }
     virtual void imageOpened(ImageProject* /*project*/) {}
     /// The source and output buffers are attached to the preview controller.
     virtual void imageBuffersReady(ImageProject* /*project*/) {}

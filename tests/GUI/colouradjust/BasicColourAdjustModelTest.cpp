@@ -345,3 +345,48 @@ TEST(BasicColourAdjustUndo, RestoresDirectTemperaturesInModeZero)
 }
 
 } // namespace
+
+namespace
+{
+/// Records which kind of recalculation each change asked for.
+struct KindRecalc : GUI::RecalcEventListener
+{
+    std::vector<std::string> calls;
+    void recalculateEventOccurred() override { calls.push_back("final"); }
+    void recalculateDuringEdit() override { calls.push_back("during"); }
+    void editEnded() override { calls.push_back("ended"); }
+};
+} // namespace
+
+TEST_F(BasicColourAdjustModelTest, DragStepsAskForAPreviewAndTheReleaseForTheWholeImage)
+{
+    struct Case
+    {
+        const char* name;
+        float releaseValue;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"released on a new value", 0.3f, {"during", "during", "final"}},
+        {"released where the last step was", 0.2f, {"during", "during", "ended"}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        KindRecalc kinds;
+        BasicColourAdjustModel fresh;
+        fresh.setColourAdjustController(std::make_shared<ProcessingEngine::ColourAdjustController>());
+        fresh.addRecalcEventListener(&kinds);
+        fresh.setBrightness(true, 0.1f, false);
+        fresh.setBrightness(true, 0.2f, false);
+        fresh.setBrightness(true, row.releaseValue, true);
+        EXPECT_EQ(kinds.calls, row.expected);
+        EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
+        emptyGlobalHistory();
+    }
+    // Changes outside a drag (undo, a wizard) are whole-image changes.
+    KindRecalc kinds;
+    model.addRecalcEventListener(&kinds);
+    model.setBrightness(false, 0.5f, false);
+    EXPECT_EQ(kinds.calls, std::vector<std::string>{"final"});
+}

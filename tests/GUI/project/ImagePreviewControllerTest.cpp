@@ -226,3 +226,33 @@ TEST(ImagePreviewControllerTest, ProcessIfChangedRunsOnlyAfterAChange)
 }
 
 } // namespace
+
+TEST(ImagePreviewControllerTest, DragStepsNeedWhatARecalculationNeedsAndRunWholeOnPlainImages)
+{
+    RecordingDisplay display;
+    auto context = std::make_shared<CountingContext>();
+    ImagePreviewController controller(&display, context);
+    EXPECT_EQ(detailsOf([&] { controller.recalculateDuringEdit(); }),
+              "GUI::ImagePreviewController::recalculateDuringEdit was called when no targetimage operator network "
+              "was provided");
+    auto network = std::make_shared<CountingOperator>(1, 1);
+    controller.setTargetNetwork(network);
+    EXPECT_EQ(detailsOf([&] { controller.recalculateDuringEdit(); }),
+              "GUI::ImagePreviewController::recalculateDuringEdit was called when not all images were attached");
+    // Nothing was left behind by the refused steps: the end runs nothing.
+    controller.editEnded();
+    EXPECT_EQ(network->runs, 0);
+
+    // Images without mip levels cannot be previewed a level at a time: each
+    // step processes them whole, and the edit's end has nothing left to do.
+    controller.attachInputImage(0, std::make_shared<StubImage>(8, 4));
+    controller.attachOutputImage(0, std::make_shared<StubImage>(8, 4));
+    controller.recalculateDuringEdit();
+    EXPECT_EQ(network->runs, 1);
+    EXPECT_EQ(context->madeCurrent, 1);
+    EXPECT_FALSE(controller.isEditPreviewPending());
+    controller.editEnded();
+    EXPECT_EQ(network->runs, 1);
+    ASSERT_EQ(display.updates.size(), 1u);
+    EXPECT_EQ(display.updates[0], (std::array<int, 5>{0, 0, 8, 4, 0}));
+}

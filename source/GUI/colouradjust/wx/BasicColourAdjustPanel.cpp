@@ -41,10 +41,17 @@ const wxEventTypeTag<wxScrollEvent> kScrollEvents[] = {wxEVT_SCROLL_TOP,        
 // Characters of text room in a spin field.
 constexpr int kSpinTextChars = 8;
 
+// The slider length the panel asks for: at 150 pixels one pixel of
+// brightness is about 0.013. Given less room, the sliders shrink first.
+constexpr int kBestSliderLength = 150;
+
+// Scroll step of the panel when its rows do not fit.
+constexpr int kScrollStep = 10;
+
 } // namespace
 
 BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, const wxString& name)
-    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxSUNKEN_BORDER, name)
+    : wxScrolled<wxPanel>(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxSUNKEN_BORDER, name)
 {
     // The spin fields are as wide as their buttons plus the text of the
     // widest value ("-180.000"); GTK's buttons sit beside the text, not over
@@ -98,6 +105,10 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
                    [this, row](wxSpinDoubleEvent& event) { onSpin(row, event, false); });
     }
     SetSizer(sizer);
+    // Rows that do not fit scroll; the panel's best size stays the rows' own
+    // (see DoGetBestSize), so a dock gives the panel all of it when it can.
+    SetScrollRate(FromDIP(kScrollStep), FromDIP(kScrollStep));
+    FitInside();
     model.setView(this);
     if (parent)
         CentreOnParent(wxBOTH);
@@ -108,6 +119,17 @@ BasicColourAdjustPanel::~BasicColourAdjustPanel()
     model.setView(nullptr);
     if (auto attached = project.lock())
         attached->removeListener(this);
+}
+
+wxSize BasicColourAdjustPanel::DoGetBestSize() const
+{
+    // The rows at their smallest, widened so that the sliders get their
+    // best length.
+    wxSize best = wxPanel::DoGetBestSize();
+    const int slider = sliders[0] ? sliders[0]->GetEffectiveMinSize().x : 0;
+    if (slider < FromDIP(kBestSliderLength))
+        best.x += FromDIP(kBestSliderLength) - slider;
+    return best;
 }
 
 void BasicColourAdjustPanel::attachToProject(const std::shared_ptr<ImageProject>& newProject)

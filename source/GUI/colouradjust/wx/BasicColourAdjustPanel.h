@@ -4,6 +4,7 @@
 #include "GUI/project/ImageProjectListener.h"
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <array>
 #include <memory>
@@ -29,10 +30,14 @@ class ImageProject;
 /// (the toolkit's end-of-scroll event), which together make one undo entry;
 /// the spin controls do the same with their updating and final events.
 ///
+/// The panel asks for room for 150-pixel sliders, so that a pixel is a small
+/// step; given less, the sliders shrink, and rows that still do not fit
+/// scroll.
+///
 /// A child window owned by its parent. It listens to the controller it is
 /// given and to the project it is attached to, and leaves both when it is
 /// destroyed; a pending entry is then dropped. GUI thread only.
-class BasicColourAdjustPanel : public wxPanel, public ImageProjectListener, private BasicColourAdjustView
+class BasicColourAdjustPanel : public wxScrolled<wxPanel>, public ImageProjectListener, private BasicColourAdjustView
 {
 public:
     BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, const wxString& name);
@@ -75,6 +80,11 @@ public:
     const BasicColourAdjustModel& getModel() const { return model; }
     wxSlider* getSlider(BasicColourAdjustRow row) const { return sliders[row]; }
     CustomSpinCtrlDouble* getSpinCtrl(BasicColourAdjustRow row) const { return spinCtrls[row]; }
+
+protected:
+    /// The size that shows every row, with 150-pixel sliders, without
+    /// scrolling (a scrolled window would otherwise ask for its minimum only).
+    wxSize DoGetBestSize() const override;
 
 private:
     void showValue(BasicColourAdjustRow row, int sliderPosition, float value) override;

@@ -189,37 +189,40 @@ void CustomSpinCtrlBase::onKeyUp(wxKeyEvent& event)
 
 void CustomSpinCtrlBase::onText(wxCommandEvent& event)
 {
+    // Only the user's edits arrive here: the control shows its values with
+    // ChangeValue, which sends no text event.
+    typing_ = true;
     if (takeTextOnEnterOnly_) {
         event.Skip();
         return;
     }
-    // The text stays as typed (rewriting it would move the caret under the
-    // user's fingers); Enter and focus loss show the value formatted.
+    // Each keystroke updates the value but does not end the edit (a person
+    // typing "120" means 120, not 1, 12 and 120 as three changes), and the
+    // text stays as typed: rewriting it would move the caret under the
+    // user's fingers.
     double parsed = 0.0;
     if (parse(event.GetString(), parsed))
         value_ = clamp(parsed);
-    sendSpinEvent(changing_, event.GetString());
+    sendSpinEvent(true, event.GetString());
     // Not skipped: the edit is reported as a spin event only.
 }
 
 void CustomSpinCtrlBase::onTextEnter(wxCommandEvent& event)
 {
-    if (commitText())
+    if (endTyping())
         sendSpinEvent(changing_, text_->GetValue());
     event.Skip();
 }
 
 void CustomSpinCtrlBase::onKillFocus(wxFocusEvent& event)
 {
-    if (changing_ && (mouseHeld_ || keyHeld_)) {
-        changing_ = false;
-        sendSpinEvent(false, text_->GetValue());
-    }
+    const bool gesture = changing_ && (mouseHeld_ || keyHeld_);
     changing_ = false;
     keyHeld_ = false;
     // What was typed counts when the user leaves, as with the toolkit's
-    // controls (only a text taken on Enter can still change the value here).
-    if (commitText())
+    // controls; a typed value and an unfinished gesture end in one event.
+    const bool typed = endTyping();
+    if (gesture || typed)
         sendSpinEvent(false, text_->GetValue());
     event.Skip();
 }
@@ -239,22 +242,25 @@ void CustomSpinCtrlBase::onSpinSwallow(wxSpinEvent&)
 
 void CustomSpinCtrlBase::step(double delta)
 {
+    // A step goes from what is typed so far and shows its result.
+    endTyping();
     double next = value_ + delta;
     next = integer_ ? std::round(next) : std::round(next * kStepRounding) / kStepRounding;
     setValueQuietly(next);
     sendSpinEvent(changing_, text_->GetValue());
 }
 
-bool CustomSpinCtrlBase::commitText()
+bool CustomSpinCtrlBase::endTyping()
 {
-    double next = value_;
-    double parsed = 0.0;
-    if (parse(text_->GetValue(), parsed))
-        next = clamp(parsed);
-    const bool changed = next != value_;
-    value_ = next;
+    const bool typed = typing_;
+    typing_ = false;
+    if (typed) {
+        double parsed = 0.0;
+        if (parse(text_->GetValue(), parsed))
+            value_ = clamp(parsed);
+    }
     showValue();
-    return changed;
+    return typed;
 }
 
 bool CustomSpinCtrlBase::parse(const wxString& text, double& result) const
@@ -296,7 +302,7 @@ wxString CustomSpinCtrlBase::format(double value) const
 
 void CustomSpinCtrlBase::showValue()
 {
-    if (text_)
+    if (text_ && !typing_)
         text_->ChangeValue(format(value_));
 }
 
@@ -309,6 +315,10 @@ void CustomSpinCtrlBase::updateTextWidth()
         if (candidate.length() > longest.length())
             longest = candidate;
     const wxSize extent = text_->GetTextExtent(longest + "00");
-    text_->SetInitialSize(text_->GetSizeFromTextSize(extent.x));
+    // Only the minimum: resizing the field here, while it shows a value
+    // (ranges follow every edit), leaves GTK's right-aligned entry scrolled
+    // past its text, so that it looks blank or clipped. The control's own
+    // layout sizes the field.
+    text_->SetMinSize(text_->GetSizeFromTextSize(extent.x));
     InvalidateBestSize();
 }

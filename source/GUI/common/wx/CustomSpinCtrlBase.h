@@ -31,16 +31,19 @@ wxDECLARE_EVENT(wxEVT_SPINCTRLDOUBLE_UPDATING, wxSpinDoubleEvent);
 /// Events: while a gesture goes on (mouse held on the control or its arrows,
 /// a step key held) every change is sent as the updating type; mouse-up, key-up
 /// of a step key and focus loss in the middle of a gesture send one final
-/// event; every edit of the text sets the value (parsed, clamped to the range;
-/// a text that is not a number keeps it) and sends one final event, unless
-/// the control takes its text on Enter only, in which case Enter and focus
-/// loss take it. Setting the value or the range in code sends nothing. Each
+/// event. Typing is a gesture too: every edit of the text sets the value
+/// (parsed, clamped to the range; a text that is not a number keeps it) and
+/// sends an updating event, and Enter or focus loss ends the typing with one
+/// final event, so a typed number is one finished change however many keys it
+/// took. A control that takes its text on Enter only sends nothing while the
+/// user types. Setting the value or the range in code sends nothing. Each
 /// event has this control's id and the control as its object, runs this
 /// control's handlers and then travels up the parents.
 ///
 /// Once constructed the value lies in [minimum, maximum] and the text shows it,
-/// except while the user is typing (the text is then left as typed and shown
-/// formatted again on Enter or focus loss).
+/// except while the user is typing: the text is then the user's (a value set
+/// in code, such as a receiver echoing the typed value back, does not rewrite
+/// it under the caret) and is shown formatted again when the typing ends.
 class CustomSpinCtrlBase : public wxNavigationEnabled<wxCompositeWindow<wxControl>>
 {
 public:
@@ -53,6 +56,9 @@ public:
 
     /// Whether a mouse or key gesture is going on.
     bool isChanging() const { return changing_; }
+    /// Whether the user has typed into the text field since the value was
+    /// last taken from it (by Enter, focus loss or a step).
+    bool isTyping() const { return typing_; }
 
 protected:
     /// Integer controls step by whole numbers and show "%d".
@@ -108,8 +114,9 @@ private:
     /// Steps the value by `delta` and sends the toolkit's event (updating while
     /// a gesture goes on).
     void step(double delta);
-    /// Takes the text as typed; true when the value changed.
-    bool commitText();
+    /// Ends the typing: the value is taken from the text (a text that is not a
+    /// number keeps it) and shown formatted. True when the user had typed.
+    bool endTyping();
     bool parse(const wxString& text, double& result) const;
     double clamp(double value) const;
     wxString format(double value) const;
@@ -130,4 +137,5 @@ private:
     bool keyHeld_ = false;
     bool takeTextOnEnterOnly_ = false;
     bool arrowKeys_ = false;
+    bool typing_ = false;
 };

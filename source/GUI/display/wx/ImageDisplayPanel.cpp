@@ -20,7 +20,9 @@
 #include <wx/module.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace GUI
 {
@@ -139,11 +141,26 @@ void ImageDisplayPanel::setLayer(int index, std::shared_ptr<ProcessingEngine::Im
         width = view.getImageWidth();
         height = view.getImageHeight();
     }
+    // A real picture replaces the stand-in; so does emptying the panel.
+    if (image || !layers[1 - index])
+        firstLook.reset();
     layers[index] = std::move(image);
     if (view.setImageSize(width, height)) {
         view.updateVirtualSize();
         updateEmitter.notify(IDPU_IMAGE_SIZE,
                              [&](IDPUpdateListener& l) { l.imageSizeChanged(this, width, height, -1.0); });
+    }
+    repaint();
+}
+
+void ImageDisplayPanel::setFirstLook(std::shared_ptr<ProcessingEngine::Image> picture, int fullWidth, int fullHeight)
+{
+    firstLook = std::move(picture);
+    if (firstLook && !layers[0] && !layers[1] && fullWidth > 0 && fullHeight > 0 &&
+        view.setImageSize(fullWidth, fullHeight)) {
+        view.updateVirtualSize();
+        updateEmitter.notify(IDPU_IMAGE_SIZE,
+                             [&](IDPUpdateListener& l) { l.imageSizeChanged(this, fullWidth, fullHeight, -1.0); });
     }
     repaint();
 }
@@ -318,6 +335,46 @@ void ImageDisplayPanel::updateRendererCropRect()
     renderer->setCropRect(rect.x, rect.y, rect.width, rect.height);
 }
 
+bool ImageDisplayPanel::getViewedImageRegion(double* x, double* y, double* width, double* height,
+                                             double* scale) const
+{
+    const int cw = view.getClientWidth();
+    const int ch = view.getClientHeight();
+    const double s = view.getScale();
+    if (!view.hasImage() || cw <= 0 || ch <= 0 || !(s > 0.0))
+        return false;
+    double originX = 0.0, originY = 0.0;
+    view.getViewOrigin(&originX, &originY);
+    // The window's corners in image pixels, as the renderers map them.
+    const double* m = view.getRotationMatrix();
+    const double c = m[0];
+    const double r = m[2];
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    bool first = true;
+    for (const auto& [wx, wy] : {std::pair<double, double>{0.0, 0.0}, {double(cw), 0.0}, {0.0, double(ch)},
+                                 {double(cw), double(ch)}}) {
+        const double ix = originX + (c * wx + r * wy) / s;
+        const double iy = originY + (-r * wx + c * wy) / s;
+        x0 = first ? ix : std::min(x0, ix);
+        y0 = first ? iy : std::min(y0, iy);
+        x1 = first ? ix : std::max(x1, ix);
+        y1 = first ? iy : std::max(y1, iy);
+        first = false;
+    }
+    x0 = std::max(x0, 0.0);
+    y0 = std::max(y0, 0.0);
+    x1 = std::min(x1, double(view.getImageWidth()));
+    y1 = std::min(y1, double(view.getImageHeight()));
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    *x = x0;
+    *y = y0;
+    *width = x1 - x0;
+    *height = y1 - y0;
+    *scale = s;
+    return true;
+}
+
 // ---- Scrolling
 
 void ImageDisplayPanel::updateVirtualSize()
@@ -466,7 +523,20 @@ void ImageDisplayPanel::render()
     const int ch = view.getClientHeight();
     glViewport(0, 0, cw, ch);
     glScissor(0, 0, cw, ch);
-    if (renderer) {
+    if (drawPreparation)
+        drawPreparation();
+    if (firstLook && !layers[0] && !layers[1] && view.hasImage()) {
+        // The stand-in covers the full picture's area: its pixels are the
+        // full picture's shrunk by k.
+        glClear(GL_COLOR_BUFFER_BIT);
+        const double k = double(firstLook->getWidth()) / view.getImageWidth();
+        double originX = 0.0;
+        double originY = 0.0;
+        view.getViewOrigin(&originX, &originY);
+        ProcessingEngine::setOpaqueWhite();
+        firstLook->drawGLMatrix2x2(originX * k, originY * k, cw, ch, 0.0, 0.0, view.getRotationMatrix(),
+                                   view.getScale() / k, true);
+    } else if (renderer) {
         updateRendererCropRect();
         double originX = 0.0;
         double originY = 0.0;

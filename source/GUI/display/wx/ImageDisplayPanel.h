@@ -8,6 +8,7 @@
 
 #include <wx/scrolwin.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,13 @@ public:
     /// scroll area and is told (flag 0x01) with scale -1.0. Repaints.
     void setLayer(int index, std::shared_ptr<ProcessingEngine::Image> image);
     std::shared_ptr<ProcessingEngine::Image> getLayer(int index) const;
+    /// A stand-in shown while both layers are empty (an image still being
+    /// opened): `picture` is drawn stretched over a picture of `fullWidth` x
+    /// `fullHeight`, which becomes the image size as a layer's would. Setting
+    /// a layer to an image, emptying both layers, or null here lets go of it.
+    /// Repaints.
+    void setFirstLook(std::shared_ptr<ProcessingEngine::Image> picture, int fullWidth, int fullHeight);
+    const std::shared_ptr<ProcessingEngine::Image>& getFirstLook() const { return firstLook; }
     const std::vector<std::shared_ptr<ProcessingEngine::Image>>& getLayers() const { return layers; }
     /// Nothing for the current renderer. Otherwise the new one (may be
     /// empty) is attached, the old one detached, the new one listened to,
@@ -168,6 +176,18 @@ public:
     double getScrollY() const { return view.getScrollY(); }
     int getClientWidth() const { return view.getClientWidth(); }
     int getClientHeight() const { return view.getClientHeight(); }
+    /// The bounding box, in image pixels (unrotated, clamped to the image),
+    /// of what the window shows, and the display scale. False when no image
+    /// is set, the window has no area or shows no part of the image.
+    bool getViewedImageRegion(double* x, double* y, double* width, double* height, double* scale) const;
+
+    // ---- Drawing
+
+    /// Called at every draw, with the context current, before the layers are
+    /// drawn: the owner of the images brings what is in view up to date there
+    /// (an empty function: nothing). What it throws ends the draw as a
+    /// renderer's failure would.
+    void setDrawPreparation(std::function<void()> prepare) { drawPreparation = std::move(prepare); }
 
     // ---- Listener interfaces
 
@@ -231,6 +251,8 @@ private:
     bool overlaysEnabled = true;
     /// A paint failure was reported and no paint has succeeded since.
     bool paintFailureReported = false;
+    std::function<void()> drawPreparation;
+    std::shared_ptr<ProcessingEngine::Image> firstLook;
 };
 
 } // namespace GUI

@@ -98,7 +98,8 @@ ScaleCropRotateDialog::ScaleCropRotateDialog(wxWindow* parent, ImageDisplayPanel
     if (!project)
         throw Exception(ET_NULL_POINTER, "");
     Create(parent, wxID_ANY, _("Scale, Crop, and Rotate"), wxDefaultPosition, wxDefaultSize,
-           wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW, "frame");
+           wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW,
+           "frame");
     ScaleCropRotateView& view = *this;
     controller = std::make_unique<ScaleCropRotateController>(std::move(project), view);
     copyRootWindowAcceleratorTable(this);
@@ -198,9 +199,7 @@ void ScaleCropRotateDialog::buildControls()
 
     auto* scaleGrid = new wxFlexGridSizer(6, kGap, kGap);
     addLabel(scaleGrid, panel, _("Scale Factor:"));
-    // Typed numbers are taken on Enter and focus loss, so that a number being
-    // typed is one edit (and one history entry), not one per digit.
-    scaleSpin = new CustomSpinCtrlDouble(panel, "", wxSP_ARROW_KEYS | wxALIGN_RIGHT | wxTE_PROCESS_ENTER, "CustomSpinCtrlDouble", 0.1,
+    scaleSpin = new CustomSpinCtrlDouble(panel, "", wxSP_ARROW_KEYS | wxALIGN_RIGHT, "CustomSpinCtrlDouble", 0.1,
                                          1000.0, 100.0, 0.1);
     scaleSpin->SetDigits(2);
     scaleSpin->SetIncrement(0.1);
@@ -231,6 +230,7 @@ void ScaleCropRotateDialog::buildControls()
     sizer->Add(makeHeading(panel, _("Crop:")), 0, sideBorder, kGap);
     auto* cropGrid = new wxFlexGridSizer(4, kGap, kGap);
     cropGrid->AddGrowableCol(1);
+    cropGrid->AddGrowableCol(3);
     auto addCropSpin = [&](const wxString& label, const wxString& tip) {
         addLabel(cropGrid, panel, label);
         auto* spin = new CustomSpinCtrl(panel, "", "CustomSpinCtrl");
@@ -255,7 +255,7 @@ void ScaleCropRotateDialog::buildControls()
     rotateGrid->AddGrowableCol(5, 1);
     rotateGrid->AddGrowableCol(7, 1);
     addLabel(rotateGrid, panel, _("Angle:"));
-    angleSpin = new CustomSpinCtrlDouble(panel, "", wxSP_ARROW_KEYS | wxALIGN_RIGHT | wxTE_PROCESS_ENTER, "CustomSpinCtrlDouble", -360.0,
+    angleSpin = new CustomSpinCtrlDouble(panel, "", wxSP_ARROW_KEYS | wxALIGN_RIGHT, "CustomSpinCtrlDouble", -360.0,
                                          360.0, 0.0, 0.1);
     angleSpin->SetDigits(2);
     angleSpin->SetIncrement(0.1);
@@ -306,6 +306,16 @@ void ScaleCropRotateDialog::guarded(const std::function<void()>& work)
 void ScaleCropRotateDialog::bindEvents()
 {
     Bind(wxEVT_CLOSE_WINDOW, &ScaleCropRotateDialog::onClose, this);
+    // Escape closes the window as it does a dialog (a frame has no such key
+    // of its own).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers())
+        {
+            event.Skip();
+            return;
+        }
+        Close();
+    });
 
     auto bindText = [this](wxTextCtrl* text, void (ScaleCropRotateController::*commit)(const std::string&)) {
         text->Bind(wxEVT_TEXT_ENTER, [this, text, commit](wxCommandEvent&) {

@@ -4,6 +4,7 @@
 #include "GUI/project/ImageSaveFormats.h"
 
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
@@ -80,6 +81,14 @@ bool WxImageProjectPrompt::chooseFileToOpen(const std::string& initialPath, std:
 
 bool WxImageProjectPrompt::chooseFileToSave(std::string* path, int* filterIndex)
 {
+    // GTK selects a remembered name only up to its extension, so a name typed
+    // over "edit1.jpg" would become "<typed>.jpg" and decide the format
+    // against the person's will. The last name is offered without its
+    // extension: typing replaces all of it, and a name typed without an
+    // extension gets the selected type's.
+    const wxString lastName = saveDialog->GetFilename();
+    if (!lastName.empty())
+        saveDialog->SetFilename(wxFileName(lastName).GetName());
     if (saveDialog->ShowModal() != wxID_OK)
         return false;
     *path = toUTF8(saveDialog->GetPath());

@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,62 @@ TEST_F(BasicColourAdjustPanelFixture, AControllerChangeMovesSliderAndSpin)
     EXPECT_EQ(panel->getSpinCtrl(GUI::BCA_CONTRAST)->GetValue(), 10.0);
     EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
     EXPECT_TRUE(received.empty());
+}
+
+// A person selects a field's text, types a number key by key and ends with
+// Enter or Tab: the field keeps what is typed (the caret stays where it is),
+// the value is the number typed, and the edit is one undo entry.
+TEST_F(BasicColourAdjustPanelFixture, ATypedNumberIsOneValueAndOneEntry)
+{
+    struct TypedCase
+    {
+        GUI::BasicColourAdjustRow row;
+        const char* typed;
+        int endKey;
+        double value;
+        const char* shown;
+        const char* description;
+    };
+    const TypedCase cases[] = {
+        {GUI::BCA_HUE, "120", WXK_RETURN, 120.0, "120.000", "Hue Adjust"},
+        {GUI::BCA_COLOUR_TEMPERATURE, "150", WXK_TAB, 150.0, "150.000", "Colour Temperature Adjust"},
+        {GUI::BCA_CONTRAST, "0.5", WXK_RETURN, 0.5, "0.500", "Contrast Adjust"},
+    };
+    wxUIActionSimulator input;
+    size_t entries = 0;
+    for (const TypedCase& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        CustomSpinCtrlDouble* spin = panel->getSpinCtrl(c.row);
+        wxTextCtrl* text = spin->GetTextCtrl();
+        frame->Raise();
+        text->SetFocus();
+        ASSERT_TRUE(GUITest::waitFor([text] { return wxWindow::FindFocus() == text; }, 3000));
+        text->SelectAll();
+
+        input.Text(c.typed);
+        ASSERT_TRUE(GUITest::waitFor([text, &c] { return text->GetValue() == c.typed; }, 3000))
+            << "the field shows " << text->GetValue();
+        GUITest::pumpFor(100);
+        EXPECT_EQ(text->GetValue(), c.typed) << "the field is not rewritten while typing";
+        EXPECT_EQ(text->GetInsertionPoint(), static_cast<long>(std::string(c.typed).size()));
+        EXPECT_NEAR(spin->GetValue(), c.value, 1e-6) << "the preview follows the typing";
+        EXPECT_EQ(globalUndoStack.getUndoCount(), entries) << "no entry before the edit ends";
+
+        input.Char(c.endKey);
+        ++entries;
+        ASSERT_TRUE(GUITest::waitFor([&] { return globalUndoStack.getUndoCount() >= entries; }, 3000));
+        GUITest::pumpFor(100);
+        EXPECT_EQ(globalUndoStack.getUndoCount(), entries);
+        EXPECT_EQ(globalUndoStack.getUndoDescription(), c.description);
+        EXPECT_NEAR(panel->getModel().getValue(c.row), c.value, 1e-6);
+        EXPECT_EQ(text->GetValue(), c.shown);
+    }
+
+    // Each typed value is undone as a whole.
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    EXPECT_NEAR(panel->getModel().getValue(GUI::BCA_CONTRAST), 1.0, 1e-6);
+    EXPECT_NEAR(panel->getModel().getValue(GUI::BCA_COLOUR_TEMPERATURE), 150.0, 1e-6);
 }
 
 } // namespace

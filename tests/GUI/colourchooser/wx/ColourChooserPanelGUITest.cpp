@@ -127,7 +127,7 @@ TEST_F(ChooserFixture, RedSliderDrag_ReportsEachChangeThenNothingOnRelease)
     EXPECT_LE(disc.Green(), 6);
 }
 
-TEST_F(ChooserFixture, SpinFields_HeldArrowReportsOngoingTypingReportsFinal)
+TEST_F(ChooserFixture, SpinFields_HeldArrowAndTypingReportOngoingUntilTheirEnd)
 {
     wxTextCtrl* green = chooser->getSpinField(1)->GetTextCtrl();
     GUITest::sendKey(green, wxEVT_KEY_DOWN, WXK_UP);
@@ -140,12 +140,21 @@ TEST_F(ChooserFixture, SpinFields_HeldArrowReportsOngoingTypingReportsFinal)
     listener.finals.clear();
     wxTextCtrl* blue = chooser->getSpinField(2)->GetTextCtrl();
     blue->SetValue("0.25");
-    EXPECT_EQ(listener.finals, (std::vector<bool>{true}));
+    EXPECT_EQ(listener.finals, (std::vector<bool>{false}));
     EXPECT_NEAR(chooser->getColourRGB().z(), 0.25f, 1e-5f);
     // The typed text stays as typed; the slider follows.
     EXPECT_EQ(blue->GetValue(), "0.25");
     EXPECT_EQ(chooser->getSlider(2)->GetValue(), 25);
     EXPECT_EQ(chooser->getSlider(0)->GetValue(), 100);
+    // Enter ends the typing at the value already reported: nothing more, as
+    // with a held arrow; the field shows the value formatted.
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, blue->GetId());
+    enter.SetEventObject(blue);
+    enter.SetString(blue->GetValue());
+    blue->HandleWindowEvent(enter);
+    EXPECT_EQ(listener.finals, (std::vector<bool>{false}));
+    EXPECT_NEAR(chooser->getColourRGB().z(), 0.25f, 1e-5f);
+    EXPECT_FALSE(chooser->getSpinField(2)->isTyping());
 }
 
 TEST_F(ChooserFixture, SetColourXYZ_OutOfGamutAndRepeatedColours)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -81,12 +82,18 @@ const SpinCase kCases[] = {
     {"Other keys send nothing", true, 0, 0, 100, 5, 1,
      {{Input::KeyDown, WXK_LEFT}, {Input::KeyUp, WXK_LEFT}, {Input::KeyUp, WXK_UP}},
      {}, 5, "5"},
-    {"Typing an integer is final", true, 0, 0, 100, 5, 1,
-     {{Input::Type, 0, "42"}},
-     {{false, 42}}, 42, "42"},
-    {"Typing beyond the range clamps", true, 0, -10, 10, 0, 1,
-     {{Input::Type, 0, "-25"}},
-     {{false, -10}}, -10, "-10"},
+    {"Typing updates; Enter ends the edit once", true, 0, 0, 100, 5, 1,
+     {{Input::Type, 0, "4"}, {Input::Type, 0, "42"}, {Input::Enter}, {Input::Enter}},
+     {{true, 4}, {true, 42}, {false, 42}}, 42, "42"},
+    {"Typing beyond the range clamps; focus loss ends the edit", true, 0, -10, 10, 0, 1,
+     {{Input::Type, 0, "-"}, {Input::Type, 0, "-25"}, {Input::FocusLoss}},
+     {{true, 0}, {true, -10}, {false, -10}}, -10, "-10"},
+    {"Typing then a step goes on from the typed value", true, 0, 0, 100, 5, 1,
+     {{Input::Type, 0, "30"}, {Input::KeyDown, WXK_UP}, {Input::KeyUp, WXK_UP}, {Input::FocusLoss}},
+     {{true, 30}, {true, 31}, {false, 31}}, 31, "31"},
+    {"Enter or focus loss without typing sends nothing", true, 0, 0, 100, 5, 1,
+     {{Input::Enter}, {Input::FocusLoss}},
+     {}, 5, "5"},
     {"PgDn held at 0.5 with step 0.002", false, kArrows, 0, 1, 0.5, 0.002,
      {{Input::KeyDown, WXK_PAGEDOWN}, {Input::KeyDown, WXK_PAGEDOWN}, {Input::KeyDown, WXK_PAGEDOWN},
       {Input::KeyUp, WXK_PAGEDOWN}},
@@ -95,11 +102,11 @@ const SpinCase kCases[] = {
      {{Input::KeyDown, WXK_DOWN}, {Input::KeyUp, WXK_DOWN}},
      {{true, 0.48}, {false, 0.48}}, 0.48, "0.48"},
     {"Typing 7 with range 0..1 gives 1", false, kArrows, 0, 1, 0.5, 0.002,
-     {{Input::Type, 0, "7"}},
-     {{false, 1}}, 1, "1"},
-    {"Letters send a final event and keep the value", false, kArrows, 0, 1, 0.25, 0.002,
-     {{Input::Type, 0, "abc"}},
-     {{false, 0.25}}, 0.25, "0.25"},
+     {{Input::Type, 0, "7"}, {Input::Enter}},
+     {{true, 1}, {false, 1}}, 1, "1"},
+    {"Letters keep the value and still end the edit", false, kArrows, 0, 1, 0.25, 0.002,
+     {{Input::Type, 0, "abc"}, {Input::FocusLoss}},
+     {{true, 0.25}, {false, 0.25}}, 0.25, "0.25"},
     {"Mouse held on the arrows", false, kArrows, 0, 10, 1, 0.5,
      {{Input::MouseDown}, {Input::ArrowUp}, {Input::ArrowUp}, {Input::MouseUp}},
      {{true, 1.5}, {true, 2}, {false, 2}}, 2, "2"},
@@ -119,6 +126,14 @@ const SpinCase kCases[] = {
      {{Input::Type, 0, "0.75"}, {Input::FocusLoss}},
      {{false, 0.75}}, 0.75, "0.75"},
 };
+
+const SpinCase& caseNamed(const std::string& name)
+{
+    for (const SpinCase& row : kCases)
+        if (name == row.name)
+            return row;
+    throw std::invalid_argument("no spin case " + name);
+}
 
 /// A shown frame with a panel that receives the spin events of the control
 /// under test (they travel up from the control) and a button that can take
@@ -268,7 +283,7 @@ TEST_F(SpinFrameFixture, CustomSpinCtrl_SettersSendNothingAndClamp)
 
 TEST_F(SpinFrameFixture, CustomSpinCtrlDouble_ShowsDigitsOnceSet)
 {
-    makeControl(kCases[6]);
+    makeControl(caseNamed("PgDn held at 0.5 with step 0.002"));
     EXPECT_EQ(doubleCtrl->GetTextCtrl()->GetValue(), "0.5");
     doubleCtrl->SetDigits(3);
     EXPECT_EQ(doubleCtrl->GetTextCtrl()->GetValue(), "0.500");
@@ -280,7 +295,7 @@ TEST_F(SpinFrameFixture, CustomSpinCtrlDouble_ShowsDigitsOnceSet)
 
 TEST_F(SpinFrameFixture, CustomSpinCtrlDouble_StartTextWinsOverInitialValue)
 {
-    SpinCase row = kCases[6];
+    SpinCase row = caseNamed("PgDn held at 0.5 with step 0.002");
     row.style = kArrows | wxALIGN_RIGHT;
     doubleCtrl = new CustomSpinCtrlDouble(panel, "0.25", row.style, "CustomSpinCtrlDouble", 0, 1, 0.5, 0.02);
     EXPECT_EQ(doubleCtrl->GetValue(), 0.25);
@@ -319,7 +334,7 @@ namespace
 // while GTK repeats the step, and one final event on release.
 TEST_F(SpinFrameFixture, CustomSpinCtrlDouble_RealMouseHoldOnArrows)
 {
-    SpinCase row = kCases[10];  // "Mouse held on the arrows": 1 in 0..10, step 0.5
+    SpinCase row = caseNamed("Mouse held on the arrows");  // 1 in 0..10, step 0.5
     makeControl(row);
     wxSpinButton* arrows = doubleCtrl->GetSpinButton();
     const wxRect area = arrows->GetScreenRect();

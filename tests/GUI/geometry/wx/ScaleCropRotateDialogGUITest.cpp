@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -296,6 +297,135 @@ TEST_F(DialogFixture, Dialog_CloseBoxHidesAndClearsWholeImageCrop)
 TEST_F(DialogFixture, Dialog_RefusesNullProject)
 {
     EXPECT_THROW(ScaleCropRotateDialog(frame, panel, nullptr, nullptr), Exception);
+}
+
+/// True when the spin field holds `expected` and the screen shows all of
+/// it: in the control's area left of its arrows, the dark (text) pixels span
+/// the text's whole width.
+::testing::AssertionResult showsWholly(CustomSpinCtrlBase* spin, const wxString& expected)
+{
+    wxTextCtrl* field = spin->GetTextCtrl();
+    if (field->GetValue() != expected)
+        return ::testing::AssertionFailure() << "holds \"" << field->GetValue() << "\", not \"" << expected << "\"";
+    const wxImage shot = GUITest::screenshot(spin);
+    if (!shot.IsOk())
+        return ::testing::AssertionFailure() << "no screenshot";
+    const int textArea = shot.GetWidth() - spin->GetSpinButton()->GetSize().x;
+    int left = textArea;
+    int right = -1;
+    // The field's frame is light grey and its focus frame blue; only the
+    // text (and the caret) is dark.
+    for (int y = 3; y < shot.GetHeight() - 3; ++y)
+        for (int x = 3; x < textArea - 3; ++x)
+        {
+            const wxColour pixel = GUITest::pixelAt(shot, wxPoint(x, y));
+            if (pixel.Red() + pixel.Green() + pixel.Blue() < 3 * 110)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    const int drawn = right < 0 ? 0 : right - left + 1;
+    const int textWidth = field->GetTextExtent(expected).x;
+    if (drawn < textWidth - 6)
+        return ::testing::AssertionFailure() << "\"" << expected << "\" is " << textWidth << " px wide, " << drawn
+                                             << " px of it are drawn";
+    return ::testing::AssertionSuccess();
+}
+
+/// True when `window` lies inside the dialog's client area.
+::testing::AssertionResult insideDialog(ScaleCropRotateDialog* dialog, wxWindow* window)
+{
+    const wxRect client(wxPoint(0, 0), dialog->GetClientSize());
+    const wxRect rect(dialog->ScreenToClient(window->GetScreenPosition()), window->GetSize());
+    if (!client.Contains(rect))
+        return ::testing::AssertionFailure() << "the control at (" << rect.x << ", " << rect.y << ") size "
+                                             << rect.width << " x " << rect.height << " leaves the client area "
+                                             << client.width << " x " << client.height;
+    return ::testing::AssertionSuccess();
+}
+
+// Numbers typed into the scale and crop fields with real keys: each field
+// keeps showing its whole number, the project takes it at Enter as one entry.
+TEST_F(DialogFixture, Dialog_TypedNumbersStayWhollyVisible)
+{
+    struct Row
+    {
+        CustomSpinCtrlBase* (*field)(ScaleCropRotateDialog*);
+        const char* typed;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {[](ScaleCropRotateDialog* d) -> CustomSpinCtrlBase* { return d->getScaleSpin(); }, "50", "50.00"},
+        {[](ScaleCropRotateDialog* d) -> CustomSpinCtrlBase* { return d->getScaledWidthSpin(); }, "150", "150"},
+        {[](ScaleCropRotateDialog* d) -> CustomSpinCtrlBase* { return d->getCropWidthSpin(); }, "450", "450"},
+        {[](ScaleCropRotateDialog* d) -> CustomSpinCtrlBase* { return d->getCropXSpin(); }, "15", "15"},
+        {[](ScaleCropRotateDialog* d) -> CustomSpinCtrlBase* { return d->getCropHeightSpin(); }, "300", "300"},
+    };
+    size_t entries = 0;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.typed);
+        CustomSpinCtrlBase* spin = row.field(dialog);
+        typeInto(spin->GetTextCtrl(), row.typed);
+        ++entries;
+        ASSERT_TRUE(GUITest::waitFor([&] { return globalUndoStack.getUndoCount() >= entries; }, 3000));
+        EXPECT_EQ(globalUndoStack.getUndoCount(), entries);
+        EXPECT_TRUE(showsWholly(spin, row.shown));
+    }
+    EXPECT_EQ(dialog->getCropWidthSpin()->GetValue(), 450);
+    EXPECT_EQ(dialog->getCropXSpin()->GetValue(), 15);
+    for (CustomSpinCtrlBase* spin : std::initializer_list<CustomSpinCtrlBase*>{
+             dialog->getScaleSpin(), dialog->getScaledWidthSpin(), dialog->getScaledHeightSpin(),
+             dialog->getCropXSpin(), dialog->getCropYSpin(), dialog->getCropWidthSpin(),
+             dialog->getCropHeightSpin(), dialog->getAngleSpin()})
+        EXPECT_TRUE(showsWholly(spin, spin->GetTextCtrl()->GetValue()));
+    GUITest::saveScreenshot(GUITest::screenshot(dialog), "ScaleCropRotateDialog-typed");
+}
+
+// Closed and shown again after an edit, the window still shows every row;
+// it can be made larger, and Escape closes it.
+TEST_F(DialogFixture, Dialog_ReopensWholeGrowsAndClosesOnEscape)
+{
+    typeInto(dialog->getCropWidthSpin()->GetTextCtrl(), "450");
+    EXPECT_FALSE(dialog->Close());
+    GUITest::pumpEvents();
+    ASSERT_FALSE(dialog->IsShown());
+    ASSERT_TRUE(GUITest::showAndWait(dialog));
+    GUITest::pumpFor(100);
+    for (wxWindow* control : {static_cast<wxWindow*>(dialog->getAngleSpin()),
+                              static_cast<wxWindow*>(dialog->getPlus90Button()),
+                              static_cast<wxWindow*>(dialog->getMinus90Button()),
+                              static_cast<wxWindow*>(dialog->getCropHeightSpin())})
+        EXPECT_TRUE(insideDialog(dialog, control));
+
+    EXPECT_TRUE(dialog->HasFlag(wxRESIZE_BORDER));
+    const wxSize before = dialog->GetSize();
+    const int cropBefore = dialog->getCropWidthSpin()->GetSize().x;
+    dialog->SetSize(before + wxSize(120, 60));
+    ASSERT_TRUE(GUITest::waitFor([&] { return dialog->GetSize().x >= before.x + 120; }, 3000))
+        << "the window stays " << dialog->GetSize().x << " wide";
+    GUITest::pumpFor(100);
+    EXPECT_GT(dialog->getCropWidthSpin()->GetSize().x, cropBefore);
+
+    // A number typed but not yet entered counts when Escape closes the window.
+    const size_t entries = globalUndoStack.getUndoCount();
+    wxTextCtrl* field = dialog->getCropXSpin()->GetTextCtrl();
+    dialog->Raise();
+    field->SetFocus();
+    ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+    field->SelectAll();
+    wxUIActionSimulator simulator;
+    simulator.Text("45");
+    ASSERT_TRUE(GUITest::waitFor([field] { return field->GetValue() == "45"; }));
+    simulator.Char(WXK_ESCAPE);
+    EXPECT_TRUE(GUITest::waitFor([this] { return !dialog->IsShown(); }, 3000));
+    GUITest::pumpFor(100);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), entries + 1);
+    EXPECT_FALSE(project->hasPendingUndo());
+    double x = 0;
+    ASSERT_TRUE(project->getCropRegion(&x, nullptr, nullptr, nullptr));
+    EXPECT_EQ(x, 45.0);
 }
 
 } // namespace

@@ -6,9 +6,12 @@
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
+#include <wx/filename.h>
 #include <wx/testing.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using GUI::ImageProjectPrompt;
 using GUI::WxImageProjectPrompt;
@@ -80,6 +83,52 @@ TEST_F(PromptFrame, Choosers_ReportCancel)
     EXPECT_FALSE(chosen);
     EXPECT_EQ(path, "unchanged");
     EXPECT_EQ(filter, -1);
+}
+
+/// Answers a file dialog through the toolkit's test hook: notes the file
+/// name the dialog offers, then chooses `path`.
+class ChooseInDialog : public wxExpectModal<wxFileDialog>
+{
+public:
+    ChooseInDialog(const wxString& path, wxString* offered)
+        : wxExpectModal<wxFileDialog>(path), offered(offered)
+    {
+    }
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        *offered = dialog->GetFilename();
+        return wxExpectModal<wxFileDialog>::OnInvoked(dialog);
+    }
+
+private:
+    wxString* offered;
+};
+
+// GTK's save dialog selects a remembered name only up to its extension, so
+// a name typed over "edit1.jpg" would become "<typed>.jpg". The name of the
+// last save is offered without its extension: what a person types replaces
+// all of it, and the chosen type supplies an extension when none is typed.
+TEST_F(PromptFrame, SaveDialog_OffersTheLastNameWithoutItsExtension)
+{
+    const wxString folder = wxFileName::GetTempDir();
+    WxImageProjectPrompt prompt(frame);
+    std::string path;
+    int filter = -1;
+    wxString offered;
+    bool chosen = false;
+    // (The path itself is not read back here: GTK reports it only from a
+    // dialog that was on screen.)
+    wxTEST_DIALOG(chosen = prompt.chooseFileToSave(&path, &filter), ChooseInDialog(folder + "/edit1.jpg", &offered));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(offered, "");
+    wxTEST_DIALOG(chosen = prompt.chooseFileToSave(&path, &filter), ChooseInDialog(folder + "/edit1.png", &offered));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(offered, "edit1");
+    wxTEST_DIALOG(chosen = prompt.chooseFileToSave(&path, &filter), ChooseInDialog(folder + "/my.photo.tif", &offered));
+    wxTEST_DIALOG(chosen = prompt.chooseFileToSave(&path, &filter), ChooseInDialog(folder + "/x.png", &offered));
+    EXPECT_EQ(offered, "my.photo");
 }
 
 } // namespace

@@ -1,0 +1,334 @@
+#include "GUI/project/IPCPreviewUpdateListener.h"
+#include "GUI/project/IPCPreviewView.h"
+#include "GUI/project/ImagePreviewController.h"
+#include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageSaveFormats.h"
+#include "GUI/project/ProjectTestSupport.h"
+#include "engine/colour/ColourAdjustController.h"
+#include "engine/operators/ImageOperatorNetwork.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/ImageGPU.h"
+#include "foundation/InRAMImageFile.h"
+#include "foundation/MipMappedImage.h"
+#include "support/CodedImages.h"
+#include "support/GLTestEnvironment.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using GUI::ImageProject;
+using ProcessingEngine::ImageCPU;
+using ProcessingEngine::MipMappedImage;
+
+namespace
+{
+constexpr unsigned kWidth = 700;
+constexpr unsigned kHeight = 500;
+
+/// What a display shows: a region of the output and a scale, set by the test.
+struct TestView : GUI::IPCPreviewView
+{
+    double x = 0, y = 0, width = kWidth, height = kHeight, scale = 0.3;
+    bool getViewedRegion(double* rx, double* ry, double* rw, double* rh, double* rs) override
+    {
+        *rx = x;
+        *ry = y;
+        *rw = width;
+        *rh = height;
+        *rs = scale;
+        return true;
+    }
+    void show(double nx, double ny, double nw, double nh, double ns)
+    {
+        x = nx;
+        y = ny;
+        width = nw;
+        height = nh;
+        scale = ns;
+    }
+};
+
+/// What the controller told, in order.
+struct Told
+{
+    int x, y, width, height, flag;
+};
+struct TellingListener : GUI::IPCPreviewUpdateListener
+{
+    std::vector<Told> told;
+    void previewUpdated(int x, int y, int width, int height, int flag) override
+    {
+        told.push_back({x, y, width, height, flag});
+    }
+};
+
+/// The pixels of one level of an image, row by row without padding.
+struct Pixels
+{
+    unsigned width = 0, height = 0, bytesPerPixel = 0;
+    std::vector<std::uint8_t> bytes;
+    const std::uint8_t* at(unsigned x, unsigned y) const
+    {
+        return bytes.data() + (std::size_t(y) * width + x) * bytesPerPixel;
+    }
+};
+
+Pixels readLevel(MipMappedImage& image, unsigned level)
+{
+    auto tiled = image.getMipmap(level, ProcessingEngine::TA_READ);
+    ProcessingEngine::ImageGPU flat(tiled->getWidth(), tiled->getHeight(), tiled->getPixelFormat(),
+                                    tiled->getPixelElementType(), false, nullptr);
+    flat.copy(*tiled);
+    ImageCPU cpu(flat);
+    Pixels result{cpu.getWidth(), cpu.getHeight(), cpu.getBytesPerPixel(), {}};
+    const std::size_t row = std::size_t(result.width) * result.bytesPerPixel;
+    for (unsigned y = 0; y < result.height; ++y) {
+        const std::uint8_t* p = cpu.getPixels() + std::ptrdiff_t(y) * cpu.getPitch();
+        result.bytes.insert(result.bytes.end(), p, p + row);
+    }
+    return result;
+}
+
+/// The largest component difference inside [x0, x1) x [y0, y1).
+int largestDifference(const Pixels& a, const Pixels& b, unsigned x0, unsigned y0, unsigned x1, unsigned y1)
+{
+    int largest = 0;
+    for (unsigned y = y0; y < y1; ++y)
+        for (unsigned x = x0; x < x1; ++x)
+            for (unsigned c = 0; c < a.bytesPerPixel; ++c)
+                largest = std::max(largest, std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c])));
+    return largest;
+}
+
+class ImagePreviewControllerGLTest : public GLContextFixture
+{
+protected:
+    void SetUp() override
+    {
+        GLContextFixture::SetUp();
+        ProjectTest::clearGlobalHistory();
+        folder = std::filesystem::temp_directory_path() / ("lumaret-preview-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string picturePath = (folder / "picture.png").string();
+        auto picture = CodedImages::makeCoded(kWidth, kHeight);
+        auto file = picture->saveToMemory(FIF_PNG, 0);
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        ASSERT_TRUE(FreeImage_AcquireMemory(file->getMemory(), &data, &size));
+        std::ofstream(picturePath, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+
+        prompt = std::make_shared<ProjectTest::ScriptedPrompt>();
+        project = ImageProject::create(prompt, nullptr);
+        controller = std::make_shared<GUI::ImagePreviewController>(&listener, nullptr);
+        controller->setPreviewView(&view);
+        network = std::make_shared<ProcessingEngine::ImageOperatorNetwork>(colour.generatePixelProcessorGPU());
+        project->setPreviewController(controller);
+        project->setOperatorNetwork(network);
+        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        output = std::dynamic_pointer_cast<MipMappedImage>(project->getOutputImage());
+        ASSERT_TRUE(output);
+    }
+
+    void TearDown() override
+    {
+        project->close(true);
+        project.reset();
+        ProjectTest::clearGlobalHistory();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        GLContextFixture::TearDown();
+    }
+
+    /// Level `level` of the output after a whole-image run at each
+    /// brightness, the way the output looked before edits were previewed.
+    std::map<float, Pixels> wholeRuns(const std::vector<float>& values, unsigned level)
+    {
+        std::map<float, Pixels> result;
+        for (float value : values) {
+            colour.setBrightness(value);
+            controller->processFullImage();
+            result[value] = readLevel(*output, level);
+        }
+        colour.setBrightness(0.0f);
+        controller->processFullImage();
+        return result;
+    }
+
+    /// A drag step as the adjust panel sends it.
+    void step(float brightness)
+    {
+        colour.setBrightness(brightness);
+        controller->recalculateDuringEdit();
+    }
+
+    std::filesystem::path folder;
+    std::shared_ptr<ProjectTest::ScriptedPrompt> prompt;
+    std::shared_ptr<ImageProject> project;
+    ProcessingEngine::ColourAdjustController colour;
+    TellingListener listener;
+    TestView view;
+    std::shared_ptr<GUI::ImagePreviewController> controller;
+    std::shared_ptr<ProcessingEngine::ImageOperatorNetwork> network;
+    std::shared_ptr<MipMappedImage> output;
+};
+
+struct DragCase
+{
+    const char* name;
+    double x, y, width, height, scale; ///< the view during the first steps
+    bool zoomIntoCorner;                ///< then a zoom into the top-right corner at 200 %
+    bool endsUnchanged;                 ///< the release repeats the last step's value
+};
+
+TEST_F(ImagePreviewControllerGLTest, Drag_EndsWithEveryPixelOfASingleWholeRun)
+{
+    const DragCase cases[] = {
+        {"fit to window", 0, 0, kWidth, kHeight, 0.3, false, false},
+        {"100 %", 120, 90, 400, 300, 1.0, false, false},
+        {"zoom into a corner during the drag", 0, 0, kWidth, kHeight, 0.3, true, false},
+        {"release without a change", 0, 0, kWidth, kHeight, 0.3, false, true},
+    };
+    const std::vector<float> values = {0.1f, 0.2f, 0.3f};
+    for (const DragCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        view.show(row.x, row.y, row.width, row.height, row.scale);
+        const unsigned level = static_cast<unsigned>(output->calcMipmapIndex(row.scale, nullptr));
+        const std::map<float, Pixels> whole = wholeRuns(values, level);
+        const std::map<float, Pixels> wholeLevel0 = wholeRuns({values[1], values[2]}, 0);
+        const Pixels before = readLevel(*output, level);
+        const double levelFactor = double(before.width) / kWidth;
+
+        // Each step shows its own value where the display looks, at the
+        // level it draws.
+        listener.told.clear();
+        step(values[0]);
+        step(values[1]);
+        ASSERT_TRUE(controller->isEditPreviewPending());
+        const Pixels shown = readLevel(*output, level);
+        const unsigned x0 = unsigned(row.x * levelFactor), y0 = unsigned(row.y * levelFactor);
+        const unsigned x1 = unsigned((row.x + row.width) * levelFactor);
+        const unsigned y1 = unsigned((row.y + row.height) * levelFactor);
+        EXPECT_LE(largestDifference(shown, whole.at(values[1]), x0, y0, x1, y1), 2);
+        EXPECT_GT(largestDifference(shown, before, x0, y0, x1, y1), 10);
+        ASSERT_EQ(listener.told.size(), 2u);
+        EXPECT_EQ(listener.told[1].flag, GUI::IPCPreviewUpdateListener::kDuringEdit);
+        EXPECT_LE(listener.told[1].x, int(row.x));
+        EXPECT_GE(listener.told[1].x + listener.told[1].width, int(row.x + row.width));
+
+        if (row.zoomIntoCorner) {
+            // The display is about to draw a region that no step reached.
+            view.show(kWidth - 150, kHeight - 100, 150, 100, 2.0);
+            controller->bringViewCurrent();
+            const Pixels corner = readLevel(*output, 0);
+            EXPECT_EQ(largestDifference(corner, wholeLevel0.at(values[1]), kWidth - 150, kHeight - 100, kWidth,
+                                        kHeight),
+                      0);
+        }
+
+        if (row.endsUnchanged) {
+            step(values[2]);
+            controller->editEnded();
+        } else {
+            colour.setBrightness(values[2]);
+            controller->recalculateEventOccurred();
+        }
+        EXPECT_FALSE(controller->isEditPreviewPending());
+        EXPECT_EQ(listener.told.back().flag, 0);
+        EXPECT_EQ(listener.told.back().width, int(kWidth));
+        EXPECT_EQ(listener.told.back().height, int(kHeight));
+        // Current as after any whole run: nothing left to process.
+        EXPECT_FALSE(controller->processFullImageIfChanged());
+        const Pixels finalLevel = readLevel(*output, level);
+        EXPECT_EQ(largestDifference(finalLevel, whole.at(values[2]), 0, 0, finalLevel.width, finalLevel.height), 0);
+        const Pixels final0 = readLevel(*output, 0);
+        EXPECT_EQ(largestDifference(final0, wholeLevel0.at(values[2]), 0, 0, kWidth, kHeight), 0);
+
+        colour.setBrightness(0.0f);
+        controller->processFullImage();
+    }
+}
+
+TEST_F(ImagePreviewControllerGLTest, Save_RightAfterADragSavesTheLastValue)
+{
+    struct Case
+    {
+        const char* name;
+        bool released;
+        float expected;
+    };
+    const Case cases[] = {{"after the release", true, 0.4f}, {"while the drag goes on", false, 0.25f}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        view.show(100, 100, 300, 200, 1.0);
+        step(0.1f);
+        step(0.25f);
+        if (row.released) {
+            colour.setBrightness(0.4f);
+            controller->recalculateEventOccurred();
+        }
+        const std::string saved = (folder / (std::string(row.released ? "released" : "dragging") + ".png")).string();
+        prompt->saveChoices.push_back({saved, 8});
+        ASSERT_TRUE(project->save(true));
+
+        colour.setBrightness(row.expected);
+        controller->processFullImage();
+        const std::string reference = (folder / "reference.png").string();
+        prompt->saveChoices.push_back({reference, 8});
+        ASSERT_TRUE(project->save(true));
+        const ImageCPU a(saved);
+        const ImageCPU b(reference);
+        ASSERT_EQ(a.getHeight(), b.getHeight());
+        for (unsigned y = 0; y < a.getHeight(); ++y)
+            ASSERT_EQ(0, std::memcmp(a.getPixels() + std::ptrdiff_t(y) * a.getPitch(),
+                                     b.getPixels() + std::ptrdiff_t(y) * b.getPitch(),
+                                     std::size_t(a.getWidth()) * a.getBytesPerPixel()))
+                << "row " << y;
+        colour.setBrightness(0.0f);
+        controller->processFullImage();
+    }
+}
+
+TEST_F(ImagePreviewControllerGLTest, Scroll_DuringADragLeavesNoStaleTileAfterTheRelease)
+{
+    const std::map<float, Pixels> whole = wholeRuns({0.2f, 0.3f}, 0);
+    const unsigned fitLevel = static_cast<unsigned>(output->calcMipmapIndex(0.3, nullptr));
+    const std::map<float, Pixels> wholeFit = wholeRuns({0.3f}, fitLevel);
+
+    view.show(0, 0, 300, 200, 1.0);
+    step(0.2f);
+    // Scrolled to a part no step reached: brought up to date before drawing.
+    view.show(400, 300, 300, 200, 1.0);
+    controller->bringViewCurrent();
+    const Pixels scrolled = readLevel(*output, 0);
+    EXPECT_EQ(largestDifference(scrolled, whole.at(0.2f), 400, 300, kWidth, kHeight), 0);
+    EXPECT_EQ(largestDifference(scrolled, whole.at(0.2f), 0, 0, 300, 200), 0);
+
+    colour.setBrightness(0.3f);
+    controller->recalculateEventOccurred();
+    EXPECT_EQ(largestDifference(readLevel(*output, 0), whole.at(0.3f), 0, 0, kWidth, kHeight), 0);
+    const Pixels fit = readLevel(*output, fitLevel);
+    EXPECT_EQ(largestDifference(fit, wholeFit.at(0.3f), 0, 0, fit.width, fit.height), 0);
+}
+
+TEST_F(ImagePreviewControllerGLTest, StepWithoutAView_ProcessesTheWholeImage)
+{
+    controller->setPreviewView(nullptr);
+    listener.told.clear();
+    step(0.2f);
+    EXPECT_FALSE(controller->isEditPreviewPending());
+    ASSERT_EQ(listener.told.size(), 1u);
+    EXPECT_EQ(listener.told[0].flag, 0);
+    EXPECT_FALSE(controller->processFullImageIfChanged());
+    // Nothing pending: the end of the edit runs nothing more.
+    controller->editEnded();
+    EXPECT_EQ(listener.told.size(), 1u);
+}
+} // namespace

@@ -1,0 +1,128 @@
+#include "GUI/project/JPEGFirstLook.h"
+
+#include "foundation/ImageCPU.h"
+#include "foundation/InRAMImageFile.h"
+#include "support/CodedImages.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using GUI::JPEGFirstLook;
+
+namespace
+{
+constexpr unsigned kWidth = 640;
+constexpr unsigned kHeight = 480;
+
+/// Smooth in both directions, so that the mean of a block is close to its
+/// centre pixel, and different in each channel, so that swapped channels or
+/// a flipped picture show.
+CodedImages::Pixel smooth(unsigned x, unsigned y)
+{
+    return {int(30 + x * 180 / kWidth), int(200 - y * 150 / kHeight), int(60 + (x + y) * 100 / (kWidth + kHeight)),
+            255};
+}
+
+class JPEGFirstLookTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("lumaret-firstlook-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::string write(const std::string& name, int format, int flags)
+    {
+        auto picture = CodedImages::makePicture(kWidth, kHeight, smooth);
+        auto file = picture->saveToMemory(format, flags);
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        EXPECT_TRUE(FreeImage_AcquireMemory(file->getMemory(), &data, &size));
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+        return path;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(JPEGFirstLookTest, GivesTheReducedPictureTheRightWayUp)
+{
+    struct Case
+    {
+        const char* name;
+        int flags;
+        unsigned longSide;
+        unsigned expectedWidth;
+    };
+    const Case cases[] = {
+        {"progressive: its block means at 1/8", JPEG_PROGRESSIVE | JPEG_QUALITYSUPERB, 300, kWidth / 8},
+        {"sequential at 1/2 for a large display", JPEG_QUALITYSUPERB, 300, kWidth / 2},
+        {"sequential at 1/8 for a small one", JPEG_QUALITYSUPERB, 60, kWidth / 8},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string path = write("picture.jpg", FIF_JPEG, row.flags);
+        const JPEGFirstLook::Picture picture = JPEGFirstLook::decode(path, row.longSide);
+        ASSERT_EQ(picture.width, row.expectedWidth);
+        const unsigned factor = kWidth / picture.width;
+        EXPECT_EQ(picture.height, kHeight / factor);
+        EXPECT_EQ(picture.fullWidth, kWidth);
+        EXPECT_EQ(picture.fullHeight, kHeight);
+        ASSERT_EQ(picture.pixels.size(), std::size_t(picture.width) * picture.height * 3);
+        // Laid out as the program holds pictures (rows bottom-up, blue first):
+        // memory row r covers memory rows r * factor onwards of the picture
+        // that was saved.
+        for (unsigned y : {0u, picture.height / 2, picture.height - 1})
+            for (unsigned x : {0u, picture.width / 2, picture.width - 1}) {
+                const std::uint8_t* p = picture.pixels.data() + (std::size_t(y) * picture.width + x) * 3;
+                const CodedImages::Pixel expected = smooth(x * factor + factor / 2, y * factor + factor / 2);
+                EXPECT_NEAR(p[2], expected[0], 8) << "x " << x << " y " << y;
+                EXPECT_NEAR(p[1], expected[1], 8) << "x " << x << " y " << y;
+                EXPECT_NEAR(p[0], expected[2], 8) << "x " << x << " y " << y;
+            }
+    }
+}
+
+TEST_F(JPEGFirstLookTest, GivesNothingForOtherFilesAndDamagedOnes)
+{
+    const std::string png = write("picture.png", FIF_PNG, 0);
+    EXPECT_EQ(JPEGFirstLook::decode(png, 300).width, 0u);
+    EXPECT_EQ(JPEGFirstLook::decode((folder / "missing.jpg").string(), 300).width, 0u);
+
+    // Cut in the middle of its pixels: libjpeg warns, and a warning gives
+    // no picture.
+    const std::string whole = write("whole.jpg", FIF_JPEG, JPEG_QUALITYSUPERB);
+    const auto size = std::filesystem::file_size(whole);
+    std::filesystem::resize_file(whole, size / 2);
+    EXPECT_EQ(JPEGFirstLook::decode(whole, 300).width, 0u);
+
+    // A header that claims far more pixels than the file could hold.
+    std::vector<char> bytes(std::filesystem::file_size(whole));
+    std::ifstream(whole, std::ios::binary).read(bytes.data(), std::streamsize(bytes.size()));
+    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
+        if (std::uint8_t(bytes[i]) == 0xFF && std::uint8_t(bytes[i + 1]) == 0xC0) {
+            // Start of frame: height at +5, width at +7, big-endian.
+            bytes[i + 5] = char(0x7F);
+            bytes[i + 6] = char(0xFF);
+            bytes[i + 7] = char(0x7F);
+            bytes[i + 8] = char(0xFF);
+            break;
+        }
+    const std::string huge = (folder / "huge.jpg").string();
+    std::ofstream(huge, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    EXPECT_EQ(JPEGFirstLook::decode(huge, 300).width, 0u);
+}
+} // namespace
