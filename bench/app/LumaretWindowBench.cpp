@@ -8,12 +8,23 @@
 //   controller and a finished repaint; median and worst), next to a plain
 //   repaint of the same view, and the drag's release (its final event, which
 //   leaves the whole output current),
+//   with 8 colour mappings listed, side by side with the slider step: a
+//   weight step (the mapping's weight, the list, the panel, the solver entry,
+//   the re-solve and the preview run to a finished repaint) and a region drag
+//   step (a source region moved and measured in idle time, then the same way
+//   to a finished repaint); median of 20 each, and the slider step again,
 //   peak resident memory of the process.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 WX_LUMARET_DATA_DIR=$PWD xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX"
 //     build/bench/LumaretWindowBench "$(bash ../shared/bench/photo.sh)"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/colourmapping/CMColourPreset.h"
+#include "GUI/colourmapping/ColourMapping.h"
+#include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
+#include "GUI/colourmapping/wx/ColourMappingPanel.h"
+#include "engine/operators/SlowTaskScheduler.h"
+#include "foundation/Image.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "foundation/LargePageMemory.h"
 #include "GUI/project/ImageProject.h"
@@ -50,6 +61,14 @@ std::string peakMemory()
         if (line.rfind("VmHWM:", 0) == 0)
             return line.substr(6);
     return "?";
+}
+
+/// Runs the idle-time tasks (region measurements) to their end.
+void runSlowTasks()
+{
+    while (ProcessingEngine::SlowTaskScheduler::getInstance()->process())
+    {
+    }
 }
 
 /// Paints the display now and waits for the GPU.
@@ -163,11 +182,79 @@ private:
         window->getDisplayPanel()->setZoom(-1, -1, 1.0);
         repaintAndFinish(window);
         measureDrag("100 %", 300);
+        measureColourMappings(window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS));
         std::printf("peak memory:%s\n", peakMemory().c_str());
         std::fflush(stdout);
         window->getProject()->removeListener(&firstLook);
         window->getProject()->close(true);
         window->Destroy();
+    }
+
+    /// 20 brightness steps from the current position, each to a finished repaint.
+    std::vector<double> sliderSteps(wxSlider* slider)
+    {
+        std::vector<double> steps;
+        for (int step = 1; step <= 20; ++step)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            slider->SetValue(200 - step * 10);
+            wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), slider->GetValue(), wxHORIZONTAL);
+            scroll.SetEventObject(slider);
+            slider->GetEventHandler()->ProcessEvent(scroll);
+            repaintAndFinish(window);
+            steps.push_back(millisecondsSince(start));
+        }
+        return steps;
+    }
+
+    void measureColourMappings(wxSlider* slider)
+    {
+        GUI::ColourMappingPanel* panel = window->getColourMappingPanel();
+        GUI::ColourMappingListCtrl* list = panel->getList();
+        const auto image = list->getImage();
+        if (!image)
+            return;
+        const double w = image->getWidth();
+        const double h = image->getHeight();
+        // Eight mappings: measured source regions across the picture, preset targets.
+        std::vector<std::shared_ptr<GUI::ColourMapping>> mappings;
+        for (int i = 0; i < 8; ++i)
+        {
+            auto mapping = std::make_shared<GUI::ColourMapping>();
+            mapping->setSourceRegion(GUI::ImageRect((0.05 + 0.11 * i) * w, 0.4 * h, 200, 200), nullptr, false, true,
+                                     image);
+            runSlowTasks();
+            GUI::CMColourPreset::presets()[i % 3].apply(mapping, true, false, i % 3);
+            list->addColourMapping(mapping, false);
+            mappings.push_back(mapping);
+        }
+        repaintAndFinish(window);
+
+        std::vector<double> weightSteps;
+        for (int step = 1; step <= 20; ++step)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            mappings[step % 8]->setWeight(false, 1.0 - 0.02 * step);
+            repaintAndFinish(window);
+            weightSteps.push_back(millisecondsSince(start));
+        }
+        std::vector<double> dragSteps;
+        for (int step = 1; step <= 20; ++step)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            auto& mapping = mappings[3];
+            const GUI::ImageRect rect = mapping->getSourceRect();
+            mapping->adjustSourceRegion(GUI::ImageRect(rect.x + 8, rect.y + 4, rect.width, rect.height), false);
+            runSlowTasks();
+            repaintAndFinish(window);
+            dragSteps.push_back(millisecondsSince(start));
+        }
+        const std::vector<double> slider8 = sliderSteps(slider);
+        std::printf("with 8 colour mappings: weight step to repainted preview: median %.1f ms\n", median(weightSteps));
+        std::printf("with 8 colour mappings: region drag step (200 x 200 measured) to repainted preview: "
+                    "median %.1f ms\n",
+                    median(dragSteps));
+        std::printf("with 8 colour mappings: slider event to repainted preview: median %.1f ms\n", median(slider8));
     }
 
     LumaretWindow* window = nullptr;

@@ -1,6 +1,8 @@
 #include "app/LumaretWindow.h"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
+#include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/common/wx/DataDirectory.h"
 #include "GUI/display/wx/IDPRendererSuperControlPanel.h"
 #include "GUI/display/wx/IDPWindowRenderer.h"
@@ -164,7 +166,11 @@ LumaretWindow::~LumaretWindow()
     {
     }
     if (project)
+    {
         project->removeListener(this);
+        if (colourMappingPanel)
+            project->removeListener(colourMappingPanel);
+    }
     if (displayPanel)
     {
         displayPanel->setLayer(0, nullptr);
@@ -227,9 +233,11 @@ void LumaretWindow::buildGUI()
             new GUI::IDPRendererSuperControlPanel(this, viewMenu->FindItem(tr("View Control Panel")), "panel");
         colourAdjustPanel =
             new GUI::BasicColourAdjustPanel(this, viewMenu->FindItem(tr("Colour Adjust Panel")), "panel");
+        colourMappingPanel =
+            new GUI::ColourMappingPanel(this, viewMenu->FindItem(tr("Colour Mapping Panel")), "panel");
         for (wxWindow* window : {static_cast<wxWindow*>(fileToolBar), editToolBar,
                                  static_cast<wxWindow*>(zoomToolBar), static_cast<wxWindow*>(viewControlPanel),
-                                 static_cast<wxWindow*>(colourAdjustPanel)})
+                                 static_cast<wxWindow*>(colourAdjustPanel), static_cast<wxWindow*>(colourMappingPanel)})
             paneWindows[window->GetId()] = window;
         // The image toolbar keeps a generated id, so its View item is found
         // by label.
@@ -238,7 +246,9 @@ void LumaretWindow::buildGUI()
 
         zoomToolBar->connectToDisplayPanel(displayPanel);
         viewControlPanel->connectToDisplayPanel(displayPanel);
+        colourMappingPanel->getList()->setImageDisplayPanel(displayPanel);
         colourAdjustPanel->attachToProject(project);
+        project->addListener(colourMappingPanel);
         auto windowRenderer = std::make_shared<GUI::IDPWindowRenderer>();
         windowRenderer->setDisplayMode(0);
         viewControlPanel->addRenderer(windowRenderer);
@@ -306,6 +316,7 @@ void LumaretWindow::buildMenus()
         {nullptr, nullptr},
         {"View Control Panel", "Show/hide the view control panel"},
         {"Colour Adjust Panel", "Show/hide the colour adjust panel"},
+        {"Colour Mapping Panel", "Show/hide the colour mapping panel"},
     };
     for (const auto& toggle : toggles)
     {
@@ -494,7 +505,8 @@ void LumaretWindow::addPanes()
         const char* caption;
         int proportion;
     } sides[] = {{viewControlPanel, "ViewControlPanel", "View Control Panel", 120000},
-                 {colourAdjustPanel, "ColourAdjustPanel", "Colour Adjust", 400000}};
+                 {colourAdjustPanel, "ColourAdjustPanel", "Colour Adjust", 400000},
+                 {colourMappingPanel, "ColourMappingPanel", "Colour Mappings", 320000}};
     for (const auto& side : sides)
         dockManager.AddPane(side.window, wxAuiPaneInfo()
                                              .BestSize(side.window->GetBestSize())
@@ -633,6 +645,7 @@ void LumaretWindow::setUpProcessing()
     if (!colourAdjustController)
         colourAdjustController = std::make_shared<ProcessingEngine::ColourAdjustController>();
     colourAdjustPanel->setColourAdjustController(colourAdjustController);
+    colourMappingPanel->addColourAdjustController(colourAdjustController);
 
     glContext->makeCurrent();
     auto filter = colourAdjustController->generatePixelProcessorGPU();
@@ -650,6 +663,7 @@ void LumaretWindow::setUpProcessing()
         if (auto held = weak.lock())
             held->bringViewCurrent();
     });
+    colourMappingPanel->addRecalcEventListener(controller.get());
     previewController = controller;
     project->setPreviewController(previewController);
     project->setOperatorNetwork(network);
@@ -678,6 +692,11 @@ void LumaretWindow::finishEdits()
 {
     if (colourAdjustPanel)
         colourAdjustPanel->commitPendingUndo();
+    // The editor's visit owns a sub-stack: it ends before the sub-stacks are
+    // closed and the history emptied, or the editor would later close one
+    // that is not its own.
+    if (colourMappingPanel)
+        colourMappingPanel->endEditorVisit();
     while (GUI::globalUndoStack.popSubStack())
     {
     }
@@ -765,8 +784,7 @@ void LumaretWindow::startImageWizard()
     imageWizard = new LumaretImageWizard(this);
     imageWizard->Bind(wxEVT_WIZARD_FINISHED, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
     imageWizard->Bind(wxEVT_WIZARD_CANCEL, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
-    // The colour-mapping panel is not part of this window yet.
-    imageWizard->runWizard(project, colourAdjustPanel, nullptr, displayPanel);
+    imageWizard->runWizard(project, colourAdjustPanel, colourMappingPanel, displayPanel);
 }
 
 void LumaretWindow::onWizardEnded(wxWizardEvent& event)
@@ -827,6 +845,7 @@ void LumaretWindow::enableImageControls()
     zoomToolBar->Enable();
     viewControlPanel->Enable();
     colourAdjustPanel->Enable();
+    colourMappingPanel->Enable();
     imageToolBar->Enable();
 }
 
@@ -835,6 +854,7 @@ void LumaretWindow::disableImageControls()
     zoomToolBar->Disable();
     viewControlPanel->Disable();
     colourAdjustPanel->Disable();
+    colourMappingPanel->Disable();
     imageToolBar->Disable();
 }
 
@@ -872,6 +892,7 @@ void LumaretWindow::imageBuffersReady(GUI::ImageProject* theProject)
 {
     if (!displayPanel)
         return;
+    colourMappingPanel->setImage(theProject->getSourceImage());
     displayPanel->setLayer(0, theProject->getOutputImage());
     enableImageControls();
     // The output buffer holds nothing until the network has run once.
@@ -886,6 +907,7 @@ void LumaretWindow::imageClosed(GUI::ImageProject*)
     savedInSession = false;
     if (!displayPanel)
         return;
+    colourMappingPanel->setImage(nullptr);
     displayPanel->setLayer(1, nullptr);
     displayPanel->setLayer(0, nullptr);
     displayPanel->setImageScale(1.0);

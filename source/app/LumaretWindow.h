@@ -35,6 +35,7 @@ class ColourAdjustController;
 namespace GUI
 {
 class BasicColourAdjustPanel;
+class ColourMappingPanel;
 class GEKeyboard;
 class IDPRendererSuperControlPanel;
 class ImageDisplayPanel;
@@ -49,7 +50,8 @@ class ZoomToolBar;
 
 /// The program's main frame: it owns, for its whole life, the open image
 /// (`ImageProject`), the OpenGL display panel, the File, Edit, Image and Zoom
-/// toolbars, the view-control and colour-adjust panels as dockable panes, the
+/// toolbars, the view-control, colour-adjust and colour-mapping panels as
+/// dockable panes, the
 /// menus, the status bar and, from the display panel's first paint on, the
 /// colour processing objects (controller, operator network, preview
 /// controller). The Image toolbar makes the crop and rotate tools and the
@@ -125,6 +127,7 @@ public:
     const std::shared_ptr<GUI::ImageProject>& getProject() const { return project; }
     GUI::ImageDisplayPanel* getDisplayPanel() const { return displayPanel; }
     GUI::BasicColourAdjustPanel* getColourAdjustPanel() const { return colourAdjustPanel; }
+    GUI::ColourMappingPanel* getColourMappingPanel() const { return colourMappingPanel; }
     GUI::IDPRendererSuperControlPanel* getViewControlPanel() const { return viewControlPanel; }
     GUI::ImageToolBar* getImageToolBar() const { return imageToolBar; }
     GUI::ZoomToolBar* getZoomToolBar() const { return zoomToolBar; }
@@ -194,8 +197,9 @@ private:
     /// menu's back): closes up the toolbar rows and checks each View item
     /// whose pane is shown, clearing the others.
     void followLoadedLayout();
-    /// Records the colour-adjust panel's edit in progress and closes any
-    /// open undo sub-stack, before the image goes.
+    /// Records the colour-adjust panel's edit in progress, ends the colour
+    /// mapping editor's visit and closes any open undo sub-stack, before the
+    /// image goes.
     void finishEdits();
     void reportStartFailure(const std::string& message);
     /// Lets the image wizard go at once: its undo sub-stack is closed now,
@@ -236,6 +240,7 @@ private:
     GUI::ZoomToolBar* zoomToolBar = nullptr;
     GUI::IDPRendererSuperControlPanel* viewControlPanel = nullptr;
     GUI::BasicColourAdjustPanel* colourAdjustPanel = nullptr;
+    GUI::ColourMappingPanel* colourMappingPanel = nullptr;
     wxMenu* fileMenu = nullptr;
     wxMenu* editMenu = nullptr;
     wxMenu* viewMenu = nullptr;

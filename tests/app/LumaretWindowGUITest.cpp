@@ -7,6 +7,7 @@
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
+#include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/display/wx/IDPRendererSuperControlPanel.h"
 #include "GUI/display/wx/IDPWindowRenderer.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
@@ -237,6 +238,7 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
         {"View", "Zoom Toolbar", -1, "Show/hide the zoom toolbar"},
         {"View", "View Control Panel", -1, "Show/hide the view control panel"},
         {"View", "Colour Adjust Panel", -1, "Show/hide the colour adjust panel"},
+        {"View", "Colour Mapping Panel", -1, "Show/hide the colour mapping panel"},
         {"View", "Load GUI Layout", -1, "Load the layout of the toolboxes and panels from disk."},
         {"View", "Save GUI Layout", -1,
          "Saves the layout of the toolboxes and panels to disk (becomes the new default layout)."},
@@ -263,6 +265,7 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
     // The View items double as the ids of the panes they show; the image
     // toolbar keeps an id of its own.
     EXPECT_EQ(window->getColourAdjustPanel()->GetId(), window->getViewMenu()->FindItem("Colour Adjust Panel"));
+    EXPECT_EQ(window->getColourMappingPanel()->GetId(), window->getViewMenu()->FindItem("Colour Mapping Panel"));
     EXPECT_EQ(window->getZoomToolBar()->GetId(), window->getViewMenu()->FindItem("Zoom Toolbar"));
     EXPECT_NE(window->getImageToolBar()->GetId(), window->getViewMenu()->FindItem("Image Toolbar"));
 
@@ -273,7 +276,7 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
     };
     const Pane panes[] = {{"MainIDP", true},          {"FileToolBar", true},       {"EditToolBar", true},
                           {"ImageToolBar", true},     {"ZoomToolBar", true},       {"ViewControlPanel", true},
-                          {"ColourAdjustPanel", true}, {"ColourMappingPanel", false}};
+                          {"ColourAdjustPanel", true}, {"ColourMappingPanel", true}};
     for (const Pane& pane : panes)
     {
         SCOPED_TRACE(pane.name);
@@ -286,7 +289,7 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
     for (std::size_t i = 0; i < all.GetCount(); ++i)
         order.push_back(all.Item(i).name);
     EXPECT_EQ(order, (std::vector<wxString>{"MainIDP", "FileToolBar", "EditToolBar", "ImageToolBar", "ZoomToolBar",
-                                            "ViewControlPanel", "ColourAdjustPanel"}));
+                                            "ViewControlPanel", "ColourAdjustPanel", "ColourMappingPanel"}));
     for (const char* name : {"ImageToolBar", "ZoomToolBar"})
     {
         SCOPED_TRACE(name);
@@ -306,6 +309,8 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
     EXPECT_TRUE(window->getImageToolBar()->GetToolEnabled(window->getImageToolBar()->getCropToolId()));
     EXPECT_EQ(window->getDockManager().GetPane("ColourAdjustPanel").caption, "Colour Adjust");
     EXPECT_TRUE(window->getColourAdjustPanel()->IsEnabled());
+    EXPECT_EQ(window->getDockManager().GetPane("ColourMappingPanel").caption, "Colour Mappings");
+    EXPECT_TRUE(window->getColourMappingPanel()->IsEnabled());
     EXPECT_FALSE(bar->IsEnabled(wxID_SAVE));  // nothing saved yet
     EXPECT_TRUE(bar->IsEnabled(wxID_SAVEAS));
 }
@@ -378,6 +383,9 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
     input.MouseUp();
     ASSERT_TRUE(GUITest::waitFor([&] { return globalUndoStack.getUndoCount() == 1u; }, 5000));
     ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isEditPreviewPending(); }, 5000));
+    // The repaint the release asked for, drawn now rather than whenever a
+    // loaded machine gets to it.
+    window->getDisplayPanel()->getCanvas()->Update();
     GUITest::pumpFor(150);
     const wxImage released = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
 
@@ -488,6 +496,7 @@ TEST_F(MainWindowFixture, ClosingTheImageLeavesNoGroupOpenAndNoEditPending)
     window->getColourAdjustPanel()->commitPendingUndo();
     EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
     EXPECT_FALSE(window->getColourAdjustPanel()->IsEnabled());
+    EXPECT_FALSE(window->getColourMappingPanel()->IsEnabled());
     EXPECT_FALSE(window->getZoomToolBar()->IsEnabled());
     EXPECT_FALSE(window->getViewControlPanel()->IsEnabled());
     EXPECT_FALSE(window->getImageToolBar()->IsEnabled());
@@ -593,7 +602,8 @@ TEST_F(MainWindowFixture, EveryViewItemShowsAndHidesItsPane)
                         {"Image Toolbar", "ImageToolBar"},
                         {"Zoom Toolbar", "ZoomToolBar"},
                         {"View Control Panel", "ViewControlPanel"},
-                        {"Colour Adjust Panel", "ColourAdjustPanel"}};
+                        {"Colour Adjust Panel", "ColourAdjustPanel"},
+                        {"Colour Mapping Panel", "ColourMappingPanel"}};
     wxMenu* view = window->getViewMenu();
     for (const Row& row : rows)
     {

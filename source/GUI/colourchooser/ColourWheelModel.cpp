@@ -384,7 +384,10 @@ bool ColourWheelModel::motion(float x, float y, bool leftHeld)
     if (dragMode == DRAG_NONE)
         return true;
     if (!leftHeld) {
+        // The release was missed: the drag ends here, with its final report.
         dragMode = DRAG_NONE;
+        if (onChanged)
+            onChanged(true);
         return false;
     }
     float angle = hue;
@@ -404,6 +407,7 @@ bool ColourWheelModel::leftUp(float x, float y)
         return false;
     float angle = hue;
     const int area = findWheelArea(x, y, angle);
+    const Eigen::Vector3f before = colour;
     if (dragMode == DRAG_RING) {
         if (angle != hue)
             setColourHSV(angle, saturation, value, true);
@@ -411,7 +415,20 @@ bool ColourWheelModel::leftUp(float x, float y)
         editTriangle(area, x, y, true);
     }
     dragMode = DRAG_NONE;
+    // The release ends the drag with exactly one final report, also when its
+    // own step changed nothing (the step reported it when it did).
+    if (colour == before && onChanged)
+        onChanged(true);
     return true;
+}
+
+void ColourWheelModel::captureLost()
+{
+    if (dragMode == DRAG_NONE)
+        return;
+    dragMode = DRAG_NONE;
+    if (onChanged)
+        onChanged(true);
 }
 
 void ColourWheelModel::editTriangle(int area, float x, float y, bool final)

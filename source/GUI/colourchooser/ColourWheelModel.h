@@ -130,10 +130,11 @@ public:
     /// ends the drag (the window releases the mouse); true otherwise.
     bool motion(float x, float y, bool leftHeld);
     /// Left button released. True when a drag ended (the window releases
-    /// the mouse).
+    /// the mouse); the drag's last report is then its one final report.
     bool leftUp(float x, float y);
-    /// The window lost the mouse capture: the drag ends.
-    void captureLost() { dragMode = DRAG_NONE; }
+    /// The window lost the mouse capture: a drag in progress ends with its
+    /// final report.
+    void captureLost();
     /// A triangle drag step at a window position in `area`.
     void editTriangle(int area, float x, float y, bool final);
 

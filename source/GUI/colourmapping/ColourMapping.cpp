@@ -215,6 +215,19 @@ void ColourMapping::slowTaskCancelled(ProcessingEngine::SlowTask* task)
     side.requestedRect = side.rect;
 }
 
+void ColourMapping::dropMeasurements()
+{
+    for (Side* side : {&source, &target})
+    {
+        if (side->task && !side->task->isFinished())
+            side->task->endTask();
+        side->requestedRect = side->rect;
+    }
+    pendingUndo.reset();
+    undoPending = false;
+    undoFinal = false;
+}
+
 // ---- Colours set directly
 
 void ColourMapping::clearSourceRegion()

@@ -172,6 +172,11 @@ public:
     /// editor's revert and the copy constructor.
     void assign(const ColourMapping& other);
 
+    /// The mapping left its list: a region measurement still running on
+    /// either side is ended (the side keeps its region and colour) and the
+    /// edit waiting for it is dropped without an undo entry.
+    void dropMeasurements();
+
     // ---- Listeners
 
     /// Calls `listener->addEmitter(this)`, then appends (listener, userValue);

@@ -42,6 +42,9 @@ public:
     /// The row object; its mapping may be empty.
     virtual std::shared_ptr<ColourMappingListModelNode> getColourMapping(int row) = 0;
     virtual int getRowCount() const = 0;
+    /// Stores the row object at `row` and reports the row modified; nothing
+    /// for a row outside the list.
+    virtual void updateColourMapping(const std::shared_ptr<ColourMappingListModelNode>& node, int row) = 0;
     /// The source image of the open photograph; empty while none is open.
     virtual const std::shared_ptr<ProcessingEngine::Image>& getImage() const = 0;
 

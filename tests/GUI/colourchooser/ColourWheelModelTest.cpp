@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 // The colour wheel's maths without a window: geometry, colour conversions,
@@ -247,7 +248,7 @@ TEST_F(WheelFixture, IsInsideTriangle_MarginsAndEdges)
     EXPECT_FALSE(wheel.isInsideTriangle({0, 0}, -200));  // shrunk to nothing
 }
 
-TEST_F(WheelFixture, RingDrag_ReportsOnlyChangesWhileDragging)
+TEST_F(WheelFixture, RingDrag_ReportsChangesWhileDraggingAndOneFinalAtTheRelease)
 {
     EXPECT_TRUE(wheel.leftDown(187, 100));  // right: hue 3pi/2
     EXPECT_EQ(wheel.getDragMode(), ColourWheelModel::DRAG_RING);
@@ -256,7 +257,8 @@ TEST_F(WheelFixture, RingDrag_ReportsOnlyChangesWhileDragging)
     EXPECT_TRUE(wheel.motion(100.4f, 100.4f, true));  // at the centre: no change
     expectRGB(0, 1, 1);
     EXPECT_TRUE(wheel.leftUp(100.4f, 100.4f));
-    EXPECT_EQ(reports, (std::vector<bool>{false, false}));
+    // The release changed nothing, yet the drag ends with its final report.
+    EXPECT_EQ(reports, (std::vector<bool>{false, false, true}));
     EXPECT_EQ(wheel.getDragMode(), ColourWheelModel::DRAG_NONE);
 }
 
@@ -274,7 +276,37 @@ TEST_F(WheelFixture, Motion_WithoutTheButtonEndsTheDrag)
     EXPECT_FALSE(wheel.motion(150, 100, false));
     EXPECT_EQ(wheel.getDragMode(), ColourWheelModel::DRAG_NONE);
     EXPECT_FALSE(wheel.leftUp(150, 100));
-    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(reports, (std::vector<bool>{true}));
+}
+
+TEST_F(WheelFixture, EveryDragEndsWithExactlyOneFinalReport)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> end;
+    } ends[] = {
+        {"release where the last step was", [&] { wheel.leftUp(100, 187); }},
+        {"release elsewhere on the ring", [&] { wheel.leftUp(13, 100); }},
+        {"capture lost", [&] { wheel.captureLost(); }},
+        {"motion without the button", [&] { wheel.motion(100, 187, false); }},
+    };
+    for (const auto& end : ends)
+    {
+        SCOPED_TRACE(end.name);
+        wheel.setColourRGB(1, 0, 0, true);
+        reports.clear();
+        ASSERT_TRUE(wheel.leftDown(187, 100));
+        wheel.motion(100, 187, true);
+        end.end();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_TRUE(reports.back());
+        EXPECT_EQ(1, std::count(reports.begin(), reports.end(), true));
+        // Nothing more once the drag is over.
+        wheel.captureLost();
+        wheel.leftUp(100, 100);
+        EXPECT_EQ(1, std::count(reports.begin(), reports.end(), true));
+    }
 }
 
 TEST_F(WheelFixture, TriangleDrag_SlidesThenTurnsThenComesBack)

@@ -406,3 +406,27 @@ TEST(CMImageProbeSTask, CMImageProbeSTask_EndTaskCancelsUnfinishedRun)
 }
 
 } // namespace
+
+TEST_F(ColourMappingProbeFixture, ColourMapping_DroppedMeasurementLeavesNoEntryAndNoChange)
+{
+    // A measured source, then a drag of it still being measured when the
+    // mapping leaves its list.
+    mapping->setSourceRegion(ImageRect(0, 0, 2, 2), nullptr, true, true, picture);
+    runProbes();
+    ASSERT_EQ(GUI::globalUndoStack.getUndoCount(), 1u);
+    listener.take();
+    mapping->adjustSourceRegion(ImageRect(2, 1, 3, 3), false);
+    mapping->adjustSourceRegion(ImageRect(3, 1, 3, 3), true);
+    EXPECT_EQ(mapping->getSourceRequestedRect(), ImageRect(3, 1, 3, 3));
+
+    mapping->dropMeasurements();
+    EXPECT_EQ(SlowTaskScheduler::getInstance()->getTaskCount(), 0);
+    runProbes();
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_EQ(GUI::globalUndoStack.getUndoCount(), 1u);
+    EXPECT_EQ(mapping->getSourceRect(), ImageRect(0, 0, 2, 2));
+    EXPECT_EQ(mapping->getSourceRequestedRect(), ImageRect(0, 0, 2, 2));
+    // The next edit is an entry of its own.
+    mapping->setWeight(true, 0.5);
+    EXPECT_EQ(GUI::globalUndoStack.getUndoCount(), 2u);
+}

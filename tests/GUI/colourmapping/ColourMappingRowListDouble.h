@@ -49,6 +49,15 @@ public:
         return row >= 0 && row < static_cast<int>(rows.size()) ? rows[row] : nullptr;
     }
     int getRowCount() const override { return static_cast<int>(rows.size()); }
+    void updateColourMapping(const std::shared_ptr<GUI::ColourMappingListModelNode>& node, int row) override
+    {
+        log.push_back("update " + std::to_string(row));
+        if (row < 0 || row >= static_cast<int>(rows.size()) || !node)
+            return;
+        rows[row] = node;
+        for (auto* listener : std::vector<GUI::CMLCUpdateListener*>(listeners))
+            listener->colourMappingModified(this, node->mapping, row);
+    }
     const std::shared_ptr<ProcessingEngine::Image>& getImage() const override { return image; }
     void addUpdateListener(GUI::CMLCUpdateListener* listener) override { listeners.push_back(listener); }
     bool removeUpdateListener(GUI::CMLCUpdateListener* listener) override

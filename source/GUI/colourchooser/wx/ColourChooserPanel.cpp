@@ -152,8 +152,24 @@ Eigen::Vector3f ColourChooserPanel::getColourRGB(std::shared_ptr<ProcessingEngin
 
 void ColourChooserPanel::colourWheelChanged(ColourWheelCtrl* changed, bool final)
 {
+    // The wheel echoing the colour this panel just gave it is no gesture.
+    if (updatingWheel)
+        return;
     const Eigen::Vector3f xyz = changed->getColourXYZ();
+    if (xyz == colour)
+    {
+        // A drag whose last step changed nothing still ends with its final report.
+        if (final)
+            reportFinal();
+        return;
+    }
     setColourXYZ(xyz.x(), xyz.y(), xyz.z(), final);
+}
+
+void ColourChooserPanel::reportFinal()
+{
+    for (size_t i = 0; i < listeners.size(); ++i)
+        listeners[i]->colourChooserChanged(this, true);
 }
 
 void ColourChooserPanel::editComponent(int component, float x, bool final)
@@ -165,8 +181,17 @@ void ColourChooserPanel::editComponent(int component, float x, bool final)
     // event at the end of a drag, the key-up after a held arrow) would
     // report a change and let the colour creep. Far below a slider or spin
     // step, such an event changes nothing.
+    //
+    // The end of a gesture (scroll-changed after a drag or a key step, the
+    // spin field's final event after a held arrow or an edit) is reported
+    // even when its own step changed nothing: listeners commit the gesture's
+    // undo entry on the final report.
     if (std::fabs(x - rgb[component]) <= 1e-6f)
+    {
+        if (final)
+            reportFinal();
         return;
+    }
     rgb[component] = x;
     setColourRGB(rgb.x(), rgb.y(), rgb.z(), final);
 }
@@ -176,8 +201,10 @@ void ColourChooserPanel::updateGUI()
     // Without controls (the panel could not be made) there is nothing to show.
     if (!wheel)
         return;
-    // The wheel reports this colour back; being the stored one, that changes nothing.
+    // The wheel reports this colour back; that is an echo, not an edit.
+    updatingWheel = true;
     wheel->setColourXYZ(colour.x(), colour.y(), colour.z());
+    updatingWheel = false;
     const Eigen::Vector3f rgb = getColourRGB();
     for (int i = 0; i < 3; ++i) {
         sliders[i]->SetValue(sliderPosition(rgb[i]));

@@ -44,6 +44,12 @@ public:
     /// Stores the colour when any XYZ component differs exactly from the
     /// stored one, updates the controls and tells every listener (final), in
     /// registration order; else does nothing.
+    ///
+    /// Gestures on the controls (a wheel or slider drag, a key step, a held
+    /// spin arrow, an edit of a field) report every change with final false
+    /// and end with exactly one final report, also when their last step
+    /// changed nothing; the controls showing a colour set here report
+    /// nothing.
     void setColourRGB(float red, float green, float blue, bool final,
                       std::shared_ptr<ProcessingEngine::RGBColourSpace> space = nullptr);
     /// The same change test, update and report.
@@ -65,12 +71,15 @@ public:
 private:
     void buildControls();
     void editComponent(int component, float x, bool final);
+    /// Tells every listener (final) without a change of the colour.
+    void reportFinal();
 
     ColourWheelCtrl* wheel = nullptr;
     wxSlider* sliders[3] = {nullptr, nullptr, nullptr};
     CustomSpinCtrlDouble* spinFields[3] = {nullptr, nullptr, nullptr};
     std::vector<ColourChooserPanelListener*> listeners;
     Eigen::Vector3f colour = Eigen::Vector3f::Zero();
+    bool updatingWheel = false;
 };
 
 } // namespace GUI

@@ -119,6 +119,8 @@ void ColourMappingListCtrl::removeColourMapping(int row, bool makeUndo)
         return;
     std::shared_ptr<ColourMapping> mapping = node->mapping;
     stopListening(mapping);
+    if (mapping)
+        mapping->dropMeasurements();
     changingRows = true;
     model->removeRow(row);
     changingRows = false;
@@ -153,7 +155,11 @@ void ColourMappingListCtrl::clearColourMappings()
     // Dropped mappings may live on (in undo entries, in editors): they must
     // not report their old rows as changes of the rows that come next.
     for (const auto& node : model->getRows())
+    {
         stopListening(node->mapping);
+        if (node->mapping)
+            node->mapping->dropMeasurements();
+    }
     model->clearRows();
 }
 
@@ -162,7 +168,11 @@ void ColourMappingListCtrl::setImage(const std::shared_ptr<ProcessingEngine::Ima
 {
     image = newImage;
     for (const auto& node : model->getRows())
+    {
         stopListening(node->mapping);
+        if (node->mapping)
+            node->mapping->dropMeasurements();
+    }
     model->removeView(this);
     wxObjectDataPtr<ColourMappingListModel> taken;
     if (newModel)
@@ -246,6 +256,12 @@ void ColourMappingListCtrl::reportCleared()
 void ColourMappingListCtrl::Select(const wxDataViewItem& item)
 {
     wxDataViewCtrl::Select(item);
+    checkSelection();
+}
+
+void ColourMappingListCtrl::UnselectAll()
+{
+    wxDataViewCtrl::UnselectAll();
     checkSelection();
 }
 

@@ -56,7 +56,7 @@ public:
     /// Stores the row object at `row` and reports the row modified; nothing
     /// for a row outside the list. The control keeps listening to the mapping
     /// it registered for that row.
-    void updateColourMapping(const std::shared_ptr<ColourMappingListModelNode>& node, int row);
+    void updateColourMapping(const std::shared_ptr<ColourMappingListModelNode>& node, int row) override;
     /// Drops every row (one cleared report, no selection report) and stops
     /// listening to their mappings.
     void clearColourMappings();
@@ -72,6 +72,8 @@ public:
 
     /// Selects the item and reports the selection when it changed.
     void Select(const wxDataViewItem& item) override;
+    /// Unselects every row and reports the selection when it changed.
+    void UnselectAll() override;
     /// The selected row, -1 for none.
     int getSelectedRow() const;
     int getReportedRow() const { return reportedRow; }

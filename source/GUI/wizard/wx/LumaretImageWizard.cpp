@@ -1,6 +1,7 @@
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
@@ -41,16 +42,17 @@ LumaretImageWizard::~LumaretImageWizard() = default;
 
 void LumaretImageWizard::runWizard(std::shared_ptr<GUI::ImageProject> theProject,
                                    GUI::BasicColourAdjustPanel* theColourAdjustPanel,
-                                   GUI::ColourMappingPanel* colourMappingPanel, GUI::ImageDisplayPanel* displayPanel)
+                                   GUI::ColourMappingPanel* theColourMappingPanel, GUI::ImageDisplayPanel* displayPanel)
 {
     if (!welcomePage || running)
         return;
     running = true;
     project = theProject;
     colourAdjustPanel = theColourAdjustPanel;
+    colourMappingPanel = theColourMappingPanel;
     undoSession = std::make_unique<GUI::WizardUndoSession>(GUI::globalUndoStack, [this] { endPendingEdits(); });
     undoSession->begin(_("Wizard Adjustments").utf8_string());
-    menuPage->setWizardContext(std::move(theProject), theColourAdjustPanel, colourMappingPanel, displayPanel);
+    menuPage->setWizardContext(std::move(theProject), theColourAdjustPanel, theColourMappingPanel, displayPanel);
     ShowPage(welcomePage, true);
     Show();
 }
@@ -59,6 +61,10 @@ void LumaretImageWizard::endPendingEdits()
 {
     if (colourAdjustPanel)
         colourAdjustPanel->commitPendingUndo();
+    // A colour-mapping editor visit keeps its entries, which land in the
+    // wizard's sub-stack.
+    if (colourMappingPanel)
+        colourMappingPanel->endEditorVisit();
     if (auto open = project.lock())
         open->commitPendingUndo();
 }

@@ -72,5 +72,6 @@ private:
     std::unique_ptr<GUI::WizardUndoSession> undoSession;
     std::weak_ptr<GUI::ImageProject> project;
     GUI::BasicColourAdjustPanel* colourAdjustPanel = nullptr;
+    GUI::ColourMappingPanel* colourMappingPanel = nullptr;
     bool running = false;
 };

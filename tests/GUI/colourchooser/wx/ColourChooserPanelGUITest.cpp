@@ -9,10 +9,14 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 // The colour chooser in a real frame: its wheel, sliders and spin fields
@@ -102,13 +106,14 @@ TEST_F(ChooserFixture, ColourChooserPanel_StartsAtPureRedInEveryView)
     GUITest::saveScreenshot(GUITest::screenshot(frame), "colour-chooser");
 }
 
-TEST_F(ChooserFixture, RedSliderDrag_ReportsEachChangeThenNothingOnRelease)
+TEST_F(ChooserFixture, RedSliderDrag_ReportsEachChangeThenOneFinalOnRelease)
 {
     for (int position : {90, 70, 57})
         scroll(0, position, wxEVT_SCROLL_THUMBTRACK);
     scroll(0, 57, wxEVT_SCROLL_THUMBRELEASE);
     scroll(0, 57, wxEVT_SCROLL_CHANGED);
-    EXPECT_EQ(listener.finals, (std::vector<bool>{false, false, false}));
+    // The scroll-changed event at the release moves nothing, yet ends the drag.
+    EXPECT_EQ(listener.finals, (std::vector<bool>{false, false, false, true}));
     const Eigen::Vector3f rgb = chooser->getColourRGB();
     EXPECT_NEAR(rgb.x(), 0.57f, 1e-5f);
     EXPECT_NEAR(rgb.y(), 0.0f, 1e-5f);
@@ -133,8 +138,8 @@ TEST_F(ChooserFixture, SpinFields_HeldArrowAndTypingReportOngoingUntilTheirEnd)
     GUITest::sendKey(green, wxEVT_KEY_DOWN, WXK_UP);
     GUITest::sendKey(green, wxEVT_KEY_DOWN, WXK_UP);
     EXPECT_EQ(listener.finals, (std::vector<bool>{false, false}));
-    GUITest::sendKey(green, wxEVT_KEY_UP, WXK_UP);  // the same value: nothing more
-    EXPECT_EQ(listener.finals, (std::vector<bool>{false, false}));
+    GUITest::sendKey(green, wxEVT_KEY_UP, WXK_UP);  // the same value: only the final report
+    EXPECT_EQ(listener.finals, (std::vector<bool>{false, false, true}));
     EXPECT_NEAR(chooser->getColourRGB().y(), 0.004f, 1e-5f);
 
     listener.finals.clear();
@@ -146,13 +151,13 @@ TEST_F(ChooserFixture, SpinFields_HeldArrowAndTypingReportOngoingUntilTheirEnd)
     EXPECT_EQ(blue->GetValue(), "0.25");
     EXPECT_EQ(chooser->getSlider(2)->GetValue(), 25);
     EXPECT_EQ(chooser->getSlider(0)->GetValue(), 100);
-    // Enter ends the typing at the value already reported: nothing more, as
-    // with a held arrow; the field shows the value formatted.
+    // Enter ends the typing at the value already reported: one final report,
+    // as at the end of a held arrow, so an edit waiting for it can end.
     wxCommandEvent enter(wxEVT_TEXT_ENTER, blue->GetId());
     enter.SetEventObject(blue);
     enter.SetString(blue->GetValue());
     blue->HandleWindowEvent(enter);
-    EXPECT_EQ(listener.finals, (std::vector<bool>{false}));
+    EXPECT_EQ(listener.finals, (std::vector<bool>{false, true}));
     EXPECT_NEAR(chooser->getColourRGB().z(), 0.25f, 1e-5f);
     EXPECT_FALSE(chooser->getSpinField(2)->isTyping());
 }
@@ -173,7 +178,7 @@ TEST_F(ChooserFixture, SetColourXYZ_OutOfGamutAndRepeatedColours)
     EXPECT_EQ(listener.finals, (std::vector<bool>{true}));
 }
 
-TEST_F(ChooserFixture, WheelDrag_ReportsOngoingOnlyAndMovesTheSliders)
+TEST_F(ChooserFixture, WheelDrag_ReportsOngoingThenOneFinalAndMovesTheSliders)
 {
     GUI::ColourWheelCtrl* wheel = chooser->getWheel();
     const wxSize size = wheel->GetClientSize();
@@ -190,7 +195,151 @@ TEST_F(ChooserFixture, WheelDrag_ReportsOngoingOnlyAndMovesTheSliders)
     send(wxEVT_LEFT_DOWN, centre + wxPoint(0, ringRadius), true);
     send(wxEVT_MOTION, centre + wxPoint(0, ringRadius), true);
     send(wxEVT_LEFT_UP, centre + wxPoint(0, ringRadius), false);
-    EXPECT_EQ(listener.finals, (std::vector<bool>{false}));
+    EXPECT_EQ(listener.finals, (std::vector<bool>{false, true}));
     expectControls({0, 100, 100}, {"0.000", "1.000", "1.000"});
     EXPECT_EQ(chooser->getColourXYZ(), wheel->getColourXYZ());
 }
+
+namespace
+{
+
+const char* scrollName(wxEventType type)
+{
+    if (type == wxEVT_SCROLL_THUMBTRACK)
+        return "track";
+    if (type == wxEVT_SCROLL_THUMBRELEASE)
+        return "release";
+    if (type == wxEVT_SCROLL_CHANGED)
+        return "changed";
+    if (type == wxEVT_SCROLL_LINEUP)
+        return "lineup";
+    if (type == wxEVT_SCROLL_LINEDOWN)
+        return "linedown";
+    if (type == wxEVT_SCROLL_PAGEUP)
+        return "pageup";
+    if (type == wxEVT_SCROLL_PAGEDOWN)
+        return "pagedown";
+    if (type == wxEVT_SCROLL_TOP)
+        return "top";
+    if (type == wxEVT_SCROLL_BOTTOM)
+        return "bottom";
+    return "other";
+}
+
+/// One press and release of X button `button` (4: wheel up, 5: wheel down)
+/// through the X server, where the pointer is; false without a server.
+/// Defined at the end of the file, away from the test macros, since the X
+/// headers define None, True and False as macros.
+bool xButton(unsigned button);
+
+} // namespace
+
+// Which scroll events GTK sends for each way a person moves a slider, and
+// that each gesture reaches the chooser's listeners as changes ending in
+// exactly one final report.
+TEST_F(ChooserFixture, SliderGestures_EndWithExactlyOneFinalReport)
+{
+    wxSlider* slider = chooser->getSlider(1); // green, at 0
+    std::vector<std::string> received;
+    for (const auto& type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
+                             wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
+                             wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
+        slider->Bind(type, [&received](wxScrollEvent& event) {
+            received.push_back(scrollName(event.GetEventType()));
+            event.Skip();
+        });
+    const wxRect rect = slider->GetScreenRect();
+    const int y = rect.y + rect.height / 2;
+    wxUIActionSimulator input;
+    auto dragFromThumb = [&] {
+        input.MouseMove(rect.x + 8, y);
+        GUITest::pumpFor(100);
+        input.MouseDown();
+        GUITest::pumpFor(100);
+        for (int dx = 20; dx <= 80; dx += 20)
+        {
+            input.MouseMove(rect.x + 8 + dx, y);
+            GUITest::pumpFor(50);
+        }
+        input.MouseUp();
+    };
+    auto key = [&] {
+        slider->SetFocus();
+        GUITest::pumpFor(100);
+        input.Char(WXK_RIGHT);
+    };
+    auto wheelUp = [&] {
+        input.MouseMove(rect.x + rect.width / 2, y);
+        GUITest::pumpFor(100);
+        ASSERT_TRUE(xButton(4));
+    };
+    auto trackClick = [&] {
+        // Far right of the track, away from the thumb.
+        input.MouseMove(rect.x + rect.width * 3 / 4, y);
+        GUITest::pumpFor(100);
+        input.MouseDown();
+        GUITest::pumpFor(100);
+        input.MouseUp();
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> gesture;
+        std::string events;
+    } cases[] = {
+        {"thumb drag", dragFromThumb, "track+ release changed"},
+        // GTK steps a horizontal slider "down" for the Right key.
+        {"arrow key", key, "linedown changed"},
+        // The wheel changes the value with no gesture around it: only the
+        // changed event, which is final.
+        {"mouse wheel", wheelUp, "changed"},
+        // GTK warps the thumb to the click and drags it from there.
+        {"click on the track", trackClick, "track+ release changed"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        chooser->setColourRGB(1.0f, 0.0f, 0.0f, true);
+        GUITest::pumpFor(100);
+        received.clear();
+        listener.finals.clear();
+        const Eigen::Vector3f before = chooser->getColourXYZ();
+        c.gesture();
+        const bool ended =
+            GUITest::waitFor([&] { return !listener.finals.empty() && listener.finals.back(); }, 3000);
+        GUITest::pumpFor(200);
+        ASSERT_TRUE(ended);
+        // Motion is coalesced, so a run of thumb-track events counts as one.
+        std::string seen;
+        for (std::size_t i = 0; i < received.size(); ++i)
+        {
+            if (i > 0 && received[i] == "track" && received[i - 1] == "track")
+                continue;
+            seen += (seen.empty() ? "" : " ") + received[i] + (received[i] == "track" ? "+" : "");
+        }
+        EXPECT_EQ(c.events, seen);
+        EXPECT_NE(before, chooser->getColourXYZ()) << "the gesture moved the slider";
+        EXPECT_EQ(1, std::count(listener.finals.begin(), listener.finals.end(), true));
+        EXPECT_TRUE(listener.finals.back());
+    }
+}
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace
+{
+
+bool xButton(unsigned button)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XFlush(display);
+    XCloseDisplay(display);
+    return true;
+}
+
+} // namespace

@@ -101,7 +101,7 @@ TEST_F(WheelFrameFixture, ColourWheelCtrl_DrawsRingTriangleAndCornerDiscs)
     expectColourAt(shot, {2, 100}, 0, 0, 0);
 }
 
-TEST_F(WheelFrameFixture, ColourWheelCtrl_RingDragTurnsTheTriangleAndReportsOnlyTheDrag)
+TEST_F(WheelFrameFixture, ColourWheelCtrl_RingDragTurnsTheTriangleAndEndsWithOneFinalReport)
 {
     // Press on the right of the ring (hue 3pi/2, violet), drag to the
     // bottom (cyan), release where the last motion left the pointer.
@@ -110,11 +110,13 @@ TEST_F(WheelFrameFixture, ColourWheelCtrl_RingDragTurnsTheTriangleAndReportsOnly
     sendWithButton(wxEVT_MOTION, {100, 187}, true);
     sendWithButton(wxEVT_LEFT_UP, {100, 187}, false);
     EXPECT_FALSE(wheel->HasCapture());
-    ASSERT_EQ(listener.reports.size(), 2u);
-    for (const Report& report : listener.reports) {
+    // The two steps, then the release that changed nothing ends the drag.
+    ASSERT_EQ(listener.reports.size(), 3u);
+    for (const Report& report : listener.reports)
         EXPECT_EQ(report.wheel, wheel);
-        EXPECT_FALSE(report.final);
-    }
+    EXPECT_FALSE(listener.reports[0].final);
+    EXPECT_FALSE(listener.reports[1].final);
+    EXPECT_TRUE(listener.reports[2].final);
     const Eigen::Vector3f rgb = wheel->getColourRGB();
     EXPECT_NEAR(rgb.x(), 0.0f, 1e-4f);
     EXPECT_NEAR(rgb.y(), 1.0f, 1e-4f);

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -376,3 +377,35 @@ TEST_F(ListOnPanelFixture, DrawingOnTheImage_SetsTheSelectedRegionThenMovesIt)
 }
 
 } // namespace
+
+// A mapping that leaves the list, however it leaves, is no longer heard, and
+// its measurement in flight ends without changing it or the history.
+TEST_F(ListFixture, AMappingLeavingTheListDropsItsMeasurement)
+{
+    const auto picture = CodedImages::makePicture(8, 8, [](unsigned x, unsigned y) {
+        return CodedImages::Pixel{static_cast<int>(20 * x), static_cast<int>(20 * y), 90, 255};
+    });
+    const struct
+    {
+        const char* name;
+        std::function<void()> leave;
+    } ways[] = {
+        {"removed", [&] { list->removeColourMapping(0, false); }},
+        {"cleared", [&] { list->clearColourMappings(); }},
+        {"a new image", [&] { list->setImage(nullptr, nullptr); }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        emptyGlobalHistory();
+        auto mapping = std::make_shared<ColourMapping>();
+        list->addColourMapping(mapping, false);
+        mapping->setSourceRegion(ImageRect(1, 1, 4, 4), nullptr, true, true, picture);
+        way.leave();
+        heard.take();
+        runProbes();
+        EXPECT_TRUE(heard.take().empty());
+        EXPECT_FALSE(mapping->isSourceValid());
+        EXPECT_EQ(0u, globalUndoStack.getUndoCount());
+    }
+}

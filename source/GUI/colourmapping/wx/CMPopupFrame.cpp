@@ -1,0 +1,106 @@
+#include "GUI/colourmapping/wx/CMPopupFrame.h"
+
+#include "GUI/common/wx/WindowHelpers.h"
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+namespace GUI
+{
+
+CMPopupFrame::CMPopupFrame(wxWindow* theTopLevel) : topLevel(theTopLevel)
+{
+    Create(topLevel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+           wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT, "frame");
+    copyRootWindowAcceleratorTable(this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMPopupFrame::onClose, this);
+    Bind(wxEVT_MOVE, &CMPopupFrame::onMove, this);
+    if (topLevel)
+    {
+        topLevel->Bind(wxEVT_MOVE, &CMPopupFrame::onTopLevelMove, this);
+        topLevel->Bind(wxEVT_SHOW, &CMPopupFrame::onTopLevelShow, this);
+    }
+}
+
+CMPopupFrame::~CMPopupFrame()
+{
+    if (topLevel)
+    {
+        topLevel->Unbind(wxEVT_MOVE, &CMPopupFrame::onTopLevelMove, this);
+        topLevel->Unbind(wxEVT_SHOW, &CMPopupFrame::onTopLevelShow, this);
+    }
+}
+
+wxWindow* CMPopupFrame::makeCloseRow(wxWindow* parent)
+{
+    auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->AddStretchSpacer();
+    auto* close = new wxButton(panel, wxID_CLOSE, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                               wxDefaultValidator, "button");
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { hidePopup(); });
+    row->Add(close, 0, wxALL, 5);
+    row->AddStretchSpacer();
+    panel->SetSizer(row);
+    return panel;
+}
+
+void CMPopupFrame::popUpBelow(wxWindow* list, const wxRect& itemRect)
+{
+    const wxPoint listOrigin = list->ClientToScreen(wxPoint(0, 0));
+    const wxRect top = topLevel ? topLevel->GetScreenRect() : wxRect(listOrigin, list->GetSize());
+    const int centre = top.x + top.width / 2;
+    int x = centre;
+    if (list->GetScreenPosition().x < centre)
+        x -= GetSize().x;
+    Move(x, listOrigin.y + itemRect.y + itemRect.height);
+    if (topLevel)
+        offset = GetPosition() - topLevel->GetScreenPosition();
+    Show();
+    Raise();
+    Refresh();
+}
+
+void CMPopupFrame::hidePopup()
+{
+    if (IsShown())
+        Hide();
+}
+
+void CMPopupFrame::onClose(wxCloseEvent& event)
+{
+    if (!event.CanVeto())
+    {
+        event.Skip();
+        return;
+    }
+    event.Veto();
+    hidePopup();
+}
+
+void CMPopupFrame::onMove(wxMoveEvent& event)
+{
+    event.Skip();
+    if (topLevel && !following)
+        offset = GetScreenPosition() - topLevel->GetScreenPosition();
+}
+
+void CMPopupFrame::onTopLevelMove(wxMoveEvent& event)
+{
+    event.Skip();
+    if (!IsShown())
+        return;
+    following = true;
+    Move(topLevel->GetScreenPosition() + offset);
+    following = false;
+}
+
+void CMPopupFrame::onTopLevelShow(wxShowEvent& event)
+{
+    event.Skip();
+    if (!event.IsShown())
+        hidePopup();
+}
+
+} // namespace GUI
