@@ -1,7 +1,10 @@
 // Writes the seed files of the image-file fuzzer: one small valid picture for
 // every format of the open dialog that Lumaret can read. Formats FreeImage can
 // write are encoded by it; the others are put together byte by byte here.
-// Usage: image_seed_writer <folder>
+// With a second folder, also writes there the hostile files of a few hundred
+// bytes that once made the decoder take gigabytes (they belong in
+// regressions/image-file/).
+// Usage: image_seed_writer <seed folder> [<hostile folder>]
 #include <FreeImage.h>
 
 #include <cstdint>
@@ -248,6 +251,106 @@ Bytes cut()
     return out;
 }
 
+std::uint32_t crc32(const Bytes& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void pngChunk(Bytes& out, const char* type, const Bytes& payload)
+{
+    be32(out, static_cast<std::uint32_t>(payload.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), payload.begin(), payload.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    be32(out, crc32(typed));
+}
+
+/// A PNG whose header claims 16384 x 16384 16-bit colour with alpha (2 GiB
+/// of pixels) in 67 bytes.
+Bytes hostilePNG()
+{
+    Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes header;
+    be32(header, 16384);
+    be32(header, 16384);
+    header.insert(header.end(), {16, 6, 0, 0, 0});
+    pngChunk(out, "IHDR", header);
+    pngChunk(out, "IDAT", {0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01});
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
+/// A 1 x 1 PNG whose text chunk claims 0x7FFFFFF0 bytes (libpng takes that
+/// memory before it finds the file ends).
+Bytes pngWithHugeTextChunk(const Bytes& png)
+{
+    Bytes out(png.begin(), png.begin() + 33); // signature and IHDR
+    be32(out, 0x7FFFFFF0);
+    out.insert(out.end(), {'t', 'E', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0});
+    out.insert(out.end(), png.begin() + 33, png.end());
+    return out;
+}
+
+/// A 4 KB little-endian TIFF whose one uncompressed strip claims 16384 x 16384
+/// float colour with alpha (4 GiB of pixels).
+Bytes hostileTIFF()
+{
+    Bytes out = {'I', 'I', 42, 0};
+    le32(out, 8);
+    struct Entry
+    {
+        std::uint16_t tag, type;
+        std::uint32_t count, value;
+    };
+    const Entry entries[] = {
+        {256, 4, 1, 16384}, {257, 4, 1, 16384}, {258, 3, 4, 200},   {259, 3, 1, 1},     {262, 3, 1, 2},
+        {273, 4, 1, 256},   {277, 3, 1, 4},     {278, 4, 1, 16384}, {279, 4, 1, 0xFFFFFFFFu}, {284, 3, 1, 1},
+        {338, 3, 1, 2},     {339, 3, 4, 208},
+    };
+    le16(out, sizeof entries / sizeof entries[0]);
+    for (const Entry& e : entries) {
+        le16(out, e.tag);
+        le16(out, e.type);
+        le32(out, e.count);
+        le32(out, e.value);
+    }
+    le32(out, 0);
+    out.resize(200, 0);
+    for (int i = 0; i < 4; ++i) {
+        le16(out, 32); // bits per sample, at 200
+    }
+    for (int i = 0; i < 4; ++i) {
+        le16(out, 3); // IEEE floating point, at 208
+    }
+    out.resize(4096, 0x3F);
+    return out;
+}
+
+/// A grey baseline JPEG of 16384 x 16384 in 178 bytes: tables whose shortest
+/// codes make every block two bits, and a few bytes of them.
+Bytes hostileJPEG()
+{
+    Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+    out.resize(out.size() + 64, 1);
+    out.insert(out.end(), {0xFF, 0xC0, 0, 11, 8, 0x40, 0x00, 0x40, 0x00, 1, 1, 0x11, 0});
+    for (std::uint8_t table : {0x00, 0x10}) { // DC and AC: one code of one bit, symbol 0
+        out.insert(out.end(), {0xFF, 0xC4, 0, 20, table, 1});
+        out.resize(out.size() + 15, 0);
+        out.push_back(0);
+    }
+    out.insert(out.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 63, 0});
+    out.resize(176, 0);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 /// Multiple-image network graphics: a header and one embedded PNG image.
 Bytes mng(const Bytes& png)
 {
@@ -295,8 +398,8 @@ bool write(const std::string& folder, const std::string& name, const Bytes& byte
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <seed folder> [<hostile folder>]\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[1];
@@ -341,5 +444,12 @@ int main(int argc, char** argv)
     ok &= write(folder, "picture-rle.tga", encode(rgba.get(), FIF_TARGA, TARGA_SAVE_RLE));
     ok &= write(folder, "picture.tif", encode(rgb.get(), FIF_TIFF, TIFF_LZW));
     ok &= write(folder, "picture-float.tif", encode(floats.get(), FIF_TIFF, TIFF_NONE));
+    if (argc == 3) {
+        const std::string hostile = argv[2];
+        ok &= write(hostile, "png-16384-rgba16-in-67-bytes.png", hostilePNG());
+        ok &= write(hostile, "png-text-chunk-of-2-gib.png", pngWithHugeTextChunk(png));
+        ok &= write(hostile, "tiff-16384-float-rgba-in-4-kb.tif", hostileTIFF());
+        ok &= write(hostile, "jpeg-grey-16384-in-178-bytes.jpg", hostileJPEG());
+    }
     return ok ? 0 : 1;
 }

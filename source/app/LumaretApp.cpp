@@ -1,6 +1,9 @@
 #include "app/LumaretApp.h"
 
 #include "GUI/display/wx/ImageDisplayPanel.h"
+#include "GUI/online/UpdateNewsAndOfferChecker.h"
+#include "GUI/online/wx/UNAOCheckerServicesWx.h"
+#include "app/FeedbackRequest.h"
 #include "app/GUILayoutFiles.h"
 #include "app/LumaretWindow.h"
 #include "foundation/Exception.h"
@@ -94,12 +97,25 @@ bool LumaretApp::OnInit()
         mainWindow->Bind(wxEVT_DESTROY, &LumaretApp::mainWindowDestroyed, this, mainWindow->GetId());
         mainWindow->Show();
 
+        // The checker loads the maker's offer page in a hidden window and
+        // answers from its week-long cache when it can.
+        const auto checker = GUI::UpdateNewsAndOfferChecker::createInstance(
+            std::string(wxGetTranslation("Checking for updates and news... | Lumaret").utf8_str()),
+            GUI::createUNAOCheckerServices(mainWindow->GetIcons()));
+        checker->addListener(mainWindow);
+
         if (!fileToOpen.empty())
         {
             mainWindow->Update();
             mainWindow->openImageAfterFirstPaint(std::string(fileToOpen.mb_str()));
             fileToOpen.clear();
         }
+        else
+            mainWindow->showSplashWindow();
+        // Making the hidden web view starts WebKit's processes, which takes a
+        // few hundred milliseconds of this thread: the first check starts once
+        // the first photograph (or the empty display) has been painted.
+        Bind(wxEVT_IDLE, &LumaretApp::startFirstCheckWhenPainted, this);
         return true;
     }
     catch (...)
@@ -147,14 +163,34 @@ bool LumaretApp::OnExceptionInMainLoop()
     return true;
 }
 
+void LumaretApp::startFirstCheckWhenPainted(wxIdleEvent& event)
+{
+    event.Skip();
+    if (mainWindow && mainWindow->isStartOpenPending())
+    {
+        event.RequestMore();
+        return;
+    }
+    Unbind(wxEVT_IDLE, &LumaretApp::startFirstCheckWhenPainted, this);
+    if (const auto checker = GUI::UpdateNewsAndOfferChecker::getInstance())
+        checker->check(false);
+}
+
 void LumaretApp::mainWindowDestroyed(wxWindowDestroyEvent& event)
 {
-    if (event.GetEventObject() == mainWindow)
-        mainWindow = nullptr;
+    if (event.GetEventObject() != mainWindow)
+        return;
+    mainWindow = nullptr;
+    // A fresh check shows the special-offers window, which keeps the program
+    // running until it closes; a failed one releases the checker.
+    offersWindowShown = GUI::UpdateNewsAndOfferChecker::showOffersAtExit(4.0f);
 }
 
 int LumaretApp::OnExit()
 {
+    GUI::UpdateNewsAndOfferChecker::destroyInstance();
+    if (!offersWindowShown)
+        maybeRequestFeedback();
     // While the display still exists.
     GUI::releaseSharedGLContext();
     delete wxConfigBase::Set(nullptr);

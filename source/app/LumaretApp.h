@@ -5,6 +5,7 @@
 
 class LumaretWindow;
 class wxCmdLineParser;
+class wxIdleEvent;
 class wxWindowDestroyEvent;
 
 /// The program's toolkit application: reads the command line (one optional
@@ -22,6 +23,9 @@ public:
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     bool OnExceptionInMainLoop() override;
 
+    /// Starts the first update check once the start's painting is done.
+    void startFirstCheckWhenPainted(wxIdleEvent& event);
+
     /// The main window's destroy event.
     virtual void mainWindowDestroyed(wxWindowDestroyEvent& event);
 
@@ -34,6 +38,8 @@ public:
 private:
     LumaretWindow* mainWindow = nullptr;
     wxString fileToOpen;
+    /// The special-offers window was shown at the end; no feedback question.
+    bool offersWindowShown = false;
 };
 
 wxDECLARE_APP(LumaretApp);

@@ -17,6 +17,12 @@ public:
     /// A layout-file chooser starting in the folder of `initialPath` with its
     /// file name; `save` asks for a file to write (confirming an overwrite).
     /// On OK writes the chosen path and returns true.
+    /// Explains that the graphics driver failed the start-up check, with the
+    /// error text behind a button; returns when the user quits.
+    virtual void showCompatibilityFailure(const std::string& errorText)
+    {
+        showError(errorText, "Compatibility Check Failure");
+    }
     virtual bool chooseLayoutFile(const std::string& message, const std::string& initialPath, bool save,
                                   std::string* path) = 0;
 };

@@ -26,6 +26,7 @@
 #include "GUI/project/PreviewGLContext.h"
 #include "GUI/undo/wx/EditToolBar.h"
 #include "GUI/undo/BaseUndoStack.h"
+#include "app/LumaretSplashWindow.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/LumaretStatusBar.h"
 #include "app/WxLumaretPrompt.h"
@@ -353,6 +354,7 @@ void LumaretWindow::buildMenus()
         Bind(wxEVT_MENU, layout.handler, this, item->GetId());
     }
     menuBar->Append(viewMenu, tr("&View"));
+    buildHelpMenu(menuBar);
     SetMenuBar(menuBar);
 
     Bind(wxEVT_MENU, &LumaretWindow::onOpen, this, wxID_OPEN);
@@ -632,9 +634,7 @@ void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
 
 void LumaretWindow::reportStartFailure(const std::string& message)
 {
-    prompt->showError(tr("This computer's graphics adapter or driver cannot run Lumaret:\n\n").utf8_string() +
-                          message,
-                      "Compatibility check failed");
+    prompt->showCompatibilityFailure(message);
     Close(false);
 }
 
@@ -715,6 +715,7 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
     try
     {
         finishEdits();
+        closeSplashWindow();
         // A first look about the display's size; before the display has
         // settled its size, about a screen's.
         const wxSize display = displayPanel->GetClientSize();
@@ -1039,6 +1040,8 @@ void LumaretWindow::onCloseImage(wxCommandEvent&)
 
 void LumaretWindow::onExit(wxCommandEvent&)
 {
+    if (splashWindow)
+        splashWindow->Close(false);
     Close(false);
 }
 

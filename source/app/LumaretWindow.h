@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GUI/online/wx/PublishImageOnlineListener.h"
+#include "GUI/online/UpdateNewsAndOfferListener.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "GUI/undo/UndoStackListener.h"
 #include "app/GUILayoutFiles.h"
@@ -13,9 +14,14 @@
 #include <string>
 #include <vector>
 
+class LumaretAboutWindow;
 class LumaretImageWizard;
 class LumaretPrompt;
+class LumaretSplashWindow;
 class LumaretStatusBar;
+class VideoTutorialsWindow;
+class wxDialog;
+class wxWindowDestroyEvent;
 class wxAuiManagerEvent;
 class wxAuiToolBar;
 class wxAuiToolBarItem;
@@ -23,6 +29,7 @@ class wxCloseEvent;
 class wxCommandEvent;
 class wxIdleEvent;
 class wxMenu;
+class wxMenuBar;
 class wxMenuItem;
 class wxPaintEvent;
 class wxWizardEvent;
@@ -76,6 +83,7 @@ class ZoomToolBar;
 class LumaretWindow : public wxFrame,
                       public GUI::ImageProjectListener,
                       public GUI::UndoStackListener,
+                      public GUI::UpdateNewsAndOfferListener,
                       public GUI::PublishImageOnlineListener
 {
 public:
@@ -166,6 +174,36 @@ public:
     void rotationChanged(GUI::ImageProject* project, double angle, double x, double y, double width,
                          double height, bool changed, bool final) override;
 
+    /// True until the display has been painted once and the image named at
+    /// start (if any) has been opened or failed to open.
+    bool isStartOpenPending() const { return !firstPaintDone || !fileToOpenAfterPaint.empty(); }
+    /// Makes and shows the welcome window once.
+    void showSplashWindow();
+    LumaretSplashWindow* getSplashWindow() const { return splashWindow; }
+    LumaretAboutWindow* getAboutWindow() const { return aboutWindow; }
+    VideoTutorialsWindow* getVideoTutorialsWindow() const { return videoTutorialsWindow; }
+    wxDialog* getUpdateCheckDialog() const { return updateCheckDialog; }
+    wxMenu* getHelpMenu() const { return helpMenu; }
+    /// The sample photograph beside the program's data.
+    static std::string getSamplePhotoPath();
+
+    // Help menu commands (also reached from the welcome and tutorials windows).
+    void onUserManual(wxCommandEvent& event);
+    void onVideoTutorials(wxCommandEvent& event);
+    void onGettingStartedTutorial(wxCommandEvent& event);
+    void onExtendedTutorials(wxCommandEvent& event);
+    void onOpenSampleImage(wxCommandEvent& event);
+    void onSupportForum(wxCommandEvent& event);
+    void onGiveFeedback(wxCommandEvent& event);
+    void onCheckForUpdates(wxCommandEvent& event);
+    void onAbout(wxCommandEvent& event);
+
+    /// Announces a freshly loaded newer version (asking whether to open the
+    /// download page) unless the update-check dialog shows it already.
+    void checkerStatusChanged(GUI::UpdateNewsAndOfferChecker* checker, int flags, const std::string& title,
+                              const std::string& message, const std::string& link,
+                              const std::string& trackingQuery) override;
+
     // UndoStackListener
     void actionAdded(GUI::UndoStack* stack) override;
     void actionUndone(GUI::UndoStack* stack) override;
@@ -209,6 +247,12 @@ private:
     void resumeImageWizard();
     void startImageWizard();
 
+    void buildHelpMenu(wxMenuBar* menuBar);
+    void closeSplashWindow();
+    void onVideoTutorialsClose(wxCloseEvent& event);
+    void onAboutWindowDestroyed(wxWindowDestroyEvent& event);
+    void onSplashWindowDestroyed(wxWindowDestroyEvent& event);
+
     void onFirstCanvasPaint(wxPaintEvent& event);
     void onClose(wxCloseEvent& event);
     void onIdle(wxIdleEvent& event);
@@ -244,6 +288,11 @@ private:
     wxMenu* fileMenu = nullptr;
     wxMenu* editMenu = nullptr;
     wxMenu* viewMenu = nullptr;
+    wxMenu* helpMenu = nullptr;
+    wxDialog* updateCheckDialog = nullptr;
+    LumaretAboutWindow* aboutWindow = nullptr;
+    LumaretSplashWindow* splashWindow = nullptr;
+    VideoTutorialsWindow* videoTutorialsWindow = nullptr;
     wxAuiToolBar* fileToolBar = nullptr;
     wxWindow* editToolBar = nullptr;
     wxMenuItem* undoMenuItem = nullptr;

@@ -1,5 +1,7 @@
 #include "app/WxLumaretPrompt.h"
 
+#include "app/CompatibilityCheckFailureDialog.h"
+
 #include "GUI/project/wx/WxImageProjectPrompt.h"
 #include "app/GUILayoutFiles.h"
 
@@ -60,4 +62,10 @@ bool WxLumaretPrompt::chooseLayoutFile(const std::string& message, const std::st
         return false;
     *path = dialog.GetPath().utf8_string();
     return true;
+}
+
+void WxLumaretPrompt::showCompatibilityFailure(const std::string& errorText)
+{
+    CompatibilityCheckFailureDialog dialog(wxString::FromUTF8(errorText), parent);
+    dialog.ShowModal();
 }

@@ -28,6 +28,8 @@ public:
     bool chooseFileToOpen(const std::string& initialPath, std::string* path, std::string* fileName) override;
     bool chooseFileToSave(std::string* path, int* filterIndex) override;
     void showError(const std::string& message, const std::string& caption) override;
+    /// The compatibility-failure dialog, modal over the parent.
+    void showCompatibilityFailure(const std::string& errorText) override;
     bool askYesNo(const std::string& message, const std::string& caption) override;
     bool chooseLayoutFile(const std::string& message, const std::string& initialPath, bool save,
                           std::string* path) override;

@@ -601,36 +601,9 @@ void ImageCPU::allocateStorage()
 
 void ImageCPU::loadFile(const std::string& utf8Path)
 {
-    // On POSIX a narrow path is passed to the file system byte for byte, so
-    // the UTF-8 name reaches both this check and FreeImage unchanged.
-    const std::filesystem::path path(utf8Path);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        throw FileLoadException("File not found", "", 0);
-    }
-    std::vector<std::uint8_t> encoded;
-    {
-        std::ifstream stream(path, std::ios::binary | std::ios::ate);
-        if (!stream.is_open() || !stream.good()) {
-            throw FileLoadException("File not found", "", 0);
-        }
-        const std::streamoff size = stream.tellg();
-        if (size < 0) {
-            throw FileLoadException("File not found", "", 0);
-        }
-        try {
-            encoded.resize(static_cast<std::size_t>(size));
-        } catch (const std::bad_alloc&) {
-            throw FileLoadException("An unknown error occurred during loading a file",
-                                    "There is not enough memory to read the file.", 3);
-        }
-        stream.seekg(0);
-        stream.read(reinterpret_cast<char*>(encoded.data()), size);
-        if (stream.gcount() != size) {
-            throw FileLoadException("File not found", "", 0);
-        }
-    }
-    loadEncoded(encoded, path.filename().string());
+    // The file goes to the decoder as it is: only its header is read here.
+    adoptBitmap(BitmapPointer(ImageFileReader::decodeFile(utf8Path)));
+    convertToUsableFormat();
 }
 
 void ImageCPU::loadEncoded(const std::vector<std::uint8_t>& encoded, const std::string& fileName)

@@ -1,6 +1,9 @@
 #include "foundation/ImageFileReader.h"
 
+#include "foundation/ChildProcess.h"
 #include "foundation/FileLoadException.h"
+#include "foundation/ImageDecoderLocation.h"
+#include "foundation/ImageHeaderReader.h"
 
 #include <FreeImage.h>
 
@@ -11,14 +14,14 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__has_feature)
@@ -28,9 +31,6 @@
 #endif
 #if defined(__SANITIZE_ADDRESS__)
 #define LUMARET_ADDRESS_SANITIZER 1
-#endif
-#if defined(LUMARET_ADDRESS_SANITIZER)
-#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace ProcessingEngine
@@ -277,13 +277,13 @@ BitmapPointer usableLayout(BitmapPointer bitmap)
     return converted;
 }
 
-// ---- the child process ----------------------------------------------------
+// ---- the decoder process ---------------------------------------------------
 
-/// What the child writes at the start of its shared file, followed by the
+/// What the decoder writes at the start of its shared file, followed by the
 /// bitmap's pixel rows as FreeImage holds them.
 struct ChildReport
 {
-    static constexpr std::uint32_t kMagic = 0x4C4D5254;
+    static constexpr std::uint32_t kMagic = 0x4C4D5255;
     std::uint32_t magic;
     std::int32_t failed; // 1: a FileLoadException, described below
     std::int32_t code;
@@ -341,88 +341,75 @@ bool readAllAt(int fd, void* data, std::size_t size, off_t offset)
     return true;
 }
 
-constexpr int kChildWroteReport = 0;
-constexpr int kChildFailedToWrite = 3;
-constexpr int kChildCrashed = 4;
+constexpr int kDecoderWroteReport = 0;
+/// The decoder's arguments: a file name to tell the format by, or to wait
+/// for its file on its standard input (a socket).
+const char* const kNameArgument = "--file-name";
+const char* const kWaitArgument = "--wait";
+constexpr std::size_t kMostNameBytes = 4096;
+constexpr int kDecoderFailedToWrite = 3;
 
-#if defined(LUMARET_ADDRESS_SANITIZER)
-void leaveChildAfterSanitizerReport()
+/// Pixels pass between the processes in pieces of this size, each freed on
+/// the side it leaves once it is passed: neither side holds the picture
+/// twice.
+constexpr std::size_t kPieceBytes = std::size_t{16} << 20;
+
+#if !defined(LUMARET_ADDRESS_SANITIZER)
+/// The address space of this process now.
+std::uint64_t addressSpaceBytes()
 {
-    ::_exit(kChildCrashed);
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) {
+            pages = 0;
+        }
+        std::fclose(statm);
+    }
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+void limitAddressSpace(std::uint64_t bytes)
+{
+    struct rlimit current;
+    if (::getrlimit(RLIMIT_AS, &current) != 0) {
+        return;
+    }
+    const rlim_t wanted = static_cast<rlim_t>(bytes);
+    if (current.rlim_max == RLIM_INFINITY || wanted < current.rlim_max) {
+        struct rlimit limit = {wanted, current.rlim_max};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
 }
 #endif
 
-/// Runs in the child: decode, report, leave without running anything of the
-/// parent's (no atexit handlers, no destructors of its objects).
-[[noreturn]] void runChild(int reportFd, const std::uint8_t* data, std::size_t size, const std::string& fileName)
+/// Writes the report and the pixels, handing the pixel memory back to the
+/// system piece by piece as it is written.
+bool writeReport(int fd, const ChildReport& report, FIBITMAP* bitmap)
 {
-    // Library chatter and a crash report have no reader here.
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    if (devNull >= 0) {
-        ::dup2(devNull, STDERR_FILENO);
-        ::close(devNull);
+    if (!writeAll(fd, &report, sizeof report)) {
+        return false;
     }
-    struct rlimit noCore = {0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-#if defined(LUMARET_ADDRESS_SANITIZER)
-    // The sanitizer reserves terabytes of address space, so no address-space
-    // limit here; a report from it (or from a fuzzer's hooks) ends only the
-    // child.
-    __sanitizer_set_death_callback(leaveChildAfterSanitizerReport);
-#else
-    // Address space the child may add to what it inherited: twice the
-    // largest picture as 32-bit float RGBA (reader and conversion), plus room
-    // for the readers' own tables.
-    const std::uint64_t budget = 2 * kEffectiveMaxPixels * 16 + (std::uint64_t{1} << 30);
-    struct rlimit current;
-    if (::getrlimit(RLIMIT_AS, &current) == 0) {
-        long pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1) {
-                pages = 0;
-            }
-            std::fclose(statm);
+    if (!bitmap) {
+        return true;
+    }
+    std::uint8_t* bits = FreeImage_GetBits(bitmap);
+    const std::size_t bytes = static_cast<std::size_t>(report.pitch) * report.height;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    std::uintptr_t released = (reinterpret_cast<std::uintptr_t>(bits) + page - 1) & ~(page - 1);
+    for (std::size_t done = 0; done < bytes;) {
+        const std::size_t piece = std::min(kPieceBytes, bytes - done);
+        if (!writeAll(fd, bits + done, piece)) {
+            return false;
         }
-        const std::uint64_t inherited = static_cast<std::uint64_t>(pages) * ::sysconf(_SC_PAGESIZE);
-        const rlim_t wanted = static_cast<rlim_t>(inherited + budget);
-        if (current.rlim_max == RLIM_INFINITY || wanted < current.rlim_max) {
-            struct rlimit limit = {wanted, current.rlim_max};
-            ::setrlimit(RLIMIT_AS, &limit);
+        done += piece;
+        // The pixels are not read again: whole pages written are given back.
+        const std::uintptr_t upTo = (reinterpret_cast<std::uintptr_t>(bits) + done) & ~(page - 1);
+        if (upTo > released) {
+            ::madvise(reinterpret_cast<void*>(released), upTo - released, MADV_DONTNEED);
+            released = upTo;
         }
     }
-#endif
-    ChildReport report;
-    std::memset(&report, 0, sizeof report);
-    report.magic = ChildReport::kMagic;
-    BitmapPointer bitmap;
-    try {
-        bitmap.reset(ImageFileReader::decodeInProcess(data, size, fileName));
-    } catch (const FileLoadException& e) {
-        report.failed = 1;
-        report.code = e.getCode();
-        copyText(report.title, sizeof report.title, e.getTitle());
-        copyText(report.details, sizeof report.details, e.hasDetails() ? e.getDetails() : std::string());
-    } catch (...) {
-        report.failed = 1;
-        report.code = 2;
-        copyText(report.title, sizeof report.title, kCorruptTitle);
-    }
-    if (bitmap) {
-        report.imageType = FreeImage_GetImageType(bitmap.get());
-        report.bitsPerPixel = FreeImage_GetBPP(bitmap.get());
-        report.width = FreeImage_GetWidth(bitmap.get());
-        report.height = FreeImage_GetHeight(bitmap.get());
-        report.pitch = FreeImage_GetPitch(bitmap.get());
-        report.redMask = FreeImage_GetRedMask(bitmap.get());
-        report.greenMask = FreeImage_GetGreenMask(bitmap.get());
-        report.blueMask = FreeImage_GetBlueMask(bitmap.get());
-    }
-    bool written = writeAll(reportFd, &report, sizeof report);
-    if (bitmap && written) {
-        written = writeAll(reportFd, FreeImage_GetBits(bitmap.get()),
-                           static_cast<std::size_t>(report.pitch) * report.height);
-    }
-    ::_exit(written ? kChildWroteReport : kChildFailedToWrite);
+    return true;
 }
 
 class FileDescriptor
@@ -438,51 +425,224 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd; }
-    void reset()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        fd = -1;
-    }
 
 private:
     int fd;
 };
 
-/// Waits for the child to end, at most until `deadline`; a child still
-/// running then is killed. Returns the wait status.
-int waitForChild(pid_t child, int watchFd, std::chrono::steady_clock::time_point deadline)
-{
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ::kill(child, SIGKILL);
-            break;
-        }
-        struct pollfd watch = {watchFd, POLLIN, 0};
-        const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
-        if (ready > 0) {
-            break; // the child's end of the pipe closed: it has ended
-        }
-        if (ready < 0 && errno != EINTR) {
-            break;
-        }
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            return status;
-        }
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
 [[noreturn]] void throwCorrupt()
 {
     throw FileLoadException(kCorruptTitle, "", 2);
+}
+
+[[noreturn]] void throwNotFound()
+{
+    throw FileLoadException("File not found", "", 0);
+}
+
+/// A decoder program started ahead of its file: it loads its libraries
+/// (most of its start-up) while the program does other work, then waits on a
+/// socket, its standard input, for one file and one report file. It decodes
+/// that one file and ends, as one started for the file would; only the
+/// start-up moves earlier.
+struct WaitingDecoder
+{
+    std::unique_ptr<ChildProcess> process;
+    int socket = -1; // this side of the socket pair
+
+    ~WaitingDecoder()
+    {
+        if (socket >= 0) {
+            ::close(socket);
+        }
+    }
+
+    /// Starts one; throws as `ChildProcess` does, `Exception` without a
+    /// socket.
+    static std::unique_ptr<WaitingDecoder> start(const std::string& program)
+    {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+            throw Exception(ET_UNKNOWN, std::string("cannot make a socket: ") + std::strerror(errno));
+        }
+        auto decoder = std::make_unique<WaitingDecoder>();
+        decoder->socket = pair[0];
+        FileDescriptor childEnd(pair[1]);
+        FileDescriptor nothing(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        decoder->process = std::make_unique<ChildProcess>(program, std::vector<std::string>{kWaitArgument},
+                                                          childEnd.get(), nothing.get());
+        return decoder;
+    }
+
+    /// Hands the decoder its file, read from `input`, and its `output`; false
+    /// when it has gone.
+    bool hand(int input, int output, const std::string& fileName)
+    {
+        const std::string name = fileName.substr(0, kMostNameBytes);
+        struct iovec part = {const_cast<char*>(name.data()), name.size()};
+        char dummy = 0;
+        if (name.empty()) {
+            part = {&dummy, 1}; // a message needs a byte; one 0 byte is an empty name
+        }
+        union {
+            char buffer[CMSG_SPACE(2 * sizeof(int))];
+            struct cmsghdr align;
+        } control;
+        std::memset(&control, 0, sizeof control);
+        struct msghdr message;
+        std::memset(&message, 0, sizeof message);
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control.buffer;
+        message.msg_controllen = sizeof control.buffer;
+        struct cmsghdr* rights = CMSG_FIRSTHDR(&message);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN(2 * sizeof(int));
+        const int descriptors[2] = {input, output};
+        std::memcpy(CMSG_DATA(rights), descriptors, sizeof descriptors);
+        ssize_t sent;
+        while ((sent = ::sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+        }
+        return sent == static_cast<ssize_t>(part.iov_len);
+    }
+};
+
+/// The decoder started for the next file, shared by every thread.
+std::mutex gWaitingMutex;
+std::unique_ptr<WaitingDecoder> gWaiting;
+
+/// The waiting decoder, or one started now.
+std::unique_ptr<WaitingDecoder> takeWaitingDecoder(const std::string& program)
+{
+    {
+        std::lock_guard<std::mutex> lock(gWaitingMutex);
+        if (gWaiting) {
+            return std::move(gWaiting);
+        }
+    }
+    return WaitingDecoder::start(program);
+}
+
+/// Starts the decoder for the next file, unless one waits already. Called
+/// while a decoder decodes, so that the start overlaps its work.
+void startNextWaitingDecoder(const std::string& program)
+{
+    {
+        std::lock_guard<std::mutex> lock(gWaitingMutex);
+        if (gWaiting) {
+            return;
+        }
+    }
+    try {
+        std::unique_ptr<WaitingDecoder> next = WaitingDecoder::start(program);
+        std::lock_guard<std::mutex> lock(gWaitingMutex);
+        if (!gWaiting) {
+            gWaiting = std::move(next);
+        }
+    } catch (const Exception&) {
+        // The next file starts its own.
+    }
+}
+
+/// The format of a file from its first bytes, or else its name.
+FREE_IMAGE_FORMAT formatOf(const std::uint8_t* head, std::size_t size, const std::string& fileName)
+{
+    MemoryPointer memory(FreeImage_OpenMemory(const_cast<std::uint8_t*>(head), static_cast<DWORD>(size)));
+    if (!memory) {
+        throw FileLoadException(kUnknownTitle, "", 3);
+    }
+    return detectFormat(memory.get(), fileName);
+}
+
+/// Checks the head of a file of `fileBytes` bytes, then decodes the file at
+/// `fd` in the decoder process.
+FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* head, std::size_t headSize,
+                           const std::string& fileName, ImageFileReader::DecoderUse* use)
+{
+    const FREE_IMAGE_FORMAT fif = formatOf(head, headSize, fileName);
+    if (fif == FIF_UNKNOWN || !isListedFormat(fif) || !FreeImage_FIFSupportsReading(fif)) {
+        throw FileLoadException("File format not recognized", "", 1);
+    }
+    ImageHeaderReader::checkFileBytes(fif, fileBytes);
+    ImageHeaderReader::Picture picture;
+    ImageHeaderReader::read(fif, head, headSize, fileBytes, picture);
+
+    const std::string& decoder = ImageDecoderLocation::path();
+    if (decoder.empty()) {
+        throw FileLoadException(kUnknownTitle,
+                                std::string("The image decoder (") + ImageDecoderLocation::kFileName +
+                                    ") is missing from Lumaret's installation.",
+                                3);
+    }
+    FileDescriptor report(::memfd_create("lumaret-decoded-image", MFD_CLOEXEC));
+    if (report.get() < 0) {
+        throw FileLoadException(kUnknownTitle, "Could not prepare reading the file: " +
+                                                   std::string(std::strerror(errno)), 3);
+    }
+    ChildProcess::Ending ending;
+    try {
+        std::unique_ptr<WaitingDecoder> waiting = takeWaitingDecoder(decoder);
+        if (!waiting->hand(fd, report.get(), fileName)) {
+            // It ended before its file came: one more, started for this one.
+            waiting = WaitingDecoder::start(decoder);
+            if (!waiting->hand(fd, report.get(), fileName)) {
+                throw Exception(ET_UNKNOWN, "the decoder ended before it was given the file");
+            }
+        }
+        startNextWaitingDecoder(decoder);
+        ending = waiting->process->wait(std::chrono::steady_clock::now() +
+                                        std::chrono::seconds(kEffectiveDecodeSeconds));
+    } catch (const FileLoadException&) {
+        throw;
+    } catch (const Exception& e) {
+        throw FileLoadException(kUnknownTitle, "Could not start reading the file: " + e.getDetails(), 3);
+    }
+    if (use) {
+        use->started = true;
+        use->peakResidentBytes = ending.peakResidentBytes;
+    }
+    if (!ending.exited || ending.exitCode != kDecoderWroteReport) {
+        // The reader crashed, ran out of memory or time.
+        throwCorrupt();
+    }
+
+    ChildReport header;
+    if (!readAllAt(report.get(), &header, sizeof header, 0) || header.magic != ChildReport::kMagic) {
+        throwCorrupt();
+    }
+    if (header.failed) {
+        header.title[sizeof header.title - 1] = '\0';
+        header.details[sizeof header.details - 1] = '\0';
+        throw FileLoadException(std::string(header.title), std::string(header.details), header.code);
+    }
+    // The decoder is trusted no further than the file: its report is checked
+    // like one.
+    if (header.width == 0 || header.height == 0) {
+        throwCorrupt();
+    }
+    ImageFileReader::checkSize(header.width, header.height);
+    BitmapPointer bitmap(FreeImage_AllocateT(static_cast<FREE_IMAGE_TYPE>(header.imageType),
+                                             static_cast<int>(header.width), static_cast<int>(header.height),
+                                             static_cast<int>(header.bitsPerPixel), header.redMask,
+                                             header.greenMask, header.blueMask));
+    if (!bitmap || FreeImage_GetPitch(bitmap.get()) != header.pitch ||
+        FreeImage_GetBPP(bitmap.get()) != header.bitsPerPixel) {
+        throwCorrupt();
+    }
+    const std::size_t bytes = static_cast<std::size_t>(header.pitch) * header.height;
+    std::uint8_t* bits = FreeImage_GetBits(bitmap.get());
+    for (std::size_t done = 0; done < bytes;) {
+        const std::size_t piece = std::min(kPieceBytes, bytes - done);
+        const off_t at = static_cast<off_t>(sizeof header + done);
+        if (!readAllAt(report.get(), bits + done, piece, at)) {
+            throwCorrupt();
+        }
+        // The shared file's pages of this piece are not needed again.
+        ::fallocate(report.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(piece));
+        done += piece;
+    }
+    return usableLayout(std::move(bitmap)).release();
 }
 } // namespace
 
@@ -602,7 +762,8 @@ std::vector<std::uint8_t> ImageFileReader::withoutJPEGMetadata(const std::uint8_
     return out;
 }
 
-FIBITMAP* ImageFileReader::decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName)
+FIBITMAP* ImageFileReader::decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                                           const std::function<void(std::uint64_t budgetBytes)>& beforePixels)
 {
     if (size > std::numeric_limits<DWORD>::max()) {
         throw FileLoadException(kUnknownTitle,
@@ -627,10 +788,9 @@ FIBITMAP* ImageFileReader::decodeInProcess(const std::uint8_t* data, std::size_t
         }
     }
 
-    std::uint64_t width = 0, height = 0;
-    if (claimedSize(fif, data, size, width, height)) {
-        checkSize(width, height);
-    }
+    ImageHeaderReader::checkFileBytes(fif, size);
+    ImageHeaderReader::Picture picture;
+    bool known = ImageHeaderReader::read(fif, data, size, size, picture);
 
     std::vector<std::string> messages;
     struct MessageScope
@@ -650,6 +810,24 @@ FIBITMAP* ImageFileReader::decodeInProcess(const std::uint8_t* data, std::size_t
         }
         checkSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()));
         FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
+        if (!known) {
+            // The library's own header reading: its layout, which is kept or
+            // made 32-bit, and as much again for the reader's own use.
+            const FREE_IMAGE_TYPE type = FreeImage_GetImageType(header.get());
+            const unsigned bpp = FreeImage_GetBPP(header.get());
+            picture.width = FreeImage_GetWidth(header.get());
+            picture.height = FreeImage_GetHeight(header.get());
+            picture.bytesPerPixel = std::max(1u, (bpp + 7) / 8);
+            picture.convertedBytesPerPixel = type == FIT_BITMAP && bpp != 24 && bpp != 32 ? 4 : 0;
+            picture.workingBytesPerPixel = picture.bytesPerPixel;
+            known = true;
+        }
+    }
+    if (beforePixels) {
+        // Formats whose size neither reading tells are bounded by the largest
+        // picture as float colour with alpha, twice (reader and conversion).
+        beforePixels(known ? ImageHeaderReader::decodeBudget(picture, size)
+                           : 2 * kEffectiveMaxPixels * 16 + 2 * size + ImageHeaderReader::kMarginBytes);
     }
 
     messages.clear();
@@ -670,59 +848,134 @@ FIBITMAP* ImageFileReader::decodeInProcess(const std::uint8_t* data, std::size_t
     return usableLayout(std::move(bitmap)).release();
 }
 
-FIBITMAP* ImageFileReader::decode(const std::uint8_t* data, std::size_t size, const std::string& fileName)
+FIBITMAP* ImageFileReader::decode(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                                  DecoderUse* use)
 {
-    FileDescriptor report(::memfd_create("lumaret-decoded-image", MFD_CLOEXEC));
-    int pipeFds[2];
-    if (report.get() < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    // The decoder reads the bytes from a shared memory file of their own.
+    FileDescriptor encoded(::memfd_create("lumaret-encoded-image", MFD_CLOEXEC));
+    if (encoded.get() < 0 || !writeAll(encoded.get(), data, size)) {
         throw FileLoadException(kUnknownTitle, "Could not prepare reading the file: " +
                                                    std::string(std::strerror(errno)), 3);
     }
-    FileDescriptor watch(pipeFds[0]);
-    FileDescriptor childEnd(pipeFds[1]);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        throw FileLoadException(kUnknownTitle, "Could not start reading the file: " +
-                                                   std::string(std::strerror(errno)), 3);
-    }
-    if (child == 0) {
-        runChild(report.get(), data, size, fileName);
-    }
-    childEnd.reset();
-    const int status =
-        waitForChild(child, watch.get(), std::chrono::steady_clock::now() + std::chrono::seconds(kEffectiveDecodeSeconds));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != kChildWroteReport) {
-        // The reader crashed, ran out of memory or time.
-        throwCorrupt();
-    }
+    return decodeDescriptor(encoded.get(), size, data, std::min(size, kHeadBytes), fileName, use);
+}
 
-    ChildReport header;
-    if (!readAllAt(report.get(), &header, sizeof header, 0) || header.magic != ChildReport::kMagic) {
-        throwCorrupt();
+FIBITMAP* ImageFileReader::decodeFile(const std::string& utf8Path, DecoderUse* use)
+{
+    // On POSIX a narrow path is passed to the file system byte for byte.
+    FileDescriptor file(::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status;
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        throwNotFound();
     }
-    if (header.failed) {
-        header.title[sizeof header.title - 1] = '\0';
-        header.details[sizeof header.details - 1] = '\0';
-        throw FileLoadException(std::string(header.title), std::string(header.details), header.code);
+    const auto fileBytes = static_cast<std::uint64_t>(status.st_size);
+    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(fileBytes, kHeadBytes)));
+    if (!readAllAt(file.get(), head.data(), head.size(), 0)) {
+        throwNotFound();
     }
-    // The child is trusted no further than the file: its report is checked
-    // like one.
-    if (header.width == 0 || header.height == 0) {
-        throwCorrupt();
+    const std::size_t slash = utf8Path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1);
+    return decodeDescriptor(file.get(), fileBytes, head.data(), head.size(), name, use);
+}
+
+int ImageFileReader::runDecoderProgram(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], kNameArgument) == 0) {
+        return runDecoder(argv[2]);
     }
-    checkSize(header.width, header.height);
-    BitmapPointer bitmap(FreeImage_AllocateT(static_cast<FREE_IMAGE_TYPE>(header.imageType),
-                                             static_cast<int>(header.width), static_cast<int>(header.height),
-                                             static_cast<int>(header.bitsPerPixel), header.redMask,
-                                             header.greenMask, header.blueMask));
-    if (!bitmap || FreeImage_GetPitch(bitmap.get()) != header.pitch ||
-        FreeImage_GetBPP(bitmap.get()) != header.bitsPerPixel) {
-        throwCorrupt();
+    if (argc != 2 || std::strcmp(argv[1], kWaitArgument) != 0) {
+        return kDecoderFailedToWrite;
     }
-    const std::size_t bytes = static_cast<std::size_t>(header.pitch) * header.height;
-    if (!readAllAt(report.get(), FreeImage_GetBits(bitmap.get()), bytes, sizeof header)) {
-        throwCorrupt();
+    // One message on the socket: the file name, the file and the report file.
+    char name[kMostNameBytes];
+    union {
+        char buffer[CMSG_SPACE(2 * sizeof(int))];
+        struct cmsghdr align;
+    } control;
+    struct iovec part = {name, sizeof name};
+    struct msghdr message;
+    std::memset(&message, 0, sizeof message);
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control.buffer;
+    message.msg_controllen = sizeof control.buffer;
+    ssize_t got;
+    while ((got = ::recvmsg(STDIN_FILENO, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
     }
-    return usableLayout(std::move(bitmap)).release();
+    const struct cmsghdr* rights = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr;
+    if (!rights || rights->cmsg_level != SOL_SOCKET || rights->cmsg_type != SCM_RIGHTS ||
+        rights->cmsg_len != CMSG_LEN(2 * sizeof(int)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+        return kDecoderFailedToWrite;
+    }
+    int descriptors[2];
+    std::memcpy(descriptors, CMSG_DATA(rights), sizeof descriptors);
+    // They become standard input and output (the socket is closed by that),
+    // and nothing else stays open.
+    if (::dup2(descriptors[0], STDIN_FILENO) < 0 || ::dup2(descriptors[1], STDOUT_FILENO) < 0) {
+        return kDecoderFailedToWrite;
+    }
+    ::close(descriptors[0]);
+    ::close(descriptors[1]);
+    const std::size_t length = static_cast<std::size_t>(got);
+    return runDecoder(length == 1 && name[0] == '\0' ? std::string() : std::string(name, length));
+}
+
+int ImageFileReader::runDecoder(const std::string& fileName)
+{
+    struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+#if !defined(LUMARET_ADDRESS_SANITIZER)
+    // The sanitizer reserves terabytes of address space, so no limit under
+    // it. Otherwise the decoder may add to what it has at its start the file
+    // and room to read its header, and then what the header says the picture
+    // needs.
+    const std::uint64_t start = addressSpaceBytes();
+#endif
+    struct stat status;
+    if (::fstat(STDIN_FILENO, &status) != 0) {
+        return kDecoderFailedToWrite;
+    }
+    const auto size = static_cast<std::size_t>(status.st_size);
+    const std::uint8_t* data = nullptr;
+    if (size > 0) {
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
+        if (mapped == MAP_FAILED) {
+            return kDecoderFailedToWrite;
+        }
+        data = static_cast<const std::uint8_t*>(mapped);
+    }
+#if !defined(LUMARET_ADDRESS_SANITIZER)
+    limitAddressSpace(start + 2 * std::uint64_t{size} + (std::uint64_t{256} << 20));
+    const auto beforePixels = [start](std::uint64_t budget) { limitAddressSpace(start + budget); };
+#else
+    const std::function<void(std::uint64_t)> beforePixels;
+#endif
+    ChildReport report;
+    std::memset(&report, 0, sizeof report);
+    report.magic = ChildReport::kMagic;
+    BitmapPointer bitmap;
+    try {
+        bitmap.reset(decodeInProcess(data, size, fileName, beforePixels));
+    } catch (const FileLoadException& e) {
+        report.failed = 1;
+        report.code = e.getCode();
+        copyText(report.title, sizeof report.title, e.getTitle());
+        copyText(report.details, sizeof report.details, e.hasDetails() ? e.getDetails() : std::string());
+    } catch (...) {
+        report.failed = 1;
+        report.code = 2;
+        copyText(report.title, sizeof report.title, kCorruptTitle);
+    }
+    if (bitmap) {
+        report.imageType = FreeImage_GetImageType(bitmap.get());
+        report.bitsPerPixel = FreeImage_GetBPP(bitmap.get());
+        report.width = FreeImage_GetWidth(bitmap.get());
+        report.height = FreeImage_GetHeight(bitmap.get());
+        report.pitch = FreeImage_GetPitch(bitmap.get());
+        report.redMask = FreeImage_GetRedMask(bitmap.get());
+        report.greenMask = FreeImage_GetGreenMask(bitmap.get());
+        report.blueMask = FreeImage_GetBlueMask(bitmap.get());
+    }
+    return writeReport(STDOUT_FILENO, report, bitmap.get()) ? kDecoderWroteReport : kDecoderFailedToWrite;
 }
 } // namespace ProcessingEngine

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,18 +16,31 @@ namespace ProcessingEngine
 /// A file ends either in a bitmap or in a `FileLoadException`, never in a
 /// crash, a hang or gigabytes of memory for a few bytes:
 /// - only the formats the open dialog lists are read (the others are code 1);
+/// - a file is not read whole before its header is checked; a file longer
+///   than any picture within the limits can need is refused unread (code 3);
 /// - the picture's size is read from the header before any pixel memory is
-///   taken, and pictures larger than `kMaxSide` a side or `kMaxPixels` in all
-///   are refused (code 3);
+///   taken (`ImageHeaderReader`), and pictures larger than `kMaxSide` a side
+///   or `kMaxPixels` in all are refused (code 3), as are files far too small
+///   for the picture they claim (code 2);
 /// - JPEG metadata segments (EXIF, XMP, IPTC, ICC, comments) are removed
 ///   before decoding: nothing in the program reads them, and the image
 ///   library's metadata readers are where hostile files crashed it;
-/// - the image library runs in a child process (`decode`), so a fault in it
+/// - the image library runs in a program of its own, the image decoder
+///   ("lumaret-image-decoder", see `ImageDecoderLocation`), one process for
+///   each file, given the file as its input and a shared memory file for the
+///   decoded pixels as its output, so a fault in the library
 ///   costs the load, not the program: a crash, a decode that runs past
-///   `kDecodeSeconds` or a child that runs out of memory is code 2;
+///   `kDecodeSeconds` or a decoder that runs out of memory is code 2. The
+///   decoder's address space is bounded by what the header says the picture
+///   needs (`ImageHeaderReader::decodeBudget`), so a few bytes claiming a
+///   huge picture cannot take gigabytes. Each decoder is started as a
+///   `ChildProcess` before its file is known (the next one while one
+///   decodes) and waits for it on a socket, so that loading its libraries is
+///   not part of an open;
 /// - a truncated file that still decodes gives its picture as before, but a
 ///   bitmap returned after the library reported a fatal error is code 2.
-/// All functions may be called from any thread; none keeps state.
+/// All functions may be called from any thread; none keeps state but the one
+/// waiting decoder, which ends with the program.
 class ImageFileReader
 {
 public:
@@ -43,6 +57,19 @@ public:
     /// How long the image library may take over one file.
     static constexpr int kDecodeSeconds = 60;
 
+    /// How much of a file is read to check its header before the decoder
+    /// gets it.
+    static constexpr std::size_t kHeadBytes = 256 * 1024;
+
+    /// What the decoder process of one call took, for tests and benchmarks.
+    struct DecoderUse
+    {
+        /// False when the file was refused before a decoder was started.
+        bool started = false;
+        /// Its largest resident size, as the kernel accounted it.
+        std::uint64_t peakResidentBytes = 0;
+    };
+
     /// Decodes `size` bytes of an encoded image file; `fileName` (UTF-8, may
     /// be empty) is used to tell the format when its content does not. The
     /// bitmap returned has a layout `ImageCPU` takes as it is (24/32-bit
@@ -52,11 +79,32 @@ public:
     /// appears to be corrupt" or 3 "An unknown error occurred during loading a
     /// file" (too large: the details give the size and the limits; or the
     /// conversion to a usable layout failed).
-    static FIBITMAP* decode(const std::uint8_t* data, std::size_t size, const std::string& fileName);
+    static FIBITMAP* decode(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                            DecoderUse* use = nullptr);
+
+    /// The same for the file at the UTF-8 path, which is read no further than
+    /// `kHeadBytes` here: the decoder reads it. Also throws code 0 "File not
+    /// found" when it is no regular file or cannot be read.
+    static FIBITMAP* decodeFile(const std::string& utf8Path, DecoderUse* use = nullptr);
 
     /// The same decoding in this process, without the protection of a child
-    /// process; `decode` runs it in the child. Exposed for tests.
-    static FIBITMAP* decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName);
+    /// process; the decoder program runs it. `beforePixels` (may be empty)
+    /// is called with the memory the picture may take once its header is
+    /// read and checked, before any pixel is decoded. Exposed for tests.
+    static FIBITMAP* decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                                     const std::function<void(std::uint64_t budgetBytes)>& beforePixels = {});
+
+    /// The decoder program's main: with "--file-name NAME", `runDecoder`;
+    /// with "--wait", first waits on standard input (a socket) for the name,
+    /// the file and the report file, which become its standard input and
+    /// output, so that it can be started before its file is known.
+    static int runDecoderProgram(int argc, char** argv);
+
+    /// The decoder program's work: decodes the file on standard input and
+    /// writes the report `decode` reads to standard output (a shared memory
+    /// file), its address space bounded by the picture's header. Returns the
+    /// program's exit code.
+    static int runDecoder(const std::string& fileName);
 
     /// Throws the too-large `FileLoadException` (code 3) when a picture of
     /// width × height pixels is beyond `kMaxSide` or `kMaxPixels`.

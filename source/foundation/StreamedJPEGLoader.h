@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,10 +29,13 @@ class TiledImageGPU;
 /// This road decodes in the program with libjpeg-turbo alone (the library
 /// that decodes JPEG pixels in the child too) and keeps the same bounds:
 /// no metadata segment is read (libjpeg skips them), the size is checked
-/// from the header before any pixel memory is taken, a file of less than a
-/// byte per 64 pixels (a few bytes claiming a huge picture) is left to the
-/// child, and a decode with more than 500 scans or past the general
-/// loader's time bound is given up and left to it.
+/// from the header before any pixel memory is taken, a file with less than a
+/// byte of entropy-coded data per 64 pixels (a few bytes claiming a huge
+/// picture, or a file padded with comments) or longer than any picture
+/// within the limits needs is left to the decoder process, libjpeg's memory
+/// is held to what that process may take for the picture, and a decode with
+/// more than 500 scans or past the general loader's time bound is given up
+/// and left to it.
 ///
 /// Runs on the thread with the OpenGL context current.
 namespace StreamedJPEGLoader
@@ -53,6 +58,10 @@ namespace StreamedJPEGLoader
 bool load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,
           const std::function<void(unsigned width, unsigned height)>& whileDecoding = {},
           std::shared_ptr<TiledImageCPU>* cpu = nullptr);
+/// Whether `load` would go on to decode a file of these bytes: its header
+/// and the guards above, without decoding or any OpenGL. For tests and the
+/// fuzzer; any thread.
+bool takesHeader(const std::uint8_t* data, std::size_t size);
 /// The same with the CPU copy.
 bool load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu, std::shared_ptr<TiledImageGPU>& gpu,
           const std::function<void(unsigned width, unsigned height)>& whileDecoding = {});

@@ -142,29 +142,30 @@ bool OVTUploader::buildChunkForm(const char* chunkStart, std::uint64_t length)
            addFormField("files", fileName, chunkStart, static_cast<std::size_t>(length), contentType);
 }
 
-bool OVTUploader::parseReply(const std::string& reply)
+OVTUploader::Reply OVTUploader::readReply(const std::string& text)
 {
     // The reply is outside input: anything but the expected shapes, including
     // members of the wrong type, counts as an invalid response.
+    Reply reply;
     try {
         Json::CharReaderBuilder builder;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         Json::Value root;
         std::string errors;
-        if (!reply.empty() && reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors) &&
+        if (!text.empty() && reader->parse(text.data(), text.data() + text.size(), &root, &errors) &&
             root.isObject()) {
             const Json::Value& rootError = root["error"];
             if (rootError.isString()) {
-                serverMessage = rootError.asString();
-                return false;
+                reply.message = rootError.asString();
+                return reply;
             }
             const Json::Value& files = root["files"];
             if (rootError.isNull() && files.isArray() && files.size() >= 1 && files[0].isObject()) {
                 const Json::Value& file = files[0];
                 const Json::Value& fileError = file["error"];
                 if (fileError.isString()) {
-                    serverMessage = fileError.asString();
-                    return false;
+                    reply.message = fileError.asString();
+                    return reply;
                 }
                 const Json::Value& name = file["name"];
                 const Json::Value& address = file["url"];
@@ -172,18 +173,32 @@ bool OVTUploader::parseReply(const std::string& reply)
                 // address is opened as a web page: a NUL would cut either short.
                 if (fileError.isNull() && name.isString() && address.isString() &&
                     isPlainText(name.asString()) && isWebAddress(address.asString())) {
-                    fileName = name.asString();
-                    resultURL = address.asString();
-                    return true;
+                    reply.fileName = name.asString();
+                    reply.url = address.asString();
+                    reply.accepted = true;
+                    return reply;
                 }
             }
         }
     } catch (const Json::Exception&) {
         // Nesting deeper than the reader allows: falls through.
     }
-    serverMessage = translate("Invalid response from the server.");
+    reply.invalid = true;
+    return reply;
+}
+
+bool OVTUploader::parseReply(const std::string& text)
+{
+    const Reply reply = readReply(text);
+    if (reply.accepted) {
+        fileName = reply.fileName;
+        resultURL = reply.url;
+        return true;
+    }
+    serverMessage = reply.invalid ? translate("Invalid response from the server.") : reply.message;
     return false;
 }
+
 
 int OVTUploader::onProgress(std::int64_t downloadTotal, std::int64_t downloadDone, std::int64_t uploadTotal,
                             std::int64_t uploadDone)

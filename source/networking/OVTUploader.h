@@ -51,6 +51,24 @@ public:
     bool uploadFile(const char* data, std::uint64_t size, const std::string& fileName,
                     const std::string& contentType);
 
+    /// What one reply of the service says.
+    struct Reply
+    {
+        /// The chunk was taken: `fileName` is the name the file was stored
+        /// under, `url` its address.
+        bool accepted = false;
+        std::string fileName;
+        std::string url;
+        /// The service's own error message, if it sent one.
+        std::string message;
+        /// The reply is not of the expected shape (or not JSON at all).
+        bool invalid = false;
+    };
+    /// Reads a reply's bytes, which come from outside: never throws, and
+    /// anything but the expected shapes, members of the wrong type included,
+    /// is `invalid`. Any thread.
+    static Reply readReply(const std::string& reply);
+
     const std::string& getResultURL() const { return resultURL; }
     /// The name the service stored the file under (after a success).
     const std::string& getFileName() const { return fileName; }

@@ -246,9 +246,18 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
         {"View", "Reload GUI Layout", -1, "Reloads the last loaded layout from disk."},
         {"View", "Reset GUI Layout", -1,
          "Resets the layout of the toolboxes and panels to the original \"factory\" configuration."},
+        {"Help", "User Manual", wxID_HELP_CONTENTS, "Show the user manual."},
+        {"Help", "Video Tutorials", -1, "Show the getting started tutorial."},
+        {"Help", "Getting Started Tutorial", -1, "Show the getting started tutorial."},
+        {"Help", "Extended Tutorials", -1, "Show the extended tutorials menu page."},
+        {"Help", "Open Sample Image", -1, "Open a sample image (from the tutorials)."},
+        {"Help", "Support Forum", -1, "Visit the support forum."},
+        {"Help", "Give Feedback", -1, "Give feedback, and help us to improve this software."},
+        {"Help", "Check for Updates", -1, "Check for updates online."},
+        {"Help", "About", wxID_ABOUT, "Show information about this program."},
     };
     wxMenuBar* bar = window->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
     for (const Item& item : items)
     {
         SCOPED_TRACE(item.label);

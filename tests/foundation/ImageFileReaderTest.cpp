@@ -1,12 +1,15 @@
 #include "foundation/ImageFileReader.h"
 
+#include "foundation/ChildProcess.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageCPU.h"
+#include "foundation/ImageDecoderLocation.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +18,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -520,5 +528,196 @@ TEST(ImageFileReader, EveryFileThatEverFailedEndsInAPictureOrARefusal)
             EXPECT_FALSE(outcome.title.empty());
         }
     }
+}
+} // namespace
+
+namespace
+{
+/// Bytes this process has read through read calls so far.
+std::uint64_t bytesReadByThisProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+/// A temporary folder of the test's own, removed at its end.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+        : path(std::filesystem::temp_directory_path() /
+               ("lumaret-image-file-reader-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+    {
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+
+private:
+    static inline int counter = 0;
+};
+
+// What the hostile files cost before the decoder was bounded by the picture:
+// 2 to 4 GB and up to 28 s each. The decoder program alone takes a few
+// megabytes of its own (its libraries); a refusal must stay near that.
+constexpr std::uint64_t kDecoderFigureBytes = std::uint64_t{160} << 20;
+
+TEST(ImageFileReader, HostileFilesEndWithTheirCodeAtOnceAndSmall)
+{
+    struct Row
+    {
+        const char* file;
+        int code;
+    };
+    // Made by fuzz/ImageSeedWriter.cpp; each took gigabytes before.
+    const Row rows[] = {
+        {"png-16384-rgba16-in-67-bytes.png", 2},
+        {"png-text-chunk-of-2-gib.png", 2},
+        {"tiff-16384-float-rgba-in-4-kb.tif", 2},
+        {"jpeg-grey-16384-in-178-bytes.jpg", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = std::string("fuzz/regressions/image-file/") + row.file;
+        ASSERT_LE(std::filesystem::file_size(path), 4096u);
+
+        // Through the program's road: refused from the header.
+        const auto start = std::chrono::steady_clock::now();
+        ImageFileReader::DecoderUse use;
+        int code = -1;
+        try {
+            Bitmap bitmap(ImageFileReader::decodeFile(path, &use));
+            ADD_FAILURE() << "decoded";
+        } catch (const FileLoadException& e) {
+            code = e.getCode();
+        }
+        EXPECT_EQ(code, row.code);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        if (use.started) {
+            EXPECT_LT(use.peakResidentBytes, kDecoderFigureBytes);
+        }
+
+        // The decoder on its own, given the file as the road would: it reads
+        // the header first too, whatever the caller checked.
+        const int input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int output = ::memfd_create("report", MFD_CLOEXEC);
+        ASSERT_GE(input, 0);
+        ASSERT_GE(output, 0);
+        ChildProcess decoder(ImageDecoderLocation::path(), {"--file-name", row.file}, input, output);
+        const ChildProcess::Ending ending = decoder.wait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        ::close(input);
+        ::close(output);
+        EXPECT_TRUE(ending.exited);
+        EXPECT_EQ(ending.exitCode, 0); // a report of the refusal was written
+        // Its processor time, start-up included: on a loaded machine the
+        // wall time of a fresh process says more about the machine.
+        EXPECT_LT(ending.cpuSeconds, 1.0);
+        EXPECT_GT(ending.peakResidentBytes, 0u);
+        EXPECT_LT(ending.peakResidentBytes, kDecoderFigureBytes);
+    }
+}
+
+TEST(ImageFileReader, FilesLongerThanAnyPictureAreRefusedUnread)
+{
+    // Sparse files with a real header: 3 GB of PNG (at most 2 GiB of 16-bit
+    // colour with alpha fits the limits) and 5 GB of JPEG.
+    struct Row
+    {
+        const char* name;
+        Bytes head;
+        std::uint64_t bytes;
+    };
+    Bitmap picture = gradient(8, 8);
+    const Row rows[] = {
+        {"big.png", encode(picture.get(), FIF_PNG), std::uint64_t{3} << 30},
+        {"big.jpg", encode(picture.get(), FIF_JPEG), std::uint64_t{5} << 30},
+    };
+    ScratchFolder scratch;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path path = scratch.path / row.name;
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(row.head.data()), static_cast<std::streamsize>(row.head.size()));
+        }
+        std::filesystem::resize_file(path, row.bytes);
+        const std::uint64_t readBefore = bytesReadByThisProcess();
+        const auto start = std::chrono::steady_clock::now();
+        const LoadOutcome outcome = [&] {
+            LoadOutcome result;
+            try {
+                ImageCPU image(path.string());
+                result.loaded = true;
+            } catch (const FileLoadException& e) {
+                result.code = e.getCode();
+                result.details = e.getDetails();
+            }
+            return result;
+        }();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        EXPECT_LT(bytesReadByThisProcess() - readBefore, std::uint64_t{1} << 20);
+        EXPECT_FALSE(outcome.loaded);
+        EXPECT_EQ(outcome.code, 3);
+        EXPECT_NE(outcome.details.find("more than any picture Lumaret opens needs"), std::string::npos)
+            << outcome.details;
+    }
+}
+
+TEST(ImageFileReader, OpensFromSeveralThreadsWhileAnotherKeepsTheAllocatorBusy)
+{
+    // A decoder made by copying this threaded process could find a lock held
+    // by a thread that does not exist in it, and wait for the kill; a decoder
+    // program of its own cannot.
+    Bitmap picture = gradient(64, 48);
+    const Bytes png = encode(picture.get(), FIF_PNG);
+    const Bytes jpeg = encode(picture.get(), FIF_JPEG);
+    std::atomic<bool> stop{false};
+    std::thread allocator([&] {
+        std::vector<std::unique_ptr<std::uint8_t[]>> blocks(64);
+        for (std::size_t i = 0; !stop; ++i) {
+            blocks[i % blocks.size()].reset(new std::uint8_t[16 + (i * 7919) % 200000]);
+        }
+    });
+    constexpr int kThreads = 6;
+    constexpr int kOpens = 8;
+    std::atomic<int> loaded{0};
+    std::atomic<double> slowest{0};
+    std::vector<std::thread> openers;
+    for (int t = 0; t < kThreads; ++t) {
+        openers.emplace_back([&, t] {
+            for (int i = 0; i < kOpens; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                const bool usePNG = (t + i) % 2 == 0;
+                const LoadOutcome outcome = load(usePNG ? png : jpeg, usePNG ? "a.png" : "a.jpg");
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                double seen = slowest.load();
+                while (seconds > seen && !slowest.compare_exchange_weak(seen, seconds)) {
+                }
+                if (outcome.loaded && outcome.width == 64 && outcome.height == 48) {
+                    ++loaded;
+                }
+            }
+        });
+    }
+    for (std::thread& opener : openers) {
+        opener.join();
+    }
+    stop = true;
+    allocator.join();
+    EXPECT_EQ(loaded.load(), kThreads * kOpens);
+    // Far below the 60 s after which a stalled decoder is killed.
+    EXPECT_LT(slowest.load(), 10.0);
 }
 } // namespace

@@ -325,4 +325,73 @@ TEST_F(StreamedJPEGLoaderGLTest, LoadWithoutCPUCopy_LeavesOtherFilesToTheGeneral
         }
     }
 }
+
+/// A figure of this process's memory from /proc/self/status, in bytes.
+std::uint64_t statusBytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stoull(line.substr(std::string(key).size())) * 1024;
+    }
+    return 0;
+}
+
+TEST_F(StreamedJPEGLoaderGLTest, Load_RefusesAPaddedProgressiveFileWithoutTakingItsPictureMemory)
+{
+    // A small progressive file made to claim 16000 x 16000 and padded with
+    // comments to 4 MB: more than a byte per 64 pixels of file, but hardly any
+    // picture data. Decoding it would take gigabytes of coefficients.
+    const std::string small = writeJPEG("small.jpg", 64, 48, 90 | JPEG_PROGRESSIVE);
+    std::ifstream in(small, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t frame = 2;
+    while (frame + 9 < bytes.size() && !(bytes[frame] == 0xFF && bytes[frame + 1] == 0xC2))
+        ++frame;
+    ASSERT_LT(frame + 9, bytes.size());
+    for (std::size_t at : {frame + 5, frame + 7}) { // height, width
+        bytes[at] = 16000 >> 8;
+        bytes[at + 1] = 16000 & 0xFF;
+    }
+    std::vector<std::uint8_t> padded(bytes.begin(), bytes.begin() + 2);
+    while (padded.size() < 4000000) {
+        padded.insert(padded.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+        padded.resize(padded.size() + 0xFFFD, 'x');
+    }
+    padded.insert(padded.end(), bytes.begin() + 2, bytes.end());
+    ASSERT_GE(padded.size() * 64, std::uint64_t{16000} * 16000);
+    const std::string path = (folder / "padded.jpg").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(padded.data()), static_cast<std::streamsize>(padded.size()));
+
+    EXPECT_FALSE(StreamedJPEGLoader::takesHeader(padded.data(), padded.size()));
+    // The peak of this process's resident memory, from here.
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+    }
+    // The peak now starts at the resident size (give or take what the
+    // reading itself touches).
+    const std::uint64_t before = statusBytes("VmHWM:");
+    ASSERT_LT(before, statusBytes("VmRSS:") + (std::uint64_t{16} << 20)) << "the peak could not be reset";
+    std::shared_ptr<TiledImageCPU> cpu;
+    std::shared_ptr<TiledImageGPU> gpu;
+    EXPECT_FALSE(StreamedJPEGLoader::load(path, cpu, gpu));
+    EXPECT_FALSE(gpu);
+    EXPECT_LT(statusBytes("VmHWM:") - before, std::uint64_t{64} << 20);
+}
+
+TEST_F(StreamedJPEGLoaderGLTest, TakesHeader_AcceptsWhatLoadAccepts)
+{
+    const std::string good = writeJPEG("good.jpg", 300, 200, 90 | JPEG_PROGRESSIVE);
+    std::ifstream in(good, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(StreamedJPEGLoader::takesHeader(bytes.data(), bytes.size()));
+    const std::string grey = writeJPEG("grey.jpg", 20, 10, 90, true);
+    std::ifstream greyIn(grey, std::ios::binary);
+    const std::vector<std::uint8_t> greyBytes((std::istreambuf_iterator<char>(greyIn)),
+                                              std::istreambuf_iterator<char>());
+    EXPECT_FALSE(StreamedJPEGLoader::takesHeader(greyBytes.data(), greyBytes.size()));
+}
 } // namespace

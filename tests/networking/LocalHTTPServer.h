@@ -61,6 +61,8 @@ struct TestHTTPReply
     int stallMs = 0;
     /// Sent as the reply's Location header unless empty (a redirect).
     std::string location;
+    /// Sent as the reply's Content-Type header unless empty.
+    std::string contentType;
     /// When above 0 the body goes out this many bytes a second, after the
     /// headers, until the client hangs up or the server stops.
     int trickleBytesPerSecond = 0;
@@ -231,6 +233,9 @@ private:
                            std::to_string(reply.body.size()) + "\r\nConnection: close\r\n";
         if (!reply.location.empty()) {
             replyHead += "Location: " + reply.location + "\r\n";
+        }
+        if (!reply.contentType.empty()) {
+            replyHead += "Content-Type: " + reply.contentType + "\r\n";
         }
         replyHead += "\r\n";
         if (reply.trickleBytesPerSecond <= 0) {

@@ -1,6 +1,10 @@
 #include "GUI/project/JPEGFirstLook.h"
 
 #include "foundation/ImageFileReader.h"
+#include "foundation/ImageHeaderReader.h"
+#include "foundation/JPEGEntropyCounter.h"
+
+#include <FreeImage.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,8 +22,8 @@ namespace
 {
 /// Photographs have a few dozen scans at most; hostile files thousands.
 constexpr int kMostScans = 500;
-/// A file far smaller than its picture (a few bytes claiming a huge one) is
-/// not decoded here.
+/// A file with far less entropy-coded data than its picture (a few bytes
+/// claiming a huge one, or a file padded with comments) is not decoded here.
 constexpr std::uint64_t kMostPixelsPerByte = 64;
 
 /// libjpeg reports errors through `errorExit`, which jumps back to the one
@@ -75,8 +79,19 @@ struct Decoder
         if (warned || info.num_components != 3 || info.out_color_space != JCS_RGB || info.image_width < 1 ||
             info.image_height < 1 || info.image_width > ImageFileReader::kMaxSide ||
             info.image_height > ImageFileReader::kMaxSide || pixels > ImageFileReader::kMaxPixels ||
-            pixels > std::uint64_t{fileBytes} * kMostPixelsPerByte)
+            fileBytes > ProcessingEngine::ImageHeaderReader::largestFileBytes(FIF_JPEG) ||
+            !ProcessingEngine::JPEGEntropyCounter::fileHasAtLeast(fileno(file),
+                                                                  (pixels + kMostPixelsPerByte - 1) / kMostPixelsPerByte))
             return;
+        // The coefficients of a progressive file are held to what the
+        // decoder process may take for the picture.
+        ProcessingEngine::ImageHeaderReader::Picture bound;
+        bound.width = info.image_width;
+        bound.height = info.image_height;
+        bound.bytesPerPixel = 3;
+        bound.workingBytesPerPixel = 2 * 3;
+        info.mem->max_memory_to_use =
+            static_cast<long>(ProcessingEngine::ImageHeaderReader::decodeBudget(bound, fileBytes));
         // A progressive file starts with the mean of every 8 x 8 block (its
         // DC scans): at 1/8 that alone is the reduced picture, and a first
         // look needs no more, so the rest of the file is not read. A

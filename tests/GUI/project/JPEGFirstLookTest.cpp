@@ -7,6 +7,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,5 +125,47 @@ TEST_F(JPEGFirstLookTest, GivesNothingForOtherFilesAndDamagedOnes)
     const std::string huge = (folder / "huge.jpg").string();
     std::ofstream(huge, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     EXPECT_EQ(JPEGFirstLook::decode(huge, 300).width, 0u);
+}
+
+TEST_F(JPEGFirstLookTest, GivesNothingForAPaddedFileClaimingAHugePicture)
+{
+    // A small progressive file made to claim 16000 x 16000 and padded with
+    // comments to 4 MB: a byte of file for every 64 pixels, but hardly any
+    // picture data; its coefficients alone would take gigabytes.
+    const std::string small = write("small.jpg", FIF_JPEG, JPEG_QUALITYGOOD | JPEG_PROGRESSIVE);
+    std::vector<char> bytes(std::filesystem::file_size(small));
+    std::ifstream(small, std::ios::binary).read(bytes.data(), std::streamsize(bytes.size()));
+    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
+        if (std::uint8_t(bytes[i]) == 0xFF && std::uint8_t(bytes[i + 1]) == 0xC2) {
+            for (std::size_t at : {i + 5, i + 7}) {
+                bytes[at] = char(16000 >> 8);
+                bytes[at + 1] = char(16000 & 0xFF);
+            }
+            break;
+        }
+    std::vector<char> padded(bytes.begin(), bytes.begin() + 2);
+    while (padded.size() < 4000000) {
+        padded.insert(padded.end(), {char(0xFF), char(0xFE), char(0xFF), char(0xFF)});
+        padded.resize(padded.size() + 0xFFFD, 'x');
+    }
+    padded.insert(padded.end(), bytes.begin() + 2, bytes.end());
+    const std::string path = (folder / "padded.jpg").string();
+    std::ofstream(path, std::ios::binary).write(padded.data(), std::streamsize(padded.size()));
+    // The peak of this process's resident memory, from here.
+    const auto statusBytes = [](const char* key) -> std::uint64_t {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(key, 0) == 0)
+                return std::stoull(line.substr(std::string(key).size())) * 1024;
+        return 0;
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";
+    // The peak now starts at the resident size (give or take what the
+    // reading itself touches).
+    const std::uint64_t before = statusBytes("VmHWM:");
+    ASSERT_LT(before, statusBytes("VmRSS:") + (std::uint64_t{16} << 20)) << "the peak could not be reset";
+    EXPECT_EQ(JPEGFirstLook::decode(path, 300).width, 0u);
+    EXPECT_LT(statusBytes("VmHWM:") - before, std::uint64_t{64} << 20);
 }
 } // namespace

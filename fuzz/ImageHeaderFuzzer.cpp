@@ -1,0 +1,58 @@
+// Fuzzes the header readers that decide, before any decoding, what a picture
+// file claims and whether to refuse it: every format's reader on the input as
+// a whole file and as the head of a much longer one, the size claims of the
+// formats the image library cannot read headers of, and the JPEG metadata
+// stripping. All of it runs in the program's own process (and in the
+// decoder's before the image library), so it runs here in the fuzzer's,
+// thousands of inputs a second. A reader may refuse with a FileLoadException;
+// nothing else may escape, and a budget must cover the pixels it claims.
+//
+// Run by scripts/test briefly; by hand for longer:
+//   build-fuzz/fuzz/image_header_fuzzer -max_total_time=600 <new-corpus-folder> fuzz/seeds/image-file fuzz/regressions/image-header
+#include "foundation/FileLoadException.h"
+#include "foundation/ImageFileReader.h"
+#include "foundation/ImageHeaderReader.h"
+
+#include <FreeImage.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using ProcessingEngine::ImageFileReader;
+    using ProcessingEngine::ImageHeaderReader;
+    static const int kFormats[] = {FIF_PNG, FIF_JPEG, FIF_TIFF, FIF_BMP,    FIF_PSD, FIF_PBM, FIF_PBMRAW, FIF_PGM,
+                                   FIF_PGMRAW, FIF_PPM, FIF_PPMRAW, FIF_HDR, FIF_PCX, FIF_TARGA, FIF_RAS, FIF_CUT,
+                                   FIF_GIF, FIF_DDS, FIF_SGI, FIF_IFF, FIF_MNG, FIF_J2K, FIF_JP2};
+    // The head is handed over in a buffer of its own, so that a read past it
+    // is seen.
+    const std::vector<std::uint8_t> head(data, data + size);
+    for (int fif : kFormats) {
+        for (std::uint64_t fileBytes : {std::uint64_t{size}, std::uint64_t{size} + (std::uint64_t{1} << 30)}) {
+            ImageHeaderReader::Picture picture;
+            try {
+                if (ImageHeaderReader::read(fif, head.data(), head.size(), fileBytes, picture)) {
+                    if (picture.width == 0 || picture.height == 0 || picture.bytesPerPixel == 0 ||
+                        picture.width * picture.height > ImageFileReader::kMaxPixels ||
+                        ImageHeaderReader::decodeBudget(picture, fileBytes) <
+                            picture.width * picture.height * picture.bytesPerPixel) {
+                        __builtin_trap();
+                    }
+                }
+            } catch (const FileLoadException& e) {
+                if (e.getCode() != 2 && e.getCode() != 3) {
+                    __builtin_trap();
+                }
+            }
+        }
+        std::uint64_t width = 0, height = 0;
+        ImageFileReader::claimedSize(fif, head.data(), head.size(), width, height);
+    }
+    const std::vector<std::uint8_t> stripped = ImageFileReader::withoutJPEGMetadata(head.data(), head.size());
+    if (stripped.size() > size) {
+        __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,152 @@
+#include "foundation/ChildProcess.h"
+
+#include "foundation/Exception.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ProcessingEngine
+{
+namespace
+{
+/// Frees a posix_spawn attribute or file-action set on every way out.
+struct SpawnSetup
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup()
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+};
+
+[[noreturn]] void throwStartFailure(int error)
+{
+    throw Exception(ET_UNKNOWN, "ProcessingEngine::ChildProcess: cannot start the program: " +
+                                    std::string(std::strerror(error)));
+}
+} // namespace
+
+ChildProcess::ChildProcess(const std::string& executable, const std::vector<std::string>& arguments, int input,
+                           int output)
+{
+    SpawnSetup setup;
+    // The descriptors are first copied above both, so that an input or output
+    // that happens to be 0 or 1 is not replaced by the other's dup2.
+    const int inputCopy = std::max(input, output) + 1;
+    const int outputCopy = inputCopy + 1;
+    int error = posix_spawn_file_actions_adddup2(&setup.actions, input, inputCopy);
+    error = error ? error : posix_spawn_file_actions_adddup2(&setup.actions, output, outputCopy);
+    error = error ? error : posix_spawn_file_actions_adddup2(&setup.actions, inputCopy, STDIN_FILENO);
+    error = error ? error : posix_spawn_file_actions_adddup2(&setup.actions, outputCopy, STDOUT_FILENO);
+    error = error ? error
+                  : posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Descriptors opened without close-on-exec (by libraries, or by threads
+    // racing this spawn) must not reach the child either.
+    error = error ? error : posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    // Signal handling of this process (blocked signals, handlers set to
+    // ignore) is not the child's.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    error = error ? error : posix_spawnattr_setsigmask(&setup.attributes, &none);
+    error = error ? error : posix_spawnattr_setsigdefault(&setup.attributes, &all);
+    error = error ? error
+                  : posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (error) {
+        throwStartFailure(error);
+    }
+    std::vector<std::string> words;
+    words.reserve(arguments.size() + 1);
+    words.push_back(executable);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    error = posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    if (error) {
+        pid = -1;
+        throwStartFailure(error);
+    }
+    // A descriptor that becomes readable when the child ends, so that waiting
+    // with a deadline needs no polling; kernels before 5.3 have none.
+    pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (pidFd >= 0) {
+        ::close(pidFd);
+    }
+}
+
+ChildProcess::Ending ChildProcess::wait(std::chrono::steady_clock::time_point deadline)
+{
+    Ending ending;
+    if (pid <= 0) {
+        return ending;
+    }
+    int status = 0;
+    struct rusage usage;
+    std::memset(&usage, 0, sizeof usage);
+    for (;;) {
+        const pid_t ended = ::wait4(pid, &status, WNOHANG, &usage);
+        if (ended == pid) {
+            break;
+        }
+        if (ended < 0 && errno != EINTR) {
+            pid = -1;
+            return ending;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ::kill(pid, SIGKILL);
+            ending.timedOut = true;
+            while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        if (pidFd >= 0) {
+            struct pollfd watch = {pidFd, POLLIN, 0};
+            ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    pid = -1;
+    ending.exited = !ending.timedOut && WIFEXITED(status);
+    ending.exitCode = ending.exited ? WEXITSTATUS(status) : -1;
+    ending.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+    ending.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return ending;
+}
+} // namespace ProcessingEngine

@@ -1,0 +1,42 @@
+#include "foundation/ImageDecoderLocation.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace ProcessingEngine
+{
+namespace
+{
+bool isProgram(const std::filesystem::path& candidate)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0;
+}
+
+std::string find()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path beside = self.parent_path() / ImageDecoderLocation::kFileName;
+        if (isProgram(beside)) {
+            return beside.string();
+        }
+    }
+#if defined(LUMARET_BUILD_TREE_IMAGE_DECODER)
+    if (isProgram(LUMARET_BUILD_TREE_IMAGE_DECODER)) {
+        return LUMARET_BUILD_TREE_IMAGE_DECODER;
+    }
+#endif
+    return std::string();
+}
+} // namespace
+
+const std::string& ImageDecoderLocation::path()
+{
+    static const std::string found = find();
+    return found;
+}
+} // namespace ProcessingEngine

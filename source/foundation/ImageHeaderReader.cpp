@@ -1,0 +1,594 @@
+#include "foundation/ImageHeaderReader.h"
+
+#include "foundation/FileLoadException.h"
+#include "foundation/ImageFileReader.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace ProcessingEngine
+{
+namespace
+{
+using Picture = ImageHeaderReader::Picture;
+
+std::uint32_t bigEndian16(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 8) | p[1];
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+std::uint32_t littleEndian16(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
+}
+
+std::uint32_t littleEndian32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+}
+
+[[noreturn]] void throwTooSmall(const char* why)
+{
+    throw FileLoadException("File appears to be corrupt", why, 2);
+}
+
+/// Refuses a file whose data, expanded at most `ratio` times by its
+/// compression, cannot hold `rawBytes` of picture.
+void checkHolds(std::uint64_t fileBytes, std::uint64_t ratio, std::uint64_t rawBytes)
+{
+    if (fileBytes * ratio < rawBytes) {
+        throwTooSmall("The file is far too small for the picture its header claims.");
+    }
+}
+
+/// A layout of `bytes` per pixel that the program takes as it is, or a
+/// 32-bit copy.
+void setLayout(Picture& picture, unsigned bytes, bool usable)
+{
+    picture.bytesPerPixel = std::max(1u, bytes);
+    picture.convertedBytesPerPixel = usable ? 0 : 4;
+}
+
+// ---- PNG: IHDR, and every chunk must end within the file ---------------------
+
+bool readPNG(const std::uint8_t* head, std::size_t size, std::uint64_t fileBytes, Picture& picture)
+{
+    if (size < 33 || std::memcmp(head + 12, "IHDR", 4) != 0) {
+        return false;
+    }
+    const std::uint64_t width = bigEndian32(head + 16), height = bigEndian32(head + 20);
+    const unsigned depth = head[24], colourType = head[25];
+    if (width == 0 || height == 0) {
+        return false; // the library's own reading refuses it
+    }
+    ImageFileReader::checkSize(width, height);
+    // Walk the chunks whose headers lie in `head`: a length past the end of
+    // the file (libpng takes the memory of a text chunk's claimed length
+    // before it reads it) is a damaged file.
+    std::uint64_t at = 8;
+    while (at + 8 <= size) {
+        const std::uint64_t length = bigEndian32(head + at);
+        if (length > 0x7FFFFFFFu || at + 12 + length > fileBytes) {
+            throwTooSmall("A part of the file runs past its end.");
+        }
+        if (std::memcmp(head + at + 4, "IEND", 4) == 0) {
+            break;
+        }
+        at += 12 + length;
+    }
+    unsigned channels = 1;
+    switch (colourType) {
+    case 0: // grey: 16-bit stays, fewer bits become 32-bit colour
+        setLayout(picture, depth == 16 ? 2 : 1, depth == 16);
+        break;
+    case 2:
+        channels = 3;
+        setLayout(picture, depth == 16 ? 6 : 3, true);
+        break;
+    case 3:
+        setLayout(picture, 1, false);
+        break;
+    case 4: // grey with alpha becomes colour with alpha
+        channels = 2;
+        setLayout(picture, depth == 16 ? 8 : 4, true);
+        break;
+    case 6:
+        channels = 4;
+        setLayout(picture, depth == 16 ? 8 : 4, true);
+        break;
+    default:
+        return false;
+    }
+    picture.width = width;
+    picture.height = height;
+    // Deflate expands its data at most 1032 times.
+    const std::uint64_t rowBytes = 1 + (width * channels * std::max(1u, depth) + 7) / 8;
+    checkHolds(fileBytes, 1032, rowBytes * height);
+    return true;
+}
+
+// ---- JPEG: the frame header after any other segments ------------------------
+
+bool readJPEG(const std::uint8_t* head, std::size_t size, std::uint64_t fileBytes, Picture& picture)
+{
+    std::size_t at = 2;
+    while (at + 4 <= size) {
+        if (head[at] != 0xFF) {
+            return false;
+        }
+        const std::uint8_t marker = head[at + 1];
+        if (marker == 0xFF) {
+            ++at; // fill
+            continue;
+        }
+        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) {
+            return false; // no frame before the first scan
+        }
+        const std::size_t length = bigEndian16(head + at + 2);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (at + 10 > size) {
+                return false;
+            }
+            const std::uint64_t height = bigEndian16(head + at + 5), width = bigEndian16(head + at + 7);
+            const unsigned components = head[at + 9];
+            if (width == 0 || height == 0 || components == 0) {
+                return false;
+            }
+            ImageFileReader::checkSize(width, height);
+            picture.width = width;
+            picture.height = height;
+            // Grey becomes 32-bit colour; colour and CMYK become 24-bit.
+            setLayout(picture, components == 1 ? 1 : 3, components != 1);
+            // A file of several scans holds all its coefficients, 2 bytes
+            // each, until the last scan.
+            picture.workingBytesPerPixel = 2 * std::min(components, 4u);
+            // Every 8 x 8 block of the first component takes at least one bit.
+            checkHolds(fileBytes, 8 * 64, width * height);
+            return true;
+        }
+        if (length < 2) {
+            return false;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+// ---- TIFF: the first image directory ----------------------------------------
+
+class TIFFDirectory
+{
+public:
+    TIFFDirectory(const std::uint8_t* head, std::size_t size) : head(head), size(size)
+    {
+        bigEndian = head[0] == 'M';
+    }
+    std::uint32_t u16(std::size_t at) const { return bigEndian ? bigEndian16(head + at) : littleEndian16(head + at); }
+    std::uint32_t u32(std::size_t at) const { return bigEndian ? bigEndian32(head + at) : littleEndian32(head + at); }
+    /// The first value of the entry at `at`, read inline or from where it
+    /// points; `fallback` when that lies outside the head.
+    std::uint64_t firstValue(std::size_t at, std::uint64_t fallback) const
+    {
+        const std::uint32_t type = u16(at + 2), count = u32(at + 4);
+        const unsigned bytes = type == 3 ? 2 : type == 4 ? 4 : type == 1 ? 1 : 0;
+        if (bytes == 0 || count == 0) {
+            return fallback;
+        }
+        std::size_t value = at + 8;
+        if (std::uint64_t{bytes} * count > 4) {
+            value = u32(at + 8);
+            if (value + bytes > size) {
+                return fallback;
+            }
+        }
+        return bytes == 2 ? u16(value) : bytes == 4 ? u32(value) : head[value];
+    }
+
+private:
+    const std::uint8_t* head;
+    std::size_t size;
+    bool bigEndian = false;
+};
+
+bool readTIFF(const std::uint8_t* head, std::size_t size, std::uint64_t fileBytes, Picture& picture)
+{
+    if (size < 8) {
+        return false;
+    }
+    const TIFFDirectory tiff(head, size);
+    if (tiff.u16(2) != 42) {
+        return false;
+    }
+    const std::size_t directory = tiff.u32(4);
+    if (directory + 2 > size) {
+        return false;
+    }
+    const std::size_t entries = tiff.u16(directory);
+    std::uint64_t width = 0, height = 0, samples = 1, compression = 1, sampleFormat = 1;
+    std::uint64_t bits = 0; // 0: not read
+    for (std::size_t i = 0; i < entries && directory + 2 + 12 * (i + 1) <= size; ++i) {
+        const std::size_t at = directory + 2 + 12 * i;
+        switch (tiff.u16(at)) {
+        case 256:
+            width = tiff.firstValue(at, 0);
+            break;
+        case 257:
+            height = tiff.firstValue(at, 0);
+            break;
+        case 258:
+            bits = tiff.firstValue(at, 0);
+            break;
+        case 259:
+            compression = tiff.firstValue(at, 1);
+            break;
+        case 277:
+            samples = tiff.firstValue(at, 1);
+            break;
+        case 339:
+            sampleFormat = tiff.firstValue(at, 1);
+            break;
+        default:
+            break;
+        }
+    }
+    if (width == 0 || height == 0) {
+        return false;
+    }
+    ImageFileReader::checkSize(width, height);
+    samples = std::clamp<std::uint64_t>(samples, 1, 8);
+    const std::uint64_t knownBits = bits == 0 ? 1 : std::min<std::uint64_t>(bits, 64);
+    // Where the bits are not known, the layout is taken as large as the
+    // library makes one (float colour with alpha).
+    const std::uint64_t layoutBits = bits == 0 ? 32 : knownBits;
+    const std::uint64_t pixelBits = layoutBits * std::min<std::uint64_t>(samples, 4);
+    const bool usable = pixelBits >= 24 || (samples == 1 && layoutBits >= 16) || sampleFormat == 3;
+    setLayout(picture, static_cast<unsigned>((pixelBits + 7) / 8), usable);
+    // The reader holds a strip (at most the whole picture) beside the bitmap.
+    picture.workingBytesPerPixel = static_cast<unsigned>((layoutBits * samples + 7) / 8);
+    picture.width = width;
+    picture.height = height;
+    // How far each compression can expand its data: none, PackBits, LZW
+    // (12-bit codes of at most 4096 bytes), deflate; others are not bounded
+    // here.
+    std::uint64_t ratio = 0;
+    switch (compression) {
+    case 1:
+        ratio = 1;
+        break;
+    case 32773:
+        ratio = 64;
+        break;
+    case 5:
+        ratio = 4096;
+        break;
+    case 8:
+    case 32946:
+        ratio = 1032;
+        break;
+    default:
+        break;
+    }
+    if (ratio) {
+        checkHolds(fileBytes, ratio, (width * knownBits * samples + 7) / 8 * height);
+    }
+    return true;
+}
+
+// ---- BMP --------------------------------------------------------------------
+
+bool readBMP(const std::uint8_t* head, std::size_t size, std::uint64_t fileBytes, Picture& picture)
+{
+    if (size < 26 || head[0] != 'B' || head[1] != 'M') {
+        return false;
+    }
+    const std::uint32_t infoSize = littleEndian32(head + 14);
+    std::uint64_t width = 0, height = 0;
+    unsigned bits = 0, compression = 0;
+    if (infoSize == 12) {
+        width = littleEndian16(head + 18);
+        height = littleEndian16(head + 20);
+        bits = littleEndian16(head + 24);
+    } else if (infoSize >= 40 && size >= 34) {
+        const auto w = static_cast<std::int32_t>(littleEndian32(head + 18));
+        const auto h = static_cast<std::int32_t>(littleEndian32(head + 22));
+        width = w < 0 ? 0 - static_cast<std::int64_t>(w) : w;
+        height = h < 0 ? 0 - static_cast<std::int64_t>(h) : h; // negative: rows top-down
+        bits = littleEndian16(head + 28);
+        compression = littleEndian32(head + 30);
+    } else {
+        return false;
+    }
+    if (width == 0 || height == 0) {
+        return false;
+    }
+    ImageFileReader::checkSize(width, height);
+    picture.width = width;
+    picture.height = height;
+    setLayout(picture, std::max(1u, std::min(bits, 64u) / 8), bits == 24 || bits == 32);
+    // Uncompressed rows: a file cut short still gives its picture, so only
+    // a file of a small part of its rows is refused.
+    if (compression == 0 || compression == 3) {
+        checkHolds(fileBytes, 1024, (width * std::max(1u, bits) + 31) / 32 * 4 * height);
+    }
+    return true;
+}
+
+// ---- Photoshop --------------------------------------------------------------
+
+bool readPSD(const std::uint8_t* head, std::size_t size, Picture& picture)
+{
+    if (size < 26 || std::memcmp(head, "8BPS", 4) != 0) {
+        return false;
+    }
+    const unsigned channels = std::clamp(bigEndian16(head + 12), 1u, 56u);
+    const std::uint64_t height = bigEndian32(head + 14), width = bigEndian32(head + 18);
+    const unsigned depth = std::clamp(bigEndian16(head + 22), 1u, 32u);
+    if (width == 0 || height == 0) {
+        return false;
+    }
+    ImageFileReader::checkSize(width, height);
+    picture.width = width;
+    picture.height = height;
+    const unsigned sample = std::max(1u, depth / 8);
+    setLayout(picture, sample * std::min(channels, 4u), sample * std::min(channels, 4u) >= 3 || depth >= 16);
+    // The reader decodes every channel into a buffer of its own first.
+    picture.workingBytesPerPixel = sample * channels;
+    return true;
+}
+
+// ---- formats of a few fixed fields ------------------------------------------
+
+bool readFixed(int fif, const std::uint8_t* head, std::size_t size, Picture& picture)
+{
+    std::uint64_t width = 0, height = 0;
+    unsigned bytes = 1;
+    bool usable = false;
+    switch (fif) {
+    case FIF_PCX:
+        if (size < 128 || head[0] != 0x0A) {
+            return false;
+        }
+        width = std::uint64_t{littleEndian16(head + 8)} + 1 - std::min(littleEndian16(head + 4), littleEndian16(head + 8));
+        height =
+            std::uint64_t{littleEndian16(head + 10)} + 1 - std::min(littleEndian16(head + 6), littleEndian16(head + 10));
+        bytes = head[3] * head[65] >= 24 ? 4 : 1;
+        usable = bytes == 4;
+        break;
+    case FIF_TARGA:
+        if (size < 18) {
+            return false;
+        }
+        width = littleEndian16(head + 12);
+        height = littleEndian16(head + 14);
+        bytes = std::max(1u, (head[16] + 7u) / 8);
+        usable = bytes >= 3;
+        break;
+    case FIF_RAS:
+        if (size < 16 || bigEndian32(head) != 0x59A66A95) {
+            return false;
+        }
+        width = bigEndian32(head + 4);
+        height = bigEndian32(head + 8);
+        bytes = std::max(1u, std::min(bigEndian32(head + 12), 32u) / 8);
+        usable = bytes >= 3;
+        break;
+    case FIF_CUT:
+        if (size < 6) {
+            return false;
+        }
+        width = littleEndian16(head);
+        height = littleEndian16(head + 2);
+        break;
+    default:
+        return false;
+    }
+    if (width == 0 || height == 0) {
+        return false;
+    }
+    ImageFileReader::checkSize(width, height);
+    picture.width = width;
+    picture.height = height;
+    setLayout(picture, bytes, usable);
+    return true;
+}
+
+// ---- text headers: portable any-maps, Radiance ------------------------------
+
+/// Reads the numbers of a portable any-map's header: "P<n>", then width,
+/// height and (but for bitmaps) the largest value, with comments.
+bool readPNM(const std::uint8_t* head, std::size_t size, Picture& picture)
+{
+    if (size < 3 || head[0] != 'P' || head[1] < '1' || head[1] > '6') {
+        return false;
+    }
+    const int kind = head[1] - '0';
+    const bool bitmap = kind == 1 || kind == 4;
+    std::uint64_t numbers[3] = {0, 0, 1};
+    std::size_t at = 2;
+    for (int n = 0; n < (bitmap ? 2 : 3); ++n) {
+        while (at < size && (std::isspace(head[at]) || head[at] == '#')) {
+            if (head[at] == '#') {
+                while (at < size && head[at] != '\n' && head[at] != '\r') {
+                    ++at;
+                }
+            } else {
+                ++at;
+            }
+        }
+        if (at >= size || !std::isdigit(head[at])) {
+            return false;
+        }
+        std::uint64_t value = 0;
+        while (at < size && std::isdigit(head[at])) {
+            value = std::min<std::uint64_t>(value * 10 + (head[at] - '0'), std::uint64_t{1} << 40);
+            ++at;
+        }
+        numbers[n] = value;
+    }
+    if (numbers[0] == 0 || numbers[1] == 0) {
+        return false;
+    }
+    ImageFileReader::checkSize(numbers[0], numbers[1]);
+    picture.width = numbers[0];
+    picture.height = numbers[1];
+    const bool wide = numbers[2] > 255;
+    const bool colour = kind == 3 || kind == 6;
+    setLayout(picture, colour ? (wide ? 6 : 3) : (wide ? 2 : 1), colour || wide);
+    return true;
+}
+
+/// Radiance: header lines up to an empty one, then "-Y <height> +X <width>"
+/// (or another orientation).
+bool readHDR(const std::uint8_t* head, std::size_t size, Picture& picture)
+{
+    if (size < 2 || head[0] != '#' || head[1] != '?') {
+        return false;
+    }
+    static const std::uint8_t kEnd[] = {'\n', '\n'};
+    const std::uint8_t* end = head + size;
+    const std::uint8_t* blank = std::search(head, end, kEnd, kEnd + 2);
+    if (blank == end) {
+        return false;
+    }
+    const std::uint8_t* line = blank + 2;
+    const std::uint8_t* lineEnd = std::find(line, end, '\n');
+    const std::string text(line, lineEnd);
+    char sign1 = 0, axis1 = 0, sign2 = 0, axis2 = 0;
+    unsigned long long first = 0, second = 0;
+    if (std::sscanf(text.c_str(), "%c%c %llu %c%c %llu", &sign1, &axis1, &first, &sign2, &axis2, &second) != 6 ||
+        first == 0 || second == 0) {
+        return false;
+    }
+    const bool rowsFirst = axis1 == 'Y';
+    const std::uint64_t width = rowsFirst ? second : first, height = rowsFirst ? first : second;
+    ImageFileReader::checkSize(width, height);
+    picture.width = width;
+    picture.height = height;
+    setLayout(picture, 12, true);
+    return true;
+}
+
+/// The formats whose sizes `ImageFileReader::claimedSize` reads.
+bool readClaimed(int fif, const std::uint8_t* head, std::size_t size, Picture& picture)
+{
+    std::uint64_t width = 0, height = 0;
+    if (!ImageFileReader::claimedSize(fif, head, size, width, height) || width == 0 || height == 0) {
+        return false;
+    }
+    ImageFileReader::checkSize(width, height);
+    picture.width = width;
+    picture.height = height;
+    switch (fif) {
+    case FIF_DDS:
+        setLayout(picture, 4, true);
+        break;
+    case FIF_MNG:
+        setLayout(picture, 4, false);
+        break;
+    case FIF_J2K:
+    case FIF_JP2:
+        // Up to 16-bit colour with alpha; OpenJPEG decodes each component
+        // into 32-bit integers first.
+        setLayout(picture, 8, true);
+        picture.workingBytesPerPixel = 16;
+        break;
+    default: // GIF, SGI, IFF: palettes or bytes, made 32-bit colour
+        setLayout(picture, 4, false);
+        break;
+    }
+    return true;
+}
+} // namespace
+
+bool ImageHeaderReader::read(int fif, const std::uint8_t* head, std::size_t headSize, std::uint64_t fileBytes,
+                             Picture& picture)
+{
+    picture = Picture();
+    switch (fif) {
+    case FIF_PNG:
+        return readPNG(head, headSize, fileBytes, picture);
+    case FIF_JPEG:
+        return readJPEG(head, headSize, fileBytes, picture);
+    case FIF_TIFF:
+        return readTIFF(head, headSize, fileBytes, picture);
+    case FIF_BMP:
+        return readBMP(head, headSize, fileBytes, picture);
+    case FIF_PSD:
+        return readPSD(head, headSize, picture);
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+        return readPNM(head, headSize, picture);
+    case FIF_HDR:
+        return readHDR(head, headSize, picture);
+    case FIF_PCX:
+    case FIF_TARGA:
+    case FIF_RAS:
+    case FIF_CUT:
+        return readFixed(fif, head, headSize, picture);
+    case FIF_GIF:
+    case FIF_DDS:
+    case FIF_SGI:
+    case FIF_IFF:
+    case FIF_MNG:
+    case FIF_J2K:
+    case FIF_JP2:
+        return readClaimed(fif, head, headSize, picture);
+    default:
+        return false;
+    }
+}
+
+std::uint64_t ImageHeaderReader::largestFileBytes(int fif)
+{
+    // Bytes of file per pixel at most, in eighths: PNG holds at most 16-bit
+    // colour with alpha, which deflate grows by a fraction of a percent; a
+    // JPEG's entropy-coded data can outgrow its 4 components a few times
+    // over; every other format at most float colour with alpha, grown half
+    // again by a compression that does not pay.
+    std::uint64_t eighths = 16 * 12;
+    if (fif == FIF_PNG) {
+        eighths = 8 * 8 + 1;
+    } else if (fif == FIF_JPEG) {
+        eighths = 16 * 8;
+    }
+    return ImageFileReader::kMaxPixels * eighths / 8 + kMarginBytes;
+}
+
+void ImageHeaderReader::checkFileBytes(int fif, std::uint64_t fileBytes)
+{
+    const std::uint64_t largest = largestFileBytes(fif);
+    if (fileBytes > largest) {
+        throw FileLoadException("An unknown error occurred during loading a file",
+                                "The file is " + std::to_string(fileBytes) +
+                                    " bytes long, more than any picture Lumaret opens needs in its format (" +
+                                    std::to_string(largest) + " bytes).",
+                                3);
+    }
+}
+
+std::uint64_t ImageHeaderReader::decodeBudget(const Picture& picture, std::uint64_t fileBytes)
+{
+    const std::uint64_t perPixel =
+        picture.bytesPerPixel + picture.convertedBytesPerPixel + picture.workingBytesPerPixel;
+    return picture.width * picture.height * perPixel + 2 * fileBytes + kMarginBytes;
+}
+} // namespace ProcessingEngine

@@ -1,0 +1,138 @@
+#include "foundation/JPEGEntropyCounter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
+
+namespace ProcessingEngine
+{
+bool JPEGEntropyCounter::fileHasAtLeast(int fd, std::uint64_t wanted)
+{
+    JPEGEntropyCounter counter;
+    std::vector<std::uint8_t> piece(64 * 1024);
+    off_t offset = 0;
+    while (counter.entropyBytes() < wanted && !counter.ended()) {
+        const ssize_t got = ::pread(fd, piece.data(), piece.size(), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        counter.feed(piece.data(), static_cast<std::size_t>(got));
+        offset += got;
+    }
+    return counter.entropyBytes() >= wanted;
+}
+
+void JPEGEntropyCounter::stop(bool damage)
+{
+    state = State::ENDED;
+    broken = broken || damage;
+}
+
+void JPEGEntropyCounter::marker(std::uint8_t code)
+{
+    if (code == 0xD9) {
+        stop(false);
+    } else if (code == 0xD8 || code == 0x00) {
+        stop(true); // a second start of image, or a stuffed byte outside a scan
+    } else if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+        state = State::MARKER; // markers without a segment
+    } else {
+        inScan = code == 0xDA;
+        state = State::LENGTH_HIGH;
+    }
+}
+
+void JPEGEntropyCounter::feed(const std::uint8_t* data, std::size_t size)
+{
+    const std::uint8_t* const end = data + size;
+    while (data < end) {
+        switch (state) {
+        case State::ENDED:
+            return;
+        case State::SKIP: {
+            const std::size_t step = std::min<std::size_t>(left, static_cast<std::size_t>(end - data));
+            data += step;
+            left -= static_cast<std::uint32_t>(step);
+            if (left == 0) {
+                state = inScan ? State::ENTROPY : State::MARKER;
+            }
+            continue;
+        }
+        case State::ENTROPY: {
+            // Most of a file: counted in runs up to the next 0xFF.
+            const auto* ff = static_cast<const std::uint8_t*>(std::memchr(data, 0xFF, static_cast<std::size_t>(end - data)));
+            const std::uint8_t* runEnd = ff ? ff : end;
+            count += static_cast<std::uint64_t>(runEnd - data);
+            data = runEnd;
+            if (ff) {
+                state = State::ENTROPY_FF;
+                ++data;
+            }
+            continue;
+        }
+        default:
+            break;
+        }
+        const std::uint8_t byte = *data++;
+        switch (state) {
+        case State::START:
+            if (byte != 0xFF) {
+                stop(true);
+            } else {
+                state = State::START_CODE;
+            }
+            break;
+        case State::START_CODE:
+            if (byte != 0xD8) {
+                stop(true);
+            } else {
+                state = State::MARKER;
+            }
+            break;
+        case State::MARKER:
+            if (byte != 0xFF) {
+                stop(true);
+            } else {
+                state = State::MARKER_CODE;
+            }
+            break;
+        case State::MARKER_CODE:
+            if (byte != 0xFF) { // 0xFF: fill before the code
+                marker(byte);
+            }
+            break;
+        case State::LENGTH_HIGH:
+            length = std::uint32_t{byte} << 8;
+            state = State::LENGTH_LOW;
+            break;
+        case State::LENGTH_LOW:
+            length |= byte;
+            if (length < 2) {
+                stop(true);
+            } else {
+                left = length - 2;
+                state = left > 0 ? State::SKIP : (inScan ? State::ENTROPY : State::MARKER);
+            }
+            break;
+        case State::ENTROPY_FF:
+            if (byte == 0x00) {
+                ++count; // a stuffed data byte 0xFF
+                state = State::ENTROPY;
+            } else if (byte >= 0xD0 && byte <= 0xD7) {
+                state = State::ENTROPY; // a restart marker inside the scan
+            } else if (byte != 0xFF) {
+                marker(byte);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+} // namespace ProcessingEngine

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ProcessingEngine
+{
+/// Counts the entropy-coded bytes of a JPEG file (the compressed picture data
+/// after each start of scan) as the file is fed to it in pieces of any size,
+/// leaving out every marker segment: metadata, comments, tables. A file's
+/// entropy-coded data, unlike its length, tells how much picture it can
+/// hold: padding a file with comments adds nothing to it.
+///
+/// Counting stops at the end-of-image marker and at bytes where a marker
+/// must be (libjpeg warns about those, and the streamed road gives up on any
+/// warning). A plain value; not shared between threads.
+class JPEGEntropyCounter
+{
+public:
+    /// Whether the JPEG file open at `fd` has at least `wanted` bytes of
+    /// entropy-coded data. Reads with pread (the file position stays) only as
+    /// far as needed: a photograph's first scan comes long before its end.
+    static bool fileHasAtLeast(int fd, std::uint64_t wanted);
+
+    /// Counts `size` more bytes of the file; nothing once `ended`.
+    void feed(const std::uint8_t* data, std::size_t size);
+
+    /// Entropy-coded bytes so far; a stuffed 0xFF 0x00 pair counts as one.
+    std::uint64_t entropyBytes() const { return count; }
+    /// The end-of-image marker was seen, or the data stopped being a JPEG
+    /// file (`damaged`).
+    bool ended() const { return state == State::ENDED; }
+    bool damaged() const { return broken; }
+
+private:
+    enum class State
+    {
+        START,      // expecting the start-of-image marker's 0xFF
+        START_CODE, // expecting 0xD8
+        MARKER,     // expecting a marker's 0xFF
+        MARKER_CODE,
+        LENGTH_HIGH,
+        LENGTH_LOW,
+        SKIP,
+        ENTROPY,
+        ENTROPY_FF,
+        ENDED
+    };
+    void marker(std::uint8_t code);
+    void stop(bool damage);
+
+    State state = State::START;
+    std::uint64_t count = 0;
+    std::uint32_t length = 0;
+    std::uint32_t left = 0;
+    bool inScan = false; // the segment being skipped starts a scan
+    bool broken = false;
+};
+} // namespace ProcessingEngine

@@ -1,0 +1,91 @@
+#include "foundation/ChildProcess.h"
+
+#include "foundation/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace
+{
+using namespace ProcessingEngine;
+
+/// What the child wrote to a shared memory file given as its output.
+std::string outputOf(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    off_t at = 0;
+    while ((got = ::pread(fd, buffer, sizeof buffer, at)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+    return text;
+}
+
+TEST(ChildProcess, TheChildHasOnlyItsInputOutputAndErrorDescriptors)
+{
+    // A pipe opened without close-on-exec, as a library might: it must not
+    // reach the child.
+    int leaky[2];
+    ASSERT_EQ(::pipe(leaky), 0);
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int output = ::memfd_create("child-output", MFD_CLOEXEC);
+    ASSERT_GE(output, 0);
+    {
+        // ls lists /proc/self/fd through a descriptor of its own (the
+        // lowest free number, 3).
+        ChildProcess child("/bin/ls", {"-l", "/proc/self/fd/"}, input, output);
+        const ChildProcess::Ending ending = child.wait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        EXPECT_TRUE(ending.exited);
+        EXPECT_EQ(ending.exitCode, 0);
+    }
+    const std::string listing = outputOf(output);
+    EXPECT_NE(listing.find(" 0 -> /dev/null"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" 1 -> /memfd:child-output"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" 2 -> /dev/null"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("pipe:"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(" 4 -> "), std::string::npos) << listing;
+    for (int fd : {leaky[0], leaky[1], input, output}) {
+        ::close(fd);
+    }
+}
+
+TEST(ChildProcess, AChildPastItsDeadlineIsKilled)
+{
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ChildProcess child("/bin/sleep", {"20"}, input, output);
+    const auto start = std::chrono::steady_clock::now();
+    const ChildProcess::Ending ending = child.wait(start + std::chrono::milliseconds(200));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(ending.timedOut);
+    EXPECT_FALSE(ending.exited);
+    EXPECT_GE(seconds, 0.2);
+    EXPECT_LT(seconds, 5.0);
+    ::close(input);
+    ::close(output);
+}
+
+TEST(ChildProcess, ExitCodeComesBackAndAMissingProgramThrows)
+{
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    {
+        ChildProcess child("/bin/sh", {"-c", "exit 7"}, input, output);
+        const ChildProcess::Ending ending = child.wait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        EXPECT_TRUE(ending.exited);
+        EXPECT_EQ(ending.exitCode, 7);
+    }
+    EXPECT_THROW(ChildProcess("/nonexistent/lumaret-program", {}, input, output), Exception);
+    ::close(input);
+    ::close(output);
+}
+} // namespace
