@@ -27,6 +27,7 @@
 #include "GUI/undo/wx/EditToolBar.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "app/LumaretSplashWindow.h"
+#include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/LumaretStatusBar.h"
 #include "app/WxLumaretPrompt.h"
 #include "engine/colour/ColourAdjustController.h"
@@ -146,6 +147,13 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
 
 LumaretWindow::~LumaretWindow()
 {
+    // The wizard's pages use the panels, which go with this frame's children.
+    if (imageWizard)
+    {
+        imageWizard->drop();
+        delete imageWizard;
+        imageWizard = nullptr;
+    }
     dockManager.UnInit();
     if (displayPanel)
         displayPanel->getCanvas()->Unbind(wxEVT_PAINT, &LumaretWindow::onFirstCanvasPaint, this);
@@ -408,6 +416,19 @@ void LumaretWindow::publishImageRequested(std::shared_ptr<GUI::PublishImageOnlin
 {
     if (!handler || !project || !project->isImageOpen())
         return;
+    // The wizard floats above everything: out of the publishing windows' way,
+    // back however publishing ends.
+    struct WizardHiddenMeanwhile
+    {
+        LumaretWindow* window;
+        ~WizardHiddenMeanwhile()
+        {
+            if (window->imageWizard)
+                window->imageWizard->Show();
+        }
+    } wizardHidden{this};
+    if (imageWizard)
+        imageWizard->Hide();
     std::string name = project->getFileName();
     if (name.empty())
         name = "image.jpg";
@@ -689,6 +710,8 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
     const bool dialogWasShown = dialog && dialog->IsShown();
     if (dialogWasShown)
         dialog->Hide();
+    if (imageWizard)
+        imageWizard->Hide();
     try
     {
         finishEdits();
@@ -698,13 +721,30 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         const wxSize display = displayPanel->GetClientSize();
         const int longSide = std::max(display.x, display.y);
         project->setFirstLookSize(longSide > 0 ? static_cast<unsigned>(longSide) : kFirstLookBeforeLayout);
-        if (!project->open(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk))
+        bool opened = false;
+        try
+        {
+            opened = project->open(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk);
+        }
+        catch (...)
+        {
+            // The old image may be gone already; its wizard has nothing left to do.
+            dropImageWizard();
+            throw;
+        }
+        if (!opened)
         {
             updateMenuState();
             if (dialogWasShown)
                 dialog->Show();
+            if (imageWizard)
+            {
+                resumeImageWizard();
+                imageWizard->Show();
+            }
             return false;
         }
+        dropImageWizard();
         if (!previewController)
             setUpProcessing();
 
@@ -715,6 +755,7 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         imageToolBar->deactivateCropTool();
         imageToolBar->deactivateRotateTool();
         updateMenuState();
+        startImageWizard();
         return true;
     }
     catch (const ProcessingEngine::GLException& e)
@@ -722,6 +763,37 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         reportStartFailure(exceptionMessage(e));
         return false;
     }
+}
+
+void LumaretWindow::dropImageWizard()
+{
+    if (!imageWizard)
+        return;
+    imageWizard->drop();
+    imageWizard->Destroy();
+    imageWizard = nullptr;
+}
+
+void LumaretWindow::resumeImageWizard()
+{
+    if (imageWizard)
+        imageWizard->resumeUndo();
+}
+
+void LumaretWindow::startImageWizard()
+{
+    imageWizard = new LumaretImageWizard(this);
+    imageWizard->Bind(wxEVT_WIZARD_FINISHED, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
+    imageWizard->Bind(wxEVT_WIZARD_CANCEL, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
+    imageWizard->runWizard(project, colourAdjustPanel, colourMappingPanel, displayPanel);
+}
+
+void LumaretWindow::onWizardEnded(wxWizardEvent& event)
+{
+    if (imageWizard)
+        imageWizard->Destroy();
+    imageWizard = nullptr;
+    event.Skip();
 }
 
 void LumaretWindow::fitZoomTo(unsigned width, unsigned height)
@@ -912,6 +984,7 @@ void LumaretWindow::onClose(wxCloseEvent& event)
         finishEdits();
         if (!project->close(false))
         {
+            resumeImageWizard();
             event.Veto();
             return;
         }
@@ -944,6 +1017,7 @@ void LumaretWindow::onSave(wxCommandEvent&)
     finishEdits();
     if (project->save(false))
         savedInSession = true;
+    resumeImageWizard();
     updateMenuState();
 }
 
@@ -952,6 +1026,7 @@ void LumaretWindow::onSaveAs(wxCommandEvent&)
     finishEdits();
     if (project->save(true))
         savedInSession = true;
+    resumeImageWizard();
     updateMenuState();
 }
 
@@ -959,6 +1034,8 @@ void LumaretWindow::onCloseImage(wxCommandEvent&)
 {
     finishEdits();
     project->close(false);
+    // Whatever the answer: a kept image gets no wizard back.
+    dropImageWizard();
 }
 
 void LumaretWindow::onExit(wxCommandEvent&)

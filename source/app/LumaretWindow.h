@@ -15,6 +15,7 @@
 #include <vector>
 
 class LumaretAboutWindow;
+class LumaretImageWizard;
 class LumaretPrompt;
 class LumaretSplashWindow;
 class LumaretStatusBar;
@@ -31,6 +32,7 @@ class wxMenu;
 class wxMenuBar;
 class wxMenuItem;
 class wxPaintEvent;
+class wxWizardEvent;
 
 namespace ProcessingEngine
 {
@@ -140,6 +142,9 @@ public:
     wxAuiToolBar* getFileToolBar() const { return fileToolBar; }
     wxWindow* getEditToolBar() const;
     LumaretStatusBar* getLumaretStatusBar() const { return statusBar; }
+    /// The image wizard of the open image, from a successful open until it
+    /// ends, another image is opened or the image is closed; null otherwise.
+    LumaretImageWizard* getImageWizard() const { return imageWizard; }
     wxMenu* getViewMenu() const { return viewMenu; }
     wxMenu* getFileMenu() const { return fileMenu; }
     const std::shared_ptr<GUI::PublishImageOnline>& getShareOnline() const { return shareOnline; }
@@ -235,6 +240,12 @@ private:
     /// image goes.
     void finishEdits();
     void reportStartFailure(const std::string& message);
+    /// Lets the image wizard go at once: its undo sub-stack is closed now,
+    /// the window destroyed in idle time.
+    void dropImageWizard();
+    /// After `finishEdits` for an operation that keeps the wizard running.
+    void resumeImageWizard();
+    void startImageWizard();
 
     void buildHelpMenu(wxMenuBar* menuBar);
     void closeSplashWindow();
@@ -246,6 +257,7 @@ private:
     void onClose(wxCloseEvent& event);
     void onIdle(wxIdleEvent& event);
     void onPaneClose(wxAuiManagerEvent& event);
+    void onWizardEnded(wxWizardEvent& event);
     void onOpen(wxCommandEvent& event);
     void onSave(wxCommandEvent& event);
     void onSaveAs(wxCommandEvent& event);
@@ -287,6 +299,7 @@ private:
     wxMenuItem* redoMenuItem = nullptr;
     GUI::ImageToolBar* imageToolBar = nullptr;
     LumaretStatusBar* statusBar = nullptr;
+    LumaretImageWizard* imageWizard = nullptr;
     /// View item id -> the pane window it shows and hides.
     std::map<int, wxWindow*> paneWindows;
     /// The toolbars in the order of their places in their rows.

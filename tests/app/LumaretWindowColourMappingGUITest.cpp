@@ -5,6 +5,7 @@
 // and the close box leave no trace. Questions are answered by scripts.
 
 #include "app/LumaretWindow.h"
+#include "GUI/wizard/wx/LumaretImageWizard.h"
 
 // GLEW before any OpenGL header.
 #include "foundation/GLSupport.h"
@@ -148,7 +149,24 @@ protected:
         ASSERT_TRUE(GUITest::showAndWait(window));
         ASSERT_TRUE(GUITest::waitFor([this] { return window->getProject()->isImageOpen(); }, 10000));
         ASSERT_TRUE(GUITest::waitFor([this] { return centre() != wxColour(0, 0, 0); }, 10000));
+        dismissWizard();
         uncorrected = centre();
+    }
+
+    /// Presses Cancel on the image wizard that an open starts, as a person
+    /// who works on the picture directly does: no wizard group stays open.
+    void dismissWizard()
+    {
+        LumaretImageWizard* wizard = window->getImageWizard();
+        ASSERT_NE(wizard, nullptr);
+        wxWindow* cancel = wizard->FindWindow(wxID_CANCEL);
+        ASSERT_NE(cancel, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(cancel);
+        cancel->GetEventHandler()->ProcessEvent(click);
+        ASSERT_EQ(window->getImageWizard(), nullptr);
+        ASSERT_TRUE(GUITest::waitFor([wizard] { return wxTopLevelWindows.Find(wizard) == nullptr; }));
+        GUITest::pumpFor(100);
     }
     void TearDown() override
     {
@@ -416,6 +434,7 @@ TEST_F(ColourMappingWindowFixture, OpeningAnotherImageEndsTheEditAndEmptiesTheLi
     // The history holds an open visit; opening replaces the image and the history.
     const wxString other = writePhoto(20);
     ASSERT_TRUE(window->openImage(other.utf8_string(), true, false));
+    dismissWizard();
     wxRemoveFile(other);
     EXPECT_FALSE(editor->IsShown());
     EXPECT_EQ(nullptr, editor->getColourMapping());

@@ -21,6 +21,7 @@
 #include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
+#include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/LumaretPrompt.h"
 #include "support/GUITestHarness.h"
 
@@ -149,6 +150,24 @@ protected:
         ASSERT_TRUE(GUITest::showAndWait(window));
         ASSERT_TRUE(GUITest::waitFor([this] { return window->getProject()->isImageOpen(); }, 10000));
         ASSERT_TRUE(GUITest::waitFor([this] { return centrePixel() != wxColour(0, 0, 0); }, 10000));
+        dismissWizard();
+    }
+
+    /// Presses Cancel on the image wizard that an open starts, as a person
+    /// who works on the picture directly does, so it covers nothing.
+    void dismissWizard()
+    {
+        LumaretImageWizard* wizard = window->getImageWizard();
+        ASSERT_NE(wizard, nullptr);
+        wxWindow* cancel = wizard->FindWindow(wxID_CANCEL);
+        ASSERT_NE(cancel, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(cancel);
+        cancel->GetEventHandler()->ProcessEvent(click);
+        ASSERT_EQ(window->getImageWizard(), nullptr);
+        // Gone from the screen once the toolkit has destroyed it.
+        ASSERT_TRUE(GUITest::waitFor([wizard] { return wxTopLevelWindows.Find(wizard) == nullptr; }));
+        GUITest::pumpFor(100);
     }
 
     void TearDown() override
@@ -344,6 +363,7 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
                            static_cast<unsigned char>((x / 100 + y / 100) % 2 ? 140 : 70));
     ASSERT_TRUE(picture.SaveFile(large, wxBITMAP_TYPE_PNG));
     ASSERT_TRUE(window->openImage(large.utf8_string(), true, false));
+    dismissWizard();
     ASSERT_LT(window->getDisplayPanel()->getZoom(), 0.5);
     const std::shared_ptr<GUI::ImagePreviewController> controller = window->getProject()->getPreviewController();
     ASSERT_TRUE(controller);
@@ -588,6 +608,7 @@ TEST_F(MainWindowFixture, ShowsALargerPhotographAtFullSizeInTheMiddle)
     ASSERT_TRUE(makeLandscape().SaveFile(path, wxBITMAP_TYPE_PNG));
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
     ASSERT_TRUE(window->openImage(path.utf8_string(), true, false));
+    dismissWizard();
     window->getColourAdjustPanel()->setSaturation(true, 1.3f, true);
     GUITest::pumpFor(300);
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "GUI/wizard/WizardProblemChoice.h"
+
+#include <wx/wizard.h>
+
+#include <array>
+#include <memory>
+
+class LIWFinalPage;
+class wxCheckBox;
+class wxStaticBitmap;
+class wxStaticText;
+
+namespace GUI
+{
+class BasicColourAdjustPanel;
+class ColourMappingPanel;
+class ImageDisplayPanel;
+class ImageProject;
+class LuminanceWizardPage;
+class SaturationWizardPage;
+} // namespace GUI
+
+/// The image wizard's problem-choice page: the user ticks what is wrong
+/// with the photograph (too dark, bright or faded; dull or garish colours;
+/// not sure), each with example pictures, and the page chains the matching
+/// correction pages and the final page behind itself, afresh whenever the
+/// wizard asks for its next page. It creates those pages, children of the
+/// wizard, and hands them the wizard's context.
+///
+/// The colour-correction page is not part of this wizard yet: its tick is
+/// not offered and no chain contains it. GUI thread only.
+class LIWMenuPage : public wxWizardPage
+{
+public:
+    LIWMenuPage(wxWizard* parent, wxWizardPage* previous);
+
+    wxWizardPage* GetPrev() const override;
+    /// The first page of the chain the ticks call for, relinking every page
+    /// of it (previous and next) on the way.
+    wxWizardPage* GetNext() const override;
+
+    /// Hands the context to each correction page that exists, in the order
+    /// exposure, colour correction, saturation.
+    void setWizardContext(std::shared_ptr<GUI::ImageProject> project, GUI::BasicColourAdjustPanel* colourAdjustPanel,
+                          GUI::ColourMappingPanel* colourMappingPanel, GUI::ImageDisplayPanel* displayPanel);
+
+    /// The check box of a problem (`WizardProblemChoice::Problem`); null for
+    /// one not offered.
+    wxCheckBox* getCheckBox(int problem) const { return checkBoxes[static_cast<std::size_t>(problem)]; }
+    GUI::LuminanceWizardPage* getLuminancePage() const { return luminancePage; }
+    GUI::SaturationWizardPage* getSaturationPage() const { return saturationPage; }
+    LIWFinalPage* getFinalPage() const { return finalPage; }
+
+private:
+    void onCheckBox(int problem);
+    void onIntroSize(wxSizeEvent& event);
+
+    wxWizardPage* previous;
+    wxString introText;
+    wxStaticText* introCtrl = nullptr;
+    int introWidth = 0;
+    bool rewrapping = false;
+    std::array<wxCheckBox*, GUI::WizardProblemChoice::PROBLEM_COUNT> checkBoxes{};
+    std::array<wxStaticBitmap*, 9> pictures{};
+    GUI::WizardProblemChoice choice;
+
+    GUI::LuminanceWizardPage* luminancePage = nullptr;
+    wxWizardPageSimple* colourCorrectionPage = nullptr;
+    GUI::SaturationWizardPage* saturationPage = nullptr;
+    LIWFinalPage* finalPage = nullptr;
+};

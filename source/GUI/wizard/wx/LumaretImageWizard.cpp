@@ -1,0 +1,112 @@
+#include "GUI/wizard/wx/LumaretImageWizard.h"
+
+#include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/colourmapping/wx/ColourMappingPanel.h"
+#include "GUI/common/wx/WindowHelpers.h"
+#include "GUI/project/ImageProject.h"
+#include "GUI/undo/BaseUndoStack.h"
+#include "GUI/wizard/WizardUndoSession.h"
+#include "GUI/wizard/wx/LIWMenuPage.h"
+#include "GUI/wizard/wx/LIWWelcomePage.h"
+#include "GUI/wizard/wx/LuminanceWizardPage.h"
+#include "GUI/wizard/wx/WizardPageStyle.h"
+
+#include <wx/frame.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+
+LumaretImageWizard::LumaretImageWizard(wxWindow* parent)
+{
+    const wxBitmap picture = GUI::loadWizardPicture("images/LumaretWizard.png");
+    if (!Create(parent, wxID_ANY, _("Image Enhancement Wizard"), picture, wxDefaultPosition,
+                wxCAPTION | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW))
+        return;
+
+    // Ctrl+Z and Ctrl+Y pressed in the wizard travel up to the main window,
+    // which undoes inside the wizard's sub-stack.
+    GUI::copyRootWindowAcceleratorTable(this);
+    SetExtraStyle(GetExtraStyle() & ~wxWS_EX_BLOCK_EVENTS);
+
+    Bind(wxEVT_WIZARD_CANCEL, &LumaretImageWizard::onCancel, this, GetId());
+    Bind(wxEVT_WIZARD_FINISHED, &LumaretImageWizard::onFinished, this, GetId());
+
+    welcomePage = new LIWWelcomePage(this);
+    GetPageAreaSizer()->Add(welcomePage);
+    menuPage = new LIWMenuPage(this, welcomePage);
+    welcomePage->SetNext(menuPage);
+
+    Bind(wxEVT_CLOSE_WINDOW, &LumaretImageWizard::onClose, this);
+}
+
+LumaretImageWizard::~LumaretImageWizard() = default;
+
+void LumaretImageWizard::runWizard(std::shared_ptr<GUI::ImageProject> theProject,
+                                   GUI::BasicColourAdjustPanel* theColourAdjustPanel,
+                                   GUI::ColourMappingPanel* theColourMappingPanel, GUI::ImageDisplayPanel* displayPanel)
+{
+    if (!welcomePage || running)
+        return;
+    running = true;
+    project = theProject;
+    colourAdjustPanel = theColourAdjustPanel;
+    colourMappingPanel = theColourMappingPanel;
+    undoSession = std::make_unique<GUI::WizardUndoSession>(GUI::globalUndoStack, [this] { endPendingEdits(); });
+    undoSession->begin(_("Wizard Adjustments").utf8_string());
+    menuPage->setWizardContext(std::move(theProject), theColourAdjustPanel, theColourMappingPanel, displayPanel);
+    ShowPage(welcomePage, true);
+    Show();
+}
+
+void LumaretImageWizard::endPendingEdits()
+{
+    if (colourAdjustPanel)
+        colourAdjustPanel->commitPendingUndo();
+    // A colour-mapping editor visit keeps its entries, which land in the
+    // wizard's sub-stack.
+    if (colourMappingPanel)
+        colourMappingPanel->endEditorVisit();
+    if (auto open = project.lock())
+        open->commitPendingUndo();
+}
+
+void LumaretImageWizard::drop()
+{
+    // A grab going on must not reach the next image's display.
+    if (menuPage && menuPage->getLuminancePage())
+        menuPage->getLuminancePage()->closeGrabDialog();
+    if (undoSession)
+        undoSession->drop();
+}
+
+void LumaretImageWizard::resumeUndo()
+{
+    if (undoSession)
+        undoSession->resume();
+}
+
+void LumaretImageWizard::onCancel(wxWizardEvent& event)
+{
+    if (undoSession)
+        undoSession->cancel();
+    event.Skip();
+}
+
+void LumaretImageWizard::onFinished(wxWizardEvent& event)
+{
+    if (undoSession)
+        undoSession->finish();
+    event.Skip();
+}
+
+void LumaretImageWizard::onClose(wxCloseEvent& event)
+{
+    if (event.CanVeto())
+        event.Veto();
+    // Exactly what the Cancel button does: the current page hears the cancel
+    // event, then the wizard hides itself.
+    wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+    cancel.SetEventObject(this);
+    ProcessWindowEvent(cancel);
+    if (!event.CanVeto())
+        event.Skip();
+}

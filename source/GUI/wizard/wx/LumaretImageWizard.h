@@ -1,0 +1,77 @@
+#pragma once
+
+#include <wx/wizard.h>
+
+#include <memory>
+
+class LIWMenuPage;
+class LIWWelcomePage;
+class wxCloseEvent;
+
+namespace GUI
+{
+class BasicColourAdjustPanel;
+class ColourMappingPanel;
+class ImageDisplayPanel;
+class ImageProject;
+class WizardUndoSession;
+} // namespace GUI
+
+/// The image wizard that meets every photograph after it was opened: a
+/// welcome page, a page on which the user ticks what is wrong with the
+/// picture, the correction pages for the ticks and a final page. It is shown
+/// without being modal and floats above the main window, so the user can go
+/// on working there, and pick regions on the image, while it is open.
+///
+/// Every change made while it runs, on its pages or in the main window, is
+/// collected in one undo sub-stack "Wizard Adjustments" of `globalUndoStack`:
+/// Finish keeps it as one entry, Cancel (and the close box) takes it back.
+/// Handlers bound to the cancel and finished events after construction (the
+/// main window's) run before the pages' and the wizard's own, which comes
+/// last.
+///
+/// A top-level child of the main window, destroyed by it; the panels and the
+/// project handed to `runWizard` belong to the main window and outlive it.
+/// GUI thread only.
+class LumaretImageWizard : public wxWizard
+{
+public:
+    /// Builds the wizard and its pages, hidden. When the toolkit cannot make
+    /// the window, no page exists and `runWizard` does nothing.
+    explicit LumaretImageWizard(wxWindow* parent);
+    ~LumaretImageWizard() override;
+
+    /// Opens the undo sub-stack, hands the context to the correction pages
+    /// and shows the welcome page and the window. Does nothing without a
+    /// window, and when it ran before.
+    virtual void runWizard(std::shared_ptr<GUI::ImageProject> project, GUI::BasicColourAdjustPanel* colourAdjustPanel,
+                           GUI::ColourMappingPanel* colourMappingPanel, GUI::ImageDisplayPanel* displayPanel);
+
+    /// The main window lets the wizard go without Finish or Cancel (another
+    /// image opened, the image closed): its sub-stack is closed now, keeping
+    /// what it holds as one entry, before anything else can nest in it.
+    void drop();
+    /// After the main window closed every sub-stack for an operation that
+    /// leaves the wizard running (a save, an open or close the user
+    /// cancelled): the wizard collects in its sub-stack again.
+    void resumeUndo();
+
+    LIWWelcomePage* getWelcomePage() const { return welcomePage; }
+    LIWMenuPage* getMenuPage() const { return menuPage; }
+    const GUI::WizardUndoSession* getUndoSession() const { return undoSession.get(); }
+
+private:
+    void onCancel(wxWizardEvent& event);
+    void onFinished(wxWizardEvent& event);
+    void onClose(wxCloseEvent& event);
+    /// Records the edits still pending in the main window's editors.
+    void endPendingEdits();
+
+    LIWWelcomePage* welcomePage = nullptr;
+    LIWMenuPage* menuPage = nullptr;
+    std::unique_ptr<GUI::WizardUndoSession> undoSession;
+    std::weak_ptr<GUI::ImageProject> project;
+    GUI::BasicColourAdjustPanel* colourAdjustPanel = nullptr;
+    GUI::ColourMappingPanel* colourMappingPanel = nullptr;
+    bool running = false;
+};

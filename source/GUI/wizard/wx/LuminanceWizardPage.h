@@ -1,0 +1,151 @@
+#pragma once
+
+#include "engine/colour/ColourAdjustControllerListener.h"
+#include "engine/operators/SlowTaskListener.h"
+
+#include <wx/wizard.h>
+
+#include <memory>
+
+class CustomSpinCtrlDouble;
+class LWPGrabDialog;
+class wxBitmapButton;
+class wxButton;
+class wxScrollEvent;
+class wxSlider;
+class wxStaticText;
+class wxToggleButton;
+
+namespace ProcessingEngine
+{
+class BasicImageProbe;
+class ImageProbeSTask;
+} // namespace ProcessingEngine
+
+namespace GUI
+{
+class BasicColourAdjustPanel;
+class ColourMappingPanel;
+class ImageDisplayPanel;
+class ImageProject;
+
+/// The image wizard's exposure page ("Exposure (Levels) Adjust"): a black
+/// and a white level (input luminances, 0..1, that are to become black and
+/// white), set by slider, spin field or by grabbing a region of the image in
+/// the main window, and applied as the brightness, contrast and exposure of
+/// the main window's colour-adjust panel, so every change is an ordinary
+/// adjustment with its undo entry. It follows the colour-adjust controller
+/// to show levels changed elsewhere (the main window's sliders, undo).
+///
+/// A grab opens an `LWPGrabDialog` and measures the grabbed rectangle of
+/// the source image with one probe task of the program-wide slow-task
+/// scheduler, reused for every grab; the measured luminance becomes the
+/// level the region was grabbed for. A child of the wizard; the context's
+/// panels belong to the main window and outlive it. GUI thread only.
+class LuminanceWizardPage : public wxWizardPageSimple,
+                            public ProcessingEngine::SlowTaskListener,
+                            public ProcessingEngine::ColourAdjustControllerListener
+{
+public:
+    enum Mode
+    {
+        MODE_TOO_DARK = 1,
+        MODE_TOO_BRIGHT = 2,
+        MODE_FADED = 3
+    };
+
+    explicit LuminanceWizardPage(wxWizard* parent);
+    ~LuminanceWizardPage() override;
+
+    /// Leaves the previous panel's controller, keeps the four, and listens
+    /// to the new panel's controller when it has one.
+    void setWizardContext(std::shared_ptr<ImageProject> project, BasicColourAdjustPanel* colourAdjustPanel,
+                          ColourMappingPanel* colourMappingPanel, ImageDisplayPanel* displayPanel);
+
+    /// Measures the rectangle (source-image pixels) in idle time; a
+    /// measurement still running is abandoned. Nothing without an image.
+    virtual void regionGrabbed(double x, double y, double width, double height);
+
+    void setMode(int mode);
+    void setBlackLevel(double level, bool final);
+    void setWhiteLevel(double level, bool final);
+    /// Opens the grab window for the black (or white) level; nothing
+    /// without a display panel.
+    void startGrab(bool white);
+    /// Closes the grab window as if the user had closed it.
+    void closeGrabDialog();
+    /// The grab window is going: the page forgets it.
+    void forgetGrabDialog(LWPGrabDialog* dialog);
+
+    int getMode() const { return mode; }
+    double getBlackLevel() const { return blackLevel; }
+    double getWhiteLevel() const { return whiteLevel; }
+    LWPGrabDialog* getGrabDialog() const { return grabDialog; }
+    wxSlider* getSlider(bool white) const { return white ? whiteSlider : blackSlider; }
+    CustomSpinCtrlDouble* getSpinCtrl(bool white) const { return white ? whiteSpin : blackSpin; }
+    wxButton* getGrabButton(bool white) const { return white ? whiteGrab : blackGrab; }
+    wxButton* getResetButton() const { return resetButton; }
+    wxToggleButton* getModeButton(int theMode) const { return modeButtons[theMode - 1]; }
+    const std::shared_ptr<ProcessingEngine::ImageProbeSTask>& getProbeTask() const { return probeTask; }
+
+    // SlowTaskListener
+    void slowTaskFinished(ProcessingEngine::SlowTask* task) override;
+    // ColourAdjustControllerListener
+    void brightnessChanged(ProcessingEngine::ColourAdjustController* controller, float value) override;
+    void contrastChanged(ProcessingEngine::ColourAdjustController* controller, float value) override;
+    void exposureChanged(ProcessingEngine::ColourAdjustController* controller, float value) override;
+
+private:
+    void applyLevels(bool final);
+    void updateLevelsFromAdjustments();
+    void showLevel(bool white, double level);
+    void onSlider(bool white, wxScrollEvent& event);
+    void onTextSize(wxSizeEvent& event);
+    void onPageChanged(wxWizardEvent& event);
+    void onWizardEnded(wxWizardEvent& event);
+
+    wxWizard* wizard;
+    int mode = 0;
+    double blackLevel = 0.0;
+    double whiteLevel = 1.0;
+    float brightness = 0.0f;
+    float contrast = 1.0f;
+    float exposure = 1.0f;
+
+    std::shared_ptr<ImageProject> project;
+    BasicColourAdjustPanel* colourAdjustPanel = nullptr;
+    /// Kept for the wizard's context; this page does not use it.
+    ColourMappingPanel* colourMappingPanel = nullptr;
+    ImageDisplayPanel* displayPanel = nullptr;
+
+    std::shared_ptr<ProcessingEngine::ImageProbeSTask> probeTask;
+    std::shared_ptr<ProcessingEngine::BasicImageProbe> probe;
+    LWPGrabDialog* grabDialog = nullptr;
+    /// The level of the Grab pressed last, and of the running measurement.
+    bool grabForWhite = false;
+    bool measureForWhite = false;
+
+    wxString titleText;
+    wxString promptText;
+    wxString modeTexts[3];
+    const wxString* currentInstruction = nullptr;
+    int wrapWidth = 0;
+    bool rewrapping = false;
+
+    wxStaticText* title = nullptr;
+    wxBitmapButton* helpButton = nullptr;
+    wxStaticText* prompt = nullptr;
+    wxStaticText* instruction = nullptr;
+    wxToggleButton* modeButtons[3] = {};
+    wxStaticText* blackLabel = nullptr;
+    wxStaticText* whiteLabel = nullptr;
+    wxSlider* blackSlider = nullptr;
+    wxSlider* whiteSlider = nullptr;
+    CustomSpinCtrlDouble* blackSpin = nullptr;
+    CustomSpinCtrlDouble* whiteSpin = nullptr;
+    wxButton* blackGrab = nullptr;
+    wxButton* whiteGrab = nullptr;
+    wxButton* resetButton = nullptr;
+};
+
+} // namespace GUI
