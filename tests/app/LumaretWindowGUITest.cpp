@@ -7,6 +7,7 @@
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
+#include "GUI/common/wx/WebHelpers.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/display/wx/IDPRendererSuperControlPanel.h"
 #include "GUI/display/wx/IDPWindowRenderer.h"
@@ -408,6 +409,27 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
     ASSERT_EQ(released.GetSize(), whole.GetSize());
     EXPECT_EQ(0, std::memcmp(released.GetData(), whole.GetData(), std::size_t(whole.GetWidth()) * whole.GetHeight() * 3));
     wxRemoveFile(large);
+}
+
+TEST_F(MainWindowFixture, TheFileToolbarsHelpToolOpensTheUserManual)
+{
+    std::vector<std::string> launched;
+    const GUI::BrowserOpener previous = GUI::setBrowserOpener([&](const wxString& url) {
+        launched.push_back(url.utf8_string());
+        return true;
+    });
+    wxAuiToolBar* tools = window->getFileToolBar();
+    ASSERT_NE(tools->FindTool(wxID_HELP_CONTENTS), nullptr);
+    EXPECT_EQ(tools->GetToolShortHelp(wxID_HELP_CONTENTS), "Show the user manual.");
+    EXPECT_TRUE(tools->GetToolEnabled(wxID_HELP_CONTENTS));
+
+    // The tool's command, as a click on it sends it.
+    wxCommandEvent click(wxEVT_TOOL, wxID_HELP_CONTENTS);
+    click.SetEventObject(tools);
+    tools->ProcessWindowEvent(click);
+    GUI::setBrowserOpener(previous);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_NE(launched[0].find("index.html"), std::string::npos) << launched[0];
 }
 
 TEST_F(MainWindowFixture, TheEditToolbarUndoesExactlyOneEntry)
