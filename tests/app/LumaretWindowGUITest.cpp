@@ -392,19 +392,34 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
     }
     input.MouseUp();
     ASSERT_TRUE(GUITest::waitFor([&] { return globalUndoStack.getUndoCount() == 1u; }, 5000));
+    // The pointer leaves the slider: its tooltip would show over the
+    // display's edge in one screenshot and not in the other.
+    input.MouseMove(wxPoint(0, 0));
     ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isEditPreviewPending(); }, 5000));
-    // The repaint the release asked for, drawn now rather than whenever a
-    // loaded machine gets to it.
-    window->getDisplayPanel()->getCanvas()->Update();
-    GUITest::pumpFor(150);
-    const wxImage released = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+    // The display is read once it has settled (two reads 200 ms apart agree):
+    // the repaints a release or a whole run ask for come late on a loaded
+    // machine, and both pictures must be taken at the same point.
+    const auto settledScreenshot = [&] {
+        wxImage last;
+        EXPECT_TRUE(GUITest::waitFor(
+            [&] {
+                window->getDisplayPanel()->getCanvas()->Update();
+                const wxImage first = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+                GUITest::pumpFor(200);
+                last = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+                return first.IsOk() && last.IsOk() && first.GetSize() == last.GetSize()
+                       && std::memcmp(first.GetData(), last.GetData(),
+                                      std::size_t(first.GetWidth()) * first.GetHeight() * 3) == 0;
+            },
+            10000));
+        return last;
+    };
+    const wxImage released = settledScreenshot();
 
     // What the display showed before drags were previewed: a whole run at the
     // same value, then a repaint.
     controller->recalculateEventOccurred();
-    window->getDisplayPanel()->getCanvas()->Update();
-    GUITest::pumpFor(150);
-    const wxImage whole = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+    const wxImage whole = settledScreenshot();
     ASSERT_TRUE(released.IsOk() && whole.IsOk());
     ASSERT_EQ(released.GetSize(), whole.GetSize());
     EXPECT_EQ(0, std::memcmp(released.GetData(), whole.GetData(), std::size_t(whole.GetWidth()) * whole.GetHeight() * 3));
