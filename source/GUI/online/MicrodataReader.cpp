@@ -319,10 +319,10 @@ void readOffer(MicrodataNode offers, MicrodataDoc document, const std::shared_pt
   lists.add(offer);
   float lowest = kUNAOPriceNotGiven;
   bool priced = false;
-  for (MicrodataNode spec = findUnitPriceSpecification(nullptr, offers); spec;
-       spec = findUnitPriceSpecification(spec, offers))
+  for (MicrodataNode unitPrice = findUnitPriceSpecification(nullptr, offers); unitPrice;
+       unitPrice = findUnitPriceSpecification(unitPrice, offers))
   {
-    const UNAOPriceSpecification record = readPriceSpecification(spec, document);
+    const UNAOPriceSpecification record = readPriceSpecification(unitPrice, document);
     if (!isPriceSpecificationCurrent(record, now))
       continue;
     if (record.suggestedRetailPrice)

@@ -8,7 +8,7 @@
 namespace GUI
 {
 
-/// One unit price specification of an offer as the page gives it: texts,
+/// One unit price of an offer (a UnitPriceSpecification item) as the page gives it: texts,
 /// price (not given: `kUNAOPriceNotGiven`), currency, period of validity
 /// with marks whether each end was given, and whether it is the suggested
 /// retail price ("SRP").
