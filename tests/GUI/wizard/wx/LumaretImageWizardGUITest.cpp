@@ -28,6 +28,7 @@
 #include "GUI/wizard/wx/CCWSubPageContainer.h"
 #include "GUI/wizard/wx/CCWTargetRegionInfoWindow.h"
 #include "GUI/wizard/wx/ColourCorrectionWizardPage.h"
+#include "GUI/colourmapping/ColourMapping.h"
 #include "GUI/colourmapping/ColourMappingListModelNode.h"
 #include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
@@ -862,4 +863,34 @@ TEST_F(WizardFixture, TheInfoWindowCountsDownByTimerEventsAndCloses)
     close.SetEventObject(kept->getCloseButton());
     kept->getCloseButton()->GetEventHandler()->ProcessEvent(close);
     ASSERT_TRUE(GUITest::waitFor([&] { return !keptAlive; }));
+}
+
+TEST_F(WizardFixture, ARectangleDrawnOnThePictureLeadsToTheTargetStepAndLeavingKeepsOneVisitEntry)
+{
+    press(wxID_FORWARD);
+    tick(WizardProblemChoice::PROBLEM_TINT, true);
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
+    GUITest::pumpFor(400);  // the slide to the corner
+    moveWizardAside();
+    GUI::CCWSubPageContainer* container = colourPage()->getContainer();
+    ASSERT_TRUE(container->getPage1()->IsShown());
+
+    // The reference area, drawn on the light half as a person would.
+    drag(screenPoint(100, 90), screenPoint(140, 30));
+    ASSERT_TRUE(GUITest::waitFor([&] { return container->getPage2()->IsShown(); }, 10000));
+    EXPECT_FALSE(container->getPage1()->IsShown());
+    EXPECT_NE(container->getColourMapping()->getSourceImage(), nullptr);
+
+    // Next: the visit, with the adding and the drawing, is one entry.
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), menu()->getFinalPage());
+    EXPECT_FALSE(globalUndoStack.canUndo());
+    ASSERT_EQ(runStack().getUndoCount(), 1u);
+    EXPECT_EQ(runStack().getUndoDescription(), "Colour Adjust Wizard");
+
+    // Removing the region elsewhere brings the first step back.
+    container->getColourMapping()->clearSourceRegion();
+    EXPECT_TRUE(container->getPage1()->IsShown());
+    EXPECT_FALSE(container->getPage2()->IsShown());
 }
