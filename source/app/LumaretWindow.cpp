@@ -381,23 +381,26 @@ void LumaretWindow::buildFileToolBar()
         {wxID_SAVEAS, "icons/22x22/filesaveas.png", "Save the image to a different filename."},
         {wxID_CLOSE, "icons/22x22/fileclose.png", "Close the current image."},
     };
-    for (const auto& tool : tools)
-    {
+    const auto addTool = [this](int id, const char* file, const char* tooltip) {
         wxBitmap bitmap;
-        const wxString path = GUI::getDataFilePath(tool.file);
+        const wxString path = GUI::getDataFilePath(file);
         if (!bitmap.LoadFile(path, wxBITMAP_TYPE_PNG))
         {
             wxLogWarning("Could not load the tool picture %s", path);
             bitmap = wxBitmap(22, 22);
         }
-        fileToolBar->AddTool(tool.id, wxEmptyString, bitmap, tr(tool.tooltip));
-    }
+        fileToolBar->AddTool(id, wxEmptyString, bitmap, tr(tooltip));
+    };
+    for (const auto& tool : tools)
+        addTool(tool.id, tool.file, tool.tooltip);
     // The publishing tools go between these two separators.
     fileToolBar->AddSeparator();
     for (auto [item, tool] : {std::make_pair(shareMenuItem, &shareTool), std::make_pair(publishMenuItem, &publishTool)})
         if (item)
             *tool = static_cast<GUI::PublishImageOnlineMenu*>(item->GetSubMenu())->addToolBarTool(fileToolBar);
     fileToolBar->AddSeparator();
+    // The tool travels as the Help menu's User Manual command.
+    addTool(wxID_HELP_CONTENTS, "icons/22x22/help.png", "Show the user manual.");
     fileToolBar->Realize();
 }
 

@@ -7,6 +7,7 @@
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
+#include "GUI/common/wx/WebHelpers.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/display/wx/IDPRendererSuperControlPanel.h"
 #include "GUI/display/wx/IDPWindowRenderer.h"
@@ -391,23 +392,59 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
     }
     input.MouseUp();
     ASSERT_TRUE(GUITest::waitFor([&] { return globalUndoStack.getUndoCount() == 1u; }, 5000));
+    // The pointer leaves the slider: its tooltip would show over the
+    // display's edge in one screenshot and not in the other.
+    input.MouseMove(wxPoint(0, 0));
     ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isEditPreviewPending(); }, 5000));
-    // The repaint the release asked for, drawn now rather than whenever a
-    // loaded machine gets to it.
-    window->getDisplayPanel()->getCanvas()->Update();
-    GUITest::pumpFor(150);
-    const wxImage released = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+    // The display is read once it has settled (two reads 200 ms apart agree):
+    // the repaints a release or a whole run ask for come late on a loaded
+    // machine, and both pictures must be taken at the same point.
+    const auto settledScreenshot = [&] {
+        wxImage last;
+        EXPECT_TRUE(GUITest::waitFor(
+            [&] {
+                window->getDisplayPanel()->getCanvas()->Update();
+                const wxImage first = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+                GUITest::pumpFor(200);
+                last = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+                return first.IsOk() && last.IsOk() && first.GetSize() == last.GetSize()
+                       && std::memcmp(first.GetData(), last.GetData(),
+                                      std::size_t(first.GetWidth()) * first.GetHeight() * 3) == 0;
+            },
+            10000));
+        return last;
+    };
+    const wxImage released = settledScreenshot();
 
     // What the display showed before drags were previewed: a whole run at the
     // same value, then a repaint.
     controller->recalculateEventOccurred();
-    window->getDisplayPanel()->getCanvas()->Update();
-    GUITest::pumpFor(150);
-    const wxImage whole = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+    const wxImage whole = settledScreenshot();
     ASSERT_TRUE(released.IsOk() && whole.IsOk());
     ASSERT_EQ(released.GetSize(), whole.GetSize());
     EXPECT_EQ(0, std::memcmp(released.GetData(), whole.GetData(), std::size_t(whole.GetWidth()) * whole.GetHeight() * 3));
     wxRemoveFile(large);
+}
+
+TEST_F(MainWindowFixture, TheFileToolbarsHelpToolOpensTheUserManual)
+{
+    std::vector<std::string> launched;
+    const GUI::BrowserOpener previous = GUI::setBrowserOpener([&](const wxString& url) {
+        launched.push_back(url.utf8_string());
+        return true;
+    });
+    wxAuiToolBar* tools = window->getFileToolBar();
+    ASSERT_NE(tools->FindTool(wxID_HELP_CONTENTS), nullptr);
+    EXPECT_EQ(tools->GetToolShortHelp(wxID_HELP_CONTENTS), "Show the user manual.");
+    EXPECT_TRUE(tools->GetToolEnabled(wxID_HELP_CONTENTS));
+
+    // The tool's command, as a click on it sends it.
+    wxCommandEvent click(wxEVT_TOOL, wxID_HELP_CONTENTS);
+    click.SetEventObject(tools);
+    tools->ProcessWindowEvent(click);
+    GUI::setBrowserOpener(previous);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_NE(launched[0].find("index.html"), std::string::npos) << launched[0];
 }
 
 TEST_F(MainWindowFixture, TheEditToolbarUndoesExactlyOneEntry)
