@@ -1,5 +1,6 @@
 #include "GUI/wizard/wx/LIWMenuPage.h"
 
+#include "GUI/wizard/wx/ColourCorrectionWizardPage.h"
 #include "GUI/wizard/wx/LIWFinalPage.h"
 #include "GUI/wizard/wx/LuminanceWizardPage.h"
 #include "GUI/wizard/wx/SaturationWizardPage.h"
@@ -76,10 +77,7 @@ std::vector<Row> menuRows()
 LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous) : wxWizardPage(parent), previous(previous)
 {
     luminancePage = new GUI::LuminanceWizardPage(parent);
-    // The colour-correction page needs the colour-mapping editor, which this
-    // build does not have yet: the wizard leaves colour casts out, and its
-    // tick is not offered.
-    colourCorrectionPage = nullptr;
+    colourCorrectionPage = new GUI::ColourCorrectionWizardPage(parent);
     saturationPage = new GUI::SaturationWizardPage(parent);
     finalPage = new LIWFinalPage(parent);
 
@@ -162,6 +160,8 @@ void LIWMenuPage::setWizardContext(std::shared_ptr<GUI::ImageProject> project,
 {
     if (luminancePage)
         luminancePage->setWizardContext(project, colourAdjustPanel, colourMappingPanel, displayPanel);
+    if (colourCorrectionPage)
+        colourCorrectionPage->setWizardContext(project, colourAdjustPanel, colourMappingPanel, displayPanel);
     if (saturationPage)
         saturationPage->setWizardContext(project, colourAdjustPanel, colourMappingPanel, displayPanel);
 }

@@ -15,6 +15,7 @@ class wxStaticText;
 namespace GUI
 {
 class BasicColourAdjustPanel;
+class ColourCorrectionWizardPage;
 class ColourMappingPanel;
 class ImageDisplayPanel;
 class ImageProject;
@@ -50,6 +51,7 @@ public:
     /// one not offered.
     wxCheckBox* getCheckBox(int problem) const { return checkBoxes[static_cast<std::size_t>(problem)]; }
     GUI::LuminanceWizardPage* getLuminancePage() const { return luminancePage; }
+    GUI::ColourCorrectionWizardPage* getColourCorrectionPage() const { return colourCorrectionPage; }
     GUI::SaturationWizardPage* getSaturationPage() const { return saturationPage; }
     LIWFinalPage* getFinalPage() const { return finalPage; }
 
@@ -67,7 +69,7 @@ private:
     GUI::WizardProblemChoice choice;
 
     GUI::LuminanceWizardPage* luminancePage = nullptr;
-    wxWizardPageSimple* colourCorrectionPage = nullptr;
+    GUI::ColourCorrectionWizardPage* colourCorrectionPage = nullptr;
     GUI::SaturationWizardPage* saturationPage = nullptr;
     LIWFinalPage* finalPage = nullptr;
 };

@@ -23,6 +23,15 @@
 #include "GUI/wizard/wx/LIWWelcomePage.h"
 #include "GUI/wizard/wx/LWPGrabDialog.h"
 #include "GUI/wizard/wx/LuminanceWizardPage.h"
+#include "GUI/wizard/wx/CCWPage1.h"
+#include "GUI/wizard/wx/CCWPage2.h"
+#include "GUI/wizard/wx/CCWSubPageContainer.h"
+#include "GUI/wizard/wx/CCWTargetRegionInfoWindow.h"
+#include "GUI/wizard/wx/ColourCorrectionWizardPage.h"
+#include "GUI/colourmapping/ColourMapping.h"
+#include "GUI/colourmapping/ColourMappingListModelNode.h"
+#include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
+#include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/wizard/wx/SaturationWizardPage.h"
 #include "app/LumaretPrompt.h"
 #include "app/LumaretWindow.h"
@@ -37,6 +46,7 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
+#include <wx/weakref.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -146,6 +156,7 @@ protected:
     LumaretImageWizard* wizard() const { return window->getImageWizard(); }
     LIWMenuPage* menu() const { return wizard()->getMenuPage(); }
     GUI::LuminanceWizardPage* exposurePage() const { return menu()->getLuminancePage(); }
+    GUI::ColourCorrectionWizardPage* colourPage() const { return menu()->getColourCorrectionPage(); }
     GUI::SaturationWizardPage* saturationPage() const { return menu()->getSaturationPage(); }
     GUI::BasicColourAdjustPanel* panel() const { return window->getColourAdjustPanel(); }
     float adjustment(GUI::BasicColourAdjustRow row) const { return panel()->getModel().getValue(row); }
@@ -255,8 +266,8 @@ TEST_F(WizardFixture, ShowsItsPicturesAndItsHelpButtonsOpenTheirPages)
         opened.push_back(url);
         return true;
     });
-    // The help buttons of the exposure, saturation and final pages, in the
-    // order the chain shows them.
+    // The help buttons of the exposure, colour, saturation and final pages,
+    // in the order the chain shows them.
     press(wxID_FORWARD);
     int pictures = 0;
     for (wxWindow* child : menu()->GetChildren())
@@ -265,9 +276,9 @@ TEST_F(WizardFixture, ShowsItsPicturesAndItsHelpButtonsOpenTheirPages)
             EXPECT_EQ(picture->GetBitmap().GetSize(), wxSize(64, 48));
             ++pictures;
         }
-    EXPECT_EQ(pictures, 6);  // the tinted row's three are not offered
+    EXPECT_EQ(pictures, 9);
     EXPECT_TRUE(wizard()->GetBitmap().IsOk());
-    for (int page = 0; page < 3; ++page)
+    for (int page = 0; page < 4; ++page)
     {
         press(wxID_FORWARD);
         wxWizardPage* current = wizard()->GetCurrentPage();
@@ -282,10 +293,10 @@ TEST_F(WizardFixture, ShowsItsPicturesAndItsHelpButtonsOpenTheirPages)
         GUITest::saveScreenshot(GUITest::screenshot(wizard()), wxString::Format("lumaret-wizard-page-%d", page));
     }
     GUI::setBrowserOpener(nullptr);
-    ASSERT_EQ(opened.size(), 3u);
-    const char* const pages[] = {"documentation/LuminanceWizard.html", "documentation/SaturationWizard.html",
-                                 "documentation/WizardExtraHelp.html"};
-    for (std::size_t i = 0; i < 3; ++i)
+    ASSERT_EQ(opened.size(), 4u);
+    const char* const pages[] = {"documentation/LuminanceWizard.html", "documentation/ColourCorrectionWizard.html",
+                                 "documentation/SaturationWizard.html", "documentation/WizardExtraHelp.html"};
+    for (std::size_t i = 0; i < 4; ++i)
     {
         SCOPED_TRACE(pages[i]);
         EXPECT_TRUE(opened[i].EndsWith(pages[i]));
@@ -295,10 +306,8 @@ TEST_F(WizardFixture, ShowsItsPicturesAndItsHelpButtonsOpenTheirPages)
 
 TEST_F(WizardFixture, ChainsThePagesTheTicksCallFor)
 {
-    // Colour casts are not offered while the wizard has no page for them.
     press(wxID_FORWARD);
     ASSERT_EQ(wizard()->GetCurrentPage(), menu());
-    EXPECT_EQ(menu()->getCheckBox(WizardProblemChoice::PROBLEM_TINT), nullptr);
 
     struct Row
     {
@@ -307,22 +316,25 @@ TEST_F(WizardFixture, ChainsThePagesTheTicksCallFor)
         std::vector<wxWizardPage*> pages;
     };
     wxWizardPage* exposure = exposurePage();
+    wxWizardPage* colour = colourPage();
     wxWizardPage* saturation = saturationPage();
     wxWizardPage* final = menu()->getFinalPage();
     const Row rows[] = {
-        {"nothing ticked", {}, {exposure, saturation, final}},
+        {"nothing ticked", {}, {exposure, colour, saturation, final}},
         {"dull only", {WizardProblemChoice::PROBLEM_DULL}, {saturation, final}},
         {"not sure after two",
          {WizardProblemChoice::PROBLEM_EXPOSURE, WizardProblemChoice::PROBLEM_DULL,
           WizardProblemChoice::PROBLEM_NOT_SURE},
-         {exposure, saturation, final}},
+         {exposure, colour, saturation, final}},
         {"exposure only", {WizardProblemChoice::PROBLEM_EXPOSURE}, {exposure, final}},
+        {"tinted and dull", {WizardProblemChoice::PROBLEM_TINT, WizardProblemChoice::PROBLEM_DULL},
+         {colour, saturation, final}},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        for (int problem : {WizardProblemChoice::PROBLEM_EXPOSURE, WizardProblemChoice::PROBLEM_DULL,
-                            WizardProblemChoice::PROBLEM_NOT_SURE})
+        for (int problem : {WizardProblemChoice::PROBLEM_EXPOSURE, WizardProblemChoice::PROBLEM_TINT,
+                            WizardProblemChoice::PROBLEM_DULL, WizardProblemChoice::PROBLEM_NOT_SURE})
             tick(problem, false);
         for (int problem : row.ticks)
             tick(problem, true);
@@ -419,6 +431,8 @@ TEST_F(WizardFixture, FinishKeepsOneWizardAdjustmentsEntryThatUndoesAll)
     press(wxID_FORWARD);
     press(wxID_FORWARD);
     type(exposurePage()->getSpinCtrl(false), 0.1);
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
     press(wxID_FORWARD);
     ASSERT_EQ(wizard()->GetCurrentPage(), saturationPage());
     type(saturationPage()->getSpinCtrl(GUI::SaturationWizardPage::VALUE_SATURATION), 1.5);
@@ -757,3 +771,126 @@ TEST_F(WizardFixture, AnotherOpenOrACloseLeavesNoSubStackOpen)
 }
 
 } // namespace
+
+TEST_F(WizardFixture, TheColourPageAddsOneSelectedMappingAndCancelWithoutEditsRemovesIt)
+{
+    GUI::ColourMappingPanel* mappings = window->getColourMappingPanel();
+    const int before = mappings->getList()->getRowCount();
+    press(wxID_FORWARD);
+    tick(WizardProblemChoice::PROBLEM_TINT, true);
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
+
+    GUI::CCWSubPageContainer* container = colourPage()->getContainer();
+    ASSERT_EQ(mappings->getList()->getRowCount(), before + 1);
+    EXPECT_EQ(mappings->getSelectedRow(), before);
+    ASSERT_NE(container->getColourMapping(), nullptr);
+    EXPECT_EQ(mappings->getList()->getColourMapping(before)->mapping, container->getColourMapping());
+    // No reference area yet: the first step asks for one.
+    EXPECT_TRUE(container->getPage1()->IsShown());
+    EXPECT_FALSE(container->getPage2()->IsShown());
+
+    // Back and forth: the visit became one entry of the run, and the page
+    // keeps its mapping rather than adding a second one.
+    press(wxID_BACKWARD);
+    ASSERT_EQ(runStack().getUndoCount(), 1u);
+    EXPECT_EQ(runStack().getUndoDescription(), "Colour Adjust Wizard");
+    const auto mapping = container->getColourMapping();
+    press(wxID_FORWARD);
+    EXPECT_EQ(mappings->getList()->getRowCount(), before + 1);
+    EXPECT_EQ(container->getColourMapping(), mapping);
+
+    press(wxID_CANCEL);
+    EXPECT_EQ(window->getImageWizard(), nullptr);
+    EXPECT_EQ(mappings->getList()->getRowCount(), before);
+    EXPECT_FALSE(globalUndoStack.popSubStack());
+}
+
+TEST_F(WizardFixture, CancelOnTheColourPageWithoutEditsLeavesNothingToRedo)
+{
+    GUI::ColourMappingPanel* mappings = window->getColourMappingPanel();
+    const int before = mappings->getList()->getRowCount();
+    press(wxID_FORWARD);
+    tick(WizardProblemChoice::PROBLEM_TINT, true);
+    press(wxID_FORWARD);
+    ASSERT_EQ(mappings->getList()->getRowCount(), before + 1);
+
+    press(wxID_CANCEL);
+    // The page took its own mapping back, so the run held nothing to undo.
+    EXPECT_EQ(mappings->getList()->getRowCount(), before);
+    EXPECT_FALSE(globalUndoStack.popSubStack());
+    EXPECT_FALSE(globalUndoStack.canUndo());
+    EXPECT_FALSE(globalUndoStack.canRedo());
+}
+
+TEST_F(WizardFixture, TheInfoWindowCountsDownByTimerEventsAndCloses)
+{
+    press(wxID_FORWARD);
+    tick(WizardProblemChoice::PROBLEM_TINT, true);
+    press(wxID_FORWARD);
+    CCWPage2* page2 = colourPage()->getContainer()->getPage2();
+
+    auto* info = new CCWTargetRegionInfoWindow(page2);
+    wxWeakRef<wxWindow> alive(info);
+    info->Show();
+    ASSERT_TRUE(info->getTimer().IsRunning());
+    EXPECT_EQ(info->getTimer().GetInterval(), 1000);
+    EXPECT_EQ(info->getCountdownCtrl()->GetLabel(), "This window will close in 10 seconds. ");
+    for (int left = 9; left >= 1; --left)
+    {
+        info->getTimer().Notify();
+        EXPECT_EQ(info->getCountdownCtrl()->GetLabel(),
+                  wxString::Format("This window will close in %d seconds.", left));
+    }
+    EXPECT_TRUE(info->IsShown());
+    info->getTimer().Notify();
+    EXPECT_FALSE(info->IsShown());
+    ASSERT_TRUE(GUITest::waitFor([&] { return !alive; }));
+
+    // Stopped, the window stays until it is closed.
+    auto* kept = new CCWTargetRegionInfoWindow(page2);
+    wxWeakRef<wxWindow> keptAlive(kept);
+    kept->Show();
+    wxCommandEvent stop(wxEVT_BUTTON, kept->getStopButton()->GetId());
+    stop.SetEventObject(kept->getStopButton());
+    kept->getStopButton()->GetEventHandler()->ProcessEvent(stop);
+    EXPECT_FALSE(kept->getTimer().IsRunning());
+    EXPECT_FALSE(kept->getCountdownCtrl()->IsShown());
+    EXPECT_FALSE(kept->getStopButton()->IsShown());
+    GUITest::pumpFor(100);
+    EXPECT_TRUE(keptAlive && kept->IsShown());
+    wxCommandEvent close(wxEVT_BUTTON, kept->getCloseButton()->GetId());
+    close.SetEventObject(kept->getCloseButton());
+    kept->getCloseButton()->GetEventHandler()->ProcessEvent(close);
+    ASSERT_TRUE(GUITest::waitFor([&] { return !keptAlive; }));
+}
+
+TEST_F(WizardFixture, ARectangleDrawnOnThePictureLeadsToTheTargetStepAndLeavingKeepsOneVisitEntry)
+{
+    press(wxID_FORWARD);
+    tick(WizardProblemChoice::PROBLEM_TINT, true);
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
+    GUITest::pumpFor(400);  // the slide to the corner
+    moveWizardAside();
+    GUI::CCWSubPageContainer* container = colourPage()->getContainer();
+    ASSERT_TRUE(container->getPage1()->IsShown());
+
+    // The reference area, drawn on the light half as a person would.
+    drag(screenPoint(100, 90), screenPoint(140, 30));
+    ASSERT_TRUE(GUITest::waitFor([&] { return container->getPage2()->IsShown(); }, 10000));
+    EXPECT_FALSE(container->getPage1()->IsShown());
+    EXPECT_NE(container->getColourMapping()->getSourceImage(), nullptr);
+
+    // Next: the visit, with the adding and the drawing, is one entry.
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), menu()->getFinalPage());
+    EXPECT_FALSE(globalUndoStack.canUndo());
+    ASSERT_EQ(runStack().getUndoCount(), 1u);
+    EXPECT_EQ(runStack().getUndoDescription(), "Colour Adjust Wizard");
+
+    // Removing the region elsewhere brings the first step back.
+    container->getColourMapping()->clearSourceRegion();
+    EXPECT_TRUE(container->getPage1()->IsShown());
+    EXPECT_FALSE(container->getPage2()->IsShown());
+}

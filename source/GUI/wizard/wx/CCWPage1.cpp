@@ -1,0 +1,48 @@
+#include "GUI/wizard/wx/CCWPage1.h"
+
+#include "GUI/wizard/wx/WizardPageStyle.h"
+
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+
+CCWPage1::CCWPage1(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
+{
+    text = _("In the main window, select a part of the image that is a known colour (e.g., a white area, or human "
+             "skin). This will become the reference area.\n\nNOTE: Bright (but not glossy) areas often work best.");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    textCtrl = GUI::makeWizardText(this, text, GUI::wizardFont(this));
+    textCtrl->SetMinSize(wxSize(300, -1));
+    GUI::rewrapWizardText(textCtrl, text, 300);
+    sizer->Add(textCtrl, 0, wxEXPAND | wxALL, 5);
+    sizer->AddStretchSpacer(1);
+    const wxBitmap picture = GUI::loadWizardPicture("images/CCWPSelectRegion.png");
+    if (picture.IsOk())
+        leastWrapWidth = std::max(300, picture.GetWidth());
+    sizer->Add(new wxStaticBitmap(this, wxID_ANY, picture), 1, wxALL, 5);
+    sizer->AddStretchSpacer(1);
+    SetSizer(sizer);
+    textCtrl->Bind(wxEVT_SIZE, &CCWPage1::onTextSize, this);
+}
+
+void CCWPage1::onTextSize(wxSizeEvent& event)
+{
+    const int width = std::max(textCtrl->GetSize().GetWidth(), leastWrapWidth);
+    if (width == wrapWidth || rewrapping)
+    {
+        event.Skip();
+        return;
+    }
+    // The layout below resizes the text again, inside this call.
+    rewrapping = true;
+    Freeze();
+    wrapWidth = width;
+    GUI::rewrapWizardText(textCtrl, text, width);
+    Layout();
+    Thaw();
+    rewrapping = false;
+}

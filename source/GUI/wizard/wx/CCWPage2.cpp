@@ -1,0 +1,78 @@
+#include "GUI/wizard/wx/CCWPage2.h"
+
+#include "GUI/colourmapping/wx/CMColourEditorPanel.h"
+#include "GUI/colourmapping/wx/CMColourListCtrl.h"
+#include "GUI/common/wx/FileDialogs.h"
+#include "GUI/common/wx/WindowHelpers.h"
+#include "GUI/wizard/wx/CCWTargetRegionInfoWindow.h"
+#include "GUI/wizard/wx/WizardPageStyle.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+
+CCWPage2::CCWPage2(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
+{
+    text1 = _("Now either,\nSelect the colour that the selected region should be:");
+    text2 = _("Or, \nChoose a region from another image that contains the colour that the selected region should "
+              "be:");
+    const wxFont font = GUI::wizardFont(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    text1Ctrl = GUI::makeWizardText(this, text1, font);
+    text1Ctrl->SetMinSize(wxSize(300, -1));
+    GUI::rewrapWizardText(text1Ctrl, text1, 300);
+    sizer->Add(text1Ctrl, 0, wxEXPAND | wxALL, 5);
+    // Side 1: the mapping's target.
+    editorPanel = new GUI::CMColourEditorPanel(this, 1, "panel");
+    sizer->Add(editorPanel, 1, wxEXPAND | wxALL, 5);
+    text2Ctrl = GUI::makeWizardText(this, text2, font);
+    text2Ctrl->SetMinSize(wxSize(300, -1));
+    GUI::rewrapWizardText(text2Ctrl, text2, 300);
+    sizer->Add(text2Ctrl, 0, wxEXPAND | wxALL, 5);
+    selectImageButton = new wxButton(this, wxID_ANY, _("Select image"), wxDefaultPosition, wxDefaultSize, 0,
+                                     wxDefaultValidator, "button");
+    selectImageButton->SetToolTip(_("Opens an image file from which a target colour can be selected"));
+    sizer->Add(selectImageButton, 0, wxALL, 5);
+    SetSizer(sizer);
+
+    fileDialog = GUI::createOpenImageFileDialog(GUI::getBaseWindow(parent));
+    selectImageButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSelectImage(); });
+    text1Ctrl->Bind(wxEVT_SIZE, &CCWPage2::onTextSize, this);
+    text2Ctrl->Bind(wxEVT_SIZE, &CCWPage2::onTextSize, this);
+}
+
+void CCWPage2::onSelectImage()
+{
+    if (!fileDialog || fileDialog->ShowModal() != wxID_OK)
+        return;
+    const std::string path = fileDialog->GetPath().utf8_string();
+    if (!editorPanel->getColourList()->openImageRegion(path))
+        return;
+    lastInfoWindow = new CCWTargetRegionInfoWindow(this);
+    lastInfoWindow->Show();
+}
+
+void CCWPage2::onTextSize(wxSizeEvent& event)
+{
+    const int width = std::max({text1Ctrl->GetSize().GetWidth(), text2Ctrl->GetSize().GetWidth(), 300});
+    if (width == wrapWidth || rewrapping)
+    {
+        event.Skip();
+        return;
+    }
+    // The layout below resizes the texts again, inside this call.
+    rewrapping = true;
+    Freeze();
+    wrapWidth = width;
+    bool changed = GUI::rewrapWizardText(text1Ctrl, text1, width);
+    changed = GUI::rewrapWizardText(text2Ctrl, text2, width) || changed;
+    if (changed)
+        Layout();
+    Thaw();
+    rewrapping = false;
+}
