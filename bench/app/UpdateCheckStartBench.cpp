@@ -113,8 +113,10 @@ public:
         reply.contentType = "text/html";
         return reply;
       });
-      char pattern[] = "/tmp/lumaret-bench-XXXXXX";
-      folder = mkdtemp(pattern);
+      // The checker's cache goes to a private folder under the system's
+      // temporary folder (TMPDIR when set).
+      std::string pattern = (std::filesystem::temp_directory_path() / "lumaret-bench-XXXXXX").string();
+      folder = mkdtemp(pattern.data());
       GUI::UNAOCheckerServices services = GUI::createUNAOCheckerServices(wxIconBundle());
       auto settings = std::make_shared<GUI::MemorySettingsStore>();
       settings->write("MakerSiteAddress", server->url(""));
