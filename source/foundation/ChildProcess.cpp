@@ -1,6 +1,7 @@
 #include "foundation/ChildProcess.h"
 
 #include "foundation/Exception.h"
+#include "foundation/TimeLeft.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -125,9 +126,10 @@ ChildProcess::Ending ChildProcess::wait(std::chrono::steady_clock::time_point de
             pid = -1;
             return ending;
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        // Rounded up: with 0.4 ms left the child still has its 0.4 ms, and
+        // poll() waits at least the whole milliseconds it is given.
+        const std::int64_t left = TimeLeft::wholeMilliseconds(deadline, std::chrono::steady_clock::now());
+        if (left <= 0) {
             ::kill(pid, SIGKILL);
             ending.timedOut = true;
             while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
@@ -136,7 +138,7 @@ ChildProcess::Ending ChildProcess::wait(std::chrono::steady_clock::time_point de
         }
         if (pidFd >= 0) {
             struct pollfd watch = {pidFd, POLLIN, 0};
-            ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+            ::poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left, 1000)));
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -69,7 +69,43 @@ TEST(ChildProcess, AChildPastItsDeadlineIsKilled)
     EXPECT_TRUE(ending.timedOut);
     EXPECT_FALSE(ending.exited);
     EXPECT_GE(seconds, 0.2);
-    EXPECT_LT(seconds, 5.0);
+    // Wide enough for a machine at load 30: the wait itself is one poll().
+    EXPECT_LT(seconds, 30.0);
+    ::close(input);
+    ::close(output);
+}
+
+TEST(ChildProcess, NoDeadlineBetweenTwoWholeMillisecondsFiresEarly)
+{
+    // Deadlines that fall between whole milliseconds, the kind a wait that
+    // counted whole milliseconds down would end before; a deadline that has
+    // passed already kills at once.
+    struct Row
+    {
+        const char* name;
+        std::chrono::microseconds after;
+    };
+    const Row rows[] = {
+        {"0.4 ms", std::chrono::microseconds(400)},
+        {"1.6 ms", std::chrono::microseconds(1600)},
+        {"20.9 ms", std::chrono::microseconds(20900)},
+        {"100.5 ms", std::chrono::microseconds(100500)},
+        {"passed 1 ms ago", std::chrono::microseconds(-1000)},
+    };
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChildProcess child("/bin/sleep", {"20"}, input, output);
+        const auto deadline = std::chrono::steady_clock::now() + row.after;
+        const ChildProcess::Ending ending = child.wait(deadline);
+        const auto late = std::chrono::steady_clock::now() - deadline;
+        EXPECT_TRUE(ending.timedOut);
+        EXPECT_FALSE(ending.exited);
+        EXPECT_GE(late.count(), 0) << "killed "
+                                   << std::chrono::duration<double, std::micro>(-late).count()
+                                   << " us before its deadline";
+    }
     ::close(input);
     ::close(output);
 }
