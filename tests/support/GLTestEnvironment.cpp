@@ -6,8 +6,11 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -22,6 +25,60 @@ std::string describeDisplay()
 {
     const char* name = std::getenv("DISPLAY");
     return name ? std::string(name) : std::string("(DISPLAY is not set)");
+}
+
+int gXErrors = 0;
+int gLastXError = 0;
+
+int recordXError(Display*, XErrorEvent* error)
+{
+    ++gXErrors;
+    gLastXError = error->error_code;
+    return 0;
+}
+
+/// Makes the pbuffer and the context and makes them current, with X errors
+/// caught (Xlib's own handler would end the program). Empty on success, else
+/// what was refused, with nothing left behind.
+std::string tryToMakeContext(GLXFBConfig config)
+{
+    gXErrors = 0;
+    XSync(gDisplay, False);
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(recordXError);
+    std::string refusal;
+    const int pbufferAttributes[] = {GLX_PBUFFER_WIDTH, kPbufferSize, GLX_PBUFFER_HEIGHT, kPbufferSize, None};
+    gPbuffer = glXCreatePbuffer(gDisplay, config, pbufferAttributes);
+    XSync(gDisplay, False);
+    if (!gPbuffer || gXErrors)
+        refusal = "glXCreatePbuffer failed";
+    if (refusal.empty()) {
+        // glXCreateNewContext gives a legacy context, which Mesa serves as
+        // the compatibility profile.
+        gContext = glXCreateNewContext(gDisplay, config, GLX_RGBA_TYPE, nullptr, True);
+        XSync(gDisplay, False);
+        if (!gContext || gXErrors)
+            refusal = "glXCreateNewContext failed";
+    }
+    if (refusal.empty()) {
+        const bool current = glXMakeContextCurrent(gDisplay, gPbuffer, gPbuffer, gContext);
+        XSync(gDisplay, False);
+        if (!current || gXErrors)
+            refusal = "glXMakeContextCurrent failed";
+    }
+    if (!refusal.empty()) {
+        if (gXErrors)
+            refusal += " (X error " + std::to_string(gLastXError) + ")";
+        glXMakeContextCurrent(gDisplay, None, None, nullptr);
+        if (gContext)
+            glXDestroyContext(gDisplay, gContext);
+        if (gPbuffer)
+            glXDestroyPbuffer(gDisplay, gPbuffer);
+        gContext = nullptr;
+        gPbuffer = 0;
+        XSync(gDisplay, False);
+    }
+    XSetErrorHandler(previous);
+    return refusal;
 }
 } // namespace
 
@@ -42,15 +99,25 @@ void GLTestEnvironment::SetUp()
     GLXFBConfig config = configs[0];
     XFree(configs);
 
-    const int pbufferAttributes[] = {GLX_PBUFFER_WIDTH, kPbufferSize, GLX_PBUFFER_HEIGHT, kPbufferSize, None};
-    gPbuffer = glXCreatePbuffer(gDisplay, config, pbufferAttributes);
-    ASSERT_NE(gPbuffer, 0u) << "glXCreatePbuffer failed";
-
-    // glXCreateNewContext gives a legacy context, which Mesa serves as the
-    // compatibility profile.
-    gContext = glXCreateNewContext(gDisplay, config, GLX_RGBA_TYPE, nullptr, True);
-    ASSERT_NE(gContext, nullptr) << "glXCreateNewContext failed";
-    ASSERT_TRUE(glXMakeContextCurrent(gDisplay, gPbuffer, gPbuffer, gContext)) << "glXMakeContextCurrent failed";
+    // Mesa's GLX on a heavily loaded X server now and then refuses a new
+    // pbuffer or context (BadValue); the harness asks again a few times with
+    // a growing pause, saying so, rather than failing every test of the
+    // program. The tests themselves are never run again.
+    constexpr int kAttempts = 5;
+    int backOffMs = 50;
+    std::string refusal;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        refusal = tryToMakeContext(config);
+        if (refusal.empty())
+            break;
+        if (attempt < kAttempts) {
+            std::cerr << "GL test harness: OpenGL context refused on try " << attempt << " of " << kAttempts << ": "
+                      << refusal << "; trying again in " << backOffMs << " ms" << std::endl;
+            std::this_thread::sleep_for(std::chrono::milliseconds(backOffMs));
+            backOffMs *= 2;
+        }
+    }
+    ASSERT_TRUE(refusal.empty()) << refusal << " on " << describeDisplay() << ", " << kAttempts << " tries";
 
     glewExperimental = GL_TRUE;
     const GLenum glewResult = glewInit();

@@ -4,6 +4,8 @@
 
 #include "support/GUITestHarness.h"
 
+#include "GUI/common/wx/GLContextMaker.h"
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -19,8 +21,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -173,6 +177,15 @@ public:
 
         // Log messages go to stderr; the GUI target would open message boxes.
         delete wxLog::SetActiveTarget(new wxLogStderr);
+
+        // Mesa's GLX on a heavily loaded X server now and then refuses a new
+        // context; the harness asks again a few times, saying so, instead of
+        // failing the test (the test itself is never run again).
+        GUI::GLContextMaker::Retry retry;
+        retry.attempts = 5;
+        retry.firstBackOffMs = 50;
+        retry.log = [](const std::string& what) { std::cerr << "GUI test harness: " << what << std::endl; };
+        GUI::GLContextMaker::setRetry(std::move(retry));
 
         loop_ = std::make_unique<wxGUIEventLoop>();
         wxEventLoopBase::SetActive(loop_.get());

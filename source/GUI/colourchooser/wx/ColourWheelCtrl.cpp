@@ -1,6 +1,7 @@
 #include "GUI/colourchooser/wx/ColourWheelCtrl.h"
 
 #include "GUI/colourchooser/wx/ColourWheelCtrlListener.h"
+#include "GUI/common/wx/GLContextMaker.h"
 #include "GUI/common/wx/WindowHelpers.h"
 #include "foundation/Exception.h"
 #include "foundation/RGBColourSpace.h"
@@ -32,7 +33,7 @@ ColourWheelCtrl::ColourWheelCtrl(wxWindow* parent, const int* attributes, const 
         // refuses indirect GLX contexts).
         wxGLContextAttrs contextAttributes;
         contextAttributes.PlatformDefaults().CompatibilityProfile().EndList();
-        context = std::make_shared<wxGLContext>(this, nullptr, &contextAttributes);
+        context = GLContextMaker::make(this, nullptr, contextAttributes);
     }
     Bind(wxEVT_PAINT, &ColourWheelCtrl::onPaint, this);
     Bind(wxEVT_SIZE, &ColourWheelCtrl::onSize, this);

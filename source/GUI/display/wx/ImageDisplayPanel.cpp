@@ -1,5 +1,6 @@
 #include "GUI/display/wx/ImageDisplayPanel.h"
 
+#include "GUI/common/wx/GLContextMaker.h"
 #include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/display/wx/IDPCoordinateConverter.h"
 #include "GUI/display/wx/ImageDisplayPanelRenderer.h"
@@ -82,10 +83,10 @@ ImageDisplayPanel::ImageDisplayPanel(wxWindow* parent, const int* glAttributes, 
     contextAttributes.PlatformDefaults().CompatibilityProfile().EndList();
     std::shared_ptr<wxGLContext>& shared = sharedContextSlot();
     if (!shared) {
-        glContext = std::make_shared<wxGLContext>(canvas, nullptr, &contextAttributes);
+        glContext = GLContextMaker::make(canvas, nullptr, contextAttributes);
         shared = glContext;
     } else {
-        glContext = std::make_shared<wxGLContext>(canvas, shared.get(), &contextAttributes);
+        glContext = GLContextMaker::make(canvas, shared.get(), contextAttributes);
     }
 
     Bind(wxEVT_SIZE, &ImageDisplayPanel::onPanelSize, this);

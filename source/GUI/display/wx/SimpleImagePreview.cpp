@@ -1,5 +1,6 @@
 #include "GUI/display/wx/SimpleImagePreview.h"
 
+#include "GUI/common/wx/GLContextMaker.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "foundation/Exception.h"
 #include "foundation/GLException.h"
@@ -40,7 +41,7 @@ SimpleImagePreview::SimpleImagePreview(wxWindow* parent, const wxString& name)
     // A compatibility profile, as the panels' (fixed-function drawing).
     wxGLContextAttrs attributes;
     attributes.CompatibilityProfile().EndList();
-    context = std::make_unique<wxGLContext>(this, requireSharedContext().get(), &attributes);
+    context = GLContextMaker::make(this, requireSharedContext().get(), attributes);
     Bind(wxEVT_PAINT, &SimpleImagePreview::onPaint, this);
     Bind(wxEVT_SIZE, &SimpleImagePreview::onSize, this);
 }

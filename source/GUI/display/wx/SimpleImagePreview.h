@@ -67,7 +67,7 @@ private:
     void refit();
     void makeScaledCopy();
 
-    std::unique_ptr<wxGLContext> context;
+    std::shared_ptr<wxGLContext> context;
     std::shared_ptr<ProcessingEngine::Image> image;
     std::shared_ptr<ProcessingEngine::TiledImageGPU> displayImage;
     SimpleImagePreviewFit fit;

@@ -4,6 +4,8 @@
 
 #include "support/GUITestHarness.h"
 
+#include "GUI/common/wx/GLContextMaker.h"
+
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
@@ -17,6 +19,8 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -95,9 +99,11 @@ TEST(GUITestHarness, Harness_ScreenshotIncludesOpenGLCanvas)
     frame->SetSizer(sizer);
     ASSERT_TRUE(GUITest::showAndWait(frame));
 
-    wxGLContext context(canvas);
-    ASSERT_TRUE(context.IsOK());
-    ASSERT_TRUE(canvas->SetCurrent(context));
+    wxGLContextAttrs contextAttributes;
+    contextAttributes.PlatformDefaults().EndList();
+    const std::shared_ptr<wxGLContext> context = GUI::GLContextMaker::make(canvas, nullptr, contextAttributes);
+    ASSERT_TRUE(context->IsOK());
+    ASSERT_TRUE(canvas->SetCurrent(*context));
     const wxSize size = canvas->GetClientSize();
     glViewport(0, 0, size.x, size.y);
     glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
