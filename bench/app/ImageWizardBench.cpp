@@ -15,6 +15,7 @@
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
+#include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
 #include "foundation/LargePageMemory.h"
 
@@ -63,6 +64,10 @@ public:
             return false;
         }
         path = std::string(argv[1].mb_str());
+        // As the program does before its window exists: without the handlers
+        // every icon fails, and the toolkit's modal report of those failures
+        // would keep the bench from ever ending.
+        addImageHandlers();
         window = new LumaretWindow("Lumaret", wxSize(1280, 1000));
         window->openImageAfterFirstPaint(path);
         window->Show();
@@ -80,7 +85,11 @@ private:
 
     void onIdle(wxIdleEvent& event)
     {
-        if (done || !window->getProject()->isImageOpen())
+        // Once the figures are out, no more idle events are asked for: the
+        // loop must be free to end.
+        if (done)
+            return;
+        if (!window->getProject()->isImageOpen())
         {
             event.RequestMore();
             return;
@@ -139,6 +148,7 @@ private:
         std::fflush(stdout);
         window->getProject()->close(true);
         window->Destroy();
+        // The figures are out: end even if some other window is still open.
         ExitMainLoop();
     }
 

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Starts every benchmark program once on a tiny picture with a short run, each
+# under a time limit: a benchmark that hangs, fails or waits on a dialog fails
+# this check. Run by CTest under the virtual X server, as the gui tests.
+#   short-run-every-bench.sh SECONDS PROGRAM...
+set -uo pipefail
+limit=$1
+shift
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+
+# The tiny pictures: ImageOpenBench writes a 1 x 1 PNG and a 640 x 480 JPEG.
+for program in "$@"; do
+  if [[ $(basename "$program") == ImageOpenBench ]]; then
+    "$program" make "$scratch" || { echo "FAILED: ImageOpenBench make"; exit 1; }
+  fi
+done
+picture=$scratch/open-640x480.jpg
+[[ -f $picture ]] || { echo "FAILED: no tiny picture made (ImageOpenBench missing?)"; exit 1; }
+export LUMARET_BENCH_PHOTO=$picture
+
+for program in "$@"; do
+  name=$(basename "$program")
+  case $name in
+    ImageOpenBench) args=(open "$picture" 2) ;;
+    ImageProjectRoadBench) args=(stages "$picture" 1) ;;
+    ImageWizardBench | LumaretWindowBench) args=("$picture") ;;
+    UpdateCheckStartBench) args=("$picture" off) ;;
+    # Google Benchmark programs: each benchmark a single short round.
+    *) args=(--benchmark_min_time=0.001) ;;
+  esac
+  echo "== $name ${args[*]}"
+  start=$(date +%s)
+  # No standard input: a program that would wait on it ends at once.
+  timeout --kill-after=10 "$limit" "$program" "${args[@]}" </dev/null >"$scratch/$name.log" 2>&1
+  status=$?
+  sed 's/^/   /' "$scratch/$name.log" | tail -n 40
+  if ((status != 0)); then
+    if ((status == 124 || status == 137)); then
+      echo "FAILED: $name did not end within $limit s"
+    else
+      echo "FAILED: $name exited with status $status"
+    fi
+    failed=1
+  else
+    echo "-- $name ended by itself in $(($(date +%s) - start)) s"
+  fi
+done
+exit $failed
