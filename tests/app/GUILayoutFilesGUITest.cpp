@@ -30,7 +30,8 @@ protected:
         manager.SetManagedWindow(frame);
         for (const char* name : {"Left", "Right"})
             manager.AddPane(new wxPanel(frame), wxAuiPaneInfo().Name(name).Caption(name).Right());
-        manager.AddPane(new wxPanel(frame), wxAuiPaneInfo().Name("Centre").CentrePane());
+        // The centre pane stands for the picture display, which a layout may not hide.
+        manager.AddPane(new wxPanel(frame), wxAuiPaneInfo().Name("MainIDP").CentrePane());
         manager.Update();
         ASSERT_TRUE(GUITest::showAndWait(frame));
         files.keepFactoryPerspective();
@@ -157,8 +158,14 @@ TEST_F(LayoutFixture, HostileFilesAreRefusedBeforeTheDockManagerSeesThem)
         const char* name;
         std::string text;
     } rows[] = {
-        {"a layer the dock manager counts up to for ever", "layout2|" + pane + "2147483647" + rest},
-        {"a layer in exponent form", "layout2|" + pane + "1e9" + rest},
+        {"a layer the dock manager counts up to for ever", "layout2|name=MainIDP|" + pane + "2147483647" + rest},
+        {"a layer in exponent form", "layout2|name=MainIDP|" + pane + "1e9" + rest},
+        // "\\;" in the file is "\;" in the layout text: a field break to the
+        // dock manager, which would read a layer of 2147483647.
+        {"an escaped field break before a huge layer",
+         "layout2|name=MainIDP|name=Right\\\\;layer=2147483647" + rest},
+        {"a layout that hides the picture display",
+         "layout2|name=MainIDP;state=2|name=Right;caption=Right;state=2099196|"},
         {"6.5 MB of repeated layout", repeated},
         {"a 100 MB line", ""},
     };

@@ -1,6 +1,7 @@
 #include "GUI/common/GUILayoutCheck.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace GUI
@@ -9,32 +10,83 @@ namespace GUI
 namespace
 {
 
-/// Splits `text` at every `separator` not escaped by a backslash. False when
-/// the text ends in a lone backslash.
-bool splitEscaped(std::string_view text, char separator, std::vector<std::string_view>* parts)
+// The dock manager reads a layout in two rounds of unescaping, and the check
+// follows it step by step so that it judges the very fields the dock manager
+// will see:
+//
+// 1. Over everything after the version, "\|" and then "\;" are replaced by
+//    two stand-in characters, and the text is split into records at "|".
+// 2. A pane record gets its stand-ins back as plain "|" and ";"; then, as a
+//    record of its own, "\|" and "\;" are replaced again and it is split into
+//    fields at ";". Only the stand-ins of this second round end up as "|" and
+//    ";" inside a name or caption.
+//
+// So "\;" inside a pane record ends a field (the first round takes the
+// backslash away), "\\;" is a ";" inside a field, and a backslash before
+// anything else is itself. The stand-ins are control characters, which no
+// accepted text holds.
+constexpr char kBar = '\a';
+constexpr char kSemicolon = '\b';
+
+/// Every `from` replaced by `to`, left to right, as the toolkit's string does.
+std::string replaced(std::string_view text, std::string_view from, char to)
 {
+    std::string result;
+    result.reserve(text.size());
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
+    for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start))
     {
-        if (text[i] == '\\')
-        {
-            if (i + 1 == text.size())
-                return false;
-            ++i;  // the escaped character, whatever it is
-        }
-        else if (text[i] == separator)
-        {
-            parts->push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
+        result.append(text.substr(start, at - start));
+        result += to;
+        start = at + from.size();
     }
-    parts->push_back(text.substr(start));
-    return true;
+    result.append(text.substr(start));
+    return result;
+}
+
+std::string escapesReplaced(std::string_view text)
+{
+    return replaced(replaced(text, "\\|", kBar), "\\;", kSemicolon);
+}
+
+/// The stand-ins turned back into the characters they stand for.
+std::string standInsRestored(std::string text)
+{
+    for (char& c : text)
+    {
+        if (c == kBar)
+            c = '|';
+        else if (c == kSemicolon)
+            c = ';';
+    }
+    return text;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start))
+    {
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+/// Without the blanks at either end, as the dock manager reads a value.
+std::string_view trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 /// A plain decimal integer (optional minus, at most ten digits) within
 /// [low, high].
-bool isIntegerWithin(std::string_view text, long long low, long long high)
+bool isIntegerWithin(std::string_view text, long long low, long long high, long long* read = nullptr)
 {
     std::size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
@@ -51,6 +103,8 @@ bool isIntegerWithin(std::string_view text, long long low, long long high)
     }
     if (negative)
         value = -value;
+    if (read)
+        *read = value;
     return value >= low && value <= high;
 }
 
@@ -63,6 +117,15 @@ struct FieldRule
 };
 
 constexpr long long kMaxState = 4294967295LL;  // a set of 32 flags
+// Flags of a pane's state as the dock manager stores them.
+constexpr long long kStateHidden = 1LL << 1;
+constexpr long long kStateMaximized = 1LL << 16;
+
+enum FieldIndex : std::size_t
+{
+    kName = 0,
+    kState = 2,
+};
 
 const std::array<FieldRule, 18> kFields = {{
     {"name", true, 0, 0},
@@ -85,13 +148,21 @@ const std::array<FieldRule, 18> kFields = {{
     {"floath", false, -1, GUILayoutCheck::kMaxExtent},
 }};
 
-bool isPaneRecord(std::string_view record)
+/// A pane as the dock manager will read it.
+struct Pane
 {
-    std::vector<std::string_view> fields;
-    if (!splitEscaped(record, ';', &fields))
-        return false;
+    std::string name;
+    long long state = 0;
+    bool stateGiven = false;
+};
+
+/// One pane record (after the first round of unescaping); false unless
+/// every field is one of the known keys, at most once, with a valid value.
+bool readPaneRecord(std::string_view record, Pane* pane)
+{
+    const std::string fieldsText = escapesReplaced(standInsRestored(std::string(record)));
     std::array<bool, kFields.size()> seen{};
-    for (std::string_view field : fields)
+    for (std::string_view field : split(fieldsText, ';'))
     {
         const std::size_t equals = field.find('=');
         if (equals == std::string_view::npos)
@@ -104,8 +175,16 @@ bool isPaneRecord(std::string_view record)
         if (rule == kFields.size() || seen[rule])
             return false;
         seen[rule] = true;
-        if (!kFields[rule].text && !isIntegerWithin(value, kFields[rule].low, kFields[rule].high))
+        long long number = 0;
+        if (!kFields[rule].text && !isIntegerWithin(value, kFields[rule].low, kFields[rule].high, &number))
             return false;
+        if (rule == kName)
+            pane->name = standInsRestored(std::string(trimmed(value)));
+        else if (rule == kState)
+        {
+            pane->state = number;
+            pane->stateGiven = true;
+        }
     }
     return true;
 }
@@ -142,15 +221,17 @@ bool GUILayoutCheck::isAcceptable(std::string_view text)
         if (byte < 0x20 || byte == 0x7f)
             return false;
     }
-    std::vector<std::string_view> records;
-    if (!splitEscaped(text, '|', &records) || records.front() != "layout2")
+    const std::size_t versionEnd = text.find('|');
+    if (text.substr(0, versionEnd) != "layout2")
         return false;
+    const std::string rest =
+        versionEnd == std::string_view::npos ? std::string() : escapesReplaced(text.substr(versionEnd + 1));
 
     std::size_t count = 0;
     bool ended = false;
-    for (std::size_t i = 1; i < records.size(); ++i)
+    bool displayShown = false;
+    for (std::string_view record : split(rest, '|'))
     {
-        const std::string_view record = records[i];
         if (ended)
         {
             // The dock manager stops at the first empty record; whatever
@@ -166,12 +247,25 @@ bool GUILayoutCheck::isAcceptable(std::string_view text)
         }
         if (++count > kMaxRecords)
             return false;
-        const bool valid =
-            record.substr(0, 9) == "dock_size" ? isDockSizeRecord(record) : isPaneRecord(record);
-        if (!valid)
+        if (record.substr(0, 9) == "dock_size")
+        {
+            if (!isDockSizeRecord(record))
+                return false;
+            continue;
+        }
+        Pane pane;
+        if (!readPaneRecord(record, &pane))
             return false;
+        const bool isDisplay = pane.name == kDisplayPaneName;
+        // A maximised pane hides every other one, the display too.
+        if (!isDisplay && (pane.state & kStateMaximized))
+            return false;
+        // The dock manager hides every pane first and shows those a record
+        // names; the last record of a name wins.
+        if (isDisplay)
+            displayShown = !(pane.stateGiven && (pane.state & kStateHidden));
     }
-    return true;
+    return displayShown;
 }
 
 } // namespace GUI

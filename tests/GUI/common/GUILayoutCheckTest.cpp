@@ -38,8 +38,8 @@ TEST(GUILayoutCheck, AcceptsLayoutsOfTheDockManagersOwnForm)
     } rows[] = {
         {"a main-frame layout", layout()},
         {"no trailing separator", layout().substr(0, layout().size() - 1)},
-        {"only the version", "layout2|"},
-        {"escaped separators in a caption", layout(pane("ColourAdjustPanel", "A\\|B\\;C\\\\"))},
+        // "\\|" is a "|" in a name or caption, "\\\\;" a ";" (see the escape tables).
+        {"separators in a caption", layout(pane("ColourAdjustPanel", "A\\|B\\\\;C"))},
         {"a caption in another language", layout(pane("ColourAdjustPanel", "Farbanpassung \xc3\xa4\xc3\xb6"))},
         {"a floating pane off the left of the screen",
          layout("name=ViewControlPanel;caption=View;state=2099197;dir=4;layer=0;row=0;pos=0;prop=100000;"
@@ -48,7 +48,7 @@ TEST(GUILayoutCheck, AcceptsLayoutsOfTheDockManagersOwnForm)
         {"a toolbar further along its row",
          layout("name=ZoomToolBar;caption=Zoom;state=2108156;dir=1;layer=10;row=1;pos=305;prop=100000;bestw=96;"
                 "besth=30;minw=-1;minh=-1;maxw=-1;maxh=-1;floatx=-1;floaty=-1;floatw=-1;floath=-1")},
-        {"a pane with only some fields", "layout2|name=EditToolBar;layer=10|"},
+        {"a pane with only some fields", "layout2|name=MainIDP|name=EditToolBar;layer=10|"},
         {"at the largest layer and row", layout(pane("ImageToolBar", "Image", "dir=3;layer=99;row=99"))},
         {"empty records after the end", layout() + "||"},
     };
@@ -88,8 +88,8 @@ TEST(GUILayoutCheck, RefusesAnythingElse)
         {"a key twice", "layout2|name=A;layer=1;layer=2|"},
         {"a field without a value sign", "layout2|name=A;layer|"},
         {"an empty field", "layout2|name=A;;layer=1|"},
-        {"a lone backslash at the end", "layout2|name=A;caption=B\\"},
-        {"a control character", "layout2|name=A;caption=B\x07|"},
+        {"a control character", "layout2|name=MainIDP;caption=B\x07|"},
+        {"a DEL character", "layout2|name=MainIDP;caption=B\x7f|"},
         {"a record after the end", "layout2|name=A||name=B|"},
         {"a dock size with a huge layer", layout() + "dock_size(5,2147483647,0)=10|"},
         {"a dock size in exponent form", layout() + "dock_size(5,0,0)=1e9|"},
@@ -110,14 +110,14 @@ TEST(GUILayoutCheck, SizeAndRecordCountHaveCapsFarAboveRealLayouts)
     ASSERT_LT(layout().size() * 50, GUILayoutCheck::kMaxBytes);
 
     // Filled up to the cap with a long caption: accepted; one byte more: not.
-    const std::string head = "layout2|name=A;caption=";
+    const std::string head = "layout2|name=MainIDP;caption=";
     const std::string full = head + std::string(GUILayoutCheck::kMaxBytes - head.size() - 1, 'x') + "|";
     ASSERT_EQ(full.size(), GUILayoutCheck::kMaxBytes);
     EXPECT_TRUE(GUILayoutCheck::isAcceptable(full));
     EXPECT_FALSE(GUILayoutCheck::isAcceptable(full + "|"));
 
-    std::string many = "layout2|";
-    for (std::size_t i = 0; i < GUILayoutCheck::kMaxRecords; ++i)
+    std::string many = "layout2|name=MainIDP|";
+    for (std::size_t i = 1; i < GUILayoutCheck::kMaxRecords; ++i)
         many += "dock_size(2,0,0)=10|";
     EXPECT_TRUE(GUILayoutCheck::isAcceptable(many));
     EXPECT_FALSE(GUILayoutCheck::isAcceptable(many + "dock_size(2,0,0)=10|"));
@@ -145,20 +145,84 @@ TEST(GUILayoutCheck, HostileSizesAreRefusedQuickly)
     }
 }
 
-// The fuzzer's seeds say by their names what the check must answer.
+TEST(GUILayoutCheck, JudgesFieldsAsTheDockManagerSplitsThemEscapesIncluded)
+{
+    // The dock manager unescapes "\|" and "\;" over the whole text, puts the
+    // plain characters back into each pane record and unescapes once more
+    // before splitting the record into fields: "\;" ends a field, "\\;" is a
+    // ";" inside one, and a backslash before anything else is itself.
+    const std::string display = "layout2|name=MainIDP|";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool acceptable;
+    } rows[] = {
+        {"an escaped field break before a huge layer", display + "name=FileToolBar\\;layer=2147483647|", false},
+        {"an escaped field break before an unknown key", display + "name=A\\;colour=1|", false},
+        {"an escaped field break before a second name", display + "name=A\\;name=B|", false},
+        {"a doubly escaped semicolon inside a name", display + "name=A\\\\;layer=2147483647|", true},
+        {"an escaped bar inside a name (harmless)", display + "name=X\\|row=500|", true},
+        {"a doubly escaped bar inside a name", display + "name=X\\\\|row=500|", true},
+        {"a backslash before a plain letter", display + "name=A\\B;caption=C\\D|", true},
+        {"a lone backslash at the end", display + "name=A;caption=B\\", true},
+        {"an escaped bar in a dock size", display + "dock_size(5,0,0)=1\\|0|", false},
+        {"an escaped bar hiding the version's end", "layout2\\|name=MainIDP|", false},
+        {"the display named through an escaped field break", "layout2|name=A\\;name=MainIDP|", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(GUILayoutCheck::isAcceptable(row.text), row.acceptable) << row.text;
+    }
+}
+
+TEST(GUILayoutCheck, RefusesALayoutThatHidesThePictureDisplay)
+{
+    // Every pane starts hidden; a record names the ones shown, the last
+    // record of a name wins, and a maximised pane hides all the others.
+    const std::string shown = pane("MainIDP", "", "dir=5;layer=0;row=0");
+    const std::string hidden = "name=MainIDP;caption=;state=2099198;dir=5;layer=0;row=0";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool acceptable;
+    } rows[] = {
+        {"the display shown", "layout2|" + shown + "|", true},
+        {"the display with no state given", "layout2|name=MainIDP;dir=5|", true},
+        {"only the version", "layout2|", false},
+        {"only the version without a bar", "layout2", false},
+        {"no record for the display", "layout2|" + pane("FileToolBar", "File") + "|", false},
+        {"the display hidden", "layout2|" + hidden + "|", false},
+        {"the display shown, then hidden", "layout2|" + shown + "|" + hidden + "|", false},
+        {"the display hidden, then shown", "layout2|" + hidden + "|" + shown + "|", true},
+        {"the display named with blanks and hidden", "layout2|" + shown + "|name= MainIDP ;state=2|", false},
+        {"another pane maximised", "layout2|" + shown + "|name=FileToolBar;state=65536|", false},
+        {"a name that only resembles the display's", "layout2|name=MainIDPx|", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(GUILayoutCheck::isAcceptable(row.text), row.acceptable) << row.text;
+    }
+}
+
+// The fuzzer's seeds and past findings say by their names what the check
+// must answer.
 TEST(GUILayoutCheck, JudgesTheFuzzSeedsAsTheirNamesSay)
 {
     int judged = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("fuzz/seeds/gui-layout")) {
-        const std::string name = entry.path().filename().string();
-        SCOPED_TRACE(name);
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_TRUE(name.rfind("good-", 0) == 0 || name.rfind("bad-", 0) == 0);
-        EXPECT_EQ(GUILayoutCheck::isAcceptable(text), name.rfind("good-", 0) == 0);
-        ++judged;
+    for (const char* folder : {"fuzz/seeds/gui-layout", "fuzz/regressions/gui-layout"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            SCOPED_TRACE(name);
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_TRUE(name.rfind("good-", 0) == 0 || name.rfind("bad-", 0) == 0);
+            EXPECT_EQ(GUILayoutCheck::isAcceptable(text), name.rfind("good-", 0) == 0);
+            ++judged;
+        }
     }
-    EXPECT_GE(judged, 4);
+    EXPECT_GE(judged, 9);
 }
 
 } // namespace
