@@ -6,7 +6,7 @@
 #include "engine/colour/ConeResponseMatrix.h"
 #include "engine/operators/ImageOperator.h"
 #include "engine/operators/UniformParameter.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "foundation/Exception.h"
 #include "foundation/Image.h"
 #include "foundation/RGBColourSpace.h"

@@ -6,7 +6,7 @@
 #include "engine/operators/ImageOperatorNetwork.h"
 #include "engine/operators/ImageOperatorNetworkConnection.h"
 #include "engine/operators/ImageOperatorNetworkException.h"
-#include "engine/pixelprocessor/DataTypeDescriptor.h"
+#include "engine/types/DataTypeDescriptor.h"
 
 #include <cmath>
 #include <string>

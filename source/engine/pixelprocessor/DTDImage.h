@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/pixelprocessor/DataTypeDescriptor.h"
+#include "engine/types/DataTypeDescriptor.h"
 
 namespace ProcessingEngine
 {

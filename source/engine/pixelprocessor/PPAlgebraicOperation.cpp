@@ -1,7 +1,7 @@
 #include "engine/pixelprocessor/PPAlgebraicOperation.h"
 
 #include "engine/pixelprocessor/PPConstant.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPEvaluationHelpers.h"
 #include "engine/pixelprocessor/PPDataWriteAccessor.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"

@@ -1,7 +1,7 @@
 #include "engine/pixelprocessor/PPBuiltInFunctionCall.h"
 
 #include "engine/pixelprocessor/PPDataReadAccessor.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 
 #include <optional>

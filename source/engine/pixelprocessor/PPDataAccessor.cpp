@@ -1,7 +1,7 @@
 #include "engine/pixelprocessor/PPDataAccessor.h"
 
 #include "engine/pixelprocessor/PPDataObject.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPDataReadAccessor.h"
 #include "engine/pixelprocessor/PPUniformParameter.h"
 #include "engine/pixelprocessor/PPVariable.h"

@@ -1,7 +1,7 @@
 #include "engine/pixelprocessor/PPDataTypeDescriptor.h"
 
-#include "engine/pixelprocessor/DataTypeDescriptor.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/DataTypeDescriptor.h"
+#include "engine/types/PPDataTypes.h"
 
 namespace ProcessingEngine
 {

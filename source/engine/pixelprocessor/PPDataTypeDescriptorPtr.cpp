@@ -1,6 +1,6 @@
 #include "engine/pixelprocessor/PPDataTypeDescriptorPtr.h"
 
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPInputAccessor.h"
 #include "engine/pixelprocessor/PPOutputAccessor.h"
 #include "engine/pixelprocessor/PPVectorWriteAccessorPtr.h"

@@ -2,7 +2,7 @@
 
 #include "engine/pixelprocessor/PPConstant.h"
 #include "engine/pixelprocessor/PPDataReadAccessor.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPSwizzle.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorInterpreter.h"

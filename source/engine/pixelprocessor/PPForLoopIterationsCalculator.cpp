@@ -1,7 +1,7 @@
 #include "engine/pixelprocessor/PPForLoopIterationsCalculator.h"
 
 #include "engine/pixelprocessor/PPConstant.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPScalarVariable.h"
 #include "engine/pixelprocessor/PixelProcessorGPUWorkarounds.h"
 

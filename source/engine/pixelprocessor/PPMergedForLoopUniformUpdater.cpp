@@ -1,6 +1,6 @@
 #include "engine/pixelprocessor/PPMergedForLoopUniformUpdater.h"
 
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPForLoopIterationsCalculator.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 

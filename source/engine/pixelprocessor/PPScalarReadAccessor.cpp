@@ -5,7 +5,7 @@
 #include "engine/pixelprocessor/PixelProcessorInterpreter.h"
 #include "engine/pixelprocessor/PixelProcessorRework.h"
 
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPScalarVariable.h"
 #include "engine/pixelprocessor/PPScalarWriteAccessor.h"
 #include "engine/pixelprocessor/PPVariableAccessorChecks.h"

@@ -3,7 +3,7 @@
 #include "engine/pixelprocessor/PixelProcessorRework.h"
 
 #include "engine/pixelprocessor/PPDataReadAccessor.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPScalarVariable.h"
 #include "engine/pixelprocessor/PPVariableAccessorChecks.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"

@@ -3,7 +3,7 @@
 #include "engine/pixelprocessor/PPConstant.h"
 #include "engine/pixelprocessor/PPDataAccessor.h"
 #include "engine/pixelprocessor/PPDataReadAccessor.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPScalarConstant.h"
 #include "engine/pixelprocessor/PPUniformParameter.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"

@@ -7,7 +7,7 @@
 #include "engine/pixelprocessor/PixelProcessorRework.h"
 #include "engine/pixelprocessor/PixelProcessorInterpreter.h"
 
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPUniformParameter.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"

@@ -1,6 +1,6 @@
 #include "engine/pixelprocessor/PPUniformParameter.h"
 
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPUniformMatrixReadAccessor.h"
 #include "engine/pixelprocessor/PPUniformScalarReadAccessor.h"
 #include "engine/pixelprocessor/PPUniformVectorReadAccessor.h"

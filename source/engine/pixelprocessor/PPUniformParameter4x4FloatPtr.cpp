@@ -1,6 +1,6 @@
 #include "engine/pixelprocessor/PPUniformParameter4x4FloatPtr.h"
 
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPUniformMatrixReadAccessor.h"
 #include "engine/pixelprocessor/PixelProcessor.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"

@@ -1,6 +1,6 @@
 #include "engine/pixelprocessor/PPUniformParameterGPU.h"
 
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "foundation/GLShaderProgram.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/pixelprocessor/PPData.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPSwizzle.h"
 
 #include <memory>

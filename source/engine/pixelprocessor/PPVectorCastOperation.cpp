@@ -1,7 +1,7 @@
 #include "engine/pixelprocessor/PPVectorCastOperation.h"
 
 #include "engine/pixelprocessor/PPConstant.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPVectorConstant.h"
 #include "engine/pixelprocessor/PixelProcessorException.h"
 #include "engine/pixelprocessor/PixelProcessorImpl.h"

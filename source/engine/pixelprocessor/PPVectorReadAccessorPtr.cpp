@@ -1,6 +1,6 @@
 #include "engine/pixelprocessor/PPVectorReadAccessorPtr.h"
 
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPScalarConstantPtr.h"
 #include "engine/pixelprocessor/PPVectorCastOperation.h"
 #include "engine/pixelprocessor/PPVectorVariableReadAccessor.h"

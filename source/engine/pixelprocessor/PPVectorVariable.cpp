@@ -1,6 +1,6 @@
 #include "engine/pixelprocessor/PPVectorVariable.h"
 
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPScalarConstant.h"
 #include "engine/pixelprocessor/PPVectorConstant.h"
 #include "engine/pixelprocessor/PPVectorVariableReadAccessor.h"

@@ -2,7 +2,7 @@
 
 #include "engine/pixelprocessor/PPCodeBlock.h"
 #include "engine/pixelprocessor/PPDataTypeDescriptor.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPFunction.h"
 #include "engine/pixelprocessor/PPUniformParameter.h"
 #include "engine/pixelprocessor/PPVariable.h"

@@ -5,7 +5,7 @@
 #include "engine/pixelprocessor/PPCodeBlock.h"
 #include "engine/pixelprocessor/PPDataReadAccessor.h"
 #include "engine/pixelprocessor/PPDataTypeDescriptor.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPDataWriteAccessor.h"
 #include "engine/pixelprocessor/PPExtraUniformParameterGPU.h"
 #include "engine/pixelprocessor/PPFunction.h"

@@ -4,7 +4,7 @@
 #include "engine/pixelprocessor/PPAssignmentOperation.h"
 #include "engine/pixelprocessor/PPCodeBlock.h"
 #include "engine/pixelprocessor/PPConstant.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPDataWriteAccessor.h"
 #include "engine/pixelprocessor/PPExtraUniformParameterGPU.h"
 #include "engine/pixelprocessor/PPForLoopIterationsCalculator.h"

@@ -7,7 +7,7 @@
 #include "engine/pixelprocessor/PPDataObject.h"
 #include "engine/pixelprocessor/PPDataReadAccessor.h"
 #include "engine/pixelprocessor/PPDataTypeDescriptor.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPDataWriteAccessor.h"
 #include "engine/pixelprocessor/PPFunction.h"
 #include "engine/pixelprocessor/PPScalarConstant.h"

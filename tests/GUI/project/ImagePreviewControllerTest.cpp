@@ -5,7 +5,7 @@
 #include "engine/operators/ImageOperator.h"
 #include "engine/operators/OperatorTestSupport.h"
 #include "engine/operators/UniformParameter.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "foundation/Exception.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "engine/colour/CACColourMapping.h"
 #include "engine/colour/ColourMappingSolver.h"
 #include "engine/operators/UniformParameter.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "foundation/Exception.h"
 #include "foundation/RGBColourSpace.h"
 #include "support/ColourPairs.h"

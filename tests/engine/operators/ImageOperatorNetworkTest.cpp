@@ -1,12 +1,12 @@
 #include "engine/operators/ImageOperatorNetwork.h"
 #include "engine/operators/UniformParameter.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 
 #include "NetworkTestOperators.h"
 #include "engine/operators/ImageOperatorNetworkConnection.h"
 #include "engine/operators/ImageOperatorNetworkException.h"
 #include "engine/operators/ImageOperatorNetworkNode.h"
-#include "engine/pixelprocessor/DataTypeDescriptor.h"
+#include "engine/types/DataTypeDescriptor.h"
 
 #include <gtest/gtest.h>
 

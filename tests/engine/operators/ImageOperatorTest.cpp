@@ -5,7 +5,7 @@
 #include "engine/operators/ImOpTiledImageDriver.h"
 #include "engine/operators/UniformParameter.h"
 #include "engine/pixelprocessor/DTDImage.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 
 #include <gtest/gtest.h>
 

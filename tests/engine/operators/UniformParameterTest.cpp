@@ -1,7 +1,7 @@
 #include "engine/operators/UniformParameter.h"
 
 #include "engine/operators/OperatorException.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 
 #include <gtest/gtest.h>
 

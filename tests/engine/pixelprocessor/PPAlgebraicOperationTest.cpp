@@ -1,6 +1,6 @@
 #include "engine/pixelprocessor/PPAlgebraicOperation.h"
 
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPScalarConstant.h"
 #include "engine/pixelprocessor/PPScalarVariable.h"
 #include "engine/pixelprocessor/PPScalarWriteAccessor.h"

@@ -3,7 +3,7 @@
 #include "engine/pixelprocessor/DTDImage.h"
 #include "engine/pixelprocessor/PPAssignmentOperation.h"
 #include "engine/pixelprocessor/PPDataTypeDescriptorPtr.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPFunction.h"
 #include "engine/pixelprocessor/PPInputAccessor.h"
 #include "engine/pixelprocessor/PPOutputAccessor.h"

@@ -1,10 +1,10 @@
 #include "engine/pixelprocessor/PPInputAccessor.h"
 
 #include "engine/pixelprocessor/DTDImage.h"
-#include "engine/pixelprocessor/DataTypeDescriptor.h"
+#include "engine/types/DataTypeDescriptor.h"
 #include "engine/pixelprocessor/PPDataTypeDescriptor.h"
 #include "engine/pixelprocessor/PPDataTypeDescriptorPtr.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPOutputAccessor.h"
 #include "engine/pixelprocessor/PPScalarConstant.h"
 #include "engine/pixelprocessor/PPVectorVariable.h"

@@ -5,7 +5,7 @@
 #include "engine/pixelprocessor/PPAssignmentOperation.h"
 #include "engine/pixelprocessor/PPCodeBlock.h"
 #include "engine/pixelprocessor/PPDataTypeDescriptor.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPExtraUniformParameterGPU.h"
 #include "engine/pixelprocessor/PPFunction.h"
 #include "engine/pixelprocessor/PPGPUCompilerState.h"

@@ -6,7 +6,7 @@
 #include "engine/pixelprocessor/DTDImage.h"
 #include "engine/pixelprocessor/PPAssignmentOperation.h"
 #include "engine/pixelprocessor/PPDataTypeDescriptor.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPOutputAccessor.h"
 #include "engine/pixelprocessor/PPUniformParameterGPU.h"
 #include "engine/pixelprocessor/PPVectorConstant.h"

@@ -3,7 +3,7 @@
 #include "engine/pixelprocessor/DTDImage.h"
 #include "engine/pixelprocessor/PPAssignmentOperation.h"
 #include "engine/pixelprocessor/PPDataTypeDescriptor.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPInputAccessor.h"
 #include "engine/pixelprocessor/PPMatrixConstant.h"
 #include "engine/pixelprocessor/PPOutputAccessor.h"

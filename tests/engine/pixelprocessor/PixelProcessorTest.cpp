@@ -4,7 +4,7 @@
 #include "engine/pixelprocessor/PPCodeBlock.h"
 #include "engine/pixelprocessor/PPDataTypeDescriptor.h"
 #include "engine/pixelprocessor/PPDataTypeDescriptorPtr.h"
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 #include "engine/pixelprocessor/PPFunction.h"
 #include "engine/pixelprocessor/PPScalarConstant.h"
 #include "engine/pixelprocessor/PPUniformParameter.h"

@@ -1,4 +1,4 @@
-#include "engine/pixelprocessor/PPDataTypes.h"
+#include "engine/types/PPDataTypes.h"
 
 #include "foundation/Exception.h"
 

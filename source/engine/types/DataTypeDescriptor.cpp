@@ -1,4 +1,4 @@
-#include "engine/pixelprocessor/DataTypeDescriptor.h"
+#include "engine/types/DataTypeDescriptor.h"
 
 #include <typeinfo>
 
