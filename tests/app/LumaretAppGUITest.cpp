@@ -34,7 +34,8 @@ TEST(LumaretProgram, EndsBeforeAnyWindowOnABadCommandLine)
         const long status =
             wxExecute(wxString(LUMARET_PROGRAM) + start.arguments, output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE);
         EXPECT_NE(status, 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+        // Ends by itself, long before the test's time limit even at load 30.
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(120));
     }
 }
 

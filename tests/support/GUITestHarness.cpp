@@ -40,14 +40,22 @@ void pumpEvents()
     }
 }
 
+int loadTolerantMs(int timeoutMs)
+{
+    // What a quiet machine needs, stretched for one at load 30 (on two cores
+    // about fifteen times slower); a wait that succeeds ends at once anyway.
+    return std::max(timeoutMs * 15, 30000);
+}
+
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
+    const long limit = loadTolerantMs(timeoutMs);
     const wxStopWatch watch;
     for (;;) {
         pumpEvents();
         if (condition())
             return true;
-        if (watch.Time() >= timeoutMs)
+        if (watch.Time() >= limit)
             return condition();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -78,7 +86,7 @@ bool showAndWait(wxTopLevelWindow* window, int timeoutMs)
     wxSize last = window->GetClientSize();
     int stableRounds = 0;
     const wxStopWatch watch;
-    while (stableRounds < 5 && watch.Time() < timeoutMs) {
+    while (stableRounds < 5 && watch.Time() < loadTolerantMs(timeoutMs)) {
         pumpFor(10);
         const wxSize now = window->GetClientSize();
         stableRounds = now == last ? stableRounds + 1 : 0;

@@ -36,9 +36,16 @@ namespace GUITest
 /// Processes every pending event (and idle handlers) once, without waiting.
 void pumpEvents();
 
+/// The time a wait of `timeoutMs` (what a quiet machine needs) is given
+/// before it fails: fifteen times as much, at least 30 s, so that a test
+/// passes on a machine at load 30 too. Every wait of the harness uses it.
+int loadTolerantMs(int timeoutMs);
+
 /// Pumps events, sleeping a few milliseconds between rounds, until
-/// `condition` holds or `timeoutMs` has passed. Returns the last value of the
-/// condition, so callers write ASSERT_TRUE(waitFor(...)).
+/// `condition` holds or `loadTolerantMs(timeoutMs)` has passed. Returns the
+/// last value of the condition, so callers write ASSERT_TRUE(waitFor(...));
+/// it is for waiting for what must happen, never for showing that something
+/// does not.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 /// Pumps events for about `ms` milliseconds (for timers and for the X server
@@ -46,7 +53,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 void pumpFor(int ms);
 
 /// Shows `window` and waits until it is on screen with a non-empty client
-/// area whose size has stopped changing. False after `timeoutMs`.
+/// area whose size has stopped changing. False after `loadTolerantMs(timeoutMs)`.
 bool showAndWait(wxTopLevelWindow* window, int timeoutMs = 5000);
 
 /// Waits until the OpenGL canvas is on screen with a client area of `size`,
@@ -54,7 +61,7 @@ bool showAndWait(wxTopLevelWindow* window, int timeoutMs = 5000);
 /// which is what OpenGL draws into. The toolkit knows a new size first; a
 /// picture drawn before the server has it goes into a buffer of the old size,
 /// which the next OpenGL call may replace by an empty one of the new size.
-/// False after `timeoutMs`.
+/// False after `loadTolerantMs(timeoutMs)`.
 bool waitForCanvasSize(wxGLCanvas* canvas, wxSize size, int timeoutMs = 5000);
 
 /// Sends a synthetic mouse event of `type` (wxEVT_LEFT_DOWN, wxEVT_MOTION,

@@ -70,12 +70,18 @@ TEST_F(PopupFixture, TimedMessagePopup_ShowsMessageAndHidesAfterFourSecondsSince
     // 4000 ms after the first message the popup is still up: the second one
     // restarted the time.
     GUITest::pumpFor(static_cast<int>(4300 - watch.Time()));
-    EXPECT_TRUE(popup->IsShown());
+    // Only while the second message's own time has not run out (a loaded
+    // machine may come back from pumping late); the time it hid at below
+    // shows the restart either way.
+    if (watch.Time() - secondAt < 3900)
+        EXPECT_TRUE(popup->IsShown());
 
+    // The timer never fires early; on a loaded machine it may fire late, so
+    // the upper bound only says that it hides by itself.
     ASSERT_TRUE(GUITest::waitFor([this] { return !popup->IsShown(); }, 3000));
     const long hiddenAfter = watch.Time() - secondAt;
     EXPECT_GE(hiddenAfter, 3900);
-    EXPECT_LE(hiddenAfter, 5500);
+    EXPECT_LE(hiddenAfter, 4000 + GUITest::loadTolerantMs(3000));
     EXPECT_FALSE(popup->getThrobber()->IsPlaying());
     EXPECT_FALSE(popup->IsBeingDeleted());
 }

@@ -410,6 +410,7 @@ TEST_F(PrintWindowFixture, DonePage_ClosesAfterSixSecondsOrAtOnceWithClose)
     click(window->getActionButton());
     ASSERT_TRUE(waitForPage(PIOZazzleWindow::PAGE_DONE));
     const auto shownAt = std::chrono::steady_clock::now();
+    // Never before its six seconds; late only as far as the machine's load makes it.
     ASSERT_TRUE(GUITest::waitFor([&] { return !window->IsShown(); }, 9000));
     EXPECT_GE(std::chrono::steady_clock::now() - shownAt, std::chrono::milliseconds(5500));
 
