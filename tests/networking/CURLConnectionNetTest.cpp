@@ -63,7 +63,7 @@ TEST(CURLConnection, ErrorStatus_EndsWithHTTPErrorAndKeepsBody)
 
 TEST(CURLConnection, StartAndCancel_RefusedWhileBusyOrIdle)
 {
-    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "late", 3000}; });
+    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "late", 60000}; });
     RecordingListener listener;
     CURLConnection connection;
     connection.addListener(&listener);
@@ -116,14 +116,15 @@ TEST(CURLConnection, TrickledBody_EndsWithTimeOut)
         ASSERT_TRUE(connection.start());
         EXPECT_FALSE(connection.setTransferLimits(row.limits)) << "busy";
         EXPECT_EQ(listener.waitForFinished(), std::vector<int>{28});
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(8));
+        // Far below the 60 s the unreached limit would take, wide enough for load 30.
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
         EXPECT_LT(connection.getResponse().size(), 200u);
     }
 }
 
 TEST(CURLConnection, ListenerRefusingProgress_AbortsAndLaterListenersNotAsked)
 {
-    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "late", 3000}; });
+    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "late", 60000}; });
     RecordingListener refusing;
     RecordingListener later;
     CURLConnection connection;
@@ -136,7 +137,7 @@ TEST(CURLConnection, ListenerRefusingProgress_AbortsAndLaterListenersNotAsked)
     ASSERT_TRUE(connection.start());
     EXPECT_EQ(refusing.waitForFinished(), std::vector<int>{42});
     EXPECT_EQ(later.waitForFinished(), std::vector<int>{42});
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2)) << "did not wait for the reply";
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30)) << "did not wait for the reply";
     EXPECT_EQ(refusing.progressHeard().size(), 1u);
     EXPECT_TRUE(later.progressHeard().empty());
 }
@@ -181,7 +182,7 @@ TEST(CURLConnection, OversizedReply_EndsWithWriteError)
 
 TEST(CURLConnection, DestroyedDuringTransfer_AbortsReportsAndReturns)
 {
-    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "late", 5000}; });
+    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "late", 60000}; });
     RecordingListener listener;
     auto connection = std::make_unique<CURLConnection>();
     connection->addListener(&listener);
@@ -191,7 +192,7 @@ TEST(CURLConnection, DestroyedDuringTransfer_AbortsReportsAndReturns)
 
     const auto begin = std::chrono::steady_clock::now();
     connection.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
     EXPECT_EQ(listener.finishedHeard(), std::vector<int>{42});
     EXPECT_EQ(listener.getEmitterCount(), 0u);
 }

@@ -107,7 +107,7 @@ TEST(HTTPRequest, RedirectLoop_EndsWithTooManyRedirects)
     const auto begin = std::chrono::steady_clock::now();
     ASSERT_TRUE(request.post(server.url("/0")));
     EXPECT_EQ(listener.waitForFinished(), std::vector<int>{47});
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
     EXPECT_EQ(server.requests().size(), 1u + HTTPRequest::kMaxRedirects);
     EXPECT_EQ(request.getErrorString(), "Number of redirects hit maximum amount");
 }

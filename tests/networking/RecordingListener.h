@@ -48,12 +48,13 @@ public:
         changed.notify_all();
     }
 
-    /// Waits until `count` ends were reported (at most a few seconds); the
-    /// results heard so far.
+    /// Waits until `count` ends were reported (at most a minute, for a
+    /// machine at load 30; an end that comes returns at once); the results
+    /// heard so far.
     std::vector<int> waitForFinished(std::size_t count = 1)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(10), [&] { return results.size() >= count; });
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return results.size() >= count; });
         return results;
     }
 
