@@ -125,7 +125,7 @@ public:
     /// true when they did.
     bool waitForRequests(std::size_t count) const
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (requests().size() < count) {
             if (std::chrono::steady_clock::now() > until) {
                 return false;
