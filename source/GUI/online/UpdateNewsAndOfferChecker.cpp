@@ -309,11 +309,12 @@ void UpdateNewsAndOfferChecker::onDisplayEvent(int state)
       notifyListeners(getFailureTitle(), errorText, "");
       break;
     }
-    parsePageThen(source, false, [this, source](bool success) {
+    auto page = std::make_shared<const std::string>(std::move(source));
+    parsePageThen(*page, false, [this, page](bool success) {
       if (success)
       {
         notifyResult();
-        savePageToCache(source);
+        savePageToCache(*page);
         return;
       }
       statusFlags = UNAO_FAILED;
