@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -60,11 +61,19 @@ UNAOItemLists read(const std::string& html)
   return lists;
 }
 
+/// The processor time this thread spends on `work` (the reading runs on the
+/// calling thread): what the reader costs, the same on a quiet machine and on
+/// one at load 30, where the wall clock would count other programs' turns.
 double secondsFor(const std::function<void()>& work)
 {
-  const auto start = std::chrono::steady_clock::now();
+  const auto cpuSeconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  };
+  const double start = cpuSeconds();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return cpuSeconds() - start;
 }
 
 } // namespace
