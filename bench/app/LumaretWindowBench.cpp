@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -225,12 +226,15 @@ private:
             return;
         const double w = image->getWidth();
         const double h = image->getHeight();
+        // 200 x 200 on a photograph; a tenth of a small picture's side, so
+        // that every region and its drag stay on the picture.
+        const double side = std::min(200.0, std::floor(std::min(w, h) / 10));
         // Eight mappings: measured source regions across the picture, preset targets.
         std::vector<std::shared_ptr<GUI::ColourMapping>> mappings;
         for (int i = 0; i < 8; ++i)
         {
             auto mapping = std::make_shared<GUI::ColourMapping>();
-            mapping->setSourceRegion(GUI::ImageRect((0.05 + 0.11 * i) * w, 0.4 * h, 200, 200), nullptr, false, true,
+            mapping->setSourceRegion(GUI::ImageRect((0.05 + 0.11 * i) * w, 0.4 * h, side, side), nullptr, false, true,
                                      image);
             runSlowTasks();
             GUI::CMColourPreset::presets()[i % 3].apply(mapping, true, false, i % 3);
@@ -260,9 +264,9 @@ private:
         }
         const std::vector<double> slider8 = sliderSteps(slider);
         std::printf("with 8 colour mappings: weight step to repainted preview: median %.1f ms\n", median(weightSteps));
-        std::printf("with 8 colour mappings: region drag step (200 x 200 measured) to repainted preview: "
+        std::printf("with 8 colour mappings: region drag step (%.0f x %.0f measured) to repainted preview: "
                     "median %.1f ms\n",
-                    median(dragSteps));
+                    side, side, median(dragSteps));
         std::printf("with 8 colour mappings: slider event to repainted preview: median %.1f ms\n", median(slider8));
     }
 

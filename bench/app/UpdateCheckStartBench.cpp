@@ -13,6 +13,7 @@
 #include "GUI/online/UpdateNewsAndOfferChecker.h"
 #include "GUI/online/wx/UNAOCheckerServicesWx.h"
 #include "GUI/project/ImageProject.h"
+#include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
 #include "../../tests/networking/LocalHTTPServer.h"
 
@@ -103,6 +104,10 @@ public:
       return false;
     }
     checkOn = argv[2] == "on";
+    // As the program does before its window exists: without the handlers
+    // every icon fails, and the toolkit's modal report of those failures
+    // would keep the bench from ever ending.
+    addImageHandlers();
     window = new LumaretWindow("Lumaret", wxSize(1280, 1000));
     window->openImageAfterFirstPaint(std::string(argv[1].mb_str()));
     window->Show();
@@ -179,6 +184,8 @@ private:
     window->getProject()->close(true);
     window->Destroy();
     GUI::UpdateNewsAndOfferChecker::destroyInstance();
+    // The figures are out: end even if some other window is still open.
+    ExitMainLoop();
   }
 
   LumaretWindow* window = nullptr;
