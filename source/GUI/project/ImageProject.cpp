@@ -4,7 +4,7 @@
 #include "GUI/project/RotateUndo.h"
 #include "GUI/project/ScaleUndo.h"
 #include "GUI/project/ImagePreviewController.h"
-#include "GUI/project/JPEGFirstLook.h"
+#include "foundation/JPEGFirstLook.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "GUI/project/ImageProjectPrompt.h"
 #include "GUI/project/ImageSaveFormats.h"
@@ -45,6 +45,7 @@ using ProcessingEngine::Image;
 using ProcessingEngine::ImageCPU;
 using ProcessingEngine::ImageGPU;
 using ProcessingEngine::ImageSyncGroup;
+using ProcessingEngine::JPEGFirstLook;
 using ProcessingEngine::MipMappedImage;
 using ProcessingEngine::TiledImage;
 using ProcessingEngine::TiledImageCPU;

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <iosfwd>
-#include "GUI/project/JPEGFirstLook.h"
+#include "foundation/JPEGFirstLook.h"
 
 #include <future>
 #include <memory>
@@ -348,7 +348,7 @@ private:
     std::shared_ptr<UndoStackEntry> pendingUndo;
     unsigned firstLookSize = 0;
     std::string preparedFirstLookPath;
-    std::future<JPEGFirstLook::Picture> preparedFirstLook;
+    std::future<ProcessingEngine::JPEGFirstLook::Picture> preparedFirstLook;
 };
 
 } // namespace GUI
