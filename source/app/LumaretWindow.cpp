@@ -879,7 +879,10 @@ void LumaretWindow::showOpenProgress()
         return;
     const std::string& opening = project->getOpeningPath();
     const wxString name = wxFileName(wxString::FromUTF8(opening)).GetFullName();
-    statusBar->SetStatusText(wxString::Format(tr("Opening %s... (Esc cancels)"), name), 0);
+    const wxString text = wxString::Format(tr("Opening %s... (Esc cancels)"), name);
+    // Set only when it changes: every setting lays the bar out again.
+    if (statusBar->GetStatusText(0) != text)
+        statusBar->SetStatusText(text, 0);
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
     const auto elapsed = static_cast<std::uint64_t>(duration_cast<milliseconds>(project->getOpenElapsed()).count());
