@@ -432,6 +432,11 @@ void ImageProject::makeContextCurrent()
 
 // Saving and rendering ---------------------------------------------------------
 
+std::string ImageProject::getSavedFileName() const
+{
+    return lastSavePath.substr(lastSavePath.find_last_of('/') + 1);
+}
+
 bool ImageProject::save(bool saveAs)
 {
     if (!sourceImage)
@@ -442,7 +447,7 @@ bool ImageProject::save(bool saveAs)
     {
         std::string chosen;
         int filterIndex = ImageSaveFormats::kJPEGIndex;
-        if (!prompt->chooseFileToSave(&chosen, &filterIndex))
+        if (!prompt->chooseFileToSave(getSavedFileName(), &chosen, &filterIndex))
             return false;
         const ImageSaveFormats::Target choice = ImageSaveFormats::chooseTarget(chosen, filterIndex);
         target = choice.path;
