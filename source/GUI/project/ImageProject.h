@@ -259,6 +259,7 @@ private:
     /// the source image; null without an image.
     ProcessingEngine::Image* getReferenceImage() const;
     double applyEnlargementCap(double s) const;
+    void outputSizeFollowsScale();
     /// Fits the crop region (the whole rotated image when none is set) to the
     /// locks again; the result of `fitCropRegion`.
     bool refitCropRegion(bool makeUndo, bool final);

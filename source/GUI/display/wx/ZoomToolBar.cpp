@@ -63,6 +63,11 @@ ZoomToolBar::ZoomToolBar(wxWindow* parent, wxWindowID id, bool compact)
                                wxTE_PROCESS_ENTER, wxDefaultValidator, "comboBox");
         combo->SetHelpText(_("Adjust the display zoom"));
         combo->SetToolTip(_("Adjust the zoom"));
+        // Wide enough for what an opened photograph shows first, the fit to
+        // the window with its zoom ("Fit to window (100.00%)"), and no wider:
+        // the four toolbars share one row, also in an 800-pixel window.
+        const wxString fitShown = items[2] + " (" + wxString::FromUTF8(ZoomToolBarModel::formatPercent(100.0)) + ")";
+        combo->SetMinSize(wxSize(combo->GetSizeFromTextSize(combo->GetTextExtent(fitShown).x).x, -1));
         AddControl(combo, _("Adjust the display zoom"));
         selection = combo->GetSelection();
         model.setInitialMode(selection);
