@@ -134,15 +134,15 @@ wxSize textSize(const wxWindow* window, const wxString& text)
     return wxSize(width, height);
 }
 
-/// The width a text field (or a combo box's field) needs to show `text`
-/// whole: the text and the field's own margins and buttons. The margins are
-/// measured at a text far wider than any field's smallest size.
-template <class Field>
-int fieldWidthFor(const Field* field, const wxString& text)
+/// The width a combo box needs to show `text` whole: the text, the field's
+/// padding on both sides, taken to be as wide as the padding above and below
+/// the text, and the drop-down button, taken to be as wide as the field is
+/// tall.
+int comboWidthFor(const wxComboBox* combo, const wxString& text)
 {
-    const int wide = 2000;
-    const int margins = field->GetSizeFromTextSize(wide).x - wide;
-    return textSize(field, text).x + margins;
+    const wxSize extent = textSize(combo, text);
+    const int tall = combo->GetBestSize().y;
+    return extent.x + std::max(0, tall - extent.y) + tall;
 }
 
 /// Everything of `window` and below that does not show its text whole.
@@ -185,7 +185,7 @@ void findCutTexts(const wxWindow* window, std::vector<std::string>& cuts)
         }
         else if (const auto* combo = dynamic_cast<const wxComboBox*>(child))
         {
-            const int needed = fieldWidthFor(combo, combo->GetValue());
+            const int needed = comboWidthFor(combo, combo->GetValue());
             if (needed > size.x)
                 cuts.push_back(name + " needs " + std::to_string(needed) + " wide, has " + std::to_string(size.x));
         }
