@@ -19,6 +19,8 @@
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -36,6 +38,13 @@ void logAssertion(const wxString& file, int line, const wxString& function, cons
                                    line, message);
 }
 
+/// The command line's words after the program's name, as passed.
+std::vector<std::string>& commandLineBytes()
+{
+    static std::vector<std::string> words;
+    return words;
+}
+
 /// The translation lookup of the toolkit-free online code.
 std::string translate(const char* text)
 {
@@ -43,6 +52,11 @@ std::string translate(const char* text)
 }
 
 } // namespace
+
+void LumaretApp::keepCommandLineBytes(int argc, char** argv)
+{
+    commandLineBytes().assign(argv + std::min(argc, 1), argv + argc);
+}
 
 void LumaretApp::OnInitCmdLine(wxCmdLineParser& parser)
 {
@@ -57,6 +71,13 @@ bool LumaretApp::OnCmdLineParsed(wxCmdLineParser& parser)
     if (parser.GetParamCount() > 1)
         return false;
     fileToOpen = parser.GetParam(0);
+    // The parser took one parameter and no option: it is the one word left
+    // after an end-of-options "--". Without the bytes (a program that did not
+    // keep them), the text is the best there is.
+    std::vector<std::string> words = commandLineBytes();
+    if (!words.empty() && words.front() == "--")
+        words.erase(words.begin());
+    fileToOpenBytes = words.size() == 1 ? words.front() : fileToOpen.utf8_string();
     return true;
 }
 
@@ -101,18 +122,24 @@ bool LumaretApp::OnInit()
             GUI::createUNAOCheckerServices(mainWindow->GetIcons()));
         checker->addListener(mainWindow);
 
-        if (!fileToOpen.empty())
+        if (!fileToOpenBytes.empty())
         {
             mainWindow->Update();
-            mainWindow->openImageAfterFirstPaint(std::string(fileToOpen.mb_str()));
+            mainWindow->openImageAfterFirstPaint(fileToOpenBytes);
             fileToOpen.clear();
+            fileToOpenBytes.clear();
         }
         else
             mainWindow->showSplashWindow();
         // Making the hidden web view starts WebKit's processes, which takes a
         // few hundred milliseconds of this thread: the first check starts once
-        // the first photograph (or the empty display) has been painted.
-        Bind(wxEVT_IDLE, &LumaretApp::startFirstCheckWhenPainted, this);
+        // the first photograph (or the empty display) has been painted. When
+        // that paint fails, or the program ends before it, no check starts
+        // and the end is one without offers.
+        mainWindow->callAfterFirstPaint([] {
+            if (const auto checker = GUI::UpdateNewsAndOfferChecker::getInstance())
+                checker->check(false);
+        });
         return true;
     }
     catch (...)
@@ -158,19 +185,6 @@ bool LumaretApp::OnExceptionInMainLoop()
         showCurrentException(mainWindow);
     }
     return true;
-}
-
-void LumaretApp::startFirstCheckWhenPainted(wxIdleEvent& event)
-{
-    event.Skip();
-    if (mainWindow && mainWindow->isStartOpenPending())
-    {
-        event.RequestMore();
-        return;
-    }
-    Unbind(wxEVT_IDLE, &LumaretApp::startFirstCheckWhenPainted, this);
-    if (const auto checker = GUI::UpdateNewsAndOfferChecker::getInstance())
-        checker->check(false);
 }
 
 void LumaretApp::mainWindowDestroyed(wxWindowDestroyEvent& event)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "GUI/wizard/ColourPageUndoSession.h"
+#include "GUI/wizard/WizardContext.h"
+
 #include <wx/wizard.h>
 
 #include <memory>
@@ -9,12 +12,7 @@ class wxStaticText;
 
 namespace GUI
 {
-class BasicColourAdjustPanel;
 class CCWSubPageContainer;
-class ColourMappingPanel;
-class ImageDisplayPanel;
-class ImageProject;
-class UndoStack;
 
 /// The image wizard's page for a colour cast ("Colour Adjust"): one colour
 /// mapping added to the main window's mapping list and selected there, whose
@@ -29,8 +27,9 @@ public:
     explicit ColourCorrectionWizardPage(wxWizard* parent);
     ~ColourCorrectionWizardPage() override;
 
-    void setWizardContext(std::shared_ptr<ImageProject> project, BasicColourAdjustPanel* colourAdjustPanel,
-                          ColourMappingPanel* colourMappingPanel, ImageDisplayPanel* displayPanel);
+    /// Keeps the context; the page adds its mapping to the context's rows
+    /// and selects it through the mapping panel's model.
+    void setWizardContext(const WizardContext& context);
 
     CCWSubPageContainer* getContainer() const { return container; }
     wxBitmapButton* getHelpButton() const { return helpButton; }
@@ -40,18 +39,20 @@ private:
     void onPageChanging(wxWizardEvent& event);
     void onCancel(wxWizardEvent& event);
     void onFinished(wxWizardEvent& event);
-    void popStacks();
+    /// The list row of the page's mapping, -1 when it has none or it is not
+    /// listed.
+    int mappingRow() const;
+    /// Deselects the page's mapping when it is the selected row.
+    void releaseTool();
+    /// The page's mapping exists and holds no colour on either side.
+    bool isMappingUnused() const;
 
     wxString titleText;
     wxStaticText* title = nullptr;
     wxBitmapButton* helpButton = nullptr;
     CCWSubPageContainer* container = nullptr;
-    std::shared_ptr<ImageProject> project;
-    BasicColourAdjustPanel* colourAdjustPanel = nullptr;
-    ColourMappingPanel* colourMappingPanel = nullptr;
-    ImageDisplayPanel* displayPanel = nullptr;
-    std::shared_ptr<UndoStack> outerStack;
-    std::shared_ptr<UndoStack> innerStack;
+    WizardContext context;
+    ColourPageUndoSession undo;
 };
 
 } // namespace GUI
