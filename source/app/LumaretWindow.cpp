@@ -443,7 +443,10 @@ void LumaretWindow::publishImageRequested(std::shared_ptr<GUI::PublishImageOnlin
     } wizardHidden{this};
     if (imageWizard)
         imageWizard->Hide();
-    std::string name = project->getFileName();
+    // The name of the last save first, then the one chosen in the open dialog.
+    std::string name = project->getSavedFileName();
+    if (name.empty())
+        name = project->getFileName();
     if (name.empty())
         name = "image.jpg";
     std::shared_ptr<ProcessingEngine::Image> rendered;

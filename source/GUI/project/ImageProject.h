@@ -179,6 +179,9 @@ public:
 
     const std::string& getFileName() const { return fileName; }
     const std::string& getPath() const { return path; }
+    /// The file-name part of the open image's last save; empty until it is
+    /// saved, and again after another open or a close.
+    std::string getSavedFileName() const;
 
     std::shared_ptr<ProcessingEngine::MipMappedImage> getSourceImage() const { return sourceImage; }
     /// Makes the GPU copy when it does not exist yet; null without an image.
