@@ -4,7 +4,7 @@
 #include "GUI/project/RotateUndo.h"
 #include "GUI/project/ScaleUndo.h"
 #include "GUI/project/ImagePreviewController.h"
-#include "GUI/project/JPEGFirstLook.h"
+#include "foundation/JPEGFirstLook.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "GUI/project/ImageProjectPrompt.h"
 #include "GUI/project/ImageSaveFormats.h"
@@ -46,6 +46,7 @@ using ProcessingEngine::Image;
 using ProcessingEngine::ImageCPU;
 using ProcessingEngine::ImageGPU;
 using ProcessingEngine::ImageSyncGroup;
+using ProcessingEngine::JPEGFirstLook;
 using ProcessingEngine::MipMappedImage;
 using ProcessingEngine::TiledImage;
 using ProcessingEngine::TiledImageCPU;
@@ -625,6 +626,11 @@ void ImageProject::makeContextCurrent()
 
 // Saving and rendering ---------------------------------------------------------
 
+std::string ImageProject::getSavedFileName() const
+{
+    return lastSavePath.substr(lastSavePath.find_last_of('/') + 1);
+}
+
 bool ImageProject::save(bool saveAs)
 {
     if (!sourceImage)
@@ -635,7 +641,7 @@ bool ImageProject::save(bool saveAs)
     {
         std::string chosen;
         int filterIndex = ImageSaveFormats::kJPEGIndex;
-        if (!prompt->chooseFileToSave(&chosen, &filterIndex))
+        if (!prompt->chooseFileToSave(getSavedFileName(), &chosen, &filterIndex))
             return false;
         const ImageSaveFormats::Target choice = ImageSaveFormats::chooseTarget(chosen, filterIndex);
         target = choice.path;
