@@ -18,6 +18,7 @@
 #include "GUI/colourmapping/wx/ColourMappingEditorDialog.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/common/wx/CustomSpinCtrlBase.h"
+#include "GUI/display/wx/IDPRendererSuperControlPanel.h"
 #include "GUI/display/wx/ZoomToolBar.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "GUI/wizard/wx/LIWMenuPage.h"
@@ -35,6 +36,7 @@
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/hyperlink.h>
+#include <wx/menu.h>
 #include <wx/scrolwin.h>
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
@@ -327,6 +329,35 @@ TEST_P(WindowTextsFixture, TheMainWindowShowsEveryTextWhole)
     GUITest::pumpFor(100);
     saveShot(window, "main");
     EXPECT_EQ(cutTexts(window), std::vector<std::string>()) << joined(cutTexts(window));
+}
+
+// Each side panel the View menu ticks is on screen, inside the window, with
+// at least the room it asks for; none is pushed off by the one above it.
+TEST_P(WindowTextsFixture, EveryTickedSidePanelIsOnScreen)
+{
+    cancelWizard();
+    const struct
+    {
+        const char* item;
+        wxWindow* panel;
+    } sides[] = {
+        {"View Control Panel", window->getViewControlPanel()},
+        {"Colour Adjust Panel", window->getColourAdjustPanel()},
+        {"Colour Mapping Panel", window->getColourMappingPanel()},
+    };
+    const wxRect client = clientOnScreen(window);
+    for (const auto& side : sides)
+    {
+        SCOPED_TRACE(side.item);
+        wxMenuItem* item = window->getViewMenu()->FindItem(window->getViewMenu()->FindItem(side.item));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->IsChecked());
+        EXPECT_TRUE(side.panel->IsShownOnScreen());
+        EXPECT_TRUE(client.Contains(side.panel->GetScreenRect()))
+            << "at y " << side.panel->GetScreenRect().y << ".." << side.panel->GetScreenRect().GetBottom()
+            << " in a window showing y " << client.y << ".." << client.GetBottom();
+        EXPECT_GE(side.panel->GetSize().y, side.panel->GetEffectiveMinSize().y);
+    }
 }
 
 TEST_P(WindowTextsFixture, TheColourMappingEditorAndItsRegionEditorShowEveryTextWhole)

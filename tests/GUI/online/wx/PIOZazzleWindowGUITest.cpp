@@ -228,6 +228,25 @@ TEST_F(PrintWindowFixture, Upload_NeedsTheAgreementThenOpensTheDesignWithCaption
     EXPECT_EQ(window->getUploadingFile(), nullptr);
 }
 
+// Opened again for the next publishing, the window no longer shows the red
+// line the last one ended with.
+TEST_F(PrintWindowFixture, OpenedAgain_ShowsNoOldAgreementMessage)
+{
+    openWindow();
+    ASSERT_FALSE(window->getAgreementCheckBox()->GetValue());
+    click(window->getActionButton());
+    ASSERT_TRUE(window->getMessageText()->IsShown());
+    EXPECT_EQ(window->getMessageText()->GetLabel(), "You must accept Zazzle's User Agreement terms to proceed.");
+
+    window->Hide();
+    GUITest::pumpEvents();
+    window->setProductKind(2);
+    window->setImage(makePicture(), "/home/someone/Trips/second.png");
+    ASSERT_TRUE(GUITest::showAndWait(window));
+    EXPECT_FALSE(window->getMessageText()->IsShown());
+    EXPECT_TRUE(window->getMessageText()->GetLabel().empty());
+}
+
 TEST_F(PrintWindowFixture, CancelWithTheBoxUnticked_CancelsAndOpensNothing)
 {
     script.set(TestHTTPReply{200, kStored, 4000});
