@@ -111,8 +111,13 @@ bool LumaretApp::OnInit()
             mainWindow->showSplashWindow();
         // Making the hidden web view starts WebKit's processes, which takes a
         // few hundred milliseconds of this thread: the first check starts once
-        // the first photograph (or the empty display) has been painted.
-        Bind(wxEVT_IDLE, &LumaretApp::startFirstCheckWhenPainted, this);
+        // the first photograph (or the empty display) has been painted. When
+        // that paint fails, or the program ends before it, no check starts
+        // and the end is one without offers.
+        mainWindow->callAfterFirstPaint([] {
+            if (const auto checker = GUI::UpdateNewsAndOfferChecker::getInstance())
+                checker->check(false);
+        });
         return true;
     }
     catch (...)
@@ -158,19 +163,6 @@ bool LumaretApp::OnExceptionInMainLoop()
         showCurrentException(mainWindow);
     }
     return true;
-}
-
-void LumaretApp::startFirstCheckWhenPainted(wxIdleEvent& event)
-{
-    event.Skip();
-    if (mainWindow && mainWindow->isStartOpenPending())
-    {
-        event.RequestMore();
-        return;
-    }
-    Unbind(wxEVT_IDLE, &LumaretApp::startFirstCheckWhenPainted, this);
-    if (const auto checker = GUI::UpdateNewsAndOfferChecker::getInstance())
-        checker->check(false);
 }
 
 void LumaretApp::mainWindowDestroyed(wxWindowDestroyEvent& event)

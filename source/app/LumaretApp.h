@@ -5,7 +5,6 @@
 
 class LumaretWindow;
 class wxCmdLineParser;
-class wxIdleEvent;
 class wxWindowDestroyEvent;
 
 /// The program's toolkit application: reads the command line (one optional
@@ -22,9 +21,6 @@ public:
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     bool OnExceptionInMainLoop() override;
-
-    /// Starts the first update check once the start's painting is done.
-    void startFirstCheckWhenPainted(wxIdleEvent& event);
 
     /// The main window's destroy event.
     virtual void mainWindowDestroyed(wxWindowDestroyEvent& event);

@@ -68,7 +68,9 @@ void LumaretSplashWindow::createControls()
   panelSizer->Add(openSample, 0, wxEXPAND | wxTOP | wxLEFT | wxRIGHT, 10);
   panelSizer->Add(openPhoto, 0, wxEXPAND | wxALL, 10);
   panelSizer->AddSpacer(10);
-  if (GUI::UpdateNewsAndOfferChecker::getInstance())
+  // Without a site to check there is nothing to say about updates.
+  const auto checker = GUI::UpdateNewsAndOfferChecker::getInstance();
+  if (checker && checker->isSiteConfigured())
   {
     updateWidget = GUI::createUpdateNewsAndOfferWidget(panel);
     panelSizer->Add(updateWidget, 0, wxEXPAND | wxALL, 10);

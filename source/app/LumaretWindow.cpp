@@ -632,7 +632,21 @@ void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
             fileToOpenAfterPaint.clear();
             openImageAfterFirstPaint(path);
         }
+        if (afterFirstPaint)
+        {
+            const std::function<void()> action = std::move(afterFirstPaint);
+            afterFirstPaint = nullptr;
+            action();
+        }
     });
+}
+
+void LumaretWindow::callAfterFirstPaint(std::function<void()> action)
+{
+    if (firstPaintDone)
+        CallAfter(std::move(action));
+    else
+        afterFirstPaint = std::move(action);
 }
 
 void LumaretWindow::reportStartFailure(const std::string& message)

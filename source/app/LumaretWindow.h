@@ -9,6 +9,7 @@
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -110,6 +111,10 @@ public:
     /// been. A failure to load is shown and the program goes on without an
     /// image.
     void openImageAfterFirstPaint(const std::string& path);
+    /// Runs `action` once the display has been painted for the first time
+    /// and the image named at start (if any) has been passed on; later when
+    /// that happened already. Never when the first paint fails.
+    void callAfterFirstPaint(std::function<void()> action);
 
     /// Builds the processing objects once; needs the display panel's context.
     void setUpProcessing();
@@ -321,4 +326,5 @@ private:
     /// Save can write there without asking.
     bool savedInSession = false;
     std::string fileToOpenAfterPaint;
+    std::function<void()> afterFirstPaint;
 };

@@ -10,6 +10,7 @@
 #include "app/SimpleHTMLDisplayWindow.h"
 
 #include "GUI/common/wx/WebHelpers.h"
+#include "GUI/online/MemorySettingsStore.h"
 #include "GUI/online/UNAOPageLoader.h"
 #include "GUI/online/UpdateNewsAndOfferChecker.h"
 #include "networking/LocalHTTPServer.h"
@@ -132,6 +133,19 @@ TEST(LumaretSplashWindow, UpdatePanelOnlyWithAChecker)
                              const std::string&) -> GUI::UNAOPageLoader* { return nullptr; };
   services.createTimer = [](std::function<void()>) { return std::make_unique<IdleTimer>(); };
   services.configFolder = "/nonexistent";
+  {
+    // No maker's site to check: the welcome says nothing about updates.
+    GUI::UpdateNewsAndOfferChecker::createInstance("Offers", services);
+    auto* splash = new LumaretSplashWindow;
+    ASSERT_TRUE(splash->Create(nullptr));
+    EXPECT_EQ(splash->getUpdateWidget(), nullptr);
+    EXPECT_FALSE(showsText(splash, "Checking for"));
+    splash->Destroy();
+    GUITest::pumpEvents();
+  }
+  auto settings = std::make_shared<GUI::MemorySettingsStore>();
+  settings->write("MakerSiteAddress", "http://127.0.0.1:9");
+  services.settings = settings;
   const auto checker = GUI::UpdateNewsAndOfferChecker::createInstance("Offers", services);
   auto* splash = new LumaretSplashWindow;
   ASSERT_TRUE(splash->Create(nullptr));

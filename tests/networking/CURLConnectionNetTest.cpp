@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -197,3 +198,41 @@ TEST(CURLConnection, DestroyedDuringTransfer_AbortsReportsAndReturns)
 }
 
 } // namespace
+
+TEST(CURLConnection, CancelAfterTheLastProgressReport_NextTransferRuns)
+{
+    // The transfer is over (no progress report comes any more) but its end
+    // is not reported yet: a cancel made now is accepted, has nothing left
+    // to stop, and must not end the owner's next transfer.
+    class LateCancel : public CURLConnection
+    {
+    public:
+        ~LateCancel() override { stopWorker(); }
+        std::atomic<int> cancelsAccepted{0};
+        std::atomic<bool> cancelNextEnd{true};
+
+    protected:
+        void onFinished(int result) override
+        {
+            if (cancelNextEnd.exchange(false) && cancel()) {
+                ++cancelsAccepted;
+            }
+            CURLConnection::onFinished(result);
+        }
+    };
+    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "reply", 0}; });
+    RecordingListener listener;
+    LateCancel connection;
+    connection.addListener(&listener);
+    prepareGet(connection, server.url("/first"));
+    ASSERT_TRUE(connection.start());
+    EXPECT_EQ(listener.waitForFinished(1), (std::vector<int>{0}));
+    EXPECT_EQ(connection.cancelsAccepted, 1);
+    EXPECT_FALSE(connection.isBusy());
+
+    prepareGet(connection, server.url("/second"));
+    ASSERT_TRUE(connection.start());
+    EXPECT_EQ(listener.waitForFinished(2), (std::vector<int>{0, 0}));
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(connection.getResponse(), "reply");
+}

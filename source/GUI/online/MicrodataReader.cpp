@@ -290,7 +290,71 @@ struct TidyDocument
   TidyDocument& operator=(const TidyDocument&) = delete;
 };
 
-void readProductAt(MicrodataNode element, MicrodataDoc document, MicrodataNode body, UNAOItemLists& lists,
+// The elements of the page by id: the first in document order for each id,
+// built on the first look-up. A page may hold thousands of "itemref"s, and a
+// walk from the body for each of them would take minutes.
+class ElementIndex
+{
+public:
+  explicit ElementIndex(MicrodataNode theBody) : body(theBody) {}
+
+  MicrodataNode find(const std::string& id)
+  {
+    if (!built)
+      build();
+    const auto it = byId.find(id);
+    return it == byId.end() ? nullptr : it->second;
+  }
+
+  /// Numbers the products in reading order; returns the product's number.
+  std::size_t noteProduct(const UNAOProduct* product)
+  {
+    serials.emplace(product, serials.size());
+    return serials.size() - 1;
+  }
+  /// Whether the product was read as number `serial` or later.
+  bool readSince(const UNAOProduct* product, std::size_t serial) const
+  {
+    const auto it = serials.find(product);
+    return it != serials.end() && it->second >= serial;
+  }
+
+private:
+  // Document order as the attribute search walks it: elements only, and
+  // only below elements.
+  void build()
+  {
+    built = true;
+    if (!body)
+      return;
+    MicrodataNode node = firstChild(body);
+    while (node)
+    {
+      MicrodataNode descend = nullptr;
+      if (isElement(node))
+      {
+        bool found = false;
+        const std::string id = getElementAttribute(node, "id", &found);
+        if (found)
+          byId.emplace(id, node);
+        descend = firstChild(node);
+      }
+      if (descend)
+      {
+        node = descend;
+        continue;
+      }
+      node = nextInDocumentAfterSubtree(node, body);
+    }
+  }
+
+  MicrodataNode body;
+  bool built = false;
+  std::unordered_map<std::string, MicrodataNode> byId;
+  std::unordered_map<const UNAOProduct*, std::size_t> serials;
+};
+
+void readProductAt(MicrodataNode element, MicrodataDoc document, ElementIndex& index, UNAOItemLists& lists,
                    std::time_t now, int depth);
 
 std::shared_ptr<UNAOProduct> productWithId(const UNAOItemLists& lists, const std::string& id)
@@ -357,7 +421,7 @@ void readOffer(MicrodataNode offers, MicrodataDoc document, const std::shared_pt
     lists.remove(offer);
 }
 
-void readProductAt(MicrodataNode element, MicrodataDoc document, MicrodataNode body, UNAOItemLists& lists,
+void readProductAt(MicrodataNode element, MicrodataDoc document, ElementIndex& index, UNAOItemLists& lists,
                    std::time_t now, int depth)
 {
   if (depth > kMaxReferenceDepth)
@@ -368,6 +432,7 @@ void readProductAt(MicrodataNode element, MicrodataDoc document, MicrodataNode b
     return;
   lists.add(product);
   lists.products.push_back(product);
+  const std::size_t serial = index.noteProduct(product.get());
 
   auto firstValue = [&](const char* name, bool* given) {
     MicrodataNode property = findItemProperty(element, nullptr, name);
@@ -391,33 +456,41 @@ void readProductAt(MicrodataNode element, MicrodataDoc document, MicrodataNode b
     if (parseVersion(value, &major, &minor, &patch))
       product->setVersion(major, minor, patch);
     else
-      lists.errorText = Networking::translate("Invalid version received: ") + value + ".";
+      lists.errorText = lists.invalidVersionTitle + value + ".";
   }
 
   bool hasReference = false;
   const std::string reference = getElementAttribute(element, "itemref", &hasReference);
   if (!reference.empty())
   {
-    MicrodataNode referenced = findElementById(body, reference);
+    MicrodataNode referenced = index.find(reference);
     if (referenced && propertyName(referenced) == "isVariantOf")
     {
       std::shared_ptr<UNAOProduct> parent = productWithId(lists, reference);
+      bool readHere = false;
       if (!parent && !lists.byId.count(reference))
       {
-        readProductAt(referenced, document, body, lists, now, depth + 1);
+        readProductAt(referenced, document, index, lists, now, depth + 1);
         parent = productWithId(lists, reference);
+        readHere = true;
       }
-      if (parent && parent != product)
+      if (parent && parent != product && readHere)
       {
         // A parent that is already this product's variant would make a ring
-        // of owners that is never freed: the page's data are corrupt.
+        // of owners that is never freed: the page's data are corrupt. Only
+        // a parent read just now can be one (a product links upwards once
+        // its own reading ends), and the ring can only run through products
+        // read since this one, so the walk stops at the first older one.
         int steps = 0;
-        for (auto above = parent; above; above = above->getVariantOf())
+        for (auto above = parent; above && index.readSince(above.get(), serial); above = above->getVariantOf())
         {
           if (above == product || ++steps > kMaxVariantChain)
             throw Exception("Corrupt HTML structured data detected",
                             "Item references form a loop at the item with id: " + product->getId() + ".");
         }
+      }
+      if (parent && parent != product)
+      {
         parent->addVariant(product);
         product->setVariantOf(parent);
       }
@@ -678,6 +751,16 @@ void UNAOItemLists::add(const UNAOItemPtr& item)
 
 void UNAOItemLists::remove(const UNAOItemPtr& item)
 {
+  // The item to go is nearly always the one read last: no other item of its
+  // id was read before it unless that one is the one found by id.
+  if (!all.empty() && all.back() == item)
+  {
+    all.pop_back();
+    const auto it = byId.find(item->getId());
+    if (it != byId.end() && it->second == item)
+      byId.erase(it);
+    return;
+  }
   all.erase(std::remove(all.begin(), all.end(), item), all.end());
   const auto it = byId.find(item->getId());
   if (it != byId.end() && it->second == item)
@@ -697,7 +780,8 @@ void UNAOItemLists::remove(const UNAOItemPtr& item)
 
 void readMicrodataProduct(MicrodataNode element, MicrodataDoc document, UNAOItemLists& lists, std::time_t now)
 {
-  readProductAt(element, document, bodyOf(element), lists, now, 0);
+  ElementIndex index(bodyOf(element));
+  readProductAt(element, document, index, lists, now, 0);
 }
 
 bool readMicrodataPage(const std::string& source, UNAOItemLists& lists, std::time_t now)
@@ -722,12 +806,13 @@ bool readMicrodataPage(const std::string& source, UNAOItemLists& lists, std::tim
   if (!body)
     return false;
 
+  ElementIndex index(body);
   MicrodataNode product = findItemElement(nullptr, body, kSchemaProduct);
   if (!product)
     product = findItemElement(nullptr, body, kSchemaProductModel);
   while (product)
   {
-    readProductAt(product, tidy.doc, body, lists, now, 0);
+    readProductAt(product, tidy.doc, index, lists, now, 0);
     MicrodataNode next = product;
     do
       next = findNextElementWithAttribute(next, body, "itemscope", nullptr, true);

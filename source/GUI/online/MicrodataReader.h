@@ -2,6 +2,7 @@
 
 #include "GUI/online/UNAOItem.h"
 #include "GUI/online/UNAOPriceSpecification.h"
+#include "networking/NetworkingText.h"
 
 #include <ctime>
 #include <memory>
@@ -92,6 +93,9 @@ struct UNAOItemLists
   std::vector<std::shared_ptr<UNAOSpecialOffer>> specialOffers;
   std::vector<std::shared_ptr<UNAONewsArticle>> news;
   std::string errorText;
+  /// The title of a bad version's error, translated where the lists are made
+  /// (the reading may run on another thread).
+  std::string invalidVersionTitle = Networking::translate("Invalid version received: ");
 
   void add(const UNAOItemPtr& item);
   void remove(const UNAOItemPtr& item);
@@ -107,7 +111,9 @@ void readMicrodataProduct(MicrodataNode element, MicrodataDoc document, UNAOItem
 /// Reads a whole page's products and news into the lists. False when the
 /// page is refused (over 1 MiB, more than 1000 unclosed elements), the parser
 /// rejects it or it has no body; exceptions of the product reading pass.
-/// The page may be UTF-8 or, failing that, Latin-1.
+/// The page may be UTF-8 or, failing that, Latin-1. The time taken grows in
+/// step with the page's size. Touches nothing but its arguments, so it may
+/// run on a worker thread.
 bool readMicrodataPage(const std::string& page, UNAOItemLists& lists, std::time_t now = std::time(nullptr));
 
 } // namespace GUI

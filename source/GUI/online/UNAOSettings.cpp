@@ -45,6 +45,12 @@ std::string UNAOSettings::getMakerSiteAddress() const
   return value;
 }
 
+bool UNAOSettings::isMakerSiteConfigured() const
+{
+  std::string value;
+  return store->read(kMakerSiteAddressKey, &value) && isSiteAddress(value);
+}
+
 std::string UNAOSettings::getDownloadPageAddress() const
 {
   std::string value;

@@ -34,6 +34,9 @@ public:
   /// The stored address without a trailing "/", or the default when none
   /// is stored or it is no site address.
   std::string getMakerSiteAddress() const;
+  /// Whether a site address is stored (the default is a placeholder that
+  /// answers nothing, so nothing is asked of it).
+  bool isMakerSiteConfigured() const;
   /// The stored download page, else the maker's site and
   /// "/Products/Lumaret/download/".
   std::string getDownloadPageAddress() const;

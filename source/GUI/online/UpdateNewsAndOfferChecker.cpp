@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 namespace GUI
 {
@@ -90,6 +91,21 @@ bool platformVersionIsNewer(const UNAOProduct& product)
                              UpdateNewsAndOfferChecker::kCurrentPatch);
 }
 
+std::string readCacheFile(const std::string& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    return std::string();
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string page = text.str();
+  // The file is written as UTF-8 without a byte-order mark; one put there
+  // by hand is skipped (the reader takes UTF-8, else Latin-1).
+  if (page.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    page.erase(0, 3);
+  return page;
+}
+
 } // namespace
 
 std::shared_ptr<UpdateNewsAndOfferChecker> UpdateNewsAndOfferChecker::createInstance(const std::string& title,
@@ -115,7 +131,9 @@ bool UpdateNewsAndOfferChecker::showOffersAtExit(float seconds)
   const std::shared_ptr<UpdateNewsAndOfferChecker> checker = getInstance();
   if (!checker)
     return false;
-  if (checker->getStatusFlags() & UNAO_FAILED)
+  // A check that never started (the program ended first, or no site is
+  // set up) has nothing to offer.
+  if ((checker->getStatusFlags() & UNAO_FAILED) || !checker->hasCheckStarted())
   {
     destroyInstance();
     return false;
@@ -136,6 +154,7 @@ UpdateNewsAndOfferChecker::UpdateNewsAndOfferChecker(const std::string& title, U
     services.settings = std::make_shared<MemorySettingsStore>();
   const UNAOSettings settings(services.settings);
   offerPageAddress = settings.getMakerSiteAddress() + kOfferPagePath;
+  siteConfigured = settings.isMakerSiteConfigured();
   loadTimeoutSeconds = settings.getLoadTimeoutSeconds();
   const std::string folder = services.configFolder.empty() ? defaultConfigFolder() : services.configFolder;
   cacheFilePath = folder + "/" + kMakerName + "/" + kProductName + "/UNAOCache";
@@ -145,6 +164,11 @@ UpdateNewsAndOfferChecker::UpdateNewsAndOfferChecker(const std::string& title, U
 
 UpdateNewsAndOfferChecker::~UpdateNewsAndOfferChecker()
 {
+  {
+    // A reading still under way hands nothing back any more.
+    const std::lock_guard<std::mutex> lock(postGate->mutex);
+    postGate->open = false;
+  }
   retryTimer->stop();
   loadTimeoutTimer->stop();
   if (UNAOPageLoader* window = offersWindow)
@@ -178,23 +202,45 @@ void UpdateNewsAndOfferChecker::notifyListeners(const std::string& title, const 
   });
 }
 
+void UpdateNewsAndOfferChecker::notifyResult()
+{
+  if (!errorText.empty())
+  {
+    statusFlags |= UNAO_FAILED;
+    notifyListeners(getFailureTitle(), errorText, "");
+  }
+  else
+    notifyListeners("", "", "");
+}
+
 void UpdateNewsAndOfferChecker::check(bool force)
 {
+  if (!siteConfigured)
+  {
+    ++readingGeneration;
+    statusFlags = UNAO_FAILED;
+    if (force)
+      notifyListeners(getFailureTitle(), tr("No site to check for updates and news is set up."), "");
+    return;
+  }
+  checkStarted = true;
   if (!force && isCacheFresh())
   {
     errorText.clear();
-    if (parsePage(loadCachedPage(), true))
-    {
-      if (!errorText.empty())
-      {
-        statusFlags |= UNAO_FAILED;
-        notifyListeners(getFailureTitle(), errorText, "");
-      }
+    parsePageThen(std::string(), true, [this](bool success) {
+      if (success)
+        notifyResult();
       else
-        notifyListeners("", "", "");
-      return;
-    }
+        startLoad();
+    });
+    return;
   }
+  startLoad();
+}
+
+void UpdateNewsAndOfferChecker::startLoad()
+{
+  ++readingGeneration;
   statusFlags = UNAO_CHECKING;
   notifyListeners(tr("Checking for Updates and News..."), tr("Please be patient."), "");
   if (!offersWindow)
@@ -244,6 +290,7 @@ void UpdateNewsAndOfferChecker::onDisplayEvent(int state)
   switch (state)
   {
   case 0:
+    ++readingGeneration;
     statusFlags = UNAO_CHECKING;
     startLoadTimeout();
     notifyListeners(tr("Checking for updates and news..."), tr("Please be patient."), "");
@@ -251,32 +298,35 @@ void UpdateNewsAndOfferChecker::onDisplayEvent(int state)
   case 1:
   {
     loadTimeoutTimer->stop();
-    const std::string source = offersWindow ? offersWindow->getPageSource() : std::string();
+    std::string source = offersWindow ? offersWindow->getPageSource() : std::string();
     errorText.clear();
-    if (!source.empty() && parsePage(source, false))
+    if (source.empty())
     {
-      if (!errorText.empty())
-      {
-        statusFlags |= UNAO_FAILED;
-        notifyListeners(getFailureTitle(), errorText, "");
-      }
-      else
-        notifyListeners("", "", "");
-      savePageToCache(source);
-    }
-    else
-    {
-      if (source.empty())
-        parseFailure.clear();
+      ++readingGeneration;
+      parseFailure.clear();
       statusFlags = UNAO_FAILED;
       errorText = failedParseMessage();
       notifyListeners(getFailureTitle(), errorText, "");
+      break;
     }
+    auto page = std::make_shared<const std::string>(std::move(source));
+    parsePageThen(*page, false, [this, page](bool success) {
+      if (success)
+      {
+        notifyResult();
+        savePageToCache(*page);
+        return;
+      }
+      statusFlags = UNAO_FAILED;
+      errorText = failedParseMessage();
+      notifyListeners(getFailureTitle(), errorText, "");
+    });
     break;
   }
   case 2:
   {
     loadTimeoutTimer->stop();
+    ++readingGeneration;
     const std::string windowError = offersWindow ? offersWindow->getErrorText() : std::string();
     if (retriesLeft > 0)
     {
@@ -284,12 +334,19 @@ void UpdateNewsAndOfferChecker::onDisplayEvent(int state)
       notifyListeners(getFailureTitle(), windowError, "");
       startRetryCountdown(kRetrySeconds);
     }
+    else if (isCacheFresh())
+    {
+      parsePageThen(std::string(), true, [this, windowError](bool success) {
+        if (success)
+          statusFlags |= UNAO_FAILED;
+        else
+          statusFlags = UNAO_FAILED;
+        notifyListeners(getFailureTitle(), windowError, "");
+      });
+    }
     else
     {
-      if (isCacheFresh() && parsePage(loadCachedPage(), true))
-        statusFlags |= UNAO_FAILED;
-      else
-        statusFlags = UNAO_FAILED;
+      statusFlags = UNAO_FAILED;
       notifyListeners(getFailureTitle(), windowError, "");
     }
     break;
@@ -325,7 +382,80 @@ void UpdateNewsAndOfferChecker::onRetryTimer()
   notifyListeners(title, offersWindow ? offersWindow->getErrorText() : tr("An unknown error occurred"), "");
 }
 
+struct UpdateNewsAndOfferChecker::PageReading
+{
+  UNAOItemLists lists;
+  bool read = false;
+  // The title of the error that ended the reading (bad page data); empty
+  // when none did.
+  std::string failure;
+};
+
+void UpdateNewsAndOfferChecker::readPage(const std::string& source, std::time_t now, PageReading& reading)
+{
+  try
+  {
+    reading.read = readMicrodataPage(source, reading.lists, now);
+    if (reading.read)
+    {
+      for (const auto& item : reading.lists.all)
+        item->resolve();
+    }
+  }
+  catch (const Exception& error)
+  {
+    reading.failure = error.getTitle();
+  }
+  catch (const std::bad_alloc&)
+  {
+    reading.failure = "Out of memory";
+  }
+}
+
 bool UpdateNewsAndOfferChecker::parsePage(const std::string& source, bool fromCache)
+{
+  PageReading reading;
+  readPage(source, now(), reading);
+  return applyReading(reading, fromCache);
+}
+
+void UpdateNewsAndOfferChecker::parsePageThen(std::string source, bool fromCacheFile, std::function<void(bool)> then)
+{
+  const unsigned generation = ++readingGeneration;
+  if (!services.postToGUIThread)
+  {
+    if (fromCacheFile)
+      source = loadCachedPage();
+    then(parsePage(source, fromCacheFile));
+    return;
+  }
+  // Whether the cache is fresh is settled here (it reads the settings); the
+  // file itself is read with the page.
+  const std::string cacheFile = fromCacheFile && isCacheFresh() ? cacheFilePath : std::string();
+  readingPage = true;
+  // Made here, so that the reader's texts are translated on this thread.
+  auto reading = std::make_shared<PageReading>();
+  auto finish = [this, alive = std::weak_ptr<int>(aliveToken), generation, reading, fromCacheFile,
+                 then = std::move(then)] {
+    if (alive.expired() || generation != readingGeneration)
+      return;
+    readingPage = false;
+    then(applyReading(*reading, fromCacheFile));
+  };
+  const std::time_t time = now();
+  std::thread([source = std::move(source), cacheFile, fromCacheFile, time, reading, gate = postGate,
+               post = services.postToGUIThread, finish = std::move(finish)]() mutable {
+    std::string page = std::move(source);
+    if (fromCacheFile)
+      page = cacheFile.empty() ? std::string() : readCacheFile(cacheFile);
+    readPage(page, time, *reading);
+    const std::lock_guard<std::mutex> lock(gate->mutex);
+    if (gate->open)
+      post(std::move(finish));
+  }).detach();
+}
+
+bool UpdateNewsAndOfferChecker::applyReading(PageReading& reading, bool fromCache)
 {
   allItems.clear();
   products.clear();
@@ -335,25 +465,20 @@ bool UpdateNewsAndOfferChecker::parsePage(const std::string& source, bool fromCa
   parseFailure.clear();
   statusFlags = UNAO_CHECKING;
 
-  UNAOItemLists lists;
-  try
-  {
-    if (!readMicrodataPage(source, lists, now()))
-      return false;
-    for (const auto& item : lists.all)
-      item->resolve();
-  }
-  catch (const Exception& error)
+  UNAOItemLists& lists = reading.lists;
+  if (!reading.failure.empty())
   {
     // Bad page data fails this check only; the lists keep what was read.
     allItems = lists.all;
     products = lists.products;
     newsArticles = lists.news;
     specialOffers = lists.specialOffers;
-    parseFailure = error.getTitle();
+    parseFailure = reading.failure;
     statusFlags = UNAO_FAILED;
     return false;
   }
+  if (!reading.read)
+    return false;
   allItems = lists.all;
   products = lists.products;
   newsArticles = lists.news;
@@ -440,17 +565,7 @@ std::string UpdateNewsAndOfferChecker::loadCachedPage() const
 {
   if (!isCacheFresh())
     return std::string();
-  std::ifstream file(cacheFilePath, std::ios::binary);
-  if (!file)
-    return std::string();
-  std::ostringstream text;
-  text << file.rdbuf();
-  std::string page = text.str();
-  // The file is written as UTF-8 without a byte-order mark; one put there
-  // by hand is skipped (the reader takes UTF-8, else Latin-1).
-  if (page.compare(0, 3, "\xEF\xBB\xBF") == 0)
-    page.erase(0, 3);
-  return page;
+  return readCacheFile(cacheFilePath);
 }
 
 std::string UpdateNewsAndOfferChecker::getCachedPageURL() const

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct UNAOCheckerServices
   /// Where a cache file that cannot be written is reported; standard error
   /// when empty.
   std::function<void(const std::string& message, const std::string& operation)> logError;
+  /// Runs `task` on the GUI thread soon; may be called from any thread.
+  /// When set, pages are read on a worker thread and the result is handed
+  /// back through it; when empty, pages are read where they arrive.
+  std::function<void(std::function<void()> task)> postToGUIThread;
 };
 
 /// The one application-wide object that learns from the maker's offer page
@@ -96,8 +101,17 @@ public:
   ~UpdateNewsAndOfferChecker() override;
 
   /// Starts a check; without `force` a fresh cache answers it. Exceptions
-  /// of a listener pass.
+  /// of a listener pass. Without a maker's site in the settings nothing is
+  /// loaded: the check ends failed at once, told to the listeners only when
+  /// forced (someone asked for it).
   void check(bool force);
+  /// Whether the settings name the maker's site (the built-in address is a
+  /// placeholder, never checked).
+  bool isSiteConfigured() const { return siteConfigured; }
+  /// Whether a check was started in this run.
+  bool hasCheckStarted() const { return checkStarted; }
+  /// Whether a page is being read on the worker thread.
+  bool isReadingPage() const { return readingPage; }
   /// Shows the special-offers window (created on the cached page when none
   /// exists), its close button held back for `seconds`.
   void showOffersWindow(float seconds);
@@ -115,7 +129,7 @@ public:
 
   /// Reads the page into the lists and sets the flags; false when the page
   /// gave neither this product nor a running special offer, or its data are
-  /// bad (`getParseFailure` then tells why).
+  /// bad (`getParseFailure` then tells why). Reads on the calling thread.
   bool parsePage(const std::string& source, bool fromCache);
 
   bool isCacheFresh() const;
@@ -139,7 +153,19 @@ public:
   int getRetriesLeft() const { return retriesLeft; }
   float getRetryCountdown() const { return retryCountdown; }
 
+  /// What reading one page gave, made off the GUI thread.
+  struct PageReading;
+
 private:
+  static void readPage(const std::string& source, std::time_t now, PageReading& reading);
+  bool applyReading(PageReading& reading, bool fromCache);
+  /// Reads the page (from `source`, or from the cache file when
+  /// `fromCacheFile`) on the worker thread when there is one, then calls
+  /// `then` on the GUI thread with the parse's result. A reading overtaken by
+  /// a newer state of the check is dropped.
+  void parsePageThen(std::string source, bool fromCacheFile, std::function<void(bool)> then);
+  void notifyResult();
+  void startLoad();
   void notifyListeners(const std::string& title, const std::string& message, const std::string& link);
   void createOffersWindow(const std::string& trackingQuery, const std::string& address);
   void restartLoad();
@@ -167,6 +193,22 @@ private:
   std::string windowTitle;
   std::string offerPageAddress;
   std::string trackingQuery = kTrackingQuery;
+  bool siteConfigured = false;
+  bool checkStarted = false;
+  bool readingPage = false;
+  // Counts the check's changes of state; a reading started under an older
+  // count is out of date when it ends.
+  unsigned readingGeneration = 0;
+  // Lives as long as the checker: a reading that ends after the checker went
+  // finds it expired.
+  std::shared_ptr<int> aliveToken = std::make_shared<int>(0);
+  // Closed by the destructor: a reader thread that ends later posts nothing.
+  struct PostGate
+  {
+    std::mutex mutex;
+    bool open = true;
+  };
+  std::shared_ptr<PostGate> postGate = std::make_shared<PostGate>();
 };
 
 } // namespace GUI

@@ -271,9 +271,9 @@ bool ImageProject::close(bool force)
     outputKind = 0;
     savedMarker.reset();
 
-    while (globalUndoStack.discardLastAction())
-    {
-    }
+    // Both lists: an edit undone before the close must not be redone on the
+    // next image.
+    globalUndoStack.discardAll();
 
     notifyListeners([this](ImageProjectListener* l) { l->imageClosed(this); });
     path.clear();

@@ -65,6 +65,17 @@ bool BaseUndoStack::discardLastAction()
     return done;
 }
 
+bool BaseUndoStack::discardAll()
+{
+    UndoStack* sub = current();
+    if (!sub) {
+        return UndoStack::discardAll();
+    }
+    const bool done = sub->discardAll();
+    notifyLastActionDiscarded();
+    return done;
+}
+
 std::string BaseUndoStack::getUndoDescription() const
 {
     const UndoStack* sub = current();

@@ -13,8 +13,8 @@ class PendingEditOwner;
 
 /// The application's top-level history: an `UndoStack` with a stack of open
 /// sub-stacks (innermost first) that group edits. While a sub-stack is open,
-/// `addAction`, `undoLastAction`, `redoLastAction` and `discardLastAction`
-/// act on the innermost one and then tell this stack's own listeners, whatever
+/// `addAction`, `undoLastAction`, `redoLastAction`, `discardLastAction` and
+/// `discardAll` act on the innermost one and then tell this stack's own listeners, whatever
 /// the sub-stack did (also when it dropped the entry or found nothing to do);
 /// the descriptions, counts and `getLastAction` answer for that sub-stack.
 /// With none open it is a plain `UndoStack`.
@@ -39,6 +39,10 @@ public:
     bool undoLastAction() override;
     bool redoLastAction() override;
     bool discardLastAction() override;
+    /// On the innermost open sub-stack when there is one (then this stack's
+    /// listeners hear `lastActionDiscarded` whatever it did), else on the
+    /// base level.
+    bool discardAll() override;
     std::string getUndoDescription() const override;
     std::string getRedoDescription() const override;
     std::size_t getUndoCount() const override;

@@ -106,6 +106,19 @@ bool UndoStack::discardLastAction()
     return true;
 }
 
+bool UndoStack::discardAll()
+{
+    // Discarding entry by entry stops at an empty undo list and would leave
+    // the redo list, whose entries belong to the same gone image.
+    if (undoList.empty() && redoList.empty()) {
+        return false;
+    }
+    undoList.clear();
+    redoList.clear();
+    notifyLastActionDiscarded();
+    return true;
+}
+
 void UndoStack::clearRedoList()
 {
     redoList.clear();

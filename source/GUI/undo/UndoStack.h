@@ -55,6 +55,12 @@ public:
     /// Drops the newest entry without undoing it and empties the redo list;
     /// false (and no notification) when there is nothing to undo.
     virtual bool discardLastAction();
+    /// Forgets the whole history, both lists, without undoing anything (the
+    /// image the entries were made on is gone): after it nothing can be
+    /// undone or redone. Tells the listeners `lastActionDiscarded` once and
+    /// returns true when there was anything to forget; false and no
+    /// notification otherwise.
+    virtual bool discardAll();
     /// Forgets the redo list without telling the listeners: used when the
     /// stack is closed as a group whose undone entries must stay undone.
     void clearRedoList();

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 
 using namespace GUI;
@@ -277,6 +279,81 @@ TEST(MicrodataReader, Pages_HostileInputIsRefusedOrFailsInTime)
               EXPECT_THROW(readMicrodataPage(page(chain), lists, kNow), Exception);
             }),
             kInTime);
+}
+
+TEST(MicrodataReader, Pages_AsManyOpenElementsAsAllowedAreRead)
+{
+  // At the deepest point html, body, the wrappers, the product and its name
+  // are open: exactly 1000 is read, one more refused.
+  auto nestedProduct = [](int wrappers) {
+    std::string html;
+    for (int i = 0; i < wrappers; ++i)
+      html += "<div>";
+    html += productOpen() + "<span itemprop=\"name\">Deep</span></div>";
+    for (int i = 0; i < wrappers; ++i)
+      html += "</div>";
+    return page(html);
+  };
+  const int wrappersAtTheLimit = 1000 - 4;
+  UNAOItemLists lists;
+  ASSERT_TRUE(readMicrodataPage(nestedProduct(wrappersAtTheLimit), lists, kNow));
+  ASSERT_EQ(lists.products.size(), 1u);
+  EXPECT_EQ(lists.products[0]->getName(), "Deep");
+  UNAOItemLists refused;
+  EXPECT_FALSE(readMicrodataPage(nestedProduct(wrappersAtTheLimit + 1), refused, kNow));
+}
+
+TEST(MicrodataReader, Pages_ThousandsOfItemrefsCostNoMoreThanTheItems)
+{
+  // Pages near the size limit where each product names another element by
+  // id. The reference is looked up, not searched for from the top: the
+  // page reads in about the time of the same products without references
+  // (a search per reference made it some seventy times slower).
+  struct Row
+  {
+    const char* name;
+    std::function<std::string(int)> reference;
+  };
+  const Row rows[] = {
+      {"ids nobody has", [](int i) { return " itemref=x" + std::to_string(i); }},
+      {"the last element as the parent", [](int) { return std::string(" itemref=last"); }},
+      {"each the variant of the one before",
+       [](int i) { return i ? " itemref=p" + std::to_string(i - 1) : std::string(); }},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    std::string withReferences, without;
+    const std::string last = "<p itemprop=isVariantOf itemscope itemtype=http://schema.org/Product id=last></p>";
+    int count = 0;
+    while (withReferences.size() < 1000 * 1000)
+    {
+      const std::string open =
+          "<p itemprop=isVariantOf itemscope itemtype=http://schema.org/Product id=p" + std::to_string(count);
+      withReferences += open + row.reference(count) + "></p>";
+      without += open + "></p>";
+      ++count;
+    }
+    ASSERT_LE(page(withReferences + last).size(), 1024u * 1024u);
+    ASSERT_GT(count, 10000);
+    // Measured in turns, the quicker of two each, so that the machine's load
+    // weighs on both alike.
+    auto readTime = [&](const std::string& body, std::size_t* products) {
+      double best = 1e9;
+      for (int round = 0; round < 2; ++round)
+      {
+        UNAOItemLists lists;
+        best = std::min(best, secondsFor([&] { readMicrodataPage(page(body + last), lists, kNow); }));
+        *products = lists.products.size();
+      }
+      return best;
+    };
+    std::size_t referencingProducts = 0, plainProducts = 0;
+    const double referencing = readTime(withReferences, &referencingProducts);
+    const double plain = readTime(without, &plainProducts);
+    EXPECT_EQ(referencingProducts, plainProducts);
+    EXPECT_LT(referencing, 4 * plain + 0.05);
+  }
 }
 
 TEST(MicrodataReader, Products_ARingOfVariantsIsCorruptData)

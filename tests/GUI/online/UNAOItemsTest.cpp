@@ -152,6 +152,15 @@ TEST_F(UNAOItemsTest, Offer_TextsFollowWhatThePageGave)
        "Offer runs from 12:00, Thu 17 Dec 2026 through to 12:00, Sat 19 Dec 2026 (local time)."},
       {"no regular price: no saving claimed", "", "", 20.0f, false, false, 0, false, 0, "Special Offer: ",
        "Get Lumaret for only $20.00 USD!"},
+      {"at the regular price: no saving claimed", "", "", 30.0f, true, false, 0, false, 0, "Special Offer: ",
+       "Get Lumaret for only $30.00 USD!"},
+      {"ends the day after tomorrow", "Sale", "", 20.0f, true, false, 0, true, kNow + 2 * kDay,
+       "Sale: Get Lumaret for only $20.00 USD (save 33%)!", "Hurry! Offer ends 12:00, Fri 18 Dec 2026 (local time)."},
+      {"ends in three days", "Sale", "", 20.0f, true, false, 0, true, kNow + 3 * kDay,
+       "Sale: Get Lumaret for only $20.00 USD (save 33%)!", "Offer ends 12:00, Sat 19 Dec 2026 (local time)."},
+      {"an afternoon end on the 24-hour clock", "Sale", "", 20.0f, true, false, 0, true,
+       kNow + 5 * kDay + 5 * 3600 + 30 * 60, "Sale: Get Lumaret for only $20.00 USD (save 33%)!",
+       "Offer ends 17:30, Mon 21 Dec 2026 (local time)."},
   };
   for (const Row& row : rows)
   {

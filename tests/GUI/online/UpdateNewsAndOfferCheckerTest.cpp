@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +158,7 @@ public:
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder = pattern;
     clock = std::time(nullptr);
+    settings->write("MakerSiteAddress", "https://www.orvanta.example");
   }
   void TearDown() override
   {
@@ -574,6 +577,120 @@ TEST_F(CheckerFixture, Destroy_ForgetsAWindowThatWentAndDestroysOneThatRemains)
   EXPECT_EQ(recorder.getEmitterCount(), 0u);
 }
 
+TEST_F(CheckerFixture, NoSite_NothingLoadedAndOnlyAnAskedCheckAnswers)
+{
+  settings = std::make_shared<MemorySettingsStore>();
+  UpdateNewsAndOfferChecker& c = make();
+  EXPECT_FALSE(c.isSiteConfigured());
+  // The start's check: nothing loaded, nothing said.
+  c.check(false);
+  EXPECT_TRUE(loaders.empty());
+  EXPECT_TRUE(recorder.received.empty());
+  // The menu's check: a shown answer, still nothing loaded.
+  c.check(true);
+  EXPECT_TRUE(loaders.empty());
+  ASSERT_EQ(recorder.received.size(), 1u);
+  EXPECT_EQ(recorder.received[0].flags, UNAO_FAILED);
+  EXPECT_EQ(recorder.received[0].title, "Checking for updates and news failed.");
+  EXPECT_EQ(recorder.received[0].message, "No site to check for updates and news is set up.");
+  // The end is one without offers (and with the feedback question).
+  EXPECT_FALSE(UpdateNewsAndOfferChecker::showOffersAtExit(4.0f));
+  EXPECT_FALSE(UpdateNewsAndOfferChecker::getInstance());
+  EXPECT_TRUE(loaders.empty());
+}
+
+TEST_F(CheckerFixture, Exit_BeforeTheFirstCheckStartedShowsNoOffers)
+{
+  writeCache(page(product("Lumaret", "Linux", "1.9.1")), clock - 60);
+  make();
+  EXPECT_FALSE(checker->hasCheckStarted());
+  EXPECT_FALSE(UpdateNewsAndOfferChecker::showOffersAtExit(4.0f));
+  EXPECT_FALSE(UpdateNewsAndOfferChecker::getInstance());
+  EXPECT_TRUE(loaders.empty());
+}
+
+namespace
+{
+
+/// Tasks posted to the GUI thread from the reader's thread, run when the
+/// test says so.
+class PostedTasks
+{
+public:
+  void post(std::function<void()> task)
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    tasks.push_back(std::move(task));
+    arrived.notify_all();
+  }
+  /// Waits for the next task (the reading's end) and takes it.
+  std::function<void()> next()
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    arrived.wait(lock, [this] { return !tasks.empty(); });
+    std::function<void()> task = std::move(tasks.front());
+    tasks.erase(tasks.begin());
+    return task;
+  }
+
+private:
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::function<void()>> tasks;
+};
+
+} // namespace
+
+TEST_F(CheckerFixture, Reading_OnAWorkerThreadAndHandedBack)
+{
+  auto posted = std::make_shared<PostedTasks>();
+  UNAOCheckerServices s = services();
+  s.postToGUIThread = [posted](std::function<void()> task) { posted->post(std::move(task)); };
+  checker = UpdateNewsAndOfferChecker::createInstance("Offers | Lumaret", s);
+  checker->addListener(&recorder);
+
+  // A loaded page: nothing is read on the calling thread.
+  checker->check(true);
+  const std::string html = page(product("Lumaret", "Linux", "2.0.0") + kNews);
+  loader().finishLoad(html);
+  EXPECT_TRUE(checker->isReadingPage());
+  EXPECT_EQ(checker->getStatusFlags(), UNAO_CHECKING);
+  ASSERT_EQ(recorder.received.size(), 1u);
+  posted->next()();
+  EXPECT_FALSE(checker->isReadingPage());
+  ASSERT_EQ(recorder.received.size(), 2u);
+  EXPECT_EQ(recorder.received[1].flags, UNAO_UPDATE | UNAO_NEWS);
+  EXPECT_TRUE(checker->isCacheFresh());
+
+  // The fresh cache at the next start: read off the thread too.
+  forget();
+  recorder.received.clear();
+  checker = UpdateNewsAndOfferChecker::createInstance("Offers | Lumaret", s);
+  checker->addListener(&recorder);
+  checker->check(false);
+  EXPECT_TRUE(recorder.received.empty());
+  posted->next()();
+  ASSERT_EQ(recorder.received.size(), 1u);
+  EXPECT_EQ(recorder.received[0].flags, UNAO_UPDATE | UNAO_NEWS | UNAO_FROM_CACHE);
+  EXPECT_TRUE(loaders.empty());
+
+  // A reading overtaken by a reload is dropped.
+  checker->check(true);
+  loader().finishLoad(page(product("Lumaret", "Linux", "3.0.0")));
+  checker->check(true);
+  const std::size_t told = recorder.received.size();
+  posted->next()();
+  EXPECT_EQ(recorder.received.size(), told);
+  EXPECT_EQ(checker->getStatusFlags(), UNAO_CHECKING);
+
+  // A reading that ends after the checker went hands nothing back.
+  loader().finishLoad(page(product("Lumaret", "Linux", "3.0.0")));
+  std::function<void()> late = posted->next();
+  forget();
+  late();
+  EXPECT_EQ(recorder.received.size(), told);
+}
+
 TEST(UNAOSettings, AddressesAndTimeoutFallBackToTheDefaults)
 {
   struct Row
@@ -583,13 +700,14 @@ TEST(UNAOSettings, AddressesAndTimeoutFallBackToTheDefaults)
     const char* timeout;
     const char* expectedSite;
     int expectedTimeout;
+    bool configured;
   };
   const Row rows[] = {
-      {"nothing stored", nullptr, nullptr, "https://www.orvanta.example", 30},
-      {"local http site with a port", "http://127.0.0.1:8080/", "1", "http://127.0.0.1:8080", 1},
-      {"no site address", "javascript:alert(1)", "0", "https://www.orvanta.example", 30},
-      {"a blank inside", "https://a b.example", "3601", "https://www.orvanta.example", 30},
-      {"timeout not a number", "HTTPS://maker.example", "30s", "HTTPS://maker.example", 30},
+      {"nothing stored", nullptr, nullptr, "https://www.orvanta.example", 30, false},
+      {"local http site with a port", "http://127.0.0.1:8080/", "1", "http://127.0.0.1:8080", 1, true},
+      {"no site address", "javascript:alert(1)", "0", "https://www.orvanta.example", 30, false},
+      {"a blank inside", "https://a b.example", "3601", "https://www.orvanta.example", 30, false},
+      {"timeout not a number", "HTTPS://maker.example", "30s", "HTTPS://maker.example", 30, true},
   };
   for (const Row& row : rows)
   {
@@ -603,5 +721,6 @@ TEST(UNAOSettings, AddressesAndTimeoutFallBackToTheDefaults)
     EXPECT_EQ(settings.getMakerSiteAddress(), row.expectedSite);
     EXPECT_EQ(settings.getDownloadPageAddress(), std::string(row.expectedSite) + "/Products/Lumaret/download/");
     EXPECT_EQ(settings.getLoadTimeoutSeconds(), row.expectedTimeout);
+    EXPECT_EQ(settings.isMakerSiteConfigured(), row.configured);
   }
 }

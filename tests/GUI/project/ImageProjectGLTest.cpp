@@ -228,6 +228,22 @@ TEST_F(ImageProjectGLTest, IsModified_FollowsTheHistoryAndSaves)
     EXPECT_TRUE(project->isModified());
 }
 
+TEST_F(ImageProjectGLTest, Close_LeavesNothingToUndoOrRedo)
+{
+    // An edit undone before the close must not come back on the next image.
+    connectAndOpen();
+    project->setRotation(true, true, 0.3);
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    ASSERT_TRUE(globalUndoStack.canRedo());
+    EXPECT_TRUE(project->close(true));
+    EXPECT_FALSE(globalUndoStack.canUndo());
+    EXPECT_FALSE(globalUndoStack.canRedo());
+
+    connectAndOpen();
+    EXPECT_FALSE(globalUndoStack.redoLastAction());
+    EXPECT_DOUBLE_EQ(project->getRotation(), 0.0);
+}
+
 TEST_F(ImageProjectGLTest, UnsavedChangesPrompt_AsksAgainWhenTheSaveIsCancelled)
 {
     connectAndOpen();

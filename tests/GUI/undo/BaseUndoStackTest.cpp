@@ -98,6 +98,16 @@ const std::vector<SequenceCase> kSubStackSequences = {
          {"discard", true, {"B"}, {}, "B", {"W discarded", "discarded"}, 1, 0},
          {"pop", true, {"W", "A"}, {}, "B", {"added", "popped"}},
      }},
+    {"clearing inside a sub-stack clears that level only",
+     {
+         {"add A", true, {"A"}, {}, "A", {"added"}},
+         {"push W", true, {}, {}, "", {"pushed"}, 1, 0},
+         {"add B", true, {"B"}, {}, "B", {"W added", "added"}, 1, 0},
+         {"undo", true, {}, {"B"}, "", {"undo B", "W undone", "undone"}, 1, 0},
+         {"clear", true, {}, {}, "", {"W discarded", "discarded"}, 1, 0},
+         {"clear", false, {}, {}, "", {"discarded"}, 1, 0},
+         {"pop", true, {"A"}, {}, "A", {"popped"}},
+     }},
     {"a sub-stack closed while it holds undone entries forgets them",
      {
          {"push W", true, {}, {}, "", {"pushed"}, 0, 0},

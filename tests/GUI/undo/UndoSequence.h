@@ -21,10 +21,10 @@ using Names = std::vector<std::string>;
 struct UndoStep
 {
     /// "add A" (a valid entry described "A"), "add !A" (one that is not
-    /// valid), "undo", "redo", "discard", "push W" (a sub-stack named "W") or
-    /// "pop".
+    /// valid), "undo", "redo", "discard", "clear" (discard everything),
+    /// "push W" (a sub-stack named "W") or "pop".
     std::string op;
-    /// What undo, redo, discard and pop return; ignored for add and push.
+    /// What undo, redo, discard, clear and pop return; ignored for add and push.
     bool result;
     /// The lists of the level that edits go to, front first.
     Names undo;
@@ -97,6 +97,8 @@ inline void runUndoSequence(GUI::UndoStack& stack, const std::vector<UndoStep>& 
             result = stack.redoLastAction();
         } else if (step.op == "discard") {
             result = stack.discardLastAction();
+        } else if (step.op == "clear") {
+            result = stack.discardAll();
         } else if (step.op.rfind("push ", 0) == 0) {
             ASSERT_NE(base, nullptr);
             auto sub = std::make_shared<GUI::UndoStack>(step.op.substr(5));

@@ -72,6 +72,19 @@ const std::vector<SequenceCase> kPlainSequences = {
          {"discard", true, {}, {}, "", {"discarded"}},
          {"discard", false, {}, {}, "", {}},
      }},
+    {"clearing forgets both lists, also a redo list with nothing left to undo",
+     {
+         {"add A", true, {"A"}, {}, "A", {"added"}},
+         {"add B", true, {"B", "A"}, {}, "B", {"added"}},
+         {"undo", true, {"A"}, {"B"}, "A", {"undo B", "undone"}},
+         {"clear", true, {}, {}, "", {"discarded"}},
+         {"add C", true, {"C"}, {}, "C", {"added"}},
+         {"undo", true, {}, {"C"}, "", {"undo C", "undone"}},
+         {"discard", false, {}, {"C"}, "", {}},
+         {"clear", true, {}, {}, "", {"discarded"}},
+         {"redo", false, {}, {}, "", {}},
+         {"clear", false, {}, {}, "", {}},
+     }},
 };
 
 TEST(UndoStack, FollowsScriptedHistories)

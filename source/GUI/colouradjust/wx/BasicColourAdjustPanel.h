@@ -78,6 +78,7 @@ public:
     void imageClosed(ImageProject* project) override;
 
     const BasicColourAdjustModel& getModel() const { return model; }
+    BasicColourAdjustModel& getModel() { return model; }
     wxSlider* getSlider(BasicColourAdjustRow row) const { return sliders[row]; }
     CustomSpinCtrlDouble* getSpinCtrl(BasicColourAdjustRow row) const { return spinCtrls[row]; }
 

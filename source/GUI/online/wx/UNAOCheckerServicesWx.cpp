@@ -4,6 +4,7 @@
 #include "GUI/online/wx/WxConfigSettingsStore.h"
 #include "GUI/online/wx/WxUNAOTimer.h"
 
+#include <wx/app.h>
 #include <wx/log.h>
 
 namespace GUI
@@ -25,6 +26,10 @@ UNAOCheckerServices createUNAOCheckerServices(const wxIconBundle& icons)
   services.settings = std::make_shared<WxConfigSettingsStore>();
   services.logError = [](const std::string& message, const std::string& operation) {
     wxLogError("%s (%s)", wxString::FromUTF8(message), wxString::FromUTF8(operation));
+  };
+  services.postToGUIThread = [](std::function<void()> task) {
+    if (wxTheApp)
+      wxTheApp->CallAfter(std::move(task));
   };
   return services;
 }

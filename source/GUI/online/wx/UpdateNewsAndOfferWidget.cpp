@@ -144,6 +144,15 @@ void UpdateNewsAndOfferWidget::checkerStatusChanged(UpdateNewsAndOfferChecker* c
         addMessage(2, article->getHeadline(), article->getDescription(), newsLink);
     }
   }
+  // A finished check with nothing to report still ends the "checking"
+  // message: this version is the newest.
+  if (messages.empty() && !(flags & UNAO_CHECKING))
+  {
+    const std::string version = std::to_string(UpdateNewsAndOfferChecker::kCurrentMajor) + "." +
+                                std::to_string(UpdateNewsAndOfferChecker::kCurrentMinor) + "." +
+                                std::to_string(UpdateNewsAndOfferChecker::kCurrentPatch);
+    addMessage(1, tr("Lumaret is up to date."), tr("Version ") + version + tr(" is the newest version."), LinkSet{});
+  }
   if (messages.empty())
     return;
   shown = 0;

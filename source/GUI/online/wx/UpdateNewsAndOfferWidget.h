@@ -44,7 +44,8 @@ public:
   const LinkSet& getNewsLink() const { return newsLink; }
 
   /// Builds the messages of the new state and shows the first; with more
-  /// than one the rotation starts. Throws `Exception` "An unknown error
+  /// than one the rotation starts. A finished check with nothing to report
+  /// shows that this version is up to date. Throws `Exception` "An unknown error
   /// occurred" when the flags tell of an update the checker has no version
   /// for (the checker never sends that).
   void checkerStatusChanged(UpdateNewsAndOfferChecker* checker, int flags, const std::string& title,

@@ -1,10 +1,10 @@
 #include "GUI/wizard/wx/ColourCorrectionWizardPage.h"
 
 #include "GUI/colourmapping/ColourMapping.h"
+#include "GUI/colourmapping/ColourMappingListModelNode.h"
 #include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/undo/BaseUndoStack.h"
-#include "GUI/undo/UndoStack.h"
 #include "GUI/wizard/wx/CCWSubPageContainer.h"
 #include "GUI/wizard/wx/WizardPageStyle.h"
 
@@ -17,7 +17,8 @@ namespace GUI
 {
 
 ColourCorrectionWizardPage::ColourCorrectionWizardPage(wxWizard* parent)
-    : wxWizardPageSimple(parent, nullptr, nullptr, loadWizardPicture("images/ColourCorrectionWizardPage.png"))
+    : wxWizardPageSimple(parent, nullptr, nullptr, loadWizardPicture("images/ColourCorrectionWizardPage.png")),
+      undo(globalUndoStack)
 {
     titleText = _("Colour Adjust");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -66,67 +67,84 @@ void ColourCorrectionWizardPage::setWizardContext(std::shared_ptr<ImageProject> 
 void ColourCorrectionWizardPage::onPageChanged(wxWizardEvent& event)
 {
     event.Skip();
-    // A second report of the same showing must not nest a second pair.
-    if (event.GetPage() != this || outerStack)
+    // A second report of the same showing must not open a second visit.
+    if (event.GetPage() != this || undo.isOpen())
         return;
-    const std::string name = _("Colour Adjust Wizard").utf8_string();
-    outerStack = std::make_shared<UndoStack>(name);
-    innerStack = std::make_shared<UndoStack>(name);
-    globalUndoStack.pushSubStack(outerStack);
-    if (!container->getColourMapping() && colourMappingPanel)
-    {
+    undo.enter(_("Colour Adjust Wizard").utf8_string(), [this] {
+        if (container->getColourMapping() || !colourMappingPanel)
+            return false;
         auto mapping = std::make_shared<ColourMapping>();
-        ColourMappingListCtrl* list = colourMappingPanel->getList();
-        const int row = list->addColourMapping(mapping, true);
-        colourMappingPanel->selectRow(row);
+        colourMappingPanel->getList()->addColourMapping(mapping, true);
         container->setColourMapping(mapping);
+        return true;
+    });
+    // The main window's region picking works on the selected row: selecting
+    // the page's mapping is the page's tool on the picture.
+    const int row = mappingRow();
+    if (row >= 0)
+        colourMappingPanel->selectRow(row);
+}
+
+int ColourCorrectionWizardPage::mappingRow() const
+{
+    const std::shared_ptr<ColourMapping> mapping = container->getColourMapping();
+    if (!mapping || !colourMappingPanel)
+        return -1;
+    ColourMappingListCtrl* list = colourMappingPanel->getList();
+    for (int row = 0; row < list->getRowCount(); ++row)
+    {
+        const auto node = list->getColourMapping(row);
+        if (node && node->mapping == mapping)
+            return row;
     }
-    globalUndoStack.pushSubStack(innerStack);
+    return -1;
+}
+
+bool ColourCorrectionWizardPage::isMappingUnused() const
+{
+    const std::shared_ptr<ColourMapping> mapping = container->getColourMapping();
+    return mapping && !mapping->isSourceValid() && !mapping->isTargetValid() && !mapping->getSourceImage() &&
+           !mapping->getTargetImage();
+}
+
+void ColourCorrectionWizardPage::releaseTool()
+{
+    // A drag on the picture must not reach the page's mapping once the page
+    // is gone; a row the user selected meanwhile stays selected.
+    const int row = mappingRow();
+    if (row >= 0 && colourMappingPanel->getSelectedRow() == row)
+        colourMappingPanel->selectRow(-1);
 }
 
 void ColourCorrectionWizardPage::onPageChanging(wxWizardEvent& event)
 {
     event.Skip();
-    if (event.GetPage() == this)
-        popStacks();
-}
-
-void ColourCorrectionWizardPage::popStacks()
-{
-    if (innerStack)
-    {
-        globalUndoStack.popSubStack();
-        innerStack.reset();
-    }
-    if (outerStack)
-    {
-        globalUndoStack.popSubStack();
-        outerStack.reset();
-    }
+    if (event.GetPage() != this)
+        return;
+    releaseTool();
+    // Going on without having used the mapping takes its adding back, so a
+    // wizard that changed nothing leaves nothing; going back keeps it for
+    // the next visit.
+    if (undo.leave(event.GetDirection() && isMappingUnused()))
+        container->setColourMapping(nullptr);
 }
 
 void ColourCorrectionWizardPage::onCancel(wxWizardEvent& event)
 {
     event.Skip();
-    if (innerStack)
-    {
-        globalUndoStack.popSubStack();
-        // Nothing edited on this visit: take back the mapping it added.
-        if (!innerStack->canUndo() && outerStack)
-            outerStack->undoLastAction();
-        innerStack.reset();
-    }
-    if (outerStack)
-    {
-        globalUndoStack.popSubStack();
-        outerStack.reset();
-    }
+    if (undo.isOpen())
+        releaseTool();
+    undo.leave(true);
     container->setColourMapping(nullptr);
 }
 
 void ColourCorrectionWizardPage::onFinished(wxWizardEvent& event)
 {
     event.Skip();
+    // A mapping left unused on an earlier visit (the page was left by Back
+    // and then dropped from the chain) goes too.
+    if (isMappingUnused())
+        undo.takeBackUnusedMapping();
     container->setColourMapping(nullptr);
 }
 

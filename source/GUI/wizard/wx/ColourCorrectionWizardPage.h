@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GUI/wizard/ColourPageUndoSession.h"
+
 #include <wx/wizard.h>
 
 #include <memory>
@@ -14,7 +16,6 @@ class CCWSubPageContainer;
 class ColourMappingPanel;
 class ImageDisplayPanel;
 class ImageProject;
-class UndoStack;
 
 /// The image wizard's page for a colour cast ("Colour Adjust"): one colour
 /// mapping added to the main window's mapping list and selected there, whose
@@ -40,7 +41,13 @@ private:
     void onPageChanging(wxWizardEvent& event);
     void onCancel(wxWizardEvent& event);
     void onFinished(wxWizardEvent& event);
-    void popStacks();
+    /// The list row of the page's mapping, -1 when it has none or it is not
+    /// listed.
+    int mappingRow() const;
+    /// Deselects the page's mapping when it is the selected row.
+    void releaseTool();
+    /// The page's mapping exists and holds no colour on either side.
+    bool isMappingUnused() const;
 
     wxString titleText;
     wxStaticText* title = nullptr;
@@ -50,8 +57,7 @@ private:
     BasicColourAdjustPanel* colourAdjustPanel = nullptr;
     ColourMappingPanel* colourMappingPanel = nullptr;
     ImageDisplayPanel* displayPanel = nullptr;
-    std::shared_ptr<UndoStack> outerStack;
-    std::shared_ptr<UndoStack> innerStack;
+    ColourPageUndoSession undo;
 };
 
 } // namespace GUI

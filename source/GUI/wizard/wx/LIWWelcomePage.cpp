@@ -41,14 +41,14 @@ void LIWWelcomePage::onPageChanging(wxWizardEvent& event)
     startSlide();
 }
 
-void LIWWelcomePage::startSlide()
+void LIWWelcomePage::startSlide(const wxPoint& target)
 {
     wxWindow* window = GUI::getBaseWindow(this);
     if (!window)
         return;
     slidingWindow = window;
     const wxPoint from = window->GetPosition();
-    slide.start({from.x, from.y}, {0, 0}, stopWatch.TimeInMicro().GetValue() / 1000);
+    slide.start({from.x, from.y}, {target.x, target.y}, stopWatch.TimeInMicro().GetValue() / 1000);
     timer.StartOnce(GUI::WindowSlide::kFirstDelayMs);
 }
 

@@ -17,9 +17,10 @@ public:
     explicit LIWWelcomePage(wxWizard* parent);
     ~LIWWelcomePage() override;
 
-    /// Starts the slide of the page's top-level window to (0, 0); nothing
-    /// without one.
-    void startSlide();
+    /// Starts the slide of the page's top-level window to `target` (screen
+    /// pixels; the top-left corner unless given), replacing a slide going
+    /// on; nothing without a window.
+    void startSlide(const wxPoint& target = wxPoint(0, 0));
     bool isSliding() const { return slide.isActive(); }
 
 private:

@@ -2,18 +2,23 @@
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
+#include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
+#include "GUI/wizard/WizardPlacement.h"
 #include "GUI/wizard/WizardUndoSession.h"
+#include "GUI/wizard/wx/ColourCorrectionWizardPage.h"
 #include "GUI/wizard/wx/LIWMenuPage.h"
 #include "GUI/wizard/wx/LIWWelcomePage.h"
 #include "GUI/wizard/wx/LuminanceWizardPage.h"
 #include "GUI/wizard/wx/WizardPageStyle.h"
 
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 LumaretImageWizard::LumaretImageWizard(wxWindow* parent)
 {
@@ -29,6 +34,12 @@ LumaretImageWizard::LumaretImageWizard(wxWindow* parent)
 
     Bind(wxEVT_WIZARD_CANCEL, &LumaretImageWizard::onCancel, this, GetId());
     Bind(wxEVT_WIZARD_FINISHED, &LumaretImageWizard::onFinished, this, GetId());
+
+    // Enter in a page's field takes the value only: left unhandled, the
+    // toolkit would press the default button (Next) as well.
+    Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
+    // Back on a page without a previous one would end the wizard.
+    Bind(wxEVT_BUTTON, &LumaretImageWizard::onBack, this, wxID_BACKWARD);
 
     welcomePage = new LIWWelcomePage(this);
     GetPageAreaSizer()->Add(welcomePage);
@@ -50,6 +61,7 @@ void LumaretImageWizard::runWizard(std::shared_ptr<GUI::ImageProject> theProject
     project = theProject;
     colourAdjustPanel = theColourAdjustPanel;
     colourMappingPanel = theColourMappingPanel;
+    pictureWindow = displayPanel;
     undoSession = std::make_unique<GUI::WizardUndoSession>(GUI::globalUndoStack, [this] { endPendingEdits(); });
     undoSession->begin(_("Wizard Adjustments").utf8_string());
     menuPage->setWizardContext(std::move(theProject), theColourAdjustPanel, theColourMappingPanel, displayPanel);
@@ -82,6 +94,42 @@ void LumaretImageWizard::resumeUndo()
 {
     if (undoSession)
         undoSession->resume();
+}
+
+bool LumaretImageWizard::ShowPage(wxWizardPage* page, bool goingForward)
+{
+    const bool shown = wxWizard::ShowPage(page, goingForward);
+    wxWizardPage* current = GetCurrentPage();
+    // Back exists only where there is a page to go back to (the toolkit
+    // leaves it enabled on the first page, where it would end the wizard).
+    if (wxWindow* back = FindWindow(wxID_BACKWARD))
+        back->Enable(current && current->GetPrev());
+    // The colour page asks the user to draw on the picture: the wizard moves
+    // out of its way.
+    if (shown && current && menuPage && current == menuPage->getColourCorrectionPage())
+        welcomePage->startSlide(placeBesidePicture());
+    return shown;
+}
+
+wxPoint LumaretImageWizard::placeBesidePicture() const
+{
+    if (!pictureWindow)
+        return GetPosition();
+    const int display = wxDisplay::GetFromWindow(pictureWindow);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect picture = pictureWindow->GetScreenRect();
+    const wxSize size = GetSize();
+    const GUI::WizardPlacement::Point at = GUI::WizardPlacement::besidePicture(
+        {screen.x, screen.y, screen.width, screen.height}, {picture.x, picture.y, picture.width, picture.height},
+        size.GetWidth(), size.GetHeight());
+    return wxPoint(at.x, at.y);
+}
+
+void LumaretImageWizard::onBack(wxCommandEvent& event)
+{
+    wxWizardPage* page = GetCurrentPage();
+    if (page && page->GetPrev())
+        event.Skip();
 }
 
 void LumaretImageWizard::onCancel(wxWizardEvent& event)

@@ -56,11 +56,19 @@ public:
     /// cancelled): the wizard collects in its sub-stack again.
     void resumeUndo();
 
+    /// The toolkit's page change, then Back enabled exactly where there is
+    /// a previous page, and the wizard moved off the picture on a page that
+    /// asks the user to draw on it.
+    bool ShowPage(wxWizardPage* page, bool goingForward = true) override;
+
     LIWWelcomePage* getWelcomePage() const { return welcomePage; }
     LIWMenuPage* getMenuPage() const { return menuPage; }
     const GUI::WizardUndoSession* getUndoSession() const { return undoSession.get(); }
 
 private:
+    void onBack(wxCommandEvent& event);
+    /// Where the wizard covers the least of the main window's picture.
+    wxPoint placeBesidePicture() const;
     void onCancel(wxWizardEvent& event);
     void onFinished(wxWizardEvent& event);
     void onClose(wxCloseEvent& event);
@@ -73,5 +81,7 @@ private:
     std::weak_ptr<GUI::ImageProject> project;
     GUI::BasicColourAdjustPanel* colourAdjustPanel = nullptr;
     GUI::ColourMappingPanel* colourMappingPanel = nullptr;
+    /// The main window's picture display.
+    wxWindow* pictureWindow = nullptr;
     bool running = false;
 };

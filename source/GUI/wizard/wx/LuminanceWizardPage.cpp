@@ -179,10 +179,12 @@ LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
             slider->Bind(type, [this, white](wxScrollEvent& event) { onSlider(white, event); });
         auto onSpin = [this, white, spin](wxSpinDoubleEvent& event) {
             const bool final = event.GetEventType() == wxEVT_SPINCTRLDOUBLE;
-            if (white)
-                setWhiteLevel(spin->GetValue(), final);
+            // A number still being typed waits for its end before it may
+            // push the other level.
+            if (!final && spin->isTyping())
+                model.typeLevel(white, spin->GetValue());
             else
-                setBlackLevel(spin->GetValue(), final);
+                model.setLevel(white, spin->GetValue(), final);
         };
         spin->Bind(wxEVT_SPINCTRLDOUBLE, onSpin);
         spin->Bind(wxEVT_SPINCTRLDOUBLE_UPDATING, onSpin);
@@ -197,10 +199,7 @@ LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
 
     resetButton = new wxButton(this, wxID_ANY, _("Reset"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     resetButton->SetToolTip(_("Resets back to the defaults"));
-    resetButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        setBlackLevel(0.0, true);
-        setWhiteLevel(1.0, true);
-    });
+    resetButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { model.reset(); });
     sizer->Add(resetButton, 0, wxALIGN_RIGHT | wxALL, 5);
     SetSizer(sizer);
 
@@ -211,6 +210,7 @@ LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
         wizard->Bind(wxEVT_WIZARD_CANCEL, &LuminanceWizardPage::onWizardEnded, this);
         wizard->Bind(wxEVT_WIZARD_FINISHED, &LuminanceWizardPage::onWizardEnded, this);
     }
+    model.setView(this);
     setMode(MODE_FADED);
 }
 
@@ -231,40 +231,30 @@ LuminanceWizardPage::~LuminanceWizardPage()
         if (auto* dialog = dynamic_cast<LWPGrabDialog*>(child))
             dialog->detachFromPage();
     grabDialog = nullptr;
-    if (colourAdjustPanel && colourAdjustPanel->getColourAdjustController())
-        colourAdjustPanel->getColourAdjustController()->removeListener(this);
+    model.setAdjustModel(nullptr);
+    model.setView(nullptr);
 }
 
 void LuminanceWizardPage::setWizardContext(std::shared_ptr<ImageProject> theProject,
                                            BasicColourAdjustPanel* theColourAdjustPanel,
                                            ColourMappingPanel* theColourMappingPanel, ImageDisplayPanel* theDisplayPanel)
 {
-    if (colourAdjustPanel && colourAdjustPanel->getColourAdjustController())
-        colourAdjustPanel->getColourAdjustController()->removeListener(this);
     project = std::move(theProject);
     colourAdjustPanel = theColourAdjustPanel;
     colourMappingPanel = theColourMappingPanel;
     displayPanel = theDisplayPanel;
-    if (colourAdjustPanel && colourAdjustPanel->getColourAdjustController())
-        colourAdjustPanel->getColourAdjustController()->addListener(this);
+    model.setAdjustModel(colourAdjustPanel ? &colourAdjustPanel->getModel() : nullptr);
 }
 
 void LuminanceWizardPage::setMode(int newMode)
 {
-    if (newMode == mode)
+    if (!model.setMode(newMode) && shownMode != 0)
         return;
-    const bool blackOn = newMode != MODE_TOO_DARK;
-    const bool whiteOn = newMode != MODE_TOO_BRIGHT;
-    int pressed;
-    if (newMode == MODE_TOO_DARK)
-        pressed = 0;
-    else if (newMode == MODE_TOO_BRIGHT)
-        pressed = 1;
-    else
-    {
-        pressed = 2;
-        newMode = MODE_FADED;
-    }
+    const int theMode = model.getMode();
+    shownMode = theMode;
+    const bool blackOn = LuminancePageModel::isRowEnabled(theMode, false);
+    const bool whiteOn = LuminancePageModel::isRowEnabled(theMode, true);
+    const int pressed = theMode - 1;
     for (wxWindow* control : {static_cast<wxWindow*>(blackLabel), static_cast<wxWindow*>(blackSlider),
                               static_cast<wxWindow*>(blackSpin), static_cast<wxWindow*>(blackGrab)})
         control->Enable(blackOn);
@@ -275,7 +265,6 @@ void LuminanceWizardPage::setMode(int newMode)
         modeButtons[i]->SetValue(i == pressed);
     currentInstruction = &modeTexts[pressed];
     rewrapWizardText(instruction, *currentInstruction, wrapWidth > 0 ? wrapWidth : 200);
-    mode = newMode;
     Freeze();
     Layout();
     Thaw();
@@ -287,85 +276,10 @@ void LuminanceWizardPage::showLevel(bool white, double level)
     (white ? whiteSpin : blackSpin)->SetValue(level);
 }
 
-void LuminanceWizardPage::setBlackLevel(double level, bool final)
-{
-    showLevel(false, level);
-    blackLevel = level;
-    if (level > whiteLevel)
-        setWhiteLevel(level, final);
-    else
-        applyLevels(final);
-}
-
-void LuminanceWizardPage::setWhiteLevel(double level, bool final)
-{
-    showLevel(true, level);
-    whiteLevel = level;
-    if (level < blackLevel)
-        setBlackLevel(level, final);
-    else
-        applyLevels(final);
-}
-
-void LuminanceWizardPage::applyLevels(bool final)
-{
-    const LevelAdjustments values = LuminanceLevels::toAdjustments(&blackLevel, whiteLevel);
-    // Stored first, so the controller's reports of these very values are
-    // recognised as the page's own.
-    brightness = values.brightness;
-    contrast = values.contrast;
-    exposure = values.exposure;
-    if (!colourAdjustPanel)
-        return;
-    colourAdjustPanel->setBrightness(true, brightness, false);
-    colourAdjustPanel->setContrast(true, contrast, false);
-    colourAdjustPanel->setExposure(true, exposure, final);
-}
-
-void LuminanceWizardPage::updateLevelsFromAdjustments()
-{
-    double black = blackLevel;
-    double white = whiteLevel;
-    if (!LuminanceLevels::toLevels(brightness, contrast, exposure, &black, &white))
-        return;
-    blackLevel = black;
-    whiteLevel = white;
-    showLevel(false, blackLevel);
-    showLevel(true, whiteLevel);
-}
-
-void LuminanceWizardPage::brightnessChanged(ProcessingEngine::ColourAdjustController*, float value)
-{
-    if (value == brightness)
-        return;
-    brightness = value;
-    updateLevelsFromAdjustments();
-}
-
-void LuminanceWizardPage::contrastChanged(ProcessingEngine::ColourAdjustController*, float value)
-{
-    if (value == contrast)
-        return;
-    contrast = value;
-    updateLevelsFromAdjustments();
-}
-
-void LuminanceWizardPage::exposureChanged(ProcessingEngine::ColourAdjustController*, float value)
-{
-    if (value == exposure)
-        return;
-    exposure = value;
-    updateLevelsFromAdjustments();
-}
-
 void LuminanceWizardPage::onSlider(bool white, wxScrollEvent& event)
 {
     const double level = (white ? whiteSlider : blackSlider)->GetValue() / 1000.0;
-    const bool final = event.GetEventType() == wxEVT_SCROLL_CHANGED;
-    if (white)
-        setWhiteLevel(level, final);
-    else
-        setBlackLevel(level, final);
+    model.setLevel(white, level, event.GetEventType() == wxEVT_SCROLL_CHANGED);
 }
 
 void LuminanceWizardPage::startGrab(bool white)
@@ -375,7 +289,7 @@ void LuminanceWizardPage::startGrab(bool white)
         return;
     auto* dialog = new LWPGrabDialog(this, displayPanel);
     grabDialog = dialog;
-    grabForWhite = white;
+    model.grabStarted(white);
     dialog->startGrab(white ? _("Click or drag a box over the brightest region in the image in the main window.\n\n"
                                 "NOTE: The colour of this region does not matter.")
                             : _("Click or drag a box over the darkest region in the image in the main window.\n\n"
@@ -408,7 +322,7 @@ void LuminanceWizardPage::regionGrabbed(double x, double y, double width, double
     const GrabRectangle rect = GrabRectangle::fromSelection(x, y, width, height);
     // The result belongs to the level this region was grabbed for, even when
     // the other Grab is pressed while it is measured.
-    measureForWhite = grabForWhite;
+    model.measurementStarted();
     probeTask->startTask(probe, image, rect.x, rect.y, rect.width, rect.height, 0, nullptr);
 }
 
@@ -422,15 +336,7 @@ void LuminanceWizardPage::slowTaskFinished(ProcessingEngine::SlowTask*)
         const ProcessingEngine::BasicImageProbe::Vector3 mean = probe->getMean();
         const Eigen::Vector4f xyz =
             image->getColourSpace()->rgbToXYZ(Eigen::Vector4f(mean[0], mean[1], mean[2], 1.0f));
-        const double luminance = xyz[1];
-        // A probe of a float image can hold infinities or NaNs; they are no level.
-        if (std::isfinite(luminance))
-        {
-            if (measureForWhite)
-                setWhiteLevel(luminance, true);
-            else
-                setBlackLevel(luminance, true);
-        }
+        model.measured(xyz[1]);
     }
     probeTask->endTask();
 }

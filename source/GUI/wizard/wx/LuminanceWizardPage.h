@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/colour/ColourAdjustControllerListener.h"
+#include "GUI/wizard/LuminancePageModel.h"
 #include "engine/operators/SlowTaskListener.h"
 
 #include <wx/wizard.h>
@@ -44,14 +44,14 @@ class ImageProject;
 /// panels belong to the main window and outlive it. GUI thread only.
 class LuminanceWizardPage : public wxWizardPageSimple,
                             public ProcessingEngine::SlowTaskListener,
-                            public ProcessingEngine::ColourAdjustControllerListener
+                            private LuminancePageView
 {
 public:
     enum Mode
     {
-        MODE_TOO_DARK = 1,
-        MODE_TOO_BRIGHT = 2,
-        MODE_FADED = 3
+        MODE_TOO_DARK = LuminancePageModel::MODE_TOO_DARK,
+        MODE_TOO_BRIGHT = LuminancePageModel::MODE_TOO_BRIGHT,
+        MODE_FADED = LuminancePageModel::MODE_FADED
     };
 
     explicit LuminanceWizardPage(wxWizard* parent);
@@ -67,8 +67,8 @@ public:
     virtual void regionGrabbed(double x, double y, double width, double height);
 
     void setMode(int mode);
-    void setBlackLevel(double level, bool final);
-    void setWhiteLevel(double level, bool final);
+    void setBlackLevel(double level, bool final) { model.setBlackLevel(level, final); }
+    void setWhiteLevel(double level, bool final) { model.setWhiteLevel(level, final); }
     /// Opens the grab window for the black (or white) level; nothing
     /// without a display panel.
     void startGrab(bool white);
@@ -77,9 +77,10 @@ public:
     /// The grab window is going: the page forgets it.
     void forgetGrabDialog(LWPGrabDialog* dialog);
 
-    int getMode() const { return mode; }
-    double getBlackLevel() const { return blackLevel; }
-    double getWhiteLevel() const { return whiteLevel; }
+    int getMode() const { return model.getMode(); }
+    double getBlackLevel() const { return model.getBlackLevel(); }
+    double getWhiteLevel() const { return model.getWhiteLevel(); }
+    const LuminancePageModel& getModel() const { return model; }
     LWPGrabDialog* getGrabDialog() const { return grabDialog; }
     wxSlider* getSlider(bool white) const { return white ? whiteSlider : blackSlider; }
     CustomSpinCtrlDouble* getSpinCtrl(bool white) const { return white ? whiteSpin : blackSpin; }
@@ -90,27 +91,19 @@ public:
 
     // SlowTaskListener
     void slowTaskFinished(ProcessingEngine::SlowTask* task) override;
-    // ColourAdjustControllerListener
-    void brightnessChanged(ProcessingEngine::ColourAdjustController* controller, float value) override;
-    void contrastChanged(ProcessingEngine::ColourAdjustController* controller, float value) override;
-    void exposureChanged(ProcessingEngine::ColourAdjustController* controller, float value) override;
 
 private:
-    void applyLevels(bool final);
-    void updateLevelsFromAdjustments();
-    void showLevel(bool white, double level);
+    // LuminancePageView
+    void showLevel(bool white, double level) override;
     void onSlider(bool white, wxScrollEvent& event);
     void onTextSize(wxSizeEvent& event);
     void onPageChanged(wxWizardEvent& event);
     void onWizardEnded(wxWizardEvent& event);
 
     wxWizard* wizard;
-    int mode = 0;
-    double blackLevel = 0.0;
-    double whiteLevel = 1.0;
-    float brightness = 0.0f;
-    float contrast = 1.0f;
-    float exposure = 1.0f;
+    LuminancePageModel model;
+    /// The mode the controls show; 0 until the constructor selects one.
+    int shownMode = 0;
 
     std::shared_ptr<ImageProject> project;
     BasicColourAdjustPanel* colourAdjustPanel = nullptr;
@@ -121,9 +114,6 @@ private:
     std::shared_ptr<ProcessingEngine::ImageProbeSTask> probeTask;
     std::shared_ptr<ProcessingEngine::BasicImageProbe> probe;
     LWPGrabDialog* grabDialog = nullptr;
-    /// The level of the Grab pressed last, and of the running measurement.
-    bool grabForWhite = false;
-    bool measureForWhite = false;
 
     wxString titleText;
     wxString promptText;

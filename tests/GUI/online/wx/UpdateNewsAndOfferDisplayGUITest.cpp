@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <stdexcept>
+
 #include <wx/stattext.h>
 #include <wx/webview.h>
 
@@ -217,4 +221,80 @@ TEST_F(OffersWindowFixture, FilePages_FoundInAnOddFolderAndMissingOnesReported)
     display->destroy();
     GUITest::pumpFor(50);
   }
+}
+
+namespace
+{
+
+// Whether the window manager may offer the frame's close button: the
+// functions the frame allows in its X window's Motif hints, read as a window
+// manager reads them. The native calls are looked up in the process (the
+// tests are not built against the native toolkit's headers).
+template <typename Function>
+Function native(const char* name)
+{
+  auto function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+  if (!function)
+    throw std::runtime_error(std::string("not in the process: ") + name);
+  return function;
+}
+
+bool closeButtonOffered(wxTopLevelWindow* frame)
+{
+  using Pointer = void* (*)(void*);
+  using XID = unsigned long (*)(void*);
+  using InternAtom = unsigned long (*)(void*, const char*, int);
+  using GetProperty = int (*)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*,
+                              int*, unsigned long*, unsigned long*, unsigned char**);
+  using Sync = int (*)(void*, int);
+  using Free = int (*)(void*);
+  void* gdkWindow = native<Pointer>("gtk_widget_get_window")(frame->GetHandle());
+  if (!gdkWindow)
+    throw std::runtime_error("the frame has no native window yet");
+  void* display = native<Pointer>("gdk_x11_display_get_xdisplay")(native<Pointer>("gdk_window_get_display")(gdkWindow));
+  const unsigned long window = native<XID>("gdk_x11_window_get_xid")(gdkWindow);
+  native<Sync>("XSync")(display, 0);
+  const unsigned long hintsAtom = native<InternAtom>("XInternAtom")(display, "_MOTIF_WM_HINTS", 0);
+  unsigned long type = 0, count = 0, after = 0;
+  int format = 0;
+  unsigned char* data = nullptr;
+  if (native<GetProperty>("XGetWindowProperty")(display, window, hintsAtom, 0, 5, 0, 0 /* any type */, &type, &format,
+                                                &count, &after, &data) != 0)
+    throw std::runtime_error("the frame's hints cannot be read");
+  bool offered = true;
+  if (data && format == 32 && count >= 2)
+  {
+    // flags, functions, ... as longs; bit 0 of flags: functions given.
+    const auto* hints = reinterpret_cast<const unsigned long*>(data);
+    constexpr unsigned long kFunctionsGiven = 1, kAll = 1, kClose = 1 << 5;
+    if (hints[0] & kFunctionsGiven)
+      offered = (hints[1] & kAll) ? !(hints[1] & kClose) : (hints[1] & kClose) != 0;
+  }
+  if (data)
+    native<Free>("XFree")(data);
+  return offered;
+}
+
+} // namespace
+
+TEST_F(OffersWindowFixture, ShownAtExit_CloseButtonHeldBackUntilTheCountdownEnds)
+{
+  LocalHTTPServer server([](const TestHTTPRequest&) { return html(kOfferPage); });
+  UpdateNewsAndOfferChecker& checker = makeChecker(server.url(""));
+  checker.check(true);
+  ASSERT_TRUE(GUITest::waitFor([&] { return finished(checker); }, kLoadWaitMs));
+  ASSERT_NE(window(checker), nullptr);
+
+  ASSERT_TRUE(UpdateNewsAndOfferChecker::showOffersAtExit(2.0f));
+  UpdateNewsAndOfferDisplay* shown = window(checker);
+  ASSERT_TRUE(GUITest::waitFor([&] { return shown->IsShownOnScreen(); }));
+  EXPECT_FALSE(closeButtonOffered(shown));
+  EXPECT_EQ(shown->GetTitle(), "Lumaret offers (timeout: 2 seconds remaining)");
+  ASSERT_TRUE(GUITest::waitFor([&] { return shown->GetTitle() == "Lumaret offers (timeout: 1 seconds remaining)"; },
+                               10000));
+  EXPECT_FALSE(closeButtonOffered(shown));
+  // The countdown's end gives the close button back and the page's title.
+  ASSERT_TRUE(GUITest::waitFor([&] { return shown->GetTitle() == "Lumaret offers"; }, 10000));
+  EXPECT_TRUE(closeButtonOffered(shown));
+  EXPECT_TRUE(shown->IsShown());
 }

@@ -149,9 +149,11 @@ TEST_F(WidgetFixture, Failure_OneErrorMessageWithTheCriticalIcon)
   EXPECT_EQ(text(), "Could not connect to server.");
   EXPECT_TRUE(widget->getIcon()->GetBitmap().IsSameAs(UpdateNewsAndOfferWidget::getKindBitmap(3)));
 
-  // A finished check without any message keeps what is shown.
+  // A finished check with nothing to report says so.
   widget->checkerStatusChanged(checker.get(), 0, "", "", "", "");
-  EXPECT_EQ(title(), "Checking for updates and news failed.");
+  EXPECT_EQ(title(), "Lumaret is up to date.");
+  EXPECT_EQ(text(), "Version 1.9.1 is the newest version.");
+  EXPECT_TRUE(widget->getIcon()->GetBitmap().IsSameAs(UpdateNewsAndOfferWidget::getKindBitmap(1)));
 }
 
 TEST_F(WidgetFixture, PageTexts_ShownAsPlainText)

@@ -41,6 +41,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
 #include <wx/slider.h>
@@ -55,6 +56,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -893,4 +895,162 @@ TEST_F(WizardFixture, ARectangleDrawnOnThePictureLeadsToTheTargetStepAndLeavingK
     container->getColourMapping()->clearSourceRegion();
     EXPECT_TRUE(container->getPage1()->IsShown());
     EXPECT_FALSE(container->getPage2()->IsShown());
+}
+
+TEST_F(WizardFixture, TypingAWhiteLevelKeepsBlackAndEnterStaysOnThePage)
+{
+    press(wxID_FORWARD);
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), exposurePage());
+    ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+    exposurePage()->setBlackLevel(0.2, true);
+
+    // "0.55" typed into White through the keyboard, then Enter.
+    wxTextCtrl* field = exposurePage()->getSpinCtrl(true)->GetTextCtrl();
+    wizard()->Raise();
+    field->SetFocus();
+    ASSERT_TRUE(GUITest::waitFor([&] { return wxWindow::FindFocus() == field; }));
+    field->SelectAll();
+    wxUIActionSimulator input;
+    input.Text("0.55");
+    ASSERT_TRUE(GUITest::waitFor([&] { return field->GetValue() == "0.55"; }));
+    EXPECT_DOUBLE_EQ(exposurePage()->getBlackLevel(), 0.2);
+    input.Char(WXK_RETURN);
+    ASSERT_TRUE(GUITest::waitFor([&] { return !exposurePage()->getSpinCtrl(true)->isTyping(); }));
+    GUITest::pumpFor(200);
+
+    EXPECT_DOUBLE_EQ(exposurePage()->getWhiteLevel(), 0.55);
+    EXPECT_DOUBLE_EQ(exposurePage()->getBlackLevel(), 0.2);
+    EXPECT_EQ(exposurePage()->getSlider(false)->GetValue(), 200);
+    EXPECT_NEAR(exposurePage()->getSpinCtrl(false)->GetValue(), 0.2, 1e-9);
+    EXPECT_FLOAT_EQ(adjustment(GUI::BCA_BRIGHTNESS), static_cast<float>(-0.2 / 0.35));
+    // Enter took the value and nothing more.
+    EXPECT_EQ(wizard()->GetCurrentPage(), exposurePage());
+}
+
+TEST_F(WizardFixture, BackIsOffOnTheFirstPageAndDoesNotEndTheWizard)
+{
+    wxWindow* back = wizard()->FindWindow(wxID_BACKWARD);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->IsEnabled());
+    press(wxID_BACKWARD);
+    ASSERT_NE(window->getImageWizard(), nullptr);
+    EXPECT_TRUE(wizard()->IsShown());
+    EXPECT_EQ(wizard()->GetCurrentPage(), wizard()->getWelcomePage());
+    EXPECT_TRUE(wizard()->getUndoSession()->isOpen());
+
+    // On the next page it goes back, and is off again there.
+    press(wxID_FORWARD);
+    EXPECT_TRUE(back->IsEnabled());
+    press(wxID_BACKWARD);
+    EXPECT_EQ(wizard()->GetCurrentPage(), wizard()->getWelcomePage());
+    EXPECT_FALSE(back->IsEnabled());
+}
+
+TEST_F(WizardFixture, AWizardThatChangedNothingLeavesNothing)
+{
+    struct Way
+    {
+        const char* name;
+        int problem;
+        bool backFromTheColourPage;
+    };
+    const Way ways[] = {
+        {"Tinted, straight through", WizardProblemChoice::PROBLEM_TINT, false},
+        {"Not sure, straight through", WizardProblemChoice::PROBLEM_NOT_SURE, false},
+        {"Tinted, back from the colour page and untick", WizardProblemChoice::PROBLEM_TINT, true},
+    };
+    for (const Way& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        if (!wizard())
+        {
+            prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+            ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
+        }
+        GUI::ColourMappingPanel* mappings = window->getColourMappingPanel();
+        ASSERT_EQ(mappings->getList()->getRowCount(), 0);
+        press(wxID_FORWARD);
+        tick(way.problem, true);
+        if (way.backFromTheColourPage)
+        {
+            press(wxID_FORWARD);
+            ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
+            press(wxID_BACKWARD);
+            tick(WizardProblemChoice::PROBLEM_TINT, false);
+            tick(WizardProblemChoice::PROBLEM_DULL, true);
+        }
+        walkToTheEnd();
+        ASSERT_EQ(wizard()->GetCurrentPage(), menu()->getFinalPage());
+        press(wxID_FORWARD);  // Finish
+
+        EXPECT_EQ(window->getImageWizard(), nullptr);
+        EXPECT_EQ(mappings->getList()->getRowCount(), 0);
+        EXPECT_FALSE(globalUndoStack.popSubStack());
+        EXPECT_FALSE(globalUndoStack.canUndo());
+        EXPECT_FALSE(globalUndoStack.canRedo());
+        EXPECT_FALSE(window->getProject()->isModified());
+    }
+}
+
+TEST_F(WizardFixture, TheColourPagesToolOnThePictureGoesWithThePage)
+{
+    press(wxID_FORWARD);
+    tick(WizardProblemChoice::PROBLEM_TINT, true);
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
+    GUI::ColourMappingPanel* mappings = window->getColourMappingPanel();
+    const auto mapping = colourPage()->getContainer()->getColourMapping();
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(mappings->getSelectedRow(), 0);
+
+    press(wxID_BACKWARD);
+    ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+    moveWizardAside();
+    EXPECT_EQ(mappings->getSelectedRow(), -1);
+    drag(screenPoint(100, 90), screenPoint(140, 30));
+    GUITest::pumpFor(300);
+    EXPECT_EQ(mapping->getSourceImage(), nullptr);
+    EXPECT_FALSE(mapping->isSourceValid());
+
+    // Shown again, the page takes its tool back.
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
+    EXPECT_EQ(colourPage()->getContainer()->getColourMapping(), mapping);
+    EXPECT_EQ(mappings->getSelectedRow(), 0);
+    ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+    moveWizardAside();
+    drag(screenPoint(100, 90), screenPoint(140, 30));
+    ASSERT_TRUE(GUITest::waitFor([&] { return mapping->getSourceImage() != nullptr; }, 10000));
+}
+
+TEST_F(WizardFixture, OnTheColourPageTheWizardMovesOffThePicture)
+{
+    const wxRect picture = window->getDisplayPanel()->GetScreenRect();
+    auto covered = [&] { return wizard()->GetScreenRect().Intersect(picture); };
+    press(wxID_FORWARD);
+    tick(WizardProblemChoice::PROBLEM_TINT, true);
+    ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+    // Where the first slide left it, over the picture.
+    wizard()->Move(picture.x + picture.width / 4, picture.y + picture.height / 4);
+    GUITest::pumpFor(100);
+    const wxRect before = covered();
+    ASSERT_GT(before.width * before.height, 0);
+
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
+    ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+    GUITest::pumpFor(100);
+    const wxRect after = covered();
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(screen.Contains(wizard()->GetScreenRect()));
+    // The screen's room beside the main window is what the wizard may use.
+    const int roomRight = screen.GetRight() - picture.GetRight();
+    const int roomLeft = picture.x - screen.x;
+    const int spare = std::max(roomRight, roomLeft);
+    const int overhang = std::max(0, wizard()->GetSize().GetWidth() - spare);
+    const long long coveredArea = after.IsEmpty() ? 0 : 1LL * after.width * after.height;
+    EXPECT_LE(coveredArea, 1LL * overhang * wizard()->GetSize().GetHeight())
+        << "covers " << after.width << " x " << after.height << ", spare " << spare;
+    EXPECT_LT(coveredArea, 1LL * before.width * before.height);
 }
