@@ -1,13 +1,15 @@
-// Fuzzes the guards of the streamed JPEG road, which decodes in the
-// program's own process and so must decline, before it takes any memory of a
-// picture's size, every file it cannot read as the general loader does: the
-// header reading with its size, length and entropy-coded-data guards, and the
-// entropy counter on its own, fed in pieces split where the input says, which
-// must count as it does fed whole.
+// Fuzzes the admission guard of the JPEG decoders that run in the program's
+// own process and so must decline, before they take any memory of a
+// picture's size, every file they cannot read as the general loader does:
+// the guard as the streamed loader reads a header, the first-look decoder
+// whole (guard and reduced decode), and the entropy counter on its own, fed
+// in pieces split where the input says, which must count as it does fed
+// whole.
 //
 // Run by scripts/test briefly; by hand for longer:
 //   build-fuzz/fuzz/jpeg_guard_fuzzer -max_total_time=600 <new-corpus-folder> fuzz/seeds/jpeg-guard fuzz/regressions/jpeg-guard
 #include "foundation/JPEGEntropyCounter.h"
+#include "foundation/JPEGFirstLook.h"
 #include "foundation/StreamedJPEGLoader.h"
 
 #include <algorithm>
@@ -18,8 +20,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using ProcessingEngine::JPEGEntropyCounter;
+    using ProcessingEngine::JPEGFirstLook;
     const std::vector<std::uint8_t> file(data, data + size);
-    ProcessingEngine::StreamedJPEGLoader::takesHeader(file.data(), file.size());
+    const bool streamed = ProcessingEngine::StreamedJPEGLoader::takesHeader(file.data(), file.size());
+
+    // The first look takes no file the guard declines, and what it gives is
+    // as large as it says.
+    const JPEGFirstLook::Picture look = JPEGFirstLook::decode(file.data(), file.size(), 1 + (size & 255));
+    if (look.width != 0 &&
+        (!streamed || look.pixels.size() != std::size_t{look.width} * look.height * 3 || look.fullWidth < look.width ||
+         look.fullHeight < look.height)) {
+        __builtin_trap();
+    }
 
     JPEGEntropyCounter whole;
     whole.feed(file.data(), file.size());

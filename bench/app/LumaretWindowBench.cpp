@@ -129,7 +129,7 @@ double median(std::vector<double> values)
 class FirstLookProbe : public GUI::ImageProjectListener
 {
 public:
-#if __has_include("GUI/project/JPEGFirstLook.h")
+#if __has_include("foundation/JPEGFirstLook.h")
     void imageFirstLook(GUI::ImageProject*, std::shared_ptr<ProcessingEngine::Image>, unsigned, unsigned) override
     {
         if (shownAt < 0.0)

@@ -19,6 +19,8 @@
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -36,6 +38,13 @@ void logAssertion(const wxString& file, int line, const wxString& function, cons
                                    line, message);
 }
 
+/// The command line's words after the program's name, as passed.
+std::vector<std::string>& commandLineBytes()
+{
+    static std::vector<std::string> words;
+    return words;
+}
+
 /// The translation lookup of the toolkit-free online code.
 std::string translate(const char* text)
 {
@@ -43,6 +52,11 @@ std::string translate(const char* text)
 }
 
 } // namespace
+
+void LumaretApp::keepCommandLineBytes(int argc, char** argv)
+{
+    commandLineBytes().assign(argv + std::min(argc, 1), argv + argc);
+}
 
 void LumaretApp::OnInitCmdLine(wxCmdLineParser& parser)
 {
@@ -57,6 +71,13 @@ bool LumaretApp::OnCmdLineParsed(wxCmdLineParser& parser)
     if (parser.GetParamCount() > 1)
         return false;
     fileToOpen = parser.GetParam(0);
+    // The parser took one parameter and no option: it is the one word left
+    // after an end-of-options "--". Without the bytes (a program that did not
+    // keep them), the text is the best there is.
+    std::vector<std::string> words = commandLineBytes();
+    if (!words.empty() && words.front() == "--")
+        words.erase(words.begin());
+    fileToOpenBytes = words.size() == 1 ? words.front() : fileToOpen.utf8_string();
     return true;
 }
 
@@ -101,11 +122,12 @@ bool LumaretApp::OnInit()
             GUI::createUNAOCheckerServices(mainWindow->GetIcons()));
         checker->addListener(mainWindow);
 
-        if (!fileToOpen.empty())
+        if (!fileToOpenBytes.empty())
         {
             mainWindow->Update();
-            mainWindow->openImageAfterFirstPaint(std::string(fileToOpen.mb_str()));
+            mainWindow->openImageAfterFirstPaint(fileToOpenBytes);
             fileToOpen.clear();
+            fileToOpenBytes.clear();
         }
         else
             mainWindow->showSplashWindow();

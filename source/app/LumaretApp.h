@@ -3,6 +3,9 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
+#include <string>
+#include <vector>
+
 class LumaretWindow;
 class wxCmdLineParser;
 class wxWindowDestroyEvent;
@@ -30,10 +33,20 @@ public:
     static void showCurrentException(wxWindow* parent);
 
     const wxString& getFileToOpen() const { return fileToOpen; }
+    /// The image file named on the command line as the bytes it was given
+    /// in (UTF-8 on every system Lumaret runs on), empty when none.
+    const std::string& getFileToOpenBytes() const { return fileToOpenBytes; }
+
+    /// Keeps the command line's words as the bytes the system passed, before
+    /// the toolkit turns them into text: it decodes them by the locale, which
+    /// in the "C" locale makes "café.jpg" a name no file has. Call from
+    /// main before the toolkit starts.
+    static void keepCommandLineBytes(int argc, char** argv);
 
 private:
     LumaretWindow* mainWindow = nullptr;
     wxString fileToOpen;
+    std::string fileToOpenBytes;
     /// The special-offers window was shown at the end; no feedback question.
     bool offersWindowShown = false;
 };

@@ -104,5 +104,5 @@ void LumaretSplashWindow::onOpenSamplePhoto(wxCommandEvent& event)
 void LumaretSplashWindow::onOpenPhoto(wxCommandEvent&)
 {
   if (mainWindow)
-    mainWindow->openImage("", false, false);
+    mainWindow->startOpenImage("", false, false);
 }

@@ -29,12 +29,15 @@
 #include "app/LumaretSplashWindow.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/LumaretStatusBar.h"
+#include "app/SlowTaskSchedulerStatusBar.h"
 #include "app/WxLumaretPrompt.h"
 #include "engine/colour/ColourAdjustController.h"
 #include "engine/operators/ImageOperatorNetwork.h"
 #include "engine/operators/SlowTaskScheduler.h"
 #include "foundation/Exception.h"
+#include "foundation/FileLoadException.h"
 #include "foundation/GLException.h"
+#include "foundation/ImageFileReader.h"
 #include "foundation/Image.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/MipMappedImage.h"
@@ -46,8 +49,11 @@
 #include <wx/iconbndl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -57,6 +63,8 @@ namespace
 {
 /// The longer side of a first look asked for before the display has its size.
 constexpr unsigned kFirstLookBeforeLayout = 1024;
+/// How often an open under way is looked at: well inside a frame.
+constexpr int kOpenPollMilliseconds = 15;
 
 wxString tr(const char* text)
 {
@@ -212,6 +220,9 @@ void LumaretWindow::buildGUI()
 
         Bind(wxEVT_CLOSE_WINDOW, &LumaretWindow::onClose, this);
         Bind(wxEVT_IDLE, &LumaretWindow::onIdle, this);
+        Bind(wxEVT_CHAR_HOOK, &LumaretWindow::onCharHook, this);
+        openTimer = std::make_unique<wxTimer>(this);
+        Bind(wxEVT_TIMER, &LumaretWindow::onOpenTimer, this, openTimer->GetId());
         buildMenus();
 
         glContext->setPanel(displayPanel);
@@ -697,11 +708,11 @@ void LumaretWindow::openImageAfterFirstPaint(const std::string& path)
     }
     try
     {
-        openImage(path, true, false);
+        startOpenRunning = startOpenImage(path, true, false) && isOpeningImage();
     }
-    catch (const Exception& e)
+    catch (...)
     {
-        prompt->showError(e.getTitle() + "\n\n" + e.getDetails(), "An exception occurred");
+        showOpenError(std::current_exception());
     }
 }
 
@@ -721,6 +732,30 @@ void LumaretWindow::finishEdits()
 
 bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwaysAsk)
 {
+    if (!startOpenImage(path, trustPath, alwaysAsk))
+        return false;
+    try
+    {
+        project->finishOpen();
+    }
+    catch (const ProcessingEngine::GLException& e)
+    {
+        endOpenProgress();
+        reportStartFailure(exceptionMessage(e));
+        return false;
+    }
+    catch (...)
+    {
+        endOpenProgress();
+        updateMenuState();
+        throw;
+    }
+    endOpenProgress();
+    return finishOpenedImage();
+}
+
+bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool alwaysAsk)
+{
     // The dialog edits the image being replaced; it comes back only when the
     // user keeps that image by cancelling.
     GUI::ScaleCropRotateDialog* dialog = imageToolBar->getDialog();
@@ -738,10 +773,10 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
         const wxSize display = displayPanel->GetClientSize();
         const int longSide = std::max(display.x, display.y);
         project->setFirstLookSize(longSide > 0 ? static_cast<unsigned>(longSide) : kFirstLookBeforeLayout);
-        bool opened = false;
+        bool started = false;
         try
         {
-            opened = project->open(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk);
+            started = project->startOpen(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk);
         }
         catch (...)
         {
@@ -749,7 +784,7 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
             dropImageWizard();
             throw;
         }
-        if (!opened)
+        if (!started)
         {
             updateMenuState();
             if (dialogWasShown)
@@ -761,7 +796,159 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
             }
             return false;
         }
+        // The old image is closed: its wizard has nothing left to do,
+        // whatever becomes of the new one.
         dropImageWizard();
+        showOpenProgress();
+        openTimer->Start(kOpenPollMilliseconds);
+        // The first step (a JPEG's streamed load) comes as soon as the event
+        // loop is back, not a timer period later.
+        CallAfter([this] {
+            if (isOpeningImage())
+                pollOpen();
+        });
+        return true;
+    }
+    catch (const ProcessingEngine::GLException& e)
+    {
+        reportStartFailure(exceptionMessage(e));
+        return false;
+    }
+}
+
+bool LumaretWindow::isOpeningImage() const
+{
+    return project && project->isOpening();
+}
+
+void LumaretWindow::cancelOpenImage()
+{
+    if (!isOpeningImage())
+        return;
+    project->cancelOpen();
+    pollOpen();
+}
+
+void LumaretWindow::pollOpen()
+{
+    GUI::ImageProject::OpenState state = GUI::ImageProject::OS_IDLE;
+    try
+    {
+        state = project->stepOpen();
+    }
+    catch (const ProcessingEngine::GLException& e)
+    {
+        endOpenProgress();
+        reportStartFailure(exceptionMessage(e));
+        return;
+    }
+    catch (...)
+    {
+        endOpenProgress();
+        updateMenuState();
+        showOpenError(std::current_exception());
+        return;
+    }
+    switch (state)
+    {
+    case GUI::ImageProject::OS_RUNNING:
+        showOpenProgress();
+        return;
+    case GUI::ImageProject::OS_OPENED:
+        endOpenProgress();
+        finishOpenedImage();
+        return;
+    case GUI::ImageProject::OS_FAILED:
+        endOpenProgress();
+        updateMenuState();
+        showOpenError(project->takeOpenError());
+        return;
+    case GUI::ImageProject::OS_IDLE:
+        endOpenProgress();
+        return;
+    }
+}
+
+void LumaretWindow::onOpenTimer(wxTimerEvent&)
+{
+    if (isOpeningImage())
+        pollOpen();
+    else
+        endOpenProgress();
+}
+
+void LumaretWindow::onCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE && isOpeningImage())
+    {
+        cancelOpenImage();
+        return;
+    }
+    event.Skip();
+}
+
+void LumaretWindow::showOpenProgress()
+{
+    if (!statusBar)
+        return;
+    const std::string& opening = project->getOpeningPath();
+    const wxString name = wxFileName(wxString::FromUTF8(opening)).GetFullName();
+    const wxString text = wxString::Format(tr("Opening %s... (Esc cancels)"), name);
+    // Set only when it changes: every setting lays the bar out again.
+    if (statusBar->GetStatusText(0) != text)
+        statusBar->SetStatusText(text, 0);
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    const auto elapsed = static_cast<std::uint64_t>(duration_cast<milliseconds>(project->getOpenElapsed()).count());
+    const auto limit = static_cast<std::uint64_t>(std::max<long long>(1, project->getDecodeTimeLimit().count()));
+    if (auto* panel = statusBar->getProgressPanel())
+        panel->schedulerProgress(nullptr, std::min(elapsed, limit - 1), limit);
+}
+
+void LumaretWindow::endOpenProgress()
+{
+    startOpenRunning = false;
+    if (openTimer)
+        openTimer->Stop();
+    if (!statusBar)
+        return;
+    statusBar->SetStatusText(wxString(), 0);
+    if (auto* panel = statusBar->getProgressPanel())
+        panel->schedulerProgress(nullptr, 0, 0);
+}
+
+void LumaretWindow::showOpenError(std::exception_ptr error)
+{
+    if (!error)
+        return;
+    try
+    {
+        std::rethrow_exception(error);
+    }
+    catch (const Exception& e)
+    {
+        // The person who cancelled knows.
+        if (e.getTitle() == ProcessingEngine::ImageFileReader::kCancelledTitle)
+            return;
+        std::string message = e.getTitle();
+        if (e.hasDetails() && !e.getDetails().empty())
+            message += "\n\n" + e.getDetails();
+        prompt->showError(message, "An exception occurred");
+    }
+    catch (const char* text)
+    {
+        prompt->showError(text, "An exception occurred");
+    }
+    catch (...)
+    {
+        prompt->showError(tr("An exception of unknown type occurred.").utf8_string(), "Unknown exception occurred");
+    }
+}
+
+bool LumaretWindow::finishOpenedImage()
+{
+    try
+    {
         if (!previewController)
             setUpProcessing();
 
@@ -997,6 +1184,7 @@ void LumaretWindow::onClose(wxCloseEvent& event)
 {
     if (imageToolBar && imageToolBar->getDialog())
         imageToolBar->getDialog()->Hide();
+    cancelOpenImage();
     if (event.CanVeto())
     {
         finishEdits();
@@ -1027,7 +1215,7 @@ void LumaretWindow::onPaneClose(wxAuiManagerEvent& event)
 
 void LumaretWindow::onOpen(wxCommandEvent&)
 {
-    openImage(std::string(), false, false);
+    startOpenImage(std::string(), false, false);
 }
 
 void LumaretWindow::onSave(wxCommandEvent&)
@@ -1050,6 +1238,11 @@ void LumaretWindow::onSaveAs(wxCommandEvent&)
 
 void LumaretWindow::onCloseImage(wxCommandEvent&)
 {
+    if (isOpeningImage())
+    {
+        cancelOpenImage();
+        return;
+    }
     finishEdits();
     project->close(false);
     // Whatever the answer: a kept image gets no wizard back.

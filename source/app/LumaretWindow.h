@@ -9,6 +9,7 @@
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,9 @@ class wxAuiToolBarItem;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxIdleEvent;
+class wxKeyEvent;
+class wxTimer;
+class wxTimerEvent;
 class wxMenu;
 class wxMenuBar;
 class wxMenuItem;
@@ -105,7 +109,22 @@ public:
     /// open runs and comes back only when the user cancelled. False when the
     /// user cancelled. An OpenGL failure shows a message and closes the frame;
     /// other failures are thrown (the dialog then stays hidden).
+    /// This form waits for the file (for callers that need the image at once);
+    /// the program's commands use `startOpenImage`.
     bool openImage(const std::string& path, bool trustPath, bool alwaysAsk);
+    /// The same open without waiting for the file: asks and chooses as
+    /// `openImage` does (false when the user cancelled, everything as before),
+    /// then reads the file while the window goes on working. The status bar
+    /// tells how long the open has run against the decoder's time limit; Esc
+    /// or File > Close cancels it. When the file has been read the image is
+    /// shown and its wizard starts, exactly as after `openImage`; a failure is
+    /// told through the prompt ("An exception occurred", the error's title
+    /// and details); a cancel is not told.
+    bool startOpenImage(const std::string& path, bool trustPath, bool alwaysAsk);
+    /// True from a started open until it has ended.
+    bool isOpeningImage() const;
+    /// Cancels the open under way, if any: no image is open afterwards.
+    void cancelOpenImage();
     /// Opens `path` once the display panel has been painted for the first
     /// time (the OpenGL context is usable only then), or at once when it has
     /// been. A failure to load is shown and the program goes on without an
@@ -181,7 +200,10 @@ public:
 
     /// True until the display has been painted once and the image named at
     /// start (if any) has been opened or failed to open.
-    bool isStartOpenPending() const { return !firstPaintDone || !fileToOpenAfterPaint.empty(); }
+    bool isStartOpenPending() const
+    {
+        return !firstPaintDone || !fileToOpenAfterPaint.empty() || startOpenRunning;
+    }
     /// Makes and shows the welcome window once.
     void showSplashWindow();
     LumaretSplashWindow* getSplashWindow() const { return splashWindow; }
@@ -251,6 +273,16 @@ private:
     /// After `finishEdits` for an operation that keeps the wizard running.
     void resumeImageWizard();
     void startImageWizard();
+    /// After the project opened an image: processing, zoom, tools, menus and
+    /// the new wizard. OpenGL failures are handled here (false).
+    bool finishOpenedImage();
+    /// Carries the open under way on one step (timer and first step).
+    void pollOpen();
+    void showOpenProgress();
+    void endOpenProgress();
+    void showOpenError(std::exception_ptr error);
+    void onOpenTimer(wxTimerEvent& event);
+    void onCharHook(wxKeyEvent& event);
 
     void buildHelpMenu(wxMenuBar* menuBar);
     void closeSplashWindow();
@@ -327,4 +359,8 @@ private:
     bool savedInSession = false;
     std::string fileToOpenAfterPaint;
     std::function<void()> afterFirstPaint;
+    /// The image named at start is being read.
+    bool startOpenRunning = false;
+    /// Moves an open under way on; runs only while one is.
+    std::unique_ptr<wxTimer> openTimer;
 };

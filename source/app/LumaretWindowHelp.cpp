@@ -100,7 +100,7 @@ void LumaretWindow::onGiveFeedback(wxCommandEvent&)
 
 void LumaretWindow::onOpenSampleImage(wxCommandEvent&)
 {
-    openImage(getSamplePhotoPath(), false, true);
+    startOpenImage(getSamplePhotoPath(), false, true);
 }
 
 void LumaretWindow::onVideoTutorials(wxCommandEvent&)

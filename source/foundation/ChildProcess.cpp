@@ -107,7 +107,8 @@ ChildProcess::~ChildProcess()
     }
 }
 
-ChildProcess::Ending ChildProcess::wait(std::chrono::steady_clock::time_point deadline)
+ChildProcess::Ending ChildProcess::wait(std::chrono::steady_clock::time_point deadline,
+                                        const std::atomic<bool>* cancelled)
 {
     Ending ending;
     if (pid <= 0) {
@@ -127,22 +128,26 @@ ChildProcess::Ending ChildProcess::wait(std::chrono::steady_clock::time_point de
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        const bool cancelNow = cancelled && cancelled->load();
+        if (left.count() <= 0 || cancelNow) {
             ::kill(pid, SIGKILL);
-            ending.timedOut = true;
+            ending.timedOut = !cancelNow;
+            ending.cancelled = cancelNow;
             while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
             }
             break;
         }
         if (pidFd >= 0) {
             struct pollfd watch = {pidFd, POLLIN, 0};
-            ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+            // A cancel is a flag, not a descriptor: looked at every 20 ms.
+            const long long slice = cancelled ? 20 : 1000;
+            ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), slice)));
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     pid = -1;
-    ending.exited = !ending.timedOut && WIFEXITED(status);
+    ending.exited = !ending.timedOut && !ending.cancelled && WIFEXITED(status);
     ending.exitCode = ending.exited ? WEXITSTATUS(status) : -1;
     ending.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
     ending.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,8 @@ public:
         int exitCode = -1;
         /// It ran past the deadline and was killed.
         bool timedOut = false;
+        /// The wait was cancelled and the child killed.
+        bool cancelled = false;
         /// Its largest resident size, as the kernel accounted it.
         std::uint64_t peakResidentBytes = 0;
         /// The processor time it took, user and system.
@@ -44,8 +47,10 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    /// Waits for the child to end, killing it at `deadline`. Call once.
-    Ending wait(std::chrono::steady_clock::time_point deadline);
+    /// Waits for the child to end, killing it at `deadline`, or as soon as
+    /// `cancelled` (may be null; read from any thread) turns true, which is
+    /// noticed within about 20 ms. Call once.
+    Ending wait(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancelled = nullptr);
 
 private:
     pid_t pid = -1;

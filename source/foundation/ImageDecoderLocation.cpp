@@ -1,6 +1,7 @@
 #include "foundation/ImageDecoderLocation.h"
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include <unistd.h>
@@ -34,9 +35,27 @@ std::string find()
 }
 } // namespace
 
-const std::string& ImageDecoderLocation::path()
+namespace
 {
+std::mutex gChosenMutex;
+std::string gChosen;
+} // namespace
+
+std::string ImageDecoderLocation::path()
+{
+    {
+        std::lock_guard<std::mutex> lock(gChosenMutex);
+        if (!gChosen.empty()) {
+            return gChosen;
+        }
+    }
     static const std::string found = find();
     return found;
+}
+
+void ImageDecoderLocation::usePath(const std::string& program)
+{
+    std::lock_guard<std::mutex> lock(gChosenMutex);
+    gChosen = program;
 }
 } // namespace ProcessingEngine

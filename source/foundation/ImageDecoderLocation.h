@@ -17,6 +17,11 @@ public:
 
     /// Its path, found once and kept; empty when it is in neither place.
     /// Thread-safe.
-    static const std::string& path();
+    static std::string path();
+
+    /// Makes `path` answer `program` from now on, whether or not a program is
+    /// there (tests stand in a decoder that stops, or none at all); an empty
+    /// text goes back to the one found. Thread-safe.
+    static void usePath(const std::string& program);
 };
 } // namespace ProcessingEngine

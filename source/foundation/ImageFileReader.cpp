@@ -1,5 +1,6 @@
 #include "foundation/ImageFileReader.h"
 
+#include "foundation/ByteOrder.h"
 #include "foundation/ChildProcess.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageDecoderLocation.h"
@@ -103,26 +104,10 @@ bool isListedFormat(FREE_IMAGE_FORMAT fif)
     }
 }
 
-std::uint32_t bigEndian16(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[0]} << 8) | p[1];
-}
-
-std::uint32_t bigEndian32(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-std::uint32_t littleEndian16(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
-}
-
-std::uint32_t littleEndian32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
-}
+using ByteOrder::bigEndian16;
+using ByteOrder::bigEndian32;
+using ByteOrder::littleEndian16;
+using ByteOrder::littleEndian32;
 
 /// Keeps the largest width and height seen.
 struct SizeClaims
@@ -440,6 +425,25 @@ private:
     throw FileLoadException("File not found", "", 0);
 }
 
+/// The file could not be opened or is no regular file: says which, from
+/// `error` (an errno) or the kind of file in `mode`.
+[[noreturn]] void throwCannotOpen(int error, mode_t mode = 0)
+{
+    if (error == EACCES || error == EPERM) {
+        throw FileLoadException(ImageFileReader::kNoPermissionTitle, "", 0);
+    }
+    if (error == EISDIR || (error == 0 && S_ISDIR(mode))) {
+        throw FileLoadException(ImageFileReader::kFolderTitle, "", 0);
+    }
+    if (error == 0) {
+        throw FileLoadException(ImageFileReader::kNotRegularTitle, "", 0);
+    }
+    throwNotFound();
+}
+
+/// The controls in force on this thread (`ImageFileReader::ControlScope`).
+thread_local const ImageFileReader::Control* gControl = nullptr;
+
 /// A decoder program started ahead of its file: it loads its libraries
 /// (most of its start-up) while the program does other work, then waits on a
 /// socket, its standard input, for one file and one report file. It decodes
@@ -447,6 +451,7 @@ private:
 /// start-up moves earlier.
 struct WaitingDecoder
 {
+    std::string program;
     std::unique_ptr<ChildProcess> process;
     int socket = -1; // this side of the socket pair
 
@@ -466,6 +471,7 @@ struct WaitingDecoder
             throw Exception(ET_UNKNOWN, std::string("cannot make a socket: ") + std::strerror(errno));
         }
         auto decoder = std::make_unique<WaitingDecoder>();
+        decoder->program = program;
         decoder->socket = pair[0];
         FileDescriptor childEnd(pair[1]);
         FileDescriptor nothing(::open("/dev/null", O_WRONLY | O_CLOEXEC));
@@ -515,11 +521,14 @@ std::unique_ptr<WaitingDecoder> gWaiting;
 /// The waiting decoder, or one started now.
 std::unique_ptr<WaitingDecoder> takeWaitingDecoder(const std::string& program)
 {
+    std::unique_ptr<WaitingDecoder> waiting;
     {
         std::lock_guard<std::mutex> lock(gWaitingMutex);
-        if (gWaiting) {
-            return std::move(gWaiting);
-        }
+        waiting = std::move(gWaiting);
+    }
+    // One started for another program (the decoder was moved) is not used.
+    if (waiting && waiting->program == program) {
+        return waiting;
     }
     return WaitingDecoder::start(program);
 }
@@ -568,13 +577,21 @@ FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* 
     ImageHeaderReader::Picture picture;
     ImageHeaderReader::read(fif, head, headSize, fileBytes, picture);
 
-    const std::string& decoder = ImageDecoderLocation::path();
+    const std::string decoder = ImageDecoderLocation::path();
     if (decoder.empty()) {
-        throw FileLoadException(kUnknownTitle,
+        throw FileLoadException(ImageFileReader::kNoDecoderTitle,
                                 std::string("The image decoder (") + ImageDecoderLocation::kFileName +
                                     ") is missing from Lumaret's installation.",
                                 3);
     }
+    const ImageFileReader::Control defaults;
+    const ImageFileReader::Control& control = gControl ? *gControl : defaults;
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+    const auto timeLimit = std::min<std::chrono::milliseconds>(control.timeLimit,
+                                                               std::chrono::seconds(kEffectiveDecodeSeconds));
+#else
+    const auto timeLimit = control.timeLimit;
+#endif
     FileDescriptor report(::memfd_create("lumaret-decoded-image", MFD_CLOEXEC));
     if (report.get() < 0) {
         throw FileLoadException(kUnknownTitle, "Could not prepare reading the file: " +
@@ -591,19 +608,37 @@ FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* 
             }
         }
         startNextWaitingDecoder(decoder);
-        ending = waiting->process->wait(std::chrono::steady_clock::now() +
-                                        std::chrono::seconds(kEffectiveDecodeSeconds));
+        ending = waiting->process->wait(std::chrono::steady_clock::now() + timeLimit, control.cancelled);
     } catch (const FileLoadException&) {
         throw;
     } catch (const Exception& e) {
-        throw FileLoadException(kUnknownTitle, "Could not start reading the file: " + e.getDetails(), 3);
+        throw FileLoadException(ImageFileReader::kNoDecoderTitle, "\"" + decoder + "\": " + e.getDetails(), 3);
     }
     if (use) {
         use->started = true;
         use->peakResidentBytes = ending.peakResidentBytes;
     }
+    if (ending.cancelled) {
+        throw FileLoadException(ImageFileReader::kCancelledTitle, "", 2);
+    }
+    if (ending.timedOut) {
+        const auto seconds = (timeLimit.count() + 999) / 1000;
+        throw FileLoadException(ImageFileReader::kTimedOutTitle,
+                                "The image decoder did not finish within " + std::to_string(seconds) +
+                                    (seconds == 1 ? " second" : " seconds") + " and was stopped.",
+                                2);
+    }
+    if (ending.exited && ending.exitCode != kDecoderWroteReport && ending.exitCode != kDecoderFailedToWrite) {
+        // The decoder itself only ever ends with those two codes: any other
+        // comes from the system before its main ran (a missing library is
+        // 127) or from another program in its place.
+        throw FileLoadException(ImageFileReader::kNoDecoderTitle,
+                                "\"" + decoder + "\" ended with code " + std::to_string(ending.exitCode) +
+                                    " before it read the file.",
+                                3);
+    }
     if (!ending.exited || ending.exitCode != kDecoderWroteReport) {
-        // The reader crashed, ran out of memory or time.
+        // The reader crashed or ran out of memory.
         throwCorrupt();
     }
 
@@ -651,7 +686,7 @@ void ImageFileReader::checkSize(std::uint64_t width, std::uint64_t height)
     if (width <= kMaxSide && height <= kMaxSide && width * height <= kEffectiveMaxPixels) {
         return;
     }
-    throw FileLoadException(kUnknownTitle,
+    throw FileLoadException(kTooLargeTitle,
                             "The picture is " + std::to_string(width) + " x " + std::to_string(height) +
                                 " pixels; Lumaret opens pictures of at most " + std::to_string(kMaxSide) +
                                 " pixels a side and " + std::to_string(kEffectiveMaxPixels) + " pixels in all.",
@@ -863,11 +898,29 @@ FIBITMAP* ImageFileReader::decode(const std::uint8_t* data, std::size_t size, co
 FIBITMAP* ImageFileReader::decodeFile(const std::string& utf8Path, DecoderUse* use)
 {
     // On POSIX a narrow path is passed to the file system byte for byte.
-    FileDescriptor file(::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opening a named pipe waits for a writer, a device may do anything: only
+    // regular files are opened, and without waiting, in case the path was
+    // replaced by something else between the look and the open.
     struct stat status;
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        throwNotFound();
+    if (::stat(utf8Path.c_str(), &status) != 0) {
+        throwCannotOpen(errno);
     }
+    if (!S_ISREG(status.st_mode)) {
+        throwCannotOpen(0, status.st_mode);
+    }
+    FileDescriptor file(::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0) {
+        throwCannotOpen(errno);
+    }
+    if (::fstat(file.get(), &status) != 0) {
+        throwCannotOpen(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throwCannotOpen(0, status.st_mode);
+    }
+    // Reads of a regular file never wait for a writer; the decoder gets the
+    // descriptor as an ordinary one.
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     const auto fileBytes = static_cast<std::uint64_t>(status.st_size);
     std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(fileBytes, kHeadBytes)));
     if (!readAllAt(file.get(), head.data(), head.size(), 0)) {
@@ -876,6 +929,16 @@ FIBITMAP* ImageFileReader::decodeFile(const std::string& utf8Path, DecoderUse* u
     const std::size_t slash = utf8Path.find_last_of('/');
     const std::string name = slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1);
     return decodeDescriptor(file.get(), fileBytes, head.data(), head.size(), name, use);
+}
+
+ImageFileReader::ControlScope::ControlScope(const Control& control) : previous(gControl)
+{
+    gControl = &control;
+}
+
+ImageFileReader::ControlScope::~ControlScope()
+{
+    gControl = previous;
 }
 
 int ImageFileReader::runDecoderProgram(int argc, char** argv)

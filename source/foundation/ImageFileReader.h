@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -61,6 +63,45 @@ public:
     /// gets it.
     static constexpr std::size_t kHeadBytes = 256 * 1024;
 
+    /// Titles of the `FileLoadException`s that say what is wrong with a file
+    /// or with the decoder, rather than with the picture in it. Code 0 for
+    /// files that cannot be opened, 2 for a decode that ran out of time, 3
+    /// for a decoder that cannot be started and for pictures too large.
+    static constexpr const char* kNoPermissionTitle = "Lumaret has no permission to read this file";
+    static constexpr const char* kFolderTitle = "This is a folder, not a picture file";
+    static constexpr const char* kNotRegularTitle =
+        "This is not an ordinary file (it may be a named pipe or a device), so Lumaret does not open it";
+    static constexpr const char* kTooLargeTitle =
+        "The picture is too large: Lumaret opens pictures of at most 65500 pixels a side and 2^28 "
+        "(268435456) pixels in all";
+    static constexpr const char* kTimedOutTitle = "The picture could not be read in time";
+    static constexpr const char* kNoDecoderTitle = "Lumaret could not start the image decoder";
+    static constexpr const char* kCancelledTitle = "Opening the picture was cancelled";
+
+    /// How long the decoder of a file may take, and whether it is to stop
+    /// early. Decodes on a thread follow the `Control` of the innermost
+    /// `ControlScope` open on that thread; without one, `kDecodeSeconds` and
+    /// no cancel.
+    struct Control
+    {
+        std::chrono::milliseconds timeLimit{kDecodeSeconds * 1000};
+        /// May be null; set from any thread, it kills the decoder within
+        /// about 20 ms and the decode throws `kCancelledTitle` (code 2).
+        const std::atomic<bool>* cancelled = nullptr;
+    };
+    /// Puts a `Control` in force on this thread while it lives.
+    class ControlScope
+    {
+    public:
+        explicit ControlScope(const Control& control);
+        ~ControlScope();
+        ControlScope(const ControlScope&) = delete;
+        ControlScope& operator=(const ControlScope&) = delete;
+
+    private:
+        const Control* previous;
+    };
+
     /// What the decoder process of one call took, for tests and benchmarks.
     struct DecoderUse
     {
@@ -83,8 +124,10 @@ public:
                             DecoderUse* use = nullptr);
 
     /// The same for the file at the UTF-8 path, which is read no further than
-    /// `kHeadBytes` here: the decoder reads it. Also throws code 0 "File not
-    /// found" when it is no regular file or cannot be read.
+    /// `kHeadBytes` here: the decoder reads it. Only a regular file is opened,
+    /// and never in a way that can block (a named pipe with no writer would
+    /// wait for ever): code 0 "File not found" when nothing is there,
+    /// `kNoPermissionTitle`, `kFolderTitle` or `kNotRegularTitle` otherwise.
     static FIBITMAP* decodeFile(const std::string& utf8Path, DecoderUse* use = nullptr);
 
     /// The same decoding in this process, without the protection of a child

@@ -1,5 +1,6 @@
 #include "foundation/ImageHeaderReader.h"
 
+#include "foundation/ByteOrder.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
 
@@ -16,26 +17,10 @@ namespace
 {
 using Picture = ImageHeaderReader::Picture;
 
-std::uint32_t bigEndian16(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[0]} << 8) | p[1];
-}
-
-std::uint32_t bigEndian32(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-std::uint32_t littleEndian16(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
-}
-
-std::uint32_t littleEndian32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
-}
+using ByteOrder::bigEndian16;
+using ByteOrder::bigEndian32;
+using ByteOrder::littleEndian16;
+using ByteOrder::littleEndian32;
 
 [[noreturn]] void throwTooSmall(const char* why)
 {

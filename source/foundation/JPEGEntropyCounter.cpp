@@ -11,21 +11,50 @@ namespace ProcessingEngine
 {
 bool JPEGEntropyCounter::fileHasAtLeast(int fd, std::uint64_t wanted)
 {
+    return hasAtLeast(readerOf(fd), wanted);
+}
+
+bool JPEGEntropyCounter::hasAtLeast(const ReadAt& readAt, std::uint64_t wanted)
+{
     JPEGEntropyCounter counter;
     std::vector<std::uint8_t> piece(64 * 1024);
-    off_t offset = 0;
+    std::uint64_t offset = 0;
     while (counter.entropyBytes() < wanted && !counter.ended()) {
-        const ssize_t got = ::pread(fd, piece.data(), piece.size(), offset);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
+        const std::size_t got = readAt(piece.data(), piece.size(), offset);
+        if (got == 0) {
             break;
         }
-        counter.feed(piece.data(), static_cast<std::size_t>(got));
+        counter.feed(piece.data(), got);
         offset += got;
     }
     return counter.entropyBytes() >= wanted;
+}
+
+JPEGEntropyCounter::ReadAt JPEGEntropyCounter::readerOf(int fd)
+{
+    return [fd](std::uint8_t* buffer, std::size_t size, std::uint64_t offset) -> std::size_t {
+        for (;;) {
+            const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR) {
+                return 0;
+            }
+        }
+    };
+}
+
+JPEGEntropyCounter::ReadAt JPEGEntropyCounter::readerOf(const std::uint8_t* data, std::size_t size)
+{
+    return [data, size](std::uint8_t* buffer, std::size_t wanted, std::uint64_t offset) -> std::size_t {
+        if (offset >= size) {
+            return 0;
+        }
+        const std::size_t n = std::min<std::size_t>(wanted, size - static_cast<std::size_t>(offset));
+        std::copy(data + offset, data + offset + n, buffer);
+        return n;
+    };
 }
 
 void JPEGEntropyCounter::stop(bool damage)

@@ -6,31 +6,22 @@
 #include "foundation/GLSupport.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageGPU.h"
-#include "foundation/ImageFileReader.h"
-#include "foundation/ImageHeaderReader.h"
 #include "foundation/JPEGEntropyCounter.h"
+#include "foundation/JPEGGuard.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 
 #include <FreeImage.h>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <cstdio>
-#include <csetjmp>
-#include <jpeglib.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace ProcessingEngine
 {
@@ -41,65 +32,26 @@ namespace
 /// nothing next to the decoding.
 constexpr unsigned kBandRows = 128;
 constexpr unsigned kBandCount = 3;
-/// Scans a progressive file may have here; hostile files use thousands to
-/// keep a decoder busy for minutes.
-constexpr int kMostScans = 500;
-/// A file with less than a byte of entropy-coded data per this many pixels
-/// goes the general way, whose decoder runs in a process of its own with
-/// bounded memory: a few bytes (or a file padded with comments) must not
-/// make this process take the memory of a huge picture. Photographs have a
-/// byte for every few pixels.
-constexpr std::uint64_t kMostPixelsPerByte = 64;
-
-/// The decompressor and its file. libjpeg reports errors through
-/// `errorExit`, which jumps back to the `guarded` call that started the
-/// library call (the frames it skips are libjpeg's and a lambda's without
-/// destructors); warnings are counted, and any warning abandons the load,
-/// since the general loader decides what a damaged file gives.
+/// The decompressor (with the admission rules) and its file, closed after
+/// the decompressor is destroyed.
 struct Decoder
 {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    jpeg_progress_mgr progress{};
-    std::chrono::steady_clock::time_point deadline;
-    std::jmp_buf jump{};
-    std::FILE* file = nullptr;
-    bool created = false;
-    int warnings = 0;
-
-    ~Decoder()
+    struct FileCloser
     {
-        if (created)
-            jpeg_destroy_decompress(&info);
-        if (file)
-            std::fclose(file);
-    }
-
-    static void errorExit(j_common_ptr common)
-    {
-        std::longjmp(static_cast<Decoder*>(common->client_data)->jump, 1);
-    }
-    /// Gives up on files with more scans than photographs have and on a
-    /// decode that runs past the general loader's time bound.
-    static void checkProgress(j_common_ptr common)
-    {
-        auto* self = static_cast<Decoder*>(common->client_data);
-        if (self->info.input_scan_number > kMostScans || std::chrono::steady_clock::now() > self->deadline)
-            std::longjmp(self->jump, 1);
-    }
-    static void emitMessage(j_common_ptr common, int level)
-    {
-        if (level < 0)
-            ++static_cast<Decoder*>(common->client_data)->warnings;
-    }
+        std::FILE* file = nullptr;
+        ~FileCloser()
+        {
+            if (file)
+                std::fclose(file);
+        }
+    } source;
+    JPEGGuard guard;
+    jpeg_decompress_struct& info = guard.info;
 
     template <class Call>
     bool guarded(Call call)
     {
-        if (setjmp(jump))
-            return false;
-        call();
-        return warnings == 0;
+        return guard.guarded(call);
     }
 };
 
@@ -217,71 +169,18 @@ void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows, con
     if (!decoder.guarded([&] { jpeg_finish_decompress(info); }))
         exchange.fail();
 }
-/// Whether the file read by `readAt(buffer, size, offset)` (bytes read, 0 at
-/// its end) has at least `wanted` bytes of entropy-coded data. Reads only as
-/// far as needed: a photograph's first scan comes long before the end.
-bool hasEntropyBytes(std::uint64_t wanted,
-                     const std::function<std::size_t(std::uint8_t*, std::size_t, std::uint64_t)>& readAt)
-{
-    JPEGEntropyCounter counter;
-    std::vector<std::uint8_t> piece(64 * 1024);
-    std::uint64_t offset = 0;
-    while (counter.entropyBytes() < wanted && !counter.ended()) {
-        const std::size_t got = readAt(piece.data(), piece.size(), offset);
-        if (got == 0)
-            break;
-        counter.feed(piece.data(), got);
-        offset += got;
-    }
-    return counter.entropyBytes() >= wanted;
-}
-
-/// Reads the header from the source set in `decoder` (a file of `fileBytes`
+/// Reads the header from the source `setSource` sets (a file of `fileBytes`
 /// bytes, also read by `readAt`), set up to decode as the general loader
-/// does; false when this road does not take the file.
+/// does: the accurate integer transform and smooth chroma upsampling
+/// (libjpeg's defaults), three components made RGB, stored blue first as its
+/// bitmaps hold them. False when this road does not take the file.
 bool readHeader(Decoder& decoder, std::uint64_t fileBytes, const std::function<void(j_decompress_ptr)>& setSource,
-                const std::function<std::size_t(std::uint8_t*, std::size_t, std::uint64_t)>& readAt)
+                const JPEGGuard::ReadAt& readAt)
 {
-    decoder.info.err = jpeg_std_error(&decoder.errors);
-    decoder.errors.error_exit = Decoder::errorExit;
-    decoder.errors.emit_message = Decoder::emitMessage;
-    decoder.info.client_data = &decoder;
-    decoder.progress.progress_monitor = Decoder::checkProgress;
-    decoder.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds);
-    jpeg_decompress_struct* info = &decoder.info;
-    const bool header = decoder.guarded([&] {
-        jpeg_create_decompress(info);
-        decoder.created = true;
-        info->progress = &decoder.progress;
-        setSource(info);
-        jpeg_read_header(info, TRUE);
-    });
-    // The general loader's own decoding: the accurate integer transform and
-    // smooth chroma upsampling (libjpeg's defaults), three components made
-    // RGB, stored blue first as its bitmaps hold them.
-    // Pictures the general loader refuses as too large, files longer than
-    // any picture within the limits needs, and files whose compressed data
-    // is far too little for their pictures, are left to it.
-    const std::uint64_t pixels = std::uint64_t{info->image_width} * info->image_height;
-    if (!header || info->num_components != 3 || info->out_color_space != JCS_RGB || info->image_width < 1 ||
-        info->image_height < 1 || info->image_width > ImageFileReader::kMaxSide ||
-        info->image_height > ImageFileReader::kMaxSide || pixels > ImageFileReader::kMaxPixels ||
-        fileBytes > ImageHeaderReader::largestFileBytes(FIF_JPEG) ||
-        !hasEntropyBytes((pixels + kMostPixelsPerByte - 1) / kMostPixelsPerByte, readAt)) {
+    if (!decoder.guard.admit(fileBytes, setSource, readAt))
         return false;
-    }
-    // libjpeg's picture-sized memory (the coefficients of a file of several
-    // scans) is held to what the decoder process may take for this picture;
-    // past it libjpeg fails, and the general loader takes the file.
-    ImageHeaderReader::Picture picture;
-    picture.width = info->image_width;
-    picture.height = info->image_height;
-    picture.bytesPerPixel = 3;
-    picture.workingBytesPerPixel = 2 * 3;
-    info->mem->max_memory_to_use = static_cast<long>(ImageHeaderReader::decodeBudget(picture, fileBytes));
-    info->out_color_space = JCS_EXT_BGR;
-    info->dct_method = JDCT_ISLOW;
-    info->do_fancy_upsampling = TRUE;
+    decoder.info.dct_method = JDCT_ISLOW;
+    decoder.info.do_fancy_upsampling = TRUE;
     return true;
 }
 
@@ -296,22 +195,13 @@ bool openDecoder(const std::string& utf8Path, Decoder& decoder)
     const std::uintmax_t fileBytes = std::filesystem::file_size(path, error);
     if (error)
         return false;
-    decoder.file = std::fopen(utf8Path.c_str(), "rbe");
-    if (!decoder.file)
+    decoder.source.file = std::fopen(utf8Path.c_str(), "rbe");
+    if (!decoder.source.file)
         return false;
-    std::FILE* file = decoder.file;
-    const int fd = fileno(file);
+    std::FILE* file = decoder.source.file;
     return readHeader(
         decoder, fileBytes, [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); },
-        [fd](std::uint8_t* buffer, std::size_t size, std::uint64_t offset) -> std::size_t {
-            for (;;) {
-                const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
-                if (got >= 0)
-                    return static_cast<std::size_t>(got);
-                if (errno != EINTR)
-                    return 0;
-            }
-        });
+        JPEGEntropyCounter::readerOf(fileno(file)));
 }
 
 /// The decoding worker and its bands, from the start of the decode to its
@@ -492,13 +382,7 @@ bool StreamedJPEGLoader::takesHeader(const std::uint8_t* data, std::size_t size)
     return readHeader(
         decoder, size,
         [data, size](j_decompress_ptr info) { jpeg_mem_src(info, data, static_cast<unsigned long>(size)); },
-        [data, size](std::uint8_t* buffer, std::size_t wanted, std::uint64_t offset) -> std::size_t {
-            if (offset >= size)
-                return 0;
-            const std::size_t n = std::min<std::size_t>(wanted, size - static_cast<std::size_t>(offset));
-            std::copy(data + offset, data + offset + n, buffer);
-            return n;
-        });
+        JPEGEntropyCounter::readerOf(data, size));
 }
 
 bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu,

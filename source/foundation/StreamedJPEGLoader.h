@@ -27,15 +27,9 @@ class TiledImageGPU;
 ///
 /// The general loader decodes in a child process to survive hostile files.
 /// This road decodes in the program with libjpeg-turbo alone (the library
-/// that decodes JPEG pixels in the child too) and keeps the same bounds:
-/// no metadata segment is read (libjpeg skips them), the size is checked
-/// from the header before any pixel memory is taken, a file with less than a
-/// byte of entropy-coded data per 64 pixels (a few bytes claiming a huge
-/// picture, or a file padded with comments) or longer than any picture
-/// within the limits needs is left to the decoder process, libjpeg's memory
-/// is held to what that process may take for the picture, and a decode with
-/// more than 500 scans or past the general loader's time bound is given up
-/// and left to it.
+/// that decodes JPEG pixels in the child too) and takes only what
+/// `JPEGGuard` admits, under its bounds; no metadata segment is read (libjpeg
+/// skips them). Everything else is left to the decoder process.
 ///
 /// Runs on the thread with the OpenGL context current.
 namespace StreamedJPEGLoader

@@ -4,9 +4,18 @@
 #include "support/GUITestHarness.h"
 
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/utils.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +75,79 @@ TEST(LumaretProgram, SettingsFileIsMadeReadableByItsUserOnly)
     wxKill(pid, wxSIGKILL);
     GUITest::pumpFor(100);
     wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+}
+
+/// The titles of the top-level windows on the test's X server, as one text.
+wxString windowTitles()
+{
+    wxArrayString output;
+    wxArrayString errors;
+    wxExecute("xwininfo -root -tree", output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE);
+    wxString all;
+    for (const wxString& line : output)
+        all += line + "\n";
+    return all;
+}
+
+TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)
+{
+    // The open shows itself by the image wizard it starts. The program is
+    // started under the plain "C" locale too, where the toolkit decodes the
+    // command line as Latin-1.
+    struct Row
+    {
+        const char* name;
+        const char* locale;
+        const char* file;
+    };
+    const Row rows[] = {
+        {"an accented letter, C locale", "C", "caf\xC3\xA9.png"},
+        {"Japanese, C locale", "C", "\xE6\x97\xA5\xE6\x9C\xAC.png"},
+        {"Japanese, UTF-8 locale", "C.UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC.png"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        wxString home = wxFileName::CreateTempFileName("lumaret-names");
+        wxRemoveFile(home);
+        ASSERT_TRUE(wxFileName::Mkdir(home, wxS_DIR_DEFAULT));
+        const std::string photo = home.utf8_string() + "/" + row.file;
+        wxImage picture(48, 32);
+        picture.SetRGB(wxRect(0, 0, 48, 32), 200, 120, 40);
+        ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(home.utf8_string() + "/picture.png"), wxBITMAP_TYPE_PNG));
+        ASSERT_EQ(std::rename((home.utf8_string() + "/picture.png").c_str(), photo.c_str()), 0);
+
+        // The program gets the name's bytes as they are, whatever the
+        // toolkit of this process would make of them.
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable; ++variable)
+        {
+            const std::string entry = *variable;
+            if (entry.rfind("LANG=", 0) != 0 && entry.rfind("LC_", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0)
+                environment.push_back(entry);
+        }
+        environment.push_back(std::string("LANG=") + row.locale);
+        environment.push_back(std::string("LC_ALL=") + row.locale);
+        environment.push_back("XDG_CONFIG_HOME=" + home.utf8_string());
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = LUMARET_PROGRAM;
+        std::string argument = photo;
+        char* argv[] = {program.data(), argument.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(GUITest::waitFor([] { return windowTitles().Contains("Image Enhancement Wizard"); }, 60000))
+            << windowTitles();
+        EXPECT_FALSE(windowTitles().Contains("An exception occurred"));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        GUITest::waitFor([] { return !windowTitles().Contains("Image Enhancement Wizard"); }, 10000);
+        wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+    }
 }
 
 } // namespace

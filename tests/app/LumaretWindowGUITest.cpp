@@ -682,6 +682,8 @@ TEST_F(MainWindowFixture, ClosingTheImageLeavesNoGroupOpenAndNoEditPending)
 TEST_F(MainWindowFixture, AFileThatFailsToLoadIsReportedAndTheProgramGoesOn)
 {
     window->openImageAfterFirstPaint("/nonexistent/folder/photo.jpg");
+    // The file is looked for while the window goes on working.
+    ASSERT_TRUE(GUITest::waitFor([this] { return !prompt->errors.empty(); }, 20000));
     ASSERT_EQ(prompt->errors.size(), 1u);
     EXPECT_EQ(prompt->errors[0].rfind("An exception occurred: ", 0), 0u);
     EXPECT_FALSE(window->getProject()->isImageOpen());

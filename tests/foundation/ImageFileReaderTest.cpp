@@ -22,7 +22,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -295,7 +298,8 @@ TEST(ImageFileReader, SizeLimitAcceptsUpToTheLimitAndRefusesPastIt)
             ADD_FAILURE() << "accepted";
         } catch (const FileLoadException& e) {
             EXPECT_EQ(e.getCode(), 3);
-            EXPECT_EQ(e.getTitle(), "An unknown error occurred during loading a file");
+            EXPECT_EQ(e.getTitle(), "The picture is too large: Lumaret opens pictures of at most 65500 pixels a "
+                                    "side and 2^28 (268435456) pixels in all");
             EXPECT_EQ(e.getDetails(), "The picture is " + std::to_string(row.width) + " x " +
                                           std::to_string(row.height) +
                                           " pixels; Lumaret opens pictures of at most 65500 pixels a side and "
@@ -719,5 +723,192 @@ TEST(ImageFileReader, OpensFromSeveralThreadsWhileAnotherKeepsTheAllocatorBusy)
     EXPECT_EQ(loaded.load(), kThreads * kOpens);
     // Far below the 60 s after which a stalled decoder is killed.
     EXPECT_LT(slowest.load(), 10.0);
+}
+} // namespace
+
+namespace
+{
+/// What `decodeFile` says about the file at `path`: its title and code, or
+/// "loaded".
+std::pair<std::string, int> fileOutcome(const std::string& path)
+{
+    try {
+        FreeImage_Unload(ImageFileReader::decodeFile(path));
+        return {"loaded", -1};
+    } catch (const FileLoadException& e) {
+        return {e.getTitle(), e.getCode()};
+    }
+}
+
+/// The same, asked by a child process that has given up root's right to
+/// read any file (it runs as "nobody"), so that permissions count as they
+/// do for a person.
+std::pair<std::string, int> fileOutcomeAsNobody(const std::string& path)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return {"no pipe", -1};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string answer = "could not drop privileges";
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+            ::setresuid(65534, 65534, 65534) == 0) {
+            const auto outcome = fileOutcome(path);
+            answer = std::to_string(outcome.second) + " " + outcome.first;
+        }
+        (void)!::write(pipeEnds[1], answer.data(), answer.size());
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string answer;
+    char buffer[512];
+    ssize_t got;
+    while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::size_t space = answer.find(' ');
+    if (space == std::string::npos) {
+        return {answer, -1};
+    }
+    return {answer.substr(space + 1), std::stoi(answer.substr(0, space))};
+}
+
+void writeFile(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(ImageFileReader, SaysWhatIsWrongWithAFileItCannotOpen)
+{
+    ScratchFolder folder;
+    std::filesystem::permissions(folder.path, std::filesystem::perms::all);
+    const auto pipe = folder.path / "p.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    const auto locked = folder.path / "locked.png";
+    writeFile(locked, encode(gradient().get(), FIF_PNG));
+    ::chmod(locked.c_str(), 0);
+    const auto wide = folder.path / "wide.png";
+    writeFile(wide, pngClaiming(70000, 4));
+    const auto large = folder.path / "large.png";
+    writeFile(large, pngClaiming(17000, 17000));
+    const auto subfolder = folder.path / "folder.png";
+    std::filesystem::create_directory(subfolder);
+
+    struct Row
+    {
+        const char* name;
+        std::filesystem::path path;
+        bool asNobody;
+        std::string title;
+        int code;
+    };
+    const std::string tooLarge = ImageFileReader::kTooLargeTitle;
+    const Row rows[] = {
+        {"nothing there", folder.path / "missing.png", false, "File not found", 0},
+        {"a named pipe (it once waited for a writer for ever)", pipe, false, ImageFileReader::kNotRegularTitle, 0},
+        {"a folder", subfolder, false, ImageFileReader::kFolderTitle, 0},
+        {"a device", "/dev/zero", false, ImageFileReader::kNotRegularTitle, 0},
+        {"mode 000, for a user", locked, true, ImageFileReader::kNoPermissionTitle, 0},
+        {"70000 x 4 pixels", wide, false, tooLarge, 3},
+        {"17000 x 17000 pixels", large, false, tooLarge, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome = row.asNobody ? fileOutcomeAsNobody(row.path.string()) : fileOutcome(row.path.string());
+        EXPECT_EQ(outcome.first, row.title);
+        EXPECT_EQ(outcome.second, row.code);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    }
+    EXPECT_NE(tooLarge.find("65500 pixels a side"), std::string::npos);
+    EXPECT_NE(tooLarge.find("2^28"), std::string::npos);
+}
+
+/// Points the reader at a stand-in for the decoder program while it lives.
+class StandInDecoder
+{
+public:
+    /// `script` is the body of a shell script; empty means no program at
+    /// all at the decoder's place.
+    explicit StandInDecoder(const std::string& script)
+    {
+        const auto program = folder.path / "decoder";
+        if (!script.empty()) {
+            std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        }
+        ImageDecoderLocation::usePath(program.string());
+    }
+    ~StandInDecoder() { ImageDecoderLocation::usePath(""); }
+
+private:
+    ScratchFolder folder;
+};
+
+TEST(ImageFileReader, ADecoderThatStopsIsKilledAtItsTimeLimitOrOnACancel)
+{
+    ScratchFolder files;
+    const auto photo = files.path / "photo.png";
+    writeFile(photo, encode(gradient().get(), FIF_PNG));
+    StandInDecoder stopping("kill -STOP $$");
+
+    std::atomic<bool> cancelled{false};
+    ImageFileReader::Control control;
+    control.timeLimit = std::chrono::milliseconds(300);
+    control.cancelled = &cancelled;
+    {
+        ImageFileReader::ControlScope scope(control);
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome = fileOutcome(photo.string());
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(outcome.first, ImageFileReader::kTimedOutTitle);
+        EXPECT_EQ(outcome.second, 2);
+        EXPECT_GE(took, std::chrono::milliseconds(300));
+        EXPECT_LT(took, std::chrono::seconds(30));
+    }
+
+    control.timeLimit = std::chrono::seconds(600);
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancelled = true;
+    });
+    ImageFileReader::ControlScope scope(control);
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = fileOutcome(photo.string());
+    canceller.join();
+    EXPECT_EQ(outcome.first, ImageFileReader::kCancelledTitle);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST(ImageFileReader, AMissingOrBrokenDecoderIsNamedAsSuchNotAsACorruptFile)
+{
+    ScratchFolder files;
+    const auto photo = files.path / "photo.png";
+    writeFile(photo, encode(gradient().get(), FIF_PNG));
+    struct Row
+    {
+        const char* name;
+        const char* script;
+    };
+    const Row rows[] = {
+        {"no program there", ""},
+        {"a program that ends at once", "exit 1"},
+        {"a program missing its libraries", "exit 127"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StandInDecoder decoder(row.script);
+        const auto outcome = fileOutcome(photo.string());
+        EXPECT_EQ(outcome.first, ImageFileReader::kNoDecoderTitle);
+        EXPECT_EQ(outcome.second, 3);
+    }
+    // The real one again: the picture loads.
+    EXPECT_EQ(fileOutcome(photo.string()).first, "loaded");
 }
 } // namespace

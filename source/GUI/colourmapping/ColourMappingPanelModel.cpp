@@ -35,6 +35,16 @@ ColourMappingPanelModel::~ColourMappingPanelModel()
     list.removeUpdateListener(this);
 }
 
+int ColourMappingPanelModel::getSelectedRow() const
+{
+    return view.getSelectedRow();
+}
+
+void ColourMappingPanelModel::selectRow(int row)
+{
+    view.selectRow(row);
+}
+
 void ColourMappingPanelModel::setPrompt(std::shared_ptr<ColourMappingPanelPrompt> thePrompt)
 {
     prompt = std::move(thePrompt);

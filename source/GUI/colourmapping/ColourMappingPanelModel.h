@@ -82,6 +82,12 @@ public:
     /// hidden; Add is switched by the operations themselves.
     void updateButtons();
 
+    /// The list's selected row (-1: none), and selecting a row (-1: none)
+    /// as a programmatic selection of the list does (the region picking
+    /// follows it).
+    int getSelectedRow() const;
+    void selectRow(int row);
+
     bool isAddEnabled() const { return addEnabled; }
     bool isDeleteEnabled() const { return deleteEnabled; }
     bool isEditEnabled() const { return editEnabled; }

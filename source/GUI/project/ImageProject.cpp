@@ -4,7 +4,7 @@
 #include "GUI/project/RotateUndo.h"
 #include "GUI/project/ScaleUndo.h"
 #include "GUI/project/ImagePreviewController.h"
-#include "GUI/project/JPEGFirstLook.h"
+#include "foundation/JPEGFirstLook.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "GUI/project/ImageProjectPrompt.h"
 #include "GUI/project/ImageSaveFormats.h"
@@ -16,6 +16,7 @@
 #include "foundation/FileSaveException.h"
 #include "foundation/ImageBufferCache.h"
 #include "foundation/ImageCPU.h"
+#include "foundation/ImageFileReader.h"
 #include "foundation/ImageGPU.h"
 #include "foundation/ImageSyncGroup.h"
 #include "foundation/InRAMImageFile.h"
@@ -45,6 +46,7 @@ using ProcessingEngine::Image;
 using ProcessingEngine::ImageCPU;
 using ProcessingEngine::ImageGPU;
 using ProcessingEngine::ImageSyncGroup;
+using ProcessingEngine::JPEGFirstLook;
 using ProcessingEngine::MipMappedImage;
 using ProcessingEngine::TiledImage;
 using ProcessingEngine::TiledImageCPU;
@@ -67,7 +69,8 @@ std::shared_ptr<ImageProject> ImageProject::create(std::shared_ptr<ImageProjectP
 
 ImageProject::ImageProject(std::shared_ptr<ImageProjectPrompt> prompt, std::shared_ptr<PreviewGLContext> glContext)
     : prompt(std::move(prompt)), glContext(std::move(glContext)), sourceSyncGroup(std::make_shared<ImageSyncGroup>()),
-      outputSyncGroup(std::make_shared<ImageSyncGroup>())
+      outputSyncGroup(std::make_shared<ImageSyncGroup>()),
+      decodeTimeLimit(std::chrono::seconds(ProcessingEngine::ImageFileReader::kDecodeSeconds))
 {
     calcAspectRatio(outputWidth, outputHeight, &aspectNumerator, &aspectDenominator);
     globalUndoStack.addPendingEditOwner(this);
@@ -75,6 +78,12 @@ ImageProject::ImageProject(std::shared_ptr<ImageProjectPrompt> prompt, std::shar
 
 ImageProject::~ImageProject()
 {
+    if (openWork)
+    {
+        openWork->cancelled = true;
+        cancelledWorkers.emplace_back(std::move(openWork), std::move(openWorker));
+    }
+    reapCancelledWorkers(true);
     globalUndoStack.removePendingEditOwner(this);
 }
 
@@ -130,6 +139,20 @@ bool ImageProject::confirmUnsavedChanges(const char* message, const char* captio
 
 bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool alwaysAsk)
 {
+    if (!startOpen(requestedPath, skipExistenceTest, alwaysAsk))
+        return false;
+    finishOpen();
+    return true;
+}
+
+bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, bool alwaysAsk)
+{
+    if (isOpening())
+    {
+        cancelOpen();
+        stepOpen();
+        takeOpenError();
+    }
     if (!confirmUnsavedChanges(
             "The current image has unsaved changes. Do you wish to save it before opening a new one?",
             "Opening a new Image", false))
@@ -151,56 +174,227 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
 
     close(true);
 
+    openingPath = newPath;
+    openingFileName = newFileName;
+    openStarted = std::chrono::steady_clock::now();
+    openError = nullptr;
+    openEnding = OS_IDLE;
+    openStage = OpenStage::Start;
     makeContextCurrent();
     // Listeners that were shown a first look hear `imageClosed` again when
     // the load fails, so that they let go of it.
-    const bool firstLookShown = showFirstLook(newPath);
     try
     {
-        loadSource(newPath);
+        openFirstLookShown = showFirstLook(newPath);
     }
     catch (...)
     {
-        if (firstLookShown)
-            notifyListeners([this](ImageProjectListener* l) { l->imageClosed(this); });
+        openStage = OpenStage::None;
         throw;
     }
+    return true;
+}
 
-    path = newPath;
-    fileName = newFileName;
+ImageProject::OpenState ImageProject::stepOpen()
+{
+    reapCancelledWorkers(false);
+    switch (openStage)
+    {
+    case OpenStage::None:
+        return OS_IDLE;
+    case OpenStage::Ended:
+        openStage = OpenStage::None;
+        return openEnding;
+    case OpenStage::Start:
+    {
+        makeContextCurrent();
+        // A JPEG photograph is decoded and uploaded a band at a time, in
+        // parallel; every other file, and any JPEG that road does not take,
+        // goes through the general loader on a worker thread, whose decoder
+        // process may take its time without holding up this thread. The
+        // output buffer's textures are made only once the decoder has let
+        // go of its own memory (a progressive file's coefficients), which
+        // keeps the open's peak lower than making them while it decodes, for
+        // about 5 % more time.
+        std::shared_ptr<TiledImageCPU> tiledSource;
+        std::shared_ptr<TiledImageGPU> gpuLevel0;
+        bool streamed = false;
+        try
+        {
+            streamed = ProcessingEngine::StreamedJPEGLoader::load(openingPath, gpuLevel0, {}, &tiledSource);
+        }
+        catch (...)
+        {
+            abandonOpen();
+            throw;
+        }
+        if (streamed)
+        {
+            installSource(std::move(tiledSource), std::move(gpuLevel0));
+            completeOpen();
+            return stepOpen();
+        }
+        auto work = std::make_shared<OpenWork>();
+        openWork = work;
+        ProcessingEngine::ImageFileReader::Control control;
+        control.timeLimit = decodeTimeLimit;
+        openWorker = std::thread([work, control, filePath = openingPath]() mutable {
+            ProcessingEngine::ImageFileReader::Control mine = control;
+            mine.cancelled = &work->cancelled;
+            ProcessingEngine::ImageFileReader::ControlScope scope(mine);
+            try
+            {
+                ImageCPU loaded(filePath);
+                work->result = std::make_shared<TiledImageCPU>(loaded);
+            }
+            catch (const FileLoadException& e)
+            {
+                // Name the file: the loader's own texts say what went wrong,
+                // not where.
+                work->error = std::make_exception_ptr(
+                    FileLoadException(e.getTitle(), "\"" + filePath + "\": " + e.getDetails(), e.getCode()));
+            }
+            catch (...)
+            {
+                work->error = std::current_exception();
+            }
+            work->done = true;
+        });
+        openStage = OpenStage::Decoding;
+        return OS_RUNNING;
+    }
+    case OpenStage::Decoding:
+    {
+        if (!openWork->done)
+            return OS_RUNNING;
+        openWorker.join();
+        const std::shared_ptr<OpenWork> work = std::move(openWork);
+        if (work->error)
+        {
+            failOpen(work->error);
+            return stepOpen();
+        }
+        try
+        {
+            makeContextCurrent();
+            auto gpuLevel0 = std::make_shared<TiledImageGPU>(*work->result);
+            installSource(work->result, std::move(gpuLevel0));
+        }
+        catch (...)
+        {
+            abandonOpen();
+            throw;
+        }
+        completeOpen();
+        return stepOpen();
+    }
+    }
+    return OS_IDLE;
+}
+
+void ImageProject::finishOpen()
+{
+    for (;;)
+    {
+        switch (stepOpen())
+        {
+        case OS_RUNNING:
+            if (openWorker.joinable())
+            {
+                // Waiting is what this caller asked for.
+                while (!openWork->done)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            break;
+        case OS_FAILED:
+            if (std::exception_ptr error = takeOpenError())
+                std::rethrow_exception(error);
+            return;
+        default:
+            return;
+        }
+    }
+}
+
+void ImageProject::cancelOpen()
+{
+    if (!isOpening() || openStage == OpenStage::Ended)
+        return;
+    if (openWork)
+    {
+        openWork->cancelled = true;
+        cancelledWorkers.emplace_back(std::move(openWork), std::move(openWorker));
+        openWork.reset();
+    }
+    failOpen(std::make_exception_ptr(
+        FileLoadException(ProcessingEngine::ImageFileReader::kCancelledTitle, "\"" + openingPath + "\"", 2)));
+}
+
+std::chrono::steady_clock::duration ImageProject::getOpenElapsed() const
+{
+    return isOpening() ? std::chrono::steady_clock::now() - openStarted : std::chrono::steady_clock::duration{};
+}
+
+std::exception_ptr ImageProject::takeOpenError()
+{
+    std::exception_ptr error = std::move(openError);
+    openError = nullptr;
+    return error;
+}
+
+void ImageProject::reapCancelledWorkers(bool wait)
+{
+    for (auto it = cancelledWorkers.begin(); it != cancelledWorkers.end();)
+    {
+        if (wait || it->first->done)
+        {
+            if (it->second.joinable())
+                it->second.join();
+            it = cancelledWorkers.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+
+void ImageProject::failOpen(std::exception_ptr error)
+{
+    openError = std::move(error);
+    openEnding = OS_FAILED;
+    openStage = OpenStage::Ended;
+    if (openFirstLookShown)
+    {
+        openFirstLookShown = false;
+        notifyListeners([this](ImageProjectListener* l) { l->imageClosed(this); });
+    }
+}
+
+void ImageProject::abandonOpen()
+{
+    failOpen(nullptr);
+    openStage = OpenStage::None;
+    openEnding = OS_IDLE;
+}
+
+void ImageProject::completeOpen()
+{
+    // What follows may throw (OpenGL); the open has ended either way.
+    openStage = OpenStage::None;
+    openFirstLookShown = false;
+    path = openingPath;
+    fileName = openingFileName;
     lastSavePath.clear();
     lastSaveFormat = -1;
 
     resetGeometryForOpen();
     attachImageBuffers();
     notifyListeners([this](ImageProjectListener* l) { l->imageOpened(this); });
-    return true;
+    openEnding = OS_OPENED;
+    openStage = OpenStage::Ended;
 }
 
-void ImageProject::loadSource(const std::string& newPath)
+void ImageProject::installSource(std::shared_ptr<TiledImageCPU> tiledSource, std::shared_ptr<TiledImageGPU> gpuLevel0)
 {
-    std::shared_ptr<TiledImageCPU> tiledSource;
-    std::shared_ptr<TiledImageGPU> gpuLevel0;
-    // A JPEG photograph is decoded and uploaded a band at a time, in
-    // parallel; every other file, and any JPEG that road does not take, goes
-    // through the general loader. The output buffer's textures are made only
-    // once the decoder has let go of its own memory (a progressive file's
-    // coefficients), which keeps the open's peak lower than making them
-    // while it decodes, for about 5 % more time.
-    if (!ProcessingEngine::StreamedJPEGLoader::load(newPath, gpuLevel0, {}, &tiledSource))
-    {
-        try
-        {
-            ImageCPU loaded(newPath);
-            tiledSource = std::make_shared<TiledImageCPU>(loaded);
-        }
-        catch (const FileLoadException& e)
-        {
-            // Name the file: the loader's own texts say what went wrong, not where.
-            throw FileLoadException(e.getTitle(), "\"" + newPath + "\": " + e.getDetails(), e.getCode());
-        }
-        gpuLevel0 = std::make_shared<TiledImageGPU>(*tiledSource);
-    }
     auto source = std::make_shared<MipMappedImage>(tiledSource);
     auto sourceGPU = std::make_shared<MipMappedImage>(gpuLevel0);
     sourceSyncGroup->setImageCPU(nullptr);

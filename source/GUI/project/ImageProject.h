@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <iosfwd>
-#include "GUI/project/JPEGFirstLook.h"
+#include "foundation/JPEGFirstLook.h"
 
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ProcessingEngine
@@ -22,6 +26,7 @@ class ImageOperatorNetwork;
 class ImageSyncGroup;
 class MipMappedImage;
 class RGBColourSpace;
+class TiledImageCPU;
 class TiledImageGPU;
 } // namespace ProcessingEngine
 
@@ -103,6 +108,51 @@ public:
     /// the loader's `FileLoadException` (with the file name in its details);
     /// the previous image is closed by then and no image is open.
     virtual bool open(const char* path, bool skipExistenceTest, bool alwaysAsk);
+
+    /// Where an open begun with `startOpen` stands.
+    enum OpenState
+    {
+        /// No open under way.
+        OS_IDLE,
+        /// The file is being read; `stepOpen` again later.
+        OS_RUNNING,
+        /// The image is open: listeners have heard all that `open` tells.
+        OS_OPENED,
+        /// The load failed or was cancelled; `takeOpenError` tells why. No
+        /// image is open.
+        OS_FAILED
+    };
+
+    /// The first part of `open`, which never waits on the file: asks about
+    /// unsaved changes and shows the open dialog as `open` does, closes the
+    /// old image, tells listeners a first look when one is wanted and starts
+    /// reading the file on a worker thread. False when the user cancelled
+    /// (nothing changed). `stepOpen` carries it on; an open still under way
+    /// is cancelled first.
+    bool startOpen(const char* path, bool skipExistenceTest, bool alwaysAsk);
+    /// Carries a started open on without waiting for the file: uploads and
+    /// installs the picture once the worker has it. JPEG photographs that the
+    /// streamed loader takes are loaded at the first step, on this thread.
+    /// OS_OPENED and OS_FAILED are answered once; then OS_IDLE. OpenGL
+    /// failures are thrown.
+    OpenState stepOpen();
+    /// `stepOpen` until the open ends, waiting for the worker in between;
+    /// for callers that need the image now. Throws the load's error.
+    void finishOpen();
+    /// Stops an open under way: the decoder is killed, no image is open, and
+    /// the next `stepOpen` answers OS_FAILED with a cancel. Without an open
+    /// under way, nothing.
+    void cancelOpen();
+    bool isOpening() const { return openStage != OpenStage::None; }
+    /// The path of the open under way (or last ended).
+    const std::string& getOpeningPath() const { return openingPath; }
+    /// How long the open under way has run.
+    std::chrono::steady_clock::duration getOpenElapsed() const;
+    /// Why the last open failed (null when it did not); cleared by the call.
+    std::exception_ptr takeOpenError();
+    /// How long the image decoder may take over one file.
+    void setDecodeTimeLimit(std::chrono::milliseconds limit) { decodeTimeLimit = limit; }
+    std::chrono::milliseconds getDecodeTimeLimit() const { return decodeTimeLimit; }
     /// Above 0: `open` first tells listeners `imageFirstLook` with a reduced
     /// picture of a JPEG file (about that many pixels on its longer side, or
     /// a progressive file's 1/8) before decoding it in full. 0 (the
@@ -247,9 +297,20 @@ private:
     /// Tells listeners `imageFirstLook` when one is wanted and the file gives
     /// one (then true); the context is current.
     bool showFirstLook(const std::string& newPath);
-    /// Decodes the file into the source image and its GPU copy, tied by the
-    /// source sync group; throws the loader's `FileLoadException`.
-    void loadSource(const std::string& newPath);
+    /// Installs the decoded picture as the source image and its GPU copy,
+    /// tied by the source sync group.
+    void installSource(std::shared_ptr<ProcessingEngine::TiledImageCPU> tiledSource,
+                       std::shared_ptr<ProcessingEngine::TiledImageGPU> gpuLevel0);
+    /// The picture is installed: stores the names, resets the geometry,
+    /// attaches the buffers and tells `imageOpened`.
+    void completeOpen();
+    /// The open failed with `error`: listeners that saw a first look hear
+    /// `imageClosed`; the error is kept for `takeOpenError`.
+    void failOpen(std::exception_ptr error);
+    /// The open ends by an exception its caller gets: nothing is kept.
+    void abandonOpen();
+    /// Joins worker threads whose opens were cancelled, once they are done.
+    void reapCancelledWorkers(bool wait);
     void resetGeometryForOpen();
     void resetGeometryForClose();
     /// The rotated size (W, H) of the reference image under the project's
@@ -347,8 +408,36 @@ private:
     bool aspectLocked = false;
     std::shared_ptr<UndoStackEntry> pendingUndo;
     unsigned firstLookSize = 0;
+
+    /// What a worker thread reading one file shares with the project.
+    struct OpenWork
+    {
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> done{false};
+        std::shared_ptr<ProcessingEngine::TiledImageCPU> result;
+        std::exception_ptr error;
+    };
+    enum class OpenStage
+    {
+        None,
+        Start,
+        Decoding,
+        Ended
+    };
+    OpenStage openStage = OpenStage::None;
+    OpenState openEnding = OS_IDLE;
+    std::string openingPath;
+    std::string openingFileName;
+    bool openFirstLookShown = false;
+    std::chrono::steady_clock::time_point openStarted;
+    std::chrono::milliseconds decodeTimeLimit;
+    std::shared_ptr<OpenWork> openWork;
+    std::thread openWorker;
+    /// Workers of cancelled opens, joined once they have ended.
+    std::vector<std::pair<std::shared_ptr<OpenWork>, std::thread>> cancelledWorkers;
+    std::exception_ptr openError;
     std::string preparedFirstLookPath;
-    std::future<JPEGFirstLook::Picture> preparedFirstLook;
+    std::future<ProcessingEngine::JPEGFirstLook::Picture> preparedFirstLook;
 };
 
 } // namespace GUI

@@ -7,5 +7,6 @@ int main(int argc, char** argv)
 {
     // Before anything else runs: it may start the program again.
     ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful(argv);
+    LumaretApp::keepCommandLineBytes(argc, argv);
     return wxEntry(argc, argv);
 }

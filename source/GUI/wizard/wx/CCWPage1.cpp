@@ -22,27 +22,10 @@ CCWPage1::CCWPage1(wxWindow* parent)
     sizer->AddStretchSpacer(1);
     const wxBitmap picture = GUI::loadWizardPicture("images/CCWPSelectRegion.png");
     if (picture.IsOk())
-        leastWrapWidth = std::max(300, picture.GetWidth());
+        textWrap.setLeastWidth(std::max(300, picture.GetWidth()));
     sizer->Add(new wxStaticBitmap(this, wxID_ANY, picture), 1, wxALL, 5);
     sizer->AddStretchSpacer(1);
     SetSizer(sizer);
-    textCtrl->Bind(wxEVT_SIZE, &CCWPage1::onTextSize, this);
-}
-
-void CCWPage1::onTextSize(wxSizeEvent& event)
-{
-    const int width = std::max(textCtrl->GetSize().GetWidth(), leastWrapWidth);
-    if (width == wrapWidth || rewrapping)
-    {
-        event.Skip();
-        return;
-    }
-    // The layout below resizes the text again, inside this call.
-    rewrapping = true;
-    Freeze();
-    wrapWidth = width;
-    GUI::rewrapWizardText(textCtrl, text, width);
-    Layout();
-    Thaw();
-    rewrapping = false;
+    textWrap.add(textCtrl, [this] { return text; });
+    textWrap.watch(textCtrl);
 }

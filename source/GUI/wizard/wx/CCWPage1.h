@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GUI/wizard/wx/WizardTextWrap.h"
+
 #include <wx/panel.h>
 
 class wxStaticText;
@@ -12,11 +14,8 @@ public:
     explicit CCWPage1(wxWindow* parent);
 
 private:
-    void onTextSize(wxSizeEvent& event);
 
     wxString text;
     wxStaticText* textCtrl = nullptr;
-    int wrapWidth = 0;
-    int leastWrapWidth = 300;
-    bool rewrapping = false;
+    GUI::WizardTextWrap textWrap{this, 300};
 };

@@ -42,8 +42,10 @@ CCWPage2::CCWPage2(wxWindow* parent)
 
     fileDialog = GUI::createOpenImageFileDialog(GUI::getBaseWindow(parent));
     selectImageButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSelectImage(); });
-    text1Ctrl->Bind(wxEVT_SIZE, &CCWPage2::onTextSize, this);
-    text2Ctrl->Bind(wxEVT_SIZE, &CCWPage2::onTextSize, this);
+    textWrap.add(text1Ctrl, [this] { return text1; });
+    textWrap.add(text2Ctrl, [this] { return text2; });
+    textWrap.watch(text1Ctrl);
+    textWrap.watch(text2Ctrl);
 }
 
 void CCWPage2::onSelectImage()
@@ -55,24 +57,4 @@ void CCWPage2::onSelectImage()
         return;
     lastInfoWindow = new CCWTargetRegionInfoWindow(this);
     lastInfoWindow->Show();
-}
-
-void CCWPage2::onTextSize(wxSizeEvent& event)
-{
-    const int width = std::max({text1Ctrl->GetSize().GetWidth(), text2Ctrl->GetSize().GetWidth(), 300});
-    if (width == wrapWidth || rewrapping)
-    {
-        event.Skip();
-        return;
-    }
-    // The layout below resizes the texts again, inside this call.
-    rewrapping = true;
-    Freeze();
-    wrapWidth = width;
-    bool changed = GUI::rewrapWizardText(text1Ctrl, text1, width);
-    changed = GUI::rewrapWizardText(text2Ctrl, text2, width) || changed;
-    if (changed)
-        Layout();
-    Thaw();
-    rewrapping = false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GUI/wizard/wx/WizardTextWrap.h"
+
 #include <wx/panel.h>
 
 #include <memory>
@@ -32,7 +34,6 @@ public:
 
 private:
     void onSelectImage();
-    void onTextSize(wxSizeEvent& event);
 
     wxString text1;
     wxString text2;
@@ -40,8 +41,7 @@ private:
     wxStaticText* text2Ctrl = nullptr;
     GUI::CMColourEditorPanel* editorPanel = nullptr;
     wxButton* selectImageButton = nullptr;
-    int wrapWidth = 0;
-    bool rewrapping = false;
+    GUI::WizardTextWrap textWrap{this, 300};
     std::shared_ptr<wxFileDialog> fileDialog;
     CCWTargetRegionInfoWindow* lastInfoWindow = nullptr;
 };

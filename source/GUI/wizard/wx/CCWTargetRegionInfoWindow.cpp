@@ -28,7 +28,7 @@ CCWTargetRegionInfoWindow::CCWTargetRegionInfoWindow(wxWindow* parent)
     GUI::rewrapWizardText(infoCtrl, infoText, 300);
     sizer->Add(infoCtrl, 0, wxEXPAND | wxALL, 5);
     const wxBitmap picture = GUI::loadWizardPicture("images/CCWPSelectRegion.png");
-    leastWrapWidth = picture.IsOk() ? picture.GetWidth() : 0;
+    textWrap.setLeastWidth(picture.IsOk() ? picture.GetWidth() : 0);
     sizer->Add(new wxStaticBitmap(panel, wxID_ANY, picture), 1, wxALL, 5);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -51,7 +51,8 @@ CCWTargetRegionInfoWindow::CCWTargetRegionInfoWindow(wxWindow* parent)
     Bind(wxEVT_TIMER, &CCWTargetRegionInfoWindow::onTimer, this);
     stopButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onStop(); });
     closeButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { close(); });
-    infoCtrl->Bind(wxEVT_SIZE, &CCWTargetRegionInfoWindow::onTextSize, this);
+    textWrap.add(infoCtrl, [this] { return infoText; });
+    textWrap.watch(infoCtrl);
 }
 
 bool CCWTargetRegionInfoWindow::Show(bool show)
@@ -88,21 +89,4 @@ void CCWTargetRegionInfoWindow::close()
     timer.Stop();
     Hide();
     Destroy();
-}
-
-void CCWTargetRegionInfoWindow::onTextSize(wxSizeEvent& event)
-{
-    const int width = std::max(infoCtrl->GetSize().GetWidth(), leastWrapWidth);
-    if (width == wrapWidth || rewrapping)
-    {
-        event.Skip();
-        return;
-    }
-    rewrapping = true;
-    Freeze();
-    wrapWidth = width;
-    if (GUI::rewrapWizardText(infoCtrl, infoText, width))
-        Layout();
-    Thaw();
-    rewrapping = false;
 }

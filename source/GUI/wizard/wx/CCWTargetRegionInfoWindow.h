@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GUI/wizard/wx/WizardTextWrap.h"
+
 #include <wx/minifram.h>
 #include <wx/timer.h>
 
@@ -28,7 +30,6 @@ private:
     void onTimer(wxTimerEvent& event);
     void onStop();
     void close();
-    void onTextSize(wxSizeEvent& event);
     wxString countdownText() const;
 
     int remainingSeconds = 10;
@@ -40,7 +41,5 @@ private:
     wxStaticText* countdownCtrl = nullptr;
     wxButton* stopButton = nullptr;
     wxButton* closeButton = nullptr;
-    int wrapWidth = 0;
-    int leastWrapWidth = 0;
-    bool rewrapping = false;
+    GUI::WizardTextWrap textWrap{this};
 };

@@ -2,8 +2,8 @@
 
 #include "GUI/colourmapping/ColourMapping.h"
 #include "GUI/colourmapping/ColourMappingListModelNode.h"
-#include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
-#include "GUI/colourmapping/wx/ColourMappingPanel.h"
+#include "GUI/colourmapping/ColourMappingPanelModel.h"
+#include "GUI/colourmapping/ColourMappingRowList.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "GUI/wizard/wx/CCWSubPageContainer.h"
 #include "GUI/wizard/wx/WizardPageStyle.h"
@@ -53,15 +53,9 @@ ColourCorrectionWizardPage::~ColourCorrectionWizardPage()
     }
 }
 
-void ColourCorrectionWizardPage::setWizardContext(std::shared_ptr<ImageProject> theProject,
-                                                  BasicColourAdjustPanel* theColourAdjustPanel,
-                                                  ColourMappingPanel* theColourMappingPanel,
-                                                  ImageDisplayPanel* theDisplayPanel)
+void ColourCorrectionWizardPage::setWizardContext(const WizardContext& theContext)
 {
-    project = std::move(theProject);
-    colourAdjustPanel = theColourAdjustPanel;
-    colourMappingPanel = theColourMappingPanel;
-    displayPanel = theDisplayPanel;
+    context = theContext;
 }
 
 void ColourCorrectionWizardPage::onPageChanged(wxWizardEvent& event)
@@ -71,29 +65,28 @@ void ColourCorrectionWizardPage::onPageChanged(wxWizardEvent& event)
     if (event.GetPage() != this || undo.isOpen())
         return;
     undo.enter(_("Colour Adjust Wizard").utf8_string(), [this] {
-        if (container->getColourMapping() || !colourMappingPanel)
+        if (container->getColourMapping() || !context.mappings)
             return false;
         auto mapping = std::make_shared<ColourMapping>();
-        colourMappingPanel->getList()->addColourMapping(mapping, true);
+        context.mappings->addColourMapping(mapping, true);
         container->setColourMapping(mapping);
         return true;
     });
     // The main window's region picking works on the selected row: selecting
     // the page's mapping is the page's tool on the picture.
     const int row = mappingRow();
-    if (row >= 0)
-        colourMappingPanel->selectRow(row);
+    if (row >= 0 && context.mappingPanel)
+        context.mappingPanel->selectRow(row);
 }
 
 int ColourCorrectionWizardPage::mappingRow() const
 {
     const std::shared_ptr<ColourMapping> mapping = container->getColourMapping();
-    if (!mapping || !colourMappingPanel)
+    if (!mapping || !context.mappings)
         return -1;
-    ColourMappingListCtrl* list = colourMappingPanel->getList();
-    for (int row = 0; row < list->getRowCount(); ++row)
+    for (int row = 0; row < context.mappings->getRowCount(); ++row)
     {
-        const auto node = list->getColourMapping(row);
+        const auto node = context.mappings->getColourMapping(row);
         if (node && node->mapping == mapping)
             return row;
     }
@@ -112,8 +105,8 @@ void ColourCorrectionWizardPage::releaseTool()
     // A drag on the picture must not reach the page's mapping once the page
     // is gone; a row the user selected meanwhile stays selected.
     const int row = mappingRow();
-    if (row >= 0 && colourMappingPanel->getSelectedRow() == row)
-        colourMappingPanel->selectRow(-1);
+    if (row >= 0 && context.mappingPanel && context.mappingPanel->getSelectedRow() == row)
+        context.mappingPanel->selectRow(-1);
 }
 
 void ColourCorrectionWizardPage::onPageChanging(wxWizardEvent& event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GUI/wizard/ColourPageUndoSession.h"
+#include "GUI/wizard/WizardContext.h"
 
 #include <wx/wizard.h>
 
@@ -11,11 +12,7 @@ class wxStaticText;
 
 namespace GUI
 {
-class BasicColourAdjustPanel;
 class CCWSubPageContainer;
-class ColourMappingPanel;
-class ImageDisplayPanel;
-class ImageProject;
 
 /// The image wizard's page for a colour cast ("Colour Adjust"): one colour
 /// mapping added to the main window's mapping list and selected there, whose
@@ -30,8 +27,9 @@ public:
     explicit ColourCorrectionWizardPage(wxWizard* parent);
     ~ColourCorrectionWizardPage() override;
 
-    void setWizardContext(std::shared_ptr<ImageProject> project, BasicColourAdjustPanel* colourAdjustPanel,
-                          ColourMappingPanel* colourMappingPanel, ImageDisplayPanel* displayPanel);
+    /// Keeps the context; the page adds its mapping to the context's rows
+    /// and selects it through the mapping panel's model.
+    void setWizardContext(const WizardContext& context);
 
     CCWSubPageContainer* getContainer() const { return container; }
     wxBitmapButton* getHelpButton() const { return helpButton; }
@@ -53,10 +51,7 @@ private:
     wxStaticText* title = nullptr;
     wxBitmapButton* helpButton = nullptr;
     CCWSubPageContainer* container = nullptr;
-    std::shared_ptr<ImageProject> project;
-    BasicColourAdjustPanel* colourAdjustPanel = nullptr;
-    ColourMappingPanel* colourMappingPanel = nullptr;
-    ImageDisplayPanel* displayPanel = nullptr;
+    WizardContext context;
     ColourPageUndoSession undo;
 };
 

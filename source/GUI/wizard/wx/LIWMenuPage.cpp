@@ -117,7 +117,8 @@ LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous) : wxWizardPag
     sizer->AddStretchSpacer(1);
     SetSizer(sizer);
 
-    introCtrl->Bind(wxEVT_SIZE, &LIWMenuPage::onIntroSize, this);
+    textWrap.add(introCtrl, [this] { return introText; });
+    textWrap.watch(introCtrl);
 }
 
 wxWizardPage* LIWMenuPage::GetPrev() const
@@ -154,16 +155,14 @@ wxWizardPage* LIWMenuPage::GetNext() const
     return pages.front();
 }
 
-void LIWMenuPage::setWizardContext(std::shared_ptr<GUI::ImageProject> project,
-                                   GUI::BasicColourAdjustPanel* colourAdjustPanel,
-                                   GUI::ColourMappingPanel* colourMappingPanel, GUI::ImageDisplayPanel* displayPanel)
+void LIWMenuPage::setWizardContext(const GUI::WizardContext& context)
 {
     if (luminancePage)
-        luminancePage->setWizardContext(project, colourAdjustPanel, colourMappingPanel, displayPanel);
+        luminancePage->setWizardContext(context);
     if (colourCorrectionPage)
-        colourCorrectionPage->setWizardContext(project, colourAdjustPanel, colourMappingPanel, displayPanel);
+        colourCorrectionPage->setWizardContext(context);
     if (saturationPage)
-        saturationPage->setWizardContext(project, colourAdjustPanel, colourMappingPanel, displayPanel);
+        saturationPage->setWizardContext(context);
 }
 
 void LIWMenuPage::onCheckBox(int problem)
@@ -173,22 +172,4 @@ void LIWMenuPage::onCheckBox(int problem)
     for (int i = 0; i < GUI::WizardProblemChoice::PROBLEM_COUNT; ++i)
         if (wxCheckBox* box = checkBoxes[static_cast<std::size_t>(i)])
             box->SetValue(choice.isTicked(i));
-}
-
-void LIWMenuPage::onIntroSize(wxSizeEvent& event)
-{
-    const int width = introCtrl->GetSize().GetWidth();
-    if (width == introWidth || rewrapping)
-    {
-        event.Skip();
-        return;
-    }
-    // The layout below resizes the text again, inside this call.
-    rewrapping = true;
-    Freeze();
-    introWidth = width;
-    if (GUI::rewrapWizardText(introCtrl, introText, width))
-        Layout();
-    Thaw();
-    rewrapping = false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "GUI/wizard/WizardContext.h"
 #include "GUI/wizard/WizardProblemChoice.h"
+#include "GUI/wizard/wx/WizardTextWrap.h"
 
 #include <wx/wizard.h>
 
@@ -14,11 +16,7 @@ class wxStaticText;
 
 namespace GUI
 {
-class BasicColourAdjustPanel;
 class ColourCorrectionWizardPage;
-class ColourMappingPanel;
-class ImageDisplayPanel;
-class ImageProject;
 class LuminanceWizardPage;
 class SaturationWizardPage;
 } // namespace GUI
@@ -44,8 +42,7 @@ public:
 
     /// Hands the context to each correction page that exists, in the order
     /// exposure, colour correction, saturation.
-    void setWizardContext(std::shared_ptr<GUI::ImageProject> project, GUI::BasicColourAdjustPanel* colourAdjustPanel,
-                          GUI::ColourMappingPanel* colourMappingPanel, GUI::ImageDisplayPanel* displayPanel);
+    void setWizardContext(const GUI::WizardContext& context);
 
     /// The check box of a problem (`WizardProblemChoice::Problem`); null for
     /// one not offered.
@@ -57,13 +54,11 @@ public:
 
 private:
     void onCheckBox(int problem);
-    void onIntroSize(wxSizeEvent& event);
 
     wxWizardPage* previous;
     wxString introText;
     wxStaticText* introCtrl = nullptr;
-    int introWidth = 0;
-    bool rewrapping = false;
+    GUI::WizardTextWrap textWrap{this};
     std::array<wxCheckBox*, GUI::WizardProblemChoice::PROBLEM_COUNT> checkBoxes{};
     std::array<wxStaticBitmap*, 9> pictures{};
     GUI::WizardProblemChoice choice;

@@ -1,6 +1,8 @@
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/colourmapping/ColourMappingPanelModel.h"
+#include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/common/wx/WindowHelpers.h"
@@ -59,24 +61,27 @@ void LumaretImageWizard::runWizard(std::shared_ptr<GUI::ImageProject> theProject
         return;
     running = true;
     project = theProject;
-    colourAdjustPanel = theColourAdjustPanel;
-    colourMappingPanel = theColourMappingPanel;
-    pictureWindow = displayPanel;
+    // The pages drive the panels' models, not the panels.
+    context.project = theProject;
+    context.colourAdjust = theColourAdjustPanel ? &theColourAdjustPanel->getModel() : nullptr;
+    context.mappings = theColourMappingPanel ? theColourMappingPanel->getList() : nullptr;
+    context.mappingPanel = theColourMappingPanel ? theColourMappingPanel->getModel() : nullptr;
+    context.display = displayPanel;
     undoSession = std::make_unique<GUI::WizardUndoSession>(GUI::globalUndoStack, [this] { endPendingEdits(); });
     undoSession->begin(_("Wizard Adjustments").utf8_string());
-    menuPage->setWizardContext(std::move(theProject), theColourAdjustPanel, theColourMappingPanel, displayPanel);
+    menuPage->setWizardContext(context);
     ShowPage(welcomePage, true);
     Show();
 }
 
 void LumaretImageWizard::endPendingEdits()
 {
-    if (colourAdjustPanel)
-        colourAdjustPanel->commitPendingUndo();
+    if (context.colourAdjust)
+        context.colourAdjust->commitPendingUndo();
     // A colour-mapping editor visit keeps its entries, which land in the
     // wizard's sub-stack.
-    if (colourMappingPanel)
-        colourMappingPanel->endEditorVisit();
+    if (context.mappingPanel)
+        context.mappingPanel->endEditorVisit();
     if (auto open = project.lock())
         open->commitPendingUndo();
 }
@@ -113,6 +118,7 @@ bool LumaretImageWizard::ShowPage(wxWizardPage* page, bool goingForward)
 
 wxPoint LumaretImageWizard::placeBesidePicture() const
 {
+    wxWindow* pictureWindow = context.display;
     if (!pictureWindow)
         return GetPosition();
     const int display = wxDisplay::GetFromWindow(pictureWindow);

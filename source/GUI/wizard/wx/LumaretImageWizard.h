@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GUI/wizard/WizardContext.h"
+
 #include <wx/wizard.h>
 
 #include <memory>
@@ -79,9 +81,7 @@ private:
     LIWMenuPage* menuPage = nullptr;
     std::unique_ptr<GUI::WizardUndoSession> undoSession;
     std::weak_ptr<GUI::ImageProject> project;
-    GUI::BasicColourAdjustPanel* colourAdjustPanel = nullptr;
-    GUI::ColourMappingPanel* colourMappingPanel = nullptr;
-    /// The main window's picture display.
-    wxWindow* pictureWindow = nullptr;
+    /// The main window's models and display, as the pages have them.
+    GUI::WizardContext context;
     bool running = false;
 };

@@ -1,6 +1,5 @@
 #include "GUI/wizard/wx/LuminanceWizardPage.h"
 
-#include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/wizard/GrabRectangle.h"
@@ -203,7 +202,12 @@ LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
     sizer->Add(resetButton, 0, wxALIGN_RIGHT | wxALL, 5);
     SetSizer(sizer);
 
-    prompt->Bind(wxEVT_SIZE, &LuminanceWizardPage::onTextSize, this);
+    // The wrap width is the widest of the prompt, the title beside the help
+    // button and the instruction; the prompt's size events drive it.
+    textWrap.add(title, [this] { return titleText; }, helpButton);
+    textWrap.add(prompt, [this] { return promptText; });
+    textWrap.add(instruction, [this] { return *currentInstruction; });
+    textWrap.watch(prompt);
     if (wizard)
     {
         wizard->Bind(wxEVT_WIZARD_PAGE_CHANGED, &LuminanceWizardPage::onPageChanged, this);
@@ -235,15 +239,11 @@ LuminanceWizardPage::~LuminanceWizardPage()
     model.setView(nullptr);
 }
 
-void LuminanceWizardPage::setWizardContext(std::shared_ptr<ImageProject> theProject,
-                                           BasicColourAdjustPanel* theColourAdjustPanel,
-                                           ColourMappingPanel* theColourMappingPanel, ImageDisplayPanel* theDisplayPanel)
+void LuminanceWizardPage::setWizardContext(const WizardContext& context)
 {
-    project = std::move(theProject);
-    colourAdjustPanel = theColourAdjustPanel;
-    colourMappingPanel = theColourMappingPanel;
-    displayPanel = theDisplayPanel;
-    model.setAdjustModel(colourAdjustPanel ? &colourAdjustPanel->getModel() : nullptr);
+    project = context.project;
+    displayPanel = context.display;
+    model.setAdjustModel(context.colourAdjust);
 }
 
 void LuminanceWizardPage::setMode(int newMode)
@@ -264,7 +264,7 @@ void LuminanceWizardPage::setMode(int newMode)
     for (int i = 0; i < 3; ++i)
         modeButtons[i]->SetValue(i == pressed);
     currentInstruction = &modeTexts[pressed];
-    rewrapWizardText(instruction, *currentInstruction, wrapWidth > 0 ? wrapWidth : 200);
+    rewrapWizardText(instruction, *currentInstruction, textWrap.getWidth() > 0 ? textWrap.getWidth() : 200);
     Freeze();
     Layout();
     Thaw();
@@ -339,29 +339,6 @@ void LuminanceWizardPage::slowTaskFinished(ProcessingEngine::SlowTask*)
         model.measured(xyz[1]);
     }
     probeTask->endTask();
-}
-
-void LuminanceWizardPage::onTextSize(wxSizeEvent& event)
-{
-    const int width = std::max({prompt->GetSize().GetWidth(),
-                                title->GetSize().GetWidth() + helpButton->GetSize().GetWidth(),
-                                instruction->GetSize().GetWidth()});
-    if (width == wrapWidth || rewrapping)
-    {
-        event.Skip();
-        return;
-    }
-    // The layout below resizes the texts again, inside this call.
-    rewrapping = true;
-    Freeze();
-    wrapWidth = width;
-    bool changed = rewrapWizardText(title, titleText, width - helpButton->GetSize().GetWidth());
-    changed = rewrapWizardText(prompt, promptText, width) || changed;
-    changed = rewrapWizardText(instruction, *currentInstruction, width) || changed;
-    if (changed)
-        Layout();
-    Thaw();
-    rewrapping = false;
 }
 
 void LuminanceWizardPage::onPageChanged(wxWizardEvent&)

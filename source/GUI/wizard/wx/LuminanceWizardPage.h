@@ -1,6 +1,8 @@
 #pragma once
 
 #include "GUI/wizard/LuminancePageModel.h"
+#include "GUI/wizard/WizardContext.h"
+#include "GUI/wizard/wx/WizardTextWrap.h"
 #include "engine/operators/SlowTaskListener.h"
 
 #include <wx/wizard.h>
@@ -24,8 +26,6 @@ class ImageProbeSTask;
 
 namespace GUI
 {
-class BasicColourAdjustPanel;
-class ColourMappingPanel;
 class ImageDisplayPanel;
 class ImageProject;
 
@@ -57,10 +57,9 @@ public:
     explicit LuminanceWizardPage(wxWizard* parent);
     ~LuminanceWizardPage() override;
 
-    /// Leaves the previous panel's controller, keeps the four, and listens
-    /// to the new panel's controller when it has one.
-    void setWizardContext(std::shared_ptr<ImageProject> project, BasicColourAdjustPanel* colourAdjustPanel,
-                          ColourMappingPanel* colourMappingPanel, ImageDisplayPanel* displayPanel);
+    /// Keeps the project and the display; the levels follow the new
+    /// colour-adjust model (and leave the previous one).
+    void setWizardContext(const WizardContext& context);
 
     /// Measures the rectangle (source-image pixels) in idle time; a
     /// measurement still running is abandoned. Nothing without an image.
@@ -96,7 +95,6 @@ private:
     // LuminancePageView
     void showLevel(bool white, double level) override;
     void onSlider(bool white, wxScrollEvent& event);
-    void onTextSize(wxSizeEvent& event);
     void onPageChanged(wxWizardEvent& event);
     void onWizardEnded(wxWizardEvent& event);
 
@@ -106,9 +104,6 @@ private:
     int shownMode = 0;
 
     std::shared_ptr<ImageProject> project;
-    BasicColourAdjustPanel* colourAdjustPanel = nullptr;
-    /// Kept for the wizard's context; this page does not use it.
-    ColourMappingPanel* colourMappingPanel = nullptr;
     ImageDisplayPanel* displayPanel = nullptr;
 
     std::shared_ptr<ProcessingEngine::ImageProbeSTask> probeTask;
@@ -119,8 +114,7 @@ private:
     wxString promptText;
     wxString modeTexts[3];
     const wxString* currentInstruction = nullptr;
-    int wrapWidth = 0;
-    bool rewrapping = false;
+    WizardTextWrap textWrap{this};
 
     wxStaticText* title = nullptr;
     wxBitmapButton* helpButton = nullptr;

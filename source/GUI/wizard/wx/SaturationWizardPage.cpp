@@ -1,6 +1,5 @@
 #include "GUI/wizard/wx/SaturationWizardPage.h"
 
-#include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
 #include "GUI/wizard/wx/WizardPageStyle.h"
 #include "engine/colour/ColourAdjustController.h"
@@ -87,10 +86,17 @@ SaturationWizardPage::SaturationWizardPage(wxWizard* parent)
         column->Add(row, 0, wxEXPAND);
         rowSizers[i] = column;
 
+        const auto modelValue = static_cast<SaturationPageModel::Value>(value);
         for (const auto& type : kScrollEvents)
-            slider->Bind(type, [this, value](wxScrollEvent& event) { onSlider(value, event); });
-        spin->Bind(wxEVT_SPINCTRLDOUBLE, [this, value](wxSpinDoubleEvent&) { onSpin(value, true); });
-        spin->Bind(wxEVT_SPINCTRLDOUBLE_UPDATING, [this, value](wxSpinDoubleEvent&) { onSpin(value, false); });
+            slider->Bind(type, [this, modelValue, slider](wxScrollEvent& event) {
+                model.sliderMoved(modelValue, slider->GetValue(), event.GetEventType() == wxEVT_SCROLL_CHANGED);
+            });
+        spin->Bind(wxEVT_SPINCTRLDOUBLE, [this, modelValue, spin](wxSpinDoubleEvent&) {
+            model.fieldChanged(modelValue, spin->GetValue(), true);
+        });
+        spin->Bind(wxEVT_SPINCTRLDOUBLE_UPDATING, [this, modelValue, spin](wxSpinDoubleEvent&) {
+            model.fieldChanged(modelValue, spin->GetValue(), false);
+        });
         sliders[i] = slider;
         spinCtrls[i] = spin;
     }
@@ -104,126 +110,34 @@ SaturationWizardPage::SaturationWizardPage(wxWizard* parent)
     sizer->AddStretchSpacer(1);
     SetSizer(sizer);
 
-    saturationCtrl->Bind(wxEVT_SIZE, &SaturationWizardPage::onTextSize, this);
+    // The wrap width is the widest of the saturation text, the title beside
+    // the help button and the convenience text.
+    textWrap.add(title, [this] { return titleText; }, helpButton);
+    textWrap.add(saturationCtrl, [this] { return saturationText; });
+    textWrap.add(convenienceCtrl, [this] { return convenienceText; });
+    textWrap.watch(saturationCtrl);
+    model.setView(this);
 }
 
 SaturationWizardPage::~SaturationWizardPage()
 {
-    if (colourAdjustPanel && colourAdjustPanel->getColourAdjustController())
-        colourAdjustPanel->getColourAdjustController()->removeListener(this);
+    model.setAdjustModel(nullptr);
+    model.setView(nullptr);
 }
 
-void SaturationWizardPage::setWizardContext(std::shared_ptr<ImageProject> theProject,
-                                            BasicColourAdjustPanel* theColourAdjustPanel,
-                                            ColourMappingPanel* theColourMappingPanel,
-                                            ImageDisplayPanel* theDisplayPanel)
+void SaturationWizardPage::setWizardContext(const WizardContext& context)
 {
-    if (colourAdjustPanel && colourAdjustPanel->getColourAdjustController())
-        colourAdjustPanel->getColourAdjustController()->removeListener(this);
-    project = std::move(theProject);
-    colourAdjustPanel = theColourAdjustPanel;
-    colourMappingPanel = theColourMappingPanel;
-    displayPanel = theDisplayPanel;
-    if (colourAdjustPanel && colourAdjustPanel->getColourAdjustController())
-        colourAdjustPanel->getColourAdjustController()->addListener(this);
+    model.setAdjustModel(context.colourAdjust);
 }
 
-int SaturationWizardPage::sliderPosition(Value value, float x) const
+void SaturationWizardPage::showSliderPosition(int value, int position)
 {
-    const float shown = value == VALUE_BRIGHTNESS ? x : std::min(x, 4.0f);
-    return static_cast<int>(1000.0f * shown);
+    sliders[value]->SetValue(position);
 }
 
-void SaturationWizardPage::onSlider(Value value, wxScrollEvent& event)
+void SaturationWizardPage::showFieldValue(int value, float x)
 {
-    const float x = static_cast<float>(sliders[value]->GetValue()) / 1000.0f;
-    const bool final = event.GetEventType() == wxEVT_SCROLL_CHANGED;
-    if (x != values[value])
-    {
-        values[value] = x;
-        spinCtrls[value]->SetValue(x);
-    }
-    else if (!final)
-        return;
-    send(value, final);
-}
-
-void SaturationWizardPage::onSpin(Value value, bool final)
-{
-    const float x = static_cast<float>(spinCtrls[value]->GetValue());
-    if (x != values[value])
-    {
-        values[value] = x;
-        sliders[value]->SetValue(sliderPosition(value, x));
-    }
-    else if (!final)
-        return;
-    send(value, final);
-}
-
-void SaturationWizardPage::send(Value value, bool final)
-{
-    if (!colourAdjustPanel)
-        return;
-    switch (value)
-    {
-    case VALUE_SATURATION:
-        colourAdjustPanel->setSaturation(true, values[value], final);
-        break;
-    case VALUE_BRIGHTNESS:
-        colourAdjustPanel->setBrightness(true, values[value], final);
-        break;
-    case VALUE_CONTRAST:
-        colourAdjustPanel->setContrast(true, values[value], final);
-        break;
-    }
-}
-
-void SaturationWizardPage::heard(Value value, float x)
-{
-    if (x == values[value])
-        return;
-    values[value] = x;
     spinCtrls[value]->SetValue(x);
-    sliders[value]->SetValue(sliderPosition(value, x));
-}
-
-void SaturationWizardPage::brightnessChanged(ProcessingEngine::ColourAdjustController*, float value)
-{
-    heard(VALUE_BRIGHTNESS, value);
-}
-
-void SaturationWizardPage::contrastChanged(ProcessingEngine::ColourAdjustController*, float value)
-{
-    heard(VALUE_CONTRAST, value);
-}
-
-void SaturationWizardPage::saturationChanged(ProcessingEngine::ColourAdjustController*, float value)
-{
-    heard(VALUE_SATURATION, value);
-}
-
-void SaturationWizardPage::onTextSize(wxSizeEvent& event)
-{
-    const int width = std::max({saturationCtrl->GetSize().GetWidth(),
-                                title->GetSize().GetWidth() + helpButton->GetSize().GetWidth(),
-                                convenienceCtrl->GetSize().GetWidth()});
-    if (width == wrapWidth || rewrapping)
-    {
-        event.Skip();
-        return;
-    }
-    // The layout below resizes the texts again, inside this call.
-    rewrapping = true;
-    Freeze();
-    wrapWidth = width;
-    bool changed = rewrapWizardText(title, titleText, width - helpButton->GetSize().GetWidth());
-    changed = rewrapWizardText(saturationCtrl, saturationText, width) || changed;
-    changed = rewrapWizardText(convenienceCtrl, convenienceText, width) || changed;
-    if (changed)
-        Layout();
-    Thaw();
-    rewrapping = false;
 }
 
 } // namespace GUI

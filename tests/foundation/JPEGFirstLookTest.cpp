@@ -1,4 +1,4 @@
-#include "GUI/project/JPEGFirstLook.h"
+#include "foundation/JPEGFirstLook.h"
 
 #include "foundation/ImageCPU.h"
 #include "foundation/InRAMImageFile.h"
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using GUI::JPEGFirstLook;
+using ProcessingEngine::JPEGFirstLook;
 
 namespace
 {

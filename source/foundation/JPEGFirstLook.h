@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace GUI
+namespace ProcessingEngine
 {
 
 /// A small picture of a JPEG photograph to show while the full picture is
@@ -13,10 +14,9 @@ namespace GUI
 /// pixels, and of a progressive file reads only the first scans.
 ///
 /// Only a stand-in for the eye: nothing of it reaches the project's images.
-/// It is read with the same bounds as the full load (sizes from the header
-/// checked first, no more than a few hundred scans, the time bound), and any
-/// libjpeg error or warning gives no picture. Plain bytes, so any thread may
-/// decode.
+/// It is read under the same admission rules as the streamed full load
+/// (`JPEGGuard`), and any libjpeg error or warning gives no picture. Plain
+/// bytes, so any thread may decode.
 class JPEGFirstLook
 {
 public:
@@ -33,9 +33,11 @@ public:
     /// A progressive file gives its block means (its first scans alone, at
     /// 1/8); a sequential one is decoded whole at the smallest of the scales
     /// 1/8, 1/4 and 1/2 whose longer side is still at least `longSide`.
-    /// Nothing for anything but an 8-bit three-component JPEG within the
-    /// bounds, and on any failure.
+    /// Nothing for anything but an 8-bit three-component JPEG the guard
+    /// admits, and on any failure.
     static Picture decode(const std::string& utf8Path, unsigned longSide);
+    /// The same for a file of `size` bytes at `data`.
+    static Picture decode(const std::uint8_t* data, std::size_t size, unsigned longSide);
 };
 
-} // namespace GUI
+} // namespace ProcessingEngine

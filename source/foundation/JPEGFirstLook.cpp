@@ -1,0 +1,143 @@
+#include "foundation/JPEGFirstLook.h"
+
+#include "foundation/JPEGEntropyCounter.h"
+#include "foundation/JPEGGuard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+namespace ProcessingEngine
+{
+namespace
+{
+/// The guard's decompressor and the reduced picture, which the jumps of
+/// libjpeg's error hook leave intact: the frames they skip hold no
+/// destructors.
+struct Decoder
+{
+    JPEGGuard guard;
+    jpeg_decompress_struct& info = guard.info;
+    JPEGFirstLook::Picture picture;
+
+    /// Header, guard, then the reduced decode into `picture`.
+    void run(unsigned longSide, std::uint64_t fileBytes, const std::function<void(j_decompress_ptr)>& setSource,
+             const JPEGGuard::ReadAt& readAt)
+    {
+        if (!guard.admit(fileBytes, setSource, readAt))
+            return;
+        // A progressive file starts with the mean of every 8 x 8 block (its
+        // DC scans): at 1/8 that alone is the reduced picture, and a first
+        // look needs no more, so the rest of the file is not read. A
+        // sequential file is read whole, at the scale asked for.
+        const bool progressive = jpeg_has_multiple_scans(&info);
+        const unsigned longer = std::max(info.image_width, info.image_height);
+        unsigned denominator = 8;
+        while (!progressive && denominator > 2 && longer / denominator < longSide)
+            denominator /= 2;
+        info.scale_num = 1;
+        info.scale_denom = denominator;
+        // A stand-in for the eye: the fast transform and plain upsampling.
+        info.dct_method = JDCT_IFAST;
+        info.do_fancy_upsampling = FALSE;
+        info.buffered_image = progressive ? TRUE : FALSE;
+        if (!guard.guarded([&] { decodeRows(progressive); }))
+            picture = {};
+    }
+
+    void decodeRows(bool progressive)
+    {
+        jpeg_start_decompress(&info);
+        if (progressive) {
+            for (;;) {
+                const int state = jpeg_consume_input(&info);
+                if (state == JPEG_REACHED_EOI || (state == JPEG_SCAN_COMPLETED && allMeansRead()))
+                    break;
+                if (state == JPEG_SUSPENDED)
+                    return;
+            }
+            jpeg_start_output(&info, info.input_scan_number);
+        }
+        picture.width = info.output_width;
+        picture.height = info.output_height;
+        const std::size_t rowBytes = std::size_t(picture.width) * 3;
+        picture.pixels.resize(rowBytes * picture.height);
+        const unsigned height = info.output_height;
+        while (info.output_scanline < height) {
+            // Top row first, into the last row in memory.
+            JSAMPROW row = picture.pixels.data() + std::size_t(height - 1 - info.output_scanline) * rowBytes;
+            if (jpeg_read_scanlines(&info, &row, 1) != 1) {
+                picture = {};
+                return;
+            }
+        }
+        if (progressive)
+            jpeg_finish_output(&info);
+        else
+            jpeg_finish_decompress(&info);
+    }
+
+    /// Whether a DC scan has reached every component.
+    bool allMeansRead() const
+    {
+        if (!info.coef_bits)
+            return false;
+        for (int c = 0; c < info.num_components; ++c)
+            if (info.coef_bits[c][0] < 0)
+                return false;
+        return true;
+    }
+
+    JPEGFirstLook::Picture result()
+    {
+        if (picture.width == 0)
+            return {};
+        picture.fullWidth = info.image_width;
+        picture.fullHeight = info.image_height;
+        return std::move(picture);
+    }
+};
+} // namespace
+
+JPEGFirstLook::Picture JPEGFirstLook::decode(const std::string& utf8Path, unsigned longSide)
+{
+    std::error_code error;
+    const std::filesystem::path path(utf8Path);
+    if (!std::filesystem::is_regular_file(path, error))
+        return {};
+    const std::uintmax_t fileBytes = std::filesystem::file_size(path, error);
+    if (error)
+        return {};
+    struct FileCloser
+    {
+        std::FILE* file;
+        ~FileCloser()
+        {
+            if (file)
+                std::fclose(file);
+        }
+    } source{std::fopen(utf8Path.c_str(), "rbe")};
+    if (!source.file)
+        return {};
+    // Destroyed before the file is closed.
+    Decoder decoder;
+    std::FILE* file = source.file;
+    decoder.run(
+        longSide, fileBytes, [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); },
+        JPEGEntropyCounter::readerOf(fileno(file)));
+    return decoder.result();
+}
+
+JPEGFirstLook::Picture JPEGFirstLook::decode(const std::uint8_t* data, std::size_t size, unsigned longSide)
+{
+    Decoder decoder;
+    decoder.run(
+        longSide, size,
+        [data, size](j_decompress_ptr info) { jpeg_mem_src(info, data, static_cast<unsigned long>(size)); },
+        JPEGEntropyCounter::readerOf(data, size));
+    return decoder.result();
+}
+
+} // namespace ProcessingEngine

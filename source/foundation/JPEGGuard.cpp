@@ -1,0 +1,71 @@
+#include "foundation/JPEGGuard.h"
+
+#include "foundation/ImageFileReader.h"
+#include "foundation/ImageHeaderReader.h"
+
+#include <FreeImage.h>
+
+namespace ProcessingEngine
+{
+JPEGGuard::JPEGGuard()
+{
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = errorExit;
+    errors.emit_message = emitMessage;
+    info.client_data = this;
+    progress.progress_monitor = checkProgress;
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds);
+}
+
+JPEGGuard::~JPEGGuard()
+{
+    if (created)
+        jpeg_destroy_decompress(&info);
+}
+
+void JPEGGuard::errorExit(j_common_ptr common)
+{
+    std::longjmp(static_cast<JPEGGuard*>(common->client_data)->jump, 1);
+}
+
+void JPEGGuard::emitMessage(j_common_ptr common, int level)
+{
+    if (level < 0)
+        ++static_cast<JPEGGuard*>(common->client_data)->warnings;
+}
+
+void JPEGGuard::checkProgress(j_common_ptr common)
+{
+    auto* self = static_cast<JPEGGuard*>(common->client_data);
+    if (self->info.input_scan_number > kMostScans || std::chrono::steady_clock::now() > self->deadline)
+        std::longjmp(self->jump, 1);
+}
+
+bool JPEGGuard::admit(std::uint64_t fileBytes, const std::function<void(j_decompress_ptr)>& setSource,
+                      const ReadAt& readAt)
+{
+    const bool header = guarded([&] {
+        jpeg_create_decompress(&info);
+        created = true;
+        info.progress = &progress;
+        setSource(&info);
+        jpeg_read_header(&info, TRUE);
+    });
+    const std::uint64_t pixels = std::uint64_t{info.image_width} * info.image_height;
+    if (!header || info.num_components != 3 || info.out_color_space != JCS_RGB || info.image_width < 1 ||
+        info.image_height < 1 || info.image_width > ImageFileReader::kMaxSide ||
+        info.image_height > ImageFileReader::kMaxSide || pixels > ImageFileReader::kMaxPixels ||
+        fileBytes > ImageHeaderReader::largestFileBytes(FIF_JPEG) ||
+        !JPEGEntropyCounter::hasAtLeast(readAt, (pixels + kMostPixelsPerByte - 1) / kMostPixelsPerByte)) {
+        return false;
+    }
+    ImageHeaderReader::Picture picture;
+    picture.width = info.image_width;
+    picture.height = info.image_height;
+    picture.bytesPerPixel = 3;
+    picture.workingBytesPerPixel = 2 * 3;
+    info.mem->max_memory_to_use = static_cast<long>(ImageHeaderReader::decodeBudget(picture, fileBytes));
+    info.out_color_space = JCS_EXT_BGR;
+    return true;
+}
+} // namespace ProcessingEngine

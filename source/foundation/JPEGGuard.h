@@ -1,0 +1,85 @@
+#pragma once
+
+#include <chrono>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstdio>
+#include <functional>
+
+#include <jpeglib.h>
+
+#include "foundation/JPEGEntropyCounter.h"
+
+namespace ProcessingEngine
+{
+/// The admission rules of the JPEG decoders that run in the program's own
+/// process (the streamed loader and the first look), which decode with
+/// libjpeg-turbo alone and so must decline, before any memory of a picture's
+/// size is taken, every file the decoder process is there for:
+/// - anything but an 8-bit file of three components decoded to RGB;
+/// - a picture beyond the general loader's size limits, and a file longer than
+///   any picture within them needs;
+/// - a file with less than a byte of entropy-coded data per
+///   `kMostPixelsPerByte` pixels (a few bytes claiming a huge picture, or a
+///   file padded with comments): photographs have a byte for every few pixels;
+/// - libjpeg's picture-sized memory (the coefficients of a file of several
+///   scans) is held to what the decoder process may take for the picture;
+/// - a decode with more than `kMostScans` scans or past the general loader's
+///   time bound is given up;
+/// - any libjpeg error or warning gives up the decode.
+///
+/// It owns the decompressor. libjpeg reports errors through a hook that jumps
+/// back to the `guarded` call that started the library call (the frames it
+/// skips are libjpeg's and a lambda's without destructors); warnings are
+/// counted, and any warning fails the call. Not shared between threads.
+class JPEGGuard
+{
+public:
+    /// Photographs have a few dozen scans at most; hostile files use
+    /// thousands to keep a decoder busy for minutes.
+    static constexpr int kMostScans = 500;
+    static constexpr std::uint64_t kMostPixelsPerByte = 64;
+
+    using ReadAt = JPEGEntropyCounter::ReadAt;
+
+    JPEGGuard();
+    ~JPEGGuard();
+    JPEGGuard(const JPEGGuard&) = delete;
+    JPEGGuard& operator=(const JPEGGuard&) = delete;
+
+    /// Creates the decompressor on the source that `setSource` sets (a file
+    /// of `fileBytes` bytes, also read through `readAt`), reads its header and
+    /// applies the rules above; false when the file is not one to decode
+    /// here. On true the header is read, the output is set to blue-green-red
+    /// bytes and the memory bound is set; the caller chooses the rest.
+    bool admit(std::uint64_t fileBytes, const std::function<void(j_decompress_ptr)>& setSource,
+               const ReadAt& readAt);
+
+    /// Runs `call`; false when libjpeg failed or warned meanwhile (ever).
+    /// Every state the call changes must live outside the call's own frame.
+    template <class Call>
+    bool guarded(Call call)
+    {
+        if (setjmp(jump))
+            return false;
+        call();
+        return warnings == 0;
+    }
+
+    jpeg_decompress_struct info{};
+
+private:
+    static void errorExit(j_common_ptr common);
+    static void emitMessage(j_common_ptr common, int level);
+    static void checkProgress(j_common_ptr common);
+
+    jpeg_error_mgr errors{};
+    jpeg_progress_mgr progress{};
+    std::chrono::steady_clock::time_point deadline;
+    std::jmp_buf jump{};
+    bool created = false;
+    int warnings = 0;
+};
+} // namespace ProcessingEngine

@@ -1,0 +1,261 @@
+// Opening a picture through the main window while the file or the decoder
+// misbehaves: the window keeps answering, the status bar tells of the open,
+// Esc cancels it, and what went wrong is said in plain words.
+
+#include "app/LumaretWindow.h"
+
+#include "GUI/project/ImageProject.h"
+#include "app/LumaretPrompt.h"
+#include "app/LumaretStatusBar.h"
+#include "app/SlowTaskSchedulerStatusBar.h"
+#include "foundation/ImageDecoderLocation.h"
+#include "foundation/ImageFileReader.h"
+#include "support/GUITestHarness.h"
+
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+using ProcessingEngine::ImageDecoderLocation;
+using ProcessingEngine::ImageFileReader;
+
+/// Records every error shown; answers every question with Cancel.
+class RecordingPrompt : public LumaretPrompt
+{
+public:
+    std::vector<std::string> errors;
+
+    Answer askYesNoCancel(const std::string&, const std::string&, bool) override { return ANSWER_CANCEL; }
+    bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
+    bool chooseFileToSave(std::string*, int*) override { return false; }
+    void showError(const std::string& message, const std::string& caption) override
+    {
+        errors.push_back(caption + ": " + message);
+    }
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
+};
+
+/// A folder of its own, removed at the end.
+struct Scratch
+{
+    Scratch()
+    {
+        path = std::filesystem::temp_directory_path() / ("lumaret-open-" + std::to_string(::getpid()) + "-" +
+                                                         std::to_string(counter++));
+        std::filesystem::create_directories(path);
+    }
+    ~Scratch()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+    static inline int counter = 0;
+};
+
+/// Puts a shell script in the image decoder's place while it lives; an empty
+/// script leaves nothing there.
+class StandInDecoder
+{
+public:
+    explicit StandInDecoder(const std::string& script)
+    {
+        const auto program = folder.path / "decoder";
+        if (!script.empty())
+        {
+            std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        }
+        ImageDecoderLocation::usePath(program.string());
+    }
+    ~StandInDecoder() { ImageDecoderLocation::usePath(""); }
+    std::filesystem::path file(const char* name) const { return folder.path / name; }
+
+private:
+    Scratch folder;
+};
+
+class WindowOpenFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        configFolder = wxFileName::CreateTempFileName("lumaret-config");
+        wxRemoveFile(configFolder);
+        wxFileName::Mkdir(configFolder);
+        wxSetEnv("XDG_CONFIG_HOME", configFolder);
+        wxImage image(64, 48);
+        image.SetRGB(wxRect(0, 0, 64, 48), 90, 140, 200);
+        photo = (files.path / "photo.png").string();
+        ASSERT_TRUE(image.SaveFile(photo, wxBITMAP_TYPE_PNG));
+
+        prompt = std::make_shared<RecordingPrompt>();
+        window = new LumaretWindow("Lumaret", wxSize(900, 700), prompt);
+        ASSERT_TRUE(GUITest::showAndWait(window));
+        ASSERT_TRUE(GUITest::waitFor([this] { return !window->isStartOpenPending(); }, 20000));
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            window->Destroy();
+        GUITest::pumpEvents();
+        wxFileName::Rmdir(configFolder, wxPATH_RMDIR_RECURSIVE);
+    }
+
+    /// The longest time an event posted to the window waited before it ran,
+    /// over `pings` events posted one after the other.
+    Clock::duration longestEventWait(int pings)
+    {
+        Clock::duration longest{};
+        for (int i = 0; i < pings; ++i)
+        {
+            const auto posted = Clock::now();
+            bool ran = false;
+            Clock::time_point ranAt;
+            window->CallAfter([&] {
+                ran = true;
+                ranAt = Clock::now();
+            });
+            if (!GUITest::waitFor([&] { return ran; }, 20000))
+                return Clock::duration::max();
+            longest = std::max(longest, ranAt - posted);
+        }
+        return longest;
+    }
+
+    wxString statusText() const { return window->getLumaretStatusBar()->GetStatusText(0); }
+
+    Scratch files;
+    wxString configFolder;
+    std::string photo;
+    std::shared_ptr<RecordingPrompt> prompt;
+    LumaretWindow* window = nullptr;
+};
+
+TEST_F(WindowOpenFixture, WhileTheDecoderIsStoppedTheWindowAnswersAndEscCancelsTheOpen)
+{
+    // The stand-in given the file (it waits on its standard input until
+    // then, as the decoder does) notes its process id, then stops itself as a
+    // decoder caught by a debugger or a stopped terminal job would.
+    StandInDecoder stopped("head -c 1 > /dev/null; echo $$ >> \"$(dirname \"$0\")/pids\"; kill -STOP $$");
+    const auto firstDecoder = [&] {
+        std::ifstream pids(stopped.file("pids"));
+        long pid = 0;
+        pids >> pid;
+        return pid;
+    };
+
+    ASSERT_TRUE(window->startOpenImage(photo, true, false));
+    ASSERT_TRUE(GUITest::waitFor([&] { return firstDecoder() > 0; }, 20000));
+    const long decoder = firstDecoder();
+    EXPECT_TRUE(window->isOpeningImage());
+
+    // Events are answered within 100 ms (the median of two seconds of
+    // pings: a machine under heavy load delays a few of any program's events
+    // now and then), and never held up for long: the old open held every
+    // event for the decoder's 60 s.
+    std::vector<Clock::duration> waits;
+    const auto begin = Clock::now();
+    while (Clock::now() - begin < std::chrono::seconds(2))
+        waits.push_back(longestEventWait(1));
+    std::sort(waits.begin(), waits.end());
+    const auto inMs = [](Clock::duration d) {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    const Clock::duration median = waits[waits.size() / 2];
+    const Clock::duration longest = waits.back();
+    RecordProperty("medianEventWaitMs", inMs(median));
+    RecordProperty("longestEventWaitMs", inMs(longest));
+    RecordProperty("pings", static_cast<int>(waits.size()));
+    EXPECT_LT(median, std::chrono::milliseconds(100)) << inMs(median) << " ms";
+    EXPECT_LT(longest, std::chrono::seconds(2)) << inMs(longest) << " ms";
+
+    // The status bar tells of the open and its progress panel is up.
+    EXPECT_TRUE(statusText().Contains("Opening photo.png")) << statusText();
+    EXPECT_TRUE(statusText().Contains("Esc")) << statusText();
+    EXPECT_TRUE(GUITest::waitFor([&] { return window->getLumaretStatusBar()->getProgressPanel()->IsShown(); }));
+    EXPECT_TRUE(window->isOpeningImage());
+
+    // Esc, pressed as a person presses it, ends the open and the decoder.
+    window->Raise();
+    window->SetFocus();
+    GUITest::pumpFor(100);
+    wxUIActionSimulator keyboard;
+    keyboard.Char(WXK_ESCAPE);
+    ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 20000));
+    EXPECT_TRUE(GUITest::waitFor([&] { return ::kill(static_cast<pid_t>(decoder), 0) != 0; }, 20000));
+    EXPECT_FALSE(window->getProject()->isImageOpen());
+    EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
+    EXPECT_EQ(statusText(), wxString());
+    EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
+    EXPECT_EQ(window->getImageWizard(), nullptr);
+}
+
+TEST_F(WindowOpenFixture, FilesAndDecodersThatCannotBeReadAreToldInPlainWords)
+{
+    Scratch folder;
+    const auto pipe = folder.path / "p.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        const char* decoderScript; // null: the real decoder
+        std::chrono::milliseconds timeLimit;
+        std::string title;
+    };
+    const Row rows[] = {
+        {"a named pipe", pipe.string(), nullptr, std::chrono::seconds(60), ImageFileReader::kNotRegularTitle},
+        {"a decoder that stops", photo, "kill -STOP $$", std::chrono::milliseconds(400),
+         ImageFileReader::kTimedOutTitle},
+        {"a decoder that is not there", photo, "", std::chrono::seconds(60), ImageFileReader::kNoDecoderTitle},
+        {"a decoder that ends at once", photo, "exit 1", std::chrono::seconds(60),
+         ImageFileReader::kNoDecoderTitle},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        prompt->errors.clear();
+        std::unique_ptr<StandInDecoder> decoder;
+        if (row.decoderScript)
+            decoder = std::make_unique<StandInDecoder>(row.decoderScript);
+        window->getProject()->setDecodeTimeLimit(row.timeLimit);
+        ASSERT_TRUE(window->startOpenImage(row.path, true, false));
+        ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 30000));
+        ASSERT_EQ(prompt->errors.size(), 1u);
+        EXPECT_EQ(prompt->errors[0].rfind("An exception occurred: " + row.title, 0), 0u) << prompt->errors[0];
+        EXPECT_EQ(prompt->errors[0].find("corrupt"), std::string::npos) << prompt->errors[0];
+        EXPECT_FALSE(window->getProject()->isImageOpen());
+        EXPECT_EQ(statusText(), wxString());
+    }
+    window->getProject()->setDecodeTimeLimit(std::chrono::seconds(ImageFileReader::kDecodeSeconds));
+
+    // With the real decoder back, the same window opens the picture.
+    prompt->errors.clear();
+    ASSERT_TRUE(window->startOpenImage(photo, true, false));
+    ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->isImageOpen(); }, 30000));
+    EXPECT_TRUE(prompt->errors.empty());
+    EXPECT_NE(window->getImageWizard(), nullptr);
+    EXPECT_TRUE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
+}
+
+} // namespace
