@@ -93,7 +93,7 @@ public:
     std::string target;
     Answer askYesNoCancel(const std::string&, const std::string&, bool) override { return ANSWER_NO; }
     bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
-    bool chooseFileToSave(std::string* path, int* filterIndex) override
+    bool chooseFileToSave(const std::string&, std::string* path, int* filterIndex) override
     {
         *path = target;
         *filterIndex = GUI::ImageSaveFormats::kJPEGIndex;

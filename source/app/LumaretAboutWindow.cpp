@@ -12,6 +12,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 wxIMPLEMENT_DYNAMIC_CLASS(LumaretAboutWindow, wxFrame);
 
 bool LumaretAboutWindow::Create(wxWindow* parent)
@@ -54,6 +56,10 @@ void LumaretAboutWindow::createControls()
     this, wxID_ANY, wxString::FromUTF8(productPage),
     wxString::FromUTF8(productPage + "?" + GUI::UpdateNewsAndOfferChecker::kTrackingQuery));
   link->SetFont(GetFont().Bold());
+  // The address is shown whole: as wide as it is in the bold font.
+  const int linkText = link->GetTextExtent(link->GetLabel()).x;
+  const int linkPlain = wxWindow::GetTextExtent(link->GetLabel()).x;
+  link->SetMinSize(wxSize(link->GetBestSize().x + std::max(0, linkText - linkPlain), -1));
   column->Add(link, 0, wxEXPAND);
   auto* description =
     new wxStaticText(this, wxID_ANY, _("A photo enhancement tool for easily correcting/adjusting lighting issues."));

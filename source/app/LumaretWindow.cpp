@@ -443,7 +443,10 @@ void LumaretWindow::publishImageRequested(std::shared_ptr<GUI::PublishImageOnlin
     } wizardHidden{this};
     if (imageWizard)
         imageWizard->Hide();
-    std::string name = project->getFileName();
+    // The name of the last save first, then the one chosen in the open dialog.
+    std::string name = project->getSavedFileName();
+    if (name.empty())
+        name = project->getFileName();
     if (name.empty())
         name = "image.jpg";
     std::shared_ptr<ProcessingEngine::Image> rendered;
@@ -549,6 +552,11 @@ void LumaretWindow::addPanes()
     viewControlPanel->setPaneInfo(&dockManager.GetPane(viewControlPanel));
     dockManager.Update();
     Bind(wxEVT_AUI_PANE_CLOSE, &LumaretWindow::onPaneClose, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        fitToolbarRow();
+    });
+    fitToolbarRow();
     for (std::size_t i = 0; i < previous.size(); ++i)
         dockManager.GetPane(sides[i].window).dock_proportion = previous[i];
 }
@@ -583,6 +591,28 @@ void LumaretWindow::closeUpToolbarRows()
     // toolbars of a row side by side in that order.
     for (std::size_t rank = 0; rank < toolbarOrder.size(); ++rank)
         dockManager.GetPane(toolbarOrder[rank]).dock_pos = static_cast<int>(rank);
+}
+
+void LumaretWindow::fitToolbarRow()
+{
+    wxAuiPaneInfo& zoom = dockManager.GetPane(zoomToolBar);
+    auto inTopRow = [](const wxAuiPaneInfo& pane, int row) {
+        return pane.IsOk() && pane.IsShown() && pane.IsDocked() && pane.dock_direction == wxAUI_DOCK_TOP &&
+               pane.dock_layer == 10 && pane.dock_row == row;
+    };
+    // Only a zoom toolbar in the shared row, or one this moved below it.
+    if (!inTopRow(zoom, 0) && !(zoomToolBarWrapped && inTopRow(zoom, 1)))
+        return;
+    int needed = 0;
+    for (wxWindow* toolbar : toolbarOrder)
+        if (toolbar == zoomToolBar || inTopRow(dockManager.GetPane(toolbar), 0))
+            needed += toolbar->GetBestSize().x;
+    const bool wrap = needed > GetClientSize().x;
+    if (wrap == (zoom.dock_row == 1))
+        return;
+    zoom.dock_row = wrap ? 1 : 0;
+    zoomToolBarWrapped = wrap;
+    dockManager.Update();
 }
 
 void LumaretWindow::followLoadedLayout()

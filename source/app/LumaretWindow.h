@@ -258,6 +258,10 @@ private:
     /// Gives the toolbars their places in the noted order, so that each row
     /// shows its toolbars side by side with no room left for hidden ones.
     void closeUpToolbarRows();
+    /// Puts the zoom toolbar on a row of its own below the others while the
+    /// window is too narrow for all of them in one, and back when it is wide
+    /// enough again, so that no toolbar loses tools off the window's edge.
+    void fitToolbarRow();
     /// After a layout was loaded (which shows and hides panes behind the
     /// menu's back): closes up the toolbar rows and checks each View item
     /// whose pane is shown, clearing the others.
@@ -341,6 +345,7 @@ private:
     std::map<int, wxWindow*> paneWindows;
     /// The toolbars in the order of their places in their rows.
     std::vector<wxWindow*> toolbarOrder;
+    bool zoomToolBarWrapped = false;  // fitToolbarRow moved it to the row below
 
     std::shared_ptr<GUI::ImageProject> project;
     std::shared_ptr<GUI::PublishImageOnline> shareOnline;

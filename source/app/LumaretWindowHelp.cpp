@@ -90,7 +90,9 @@ void LumaretWindow::onExtendedTutorials(wxCommandEvent&)
 
 void LumaretWindow::onSupportForum(wxCommandEvent&)
 {
-    GUI::openInBrowser(wxString::FromUTF8(MakerSite::page("/Support/Forum/")));
+    // The forum's address carries the tracking query itself.
+    GUI::openInBrowser(wxString::FromUTF8(MakerSite::page("/support/forums/lumaret-support/") + "?" +
+                                          GUI::UpdateNewsAndOfferChecker::kTrackingQuery));
 }
 
 void LumaretWindow::onGiveFeedback(wxCommandEvent&)

@@ -33,9 +33,9 @@ bool WxLumaretPrompt::chooseFileToOpen(const std::string& initialPath, std::stri
     return projectPrompt->chooseFileToOpen(initialPath, path, fileName);
 }
 
-bool WxLumaretPrompt::chooseFileToSave(std::string* path, int* filterIndex)
+bool WxLumaretPrompt::chooseFileToSave(const std::string& suggestedName, std::string* path, int* filterIndex)
 {
-    return projectPrompt->chooseFileToSave(path, filterIndex);
+    return projectPrompt->chooseFileToSave(suggestedName, path, filterIndex);
 }
 
 void WxLumaretPrompt::showError(const std::string& message, const std::string& caption)

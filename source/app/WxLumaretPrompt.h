@@ -26,7 +26,7 @@ public:
 
     Answer askYesNoCancel(const std::string& message, const std::string& caption, bool stayOnTop) override;
     bool chooseFileToOpen(const std::string& initialPath, std::string* path, std::string* fileName) override;
-    bool chooseFileToSave(std::string* path, int* filterIndex) override;
+    bool chooseFileToSave(const std::string& suggestedName, std::string* path, int* filterIndex) override;
     void showError(const std::string& message, const std::string& caption) override;
     /// The compatibility-failure dialog, modal over the parent.
     void showCompatibilityFailure(const std::string& errorText) override;

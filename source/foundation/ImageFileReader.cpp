@@ -5,6 +5,8 @@
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageDecoderLocation.h"
 #include "foundation/ImageHeaderReader.h"
+#include "foundation/JPEGEntropyCounter.h"
+#include "foundation/JPEGMetadataFilter.h"
 
 #include <FreeImage.h>
 
@@ -574,8 +576,22 @@ FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* 
         throw FileLoadException("File format not recognized", "", 1);
     }
     ImageHeaderReader::checkFileBytes(fif, fileBytes);
+    // Without its metadata a JPEG file's frame header comes within its first
+    // few kilobytes.
+    std::vector<std::uint8_t> filtered;
+    if (fif == FIF_JPEG) {
+        JPEGMetadataFilter filter(JPEGEntropyCounter::readerOf(fd), fileBytes);
+        filtered.resize(ImageFileReader::kHeadBytes);
+        filtered.resize(filter.read(filtered.data(), filtered.size()));
+        head = filtered.data();
+        headSize = filtered.size();
+    }
     ImageHeaderReader::Picture picture;
-    ImageHeaderReader::read(fif, head, headSize, fileBytes, picture);
+    if (ImageHeaderReader::read(fif, head, headSize, fileBytes, picture)) {
+        // A file whose data cannot hold its picture is refused here, before
+        // a decoder reads it.
+        ImageHeaderReader::checkData(fif, picture, JPEGEntropyCounter::readerOf(fd), fileBytes);
+    }
 
     const std::string decoder = ImageDecoderLocation::path();
     if (decoder.empty()) {
@@ -679,6 +695,213 @@ FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* 
     }
     return usableLayout(std::move(bitmap)).release();
 }
+/// What the image library reads a file through: the file's own bytes, read
+/// where the library asks, or of a JPEG file the metadata filter's output.
+/// Neither holds more of the file than one piece, whatever its length.
+class LibrarySource
+{
+public:
+    LibrarySource(JPEGEntropyCounter::ReadAt readAt, std::uint64_t fileBytes, bool jpeg)
+        : readAt(readAt), fileBytes(fileBytes)
+    {
+        if (jpeg) {
+            filter = std::make_unique<JPEGMetadataFilter>(std::move(readAt), fileBytes);
+        }
+        io.read_proc = readProc;
+        io.write_proc = nullptr;
+        io.seek_proc = seekProc;
+        io.tell_proc = tellProc;
+    }
+    LibrarySource(const LibrarySource&) = delete;
+    LibrarySource& operator=(const LibrarySource&) = delete;
+
+    /// The first `size` bytes (fewer in a shorter file), read where the
+    /// library's next read starts again.
+    std::vector<std::uint8_t> head(std::size_t size)
+    {
+        std::vector<std::uint8_t> bytes(size);
+        bytes.resize(read(bytes.data(), bytes.size()));
+        seek(0);
+        return bytes;
+    }
+    void rewind() { seek(0); }
+
+    FreeImageIO io{};
+
+private:
+    std::size_t read(std::uint8_t* out, std::size_t size)
+    {
+        if (filter) {
+            return filter->read(out, size);
+        }
+        std::size_t done = 0;
+        while (done < size && position < fileBytes) {
+            const std::size_t got = readAt(out + done, size - done, position);
+            if (got == 0) {
+                break;
+            }
+            done += got;
+            position += got;
+        }
+        return done;
+    }
+    std::uint64_t tell() const { return filter ? filter->tell() : position; }
+    bool seek(std::uint64_t offset)
+    {
+        if (filter) {
+            return filter->seek(offset);
+        }
+        position = offset;
+        return true;
+    }
+    /// The length of what the library reads.
+    std::uint64_t length()
+    {
+        if (!filter) {
+            return fileBytes;
+        }
+        const std::uint64_t at = filter->tell();
+        filter->seek(std::numeric_limits<std::uint64_t>::max());
+        const std::uint64_t end = filter->tell();
+        filter->seek(at);
+        return end;
+    }
+
+    static unsigned DLL_CALLCONV readProc(void* buffer, unsigned size, unsigned count, fi_handle handle)
+    {
+        auto* self = static_cast<LibrarySource*>(handle);
+        if (size == 0 || count == 0) {
+            return 0;
+        }
+        const std::uint64_t wanted = std::uint64_t{size} * count;
+        const std::size_t got = self->read(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(wanted));
+        // Whole items only, as fread counts them; the rest is read again.
+        const std::size_t items = got / size;
+        if (got % size != 0) {
+            self->seek(self->tell() - got % size);
+        }
+        return static_cast<unsigned>(items);
+    }
+    static int DLL_CALLCONV seekProc(fi_handle handle, long offset, int origin)
+    {
+        auto* self = static_cast<LibrarySource*>(handle);
+        std::int64_t base = 0;
+        if (origin == SEEK_CUR) {
+            base = static_cast<std::int64_t>(self->tell());
+        } else if (origin == SEEK_END) {
+            base = static_cast<std::int64_t>(self->length());
+        } else if (origin != SEEK_SET) {
+            return -1;
+        }
+        const std::int64_t target = base + offset;
+        if (target < 0) {
+            return -1;
+        }
+        return self->seek(static_cast<std::uint64_t>(target)) ? 0 : -1;
+    }
+    static long DLL_CALLCONV tellProc(fi_handle handle)
+    {
+        return static_cast<long>(static_cast<LibrarySource*>(handle)->tell());
+    }
+
+    JPEGEntropyCounter::ReadAt readAt;
+    std::uint64_t fileBytes;
+    std::uint64_t position = 0;
+    std::unique_ptr<JPEGMetadataFilter> filter;
+};
+
+/// The decoding of `decodeInProcess` for a file of `size` bytes read through
+/// `readAt`.
+FIBITMAP* decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t size, const std::string& fileName,
+                       const std::function<void(std::uint64_t budgetBytes)>& beforePixels)
+{
+    if (size > std::numeric_limits<DWORD>::max()) {
+        throw FileLoadException(kUnknownTitle,
+                                "The file is larger than the 4 GiB the image library can read.", 3);
+    }
+    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, ImageFileReader::kHeadBytes)));
+    head.resize(readAt(head.data(), head.size(), 0));
+    const FREE_IMAGE_FORMAT fif = formatOf(head.data(), head.size(), fileName);
+    if (fif == FIF_UNKNOWN || !isListedFormat(fif) || !FreeImage_FIFSupportsReading(fif)) {
+        throw FileLoadException("File format not recognized", "", 1);
+    }
+    ImageHeaderReader::checkFileBytes(fif, size);
+    LibrarySource source(readAt, size, fif == FIF_JPEG);
+    if (fif == FIF_JPEG) {
+        // Without its metadata a JPEG file's frame header comes within its
+        // first few kilobytes.
+        head = source.head(ImageFileReader::kHeadBytes);
+    }
+    ImageHeaderReader::Picture picture;
+    bool known = ImageHeaderReader::read(fif, head.data(), head.size(), size, picture);
+    if (known) {
+        ImageHeaderReader::checkData(fif, picture, readAt, size);
+    }
+
+    std::vector<std::string> messages;
+    struct MessageScope
+    {
+        explicit MessageScope(std::vector<std::string>* messages)
+        {
+            gMessages = messages;
+            FreeImage_SetOutputMessage(collectMessage);
+        }
+        ~MessageScope() { gMessages = nullptr; }
+    } scope(&messages);
+
+    // A header the program reads itself bounds the decoder before the
+    // library's own header reading, which may already take the reader's
+    // working memory (libjpeg holds a progressive file's coefficients from
+    // its start of decompression on).
+    bool bounded = false;
+    if (known && beforePixels) {
+        beforePixels(ImageHeaderReader::decodeBudget(picture, size));
+        bounded = true;
+    }
+    if (FreeImage_FIFSupportsNoPixels(fif)) {
+        BitmapPointer header(FreeImage_LoadFromHandle(fif, &source.io, &source, FIF_LOAD_NOPIXELS));
+        if (!header) {
+            throwCorrupt();
+        }
+        ImageFileReader::checkSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()));
+        source.rewind();
+        if (!known) {
+            // The library's own header reading: its layout, which is kept or
+            // made 32-bit, and as much again for the reader's own use.
+            const FREE_IMAGE_TYPE type = FreeImage_GetImageType(header.get());
+            const unsigned bpp = FreeImage_GetBPP(header.get());
+            picture.width = FreeImage_GetWidth(header.get());
+            picture.height = FreeImage_GetHeight(header.get());
+            picture.bytesPerPixel = std::max(1u, (bpp + 7) / 8);
+            picture.convertedBytesPerPixel = type == FIT_BITMAP && bpp != 24 && bpp != 32 ? 4 : 0;
+            picture.workingBytesPerPixel = picture.bytesPerPixel;
+            known = true;
+        }
+    }
+    if (beforePixels && !bounded) {
+        // Formats whose size neither reading tells are bounded by the largest
+        // picture as float colour with alpha, twice (reader and conversion).
+        beforePixels(known ? ImageHeaderReader::decodeBudget(picture, size)
+                           : 2 * kEffectiveMaxPixels * 16 + size + ImageHeaderReader::kMarginBytes);
+    }
+
+    messages.clear();
+    const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
+    BitmapPointer bitmap(FreeImage_LoadFromHandle(fif, &source.io, &source, flags));
+    if (!bitmap || !FreeImage_HasPixels(bitmap.get())) {
+        throwCorrupt();
+    }
+    for (const std::string& message : messages) {
+        if (isFatal(fif, message)) {
+            throwCorrupt();
+        }
+    }
+    if (FreeImage_GetWidth(bitmap.get()) == 0 || FreeImage_GetHeight(bitmap.get()) == 0) {
+        throwCorrupt();
+    }
+    ImageFileReader::checkSize(FreeImage_GetWidth(bitmap.get()), FreeImage_GetHeight(bitmap.get()));
+    return usableLayout(std::move(bitmap)).release();
+}
 } // namespace
 
 void ImageFileReader::checkSize(std::uint64_t width, std::uint64_t height)
@@ -731,156 +954,13 @@ bool ImageFileReader::claimedSize(int fif, const std::uint8_t* data, std::size_t
 
 std::vector<std::uint8_t> ImageFileReader::withoutJPEGMetadata(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
-        return std::vector<std::uint8_t>(data, data + size);
-    }
-    std::vector<std::uint8_t> out;
-    out.reserve(size);
-    out.insert(out.end(), data, data + 2);
-    std::size_t at = 2;
-    while (at < size) {
-        if (data[at] != 0xFF) {
-            // Entropy-coded data: copied up to the next marker (0xFF followed
-            // by neither a stuffed 0 nor a restart marker nor fill).
-            const std::size_t start = at;
-            while (at < size) {
-                if (data[at] == 0xFF && at + 1 < size && data[at + 1] != 0x00 &&
-                    !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7) && data[at + 1] != 0xFF) {
-                    break;
-                }
-                ++at;
-            }
-            out.insert(out.end(), data + start, data + at);
-            continue;
-        }
-        // A marker, possibly after fill bytes.
-        std::size_t markerAt = at;
-        while (markerAt + 1 < size && data[markerAt + 1] == 0xFF) {
-            ++markerAt;
-        }
-        if (markerAt + 1 >= size) {
-            out.insert(out.end(), data + at, data + size);
-            break;
-        }
-        const std::uint8_t marker = data[markerAt + 1];
-        const bool standalone = marker == 0xD8 || marker == 0xD9 || marker == 0x01 || marker == 0x00 ||
-                                (marker >= 0xD0 && marker <= 0xD7);
-        if (standalone) {
-            out.insert(out.end(), data + at, data + markerAt + 2);
-            at = markerAt + 2;
-            if (marker == 0xD9) {
-                out.insert(out.end(), data + at, data + size);
-                break;
-            }
-            continue;
-        }
-        if (markerAt + 4 > size) {
-            out.insert(out.end(), data + at, data + size);
-            break;
-        }
-        const std::size_t length = bigEndian16(data + markerAt + 2);
-        const std::size_t segmentEnd = markerAt + 2 + length;
-        const bool application = marker >= 0xE0 && marker <= 0xEF;
-        bool drop = marker == 0xFE || (application && marker != 0xE0 && marker != 0xEE);
-        if (marker == 0xE0) {
-            static const char kJFIF[] = "JFIF";
-            drop = length < 7 || segmentEnd > size || std::memcmp(data + markerAt + 4, kJFIF, 5) != 0;
-        }
-        if (drop) {
-            at = std::min(segmentEnd, size);
-            continue;
-        }
-        const std::size_t copyEnd = std::min(segmentEnd, size);
-        out.insert(out.end(), data + at, data + copyEnd);
-        at = copyEnd;
-    }
-    return out;
+    return JPEGMetadataFilter::filter(data, size);
 }
 
 FIBITMAP* ImageFileReader::decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName,
                                            const std::function<void(std::uint64_t budgetBytes)>& beforePixels)
 {
-    if (size > std::numeric_limits<DWORD>::max()) {
-        throw FileLoadException(kUnknownTitle,
-                                "The file is larger than the 4 GiB the image library can read.", 3);
-    }
-    // FreeImage only reads from a memory stream opened on data it is given.
-    std::uint8_t* bytes = const_cast<std::uint8_t*>(data);
-    MemoryPointer memory(FreeImage_OpenMemory(bytes, static_cast<DWORD>(size)));
-    if (!memory) {
-        throw FileLoadException(kUnknownTitle, "", 3);
-    }
-    const FREE_IMAGE_FORMAT fif = detectFormat(memory.get(), fileName);
-    if (fif == FIF_UNKNOWN || !isListedFormat(fif) || !FreeImage_FIFSupportsReading(fif)) {
-        throw FileLoadException("File format not recognized", "", 1);
-    }
-    std::vector<std::uint8_t> stripped;
-    if (fif == FIF_JPEG) {
-        stripped = withoutJPEGMetadata(data, size);
-        memory.reset(FreeImage_OpenMemory(stripped.data(), static_cast<DWORD>(stripped.size())));
-        if (!memory) {
-            throw FileLoadException(kUnknownTitle, "", 3);
-        }
-    }
-
-    ImageHeaderReader::checkFileBytes(fif, size);
-    ImageHeaderReader::Picture picture;
-    bool known = ImageHeaderReader::read(fif, data, size, size, picture);
-
-    std::vector<std::string> messages;
-    struct MessageScope
-    {
-        explicit MessageScope(std::vector<std::string>* messages)
-        {
-            gMessages = messages;
-            FreeImage_SetOutputMessage(collectMessage);
-        }
-        ~MessageScope() { gMessages = nullptr; }
-    } scope(&messages);
-
-    if (FreeImage_FIFSupportsNoPixels(fif)) {
-        BitmapPointer header(FreeImage_LoadFromMemory(fif, memory.get(), FIF_LOAD_NOPIXELS));
-        if (!header) {
-            throwCorrupt();
-        }
-        checkSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()));
-        FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
-        if (!known) {
-            // The library's own header reading: its layout, which is kept or
-            // made 32-bit, and as much again for the reader's own use.
-            const FREE_IMAGE_TYPE type = FreeImage_GetImageType(header.get());
-            const unsigned bpp = FreeImage_GetBPP(header.get());
-            picture.width = FreeImage_GetWidth(header.get());
-            picture.height = FreeImage_GetHeight(header.get());
-            picture.bytesPerPixel = std::max(1u, (bpp + 7) / 8);
-            picture.convertedBytesPerPixel = type == FIT_BITMAP && bpp != 24 && bpp != 32 ? 4 : 0;
-            picture.workingBytesPerPixel = picture.bytesPerPixel;
-            known = true;
-        }
-    }
-    if (beforePixels) {
-        // Formats whose size neither reading tells are bounded by the largest
-        // picture as float colour with alpha, twice (reader and conversion).
-        beforePixels(known ? ImageHeaderReader::decodeBudget(picture, size)
-                           : 2 * kEffectiveMaxPixels * 16 + 2 * size + ImageHeaderReader::kMarginBytes);
-    }
-
-    messages.clear();
-    const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
-    BitmapPointer bitmap(FreeImage_LoadFromMemory(fif, memory.get(), flags));
-    if (!bitmap || !FreeImage_HasPixels(bitmap.get())) {
-        throwCorrupt();
-    }
-    for (const std::string& message : messages) {
-        if (isFatal(fif, message)) {
-            throwCorrupt();
-        }
-    }
-    if (FreeImage_GetWidth(bitmap.get()) == 0 || FreeImage_GetHeight(bitmap.get()) == 0) {
-        throwCorrupt();
-    }
-    checkSize(FreeImage_GetWidth(bitmap.get()), FreeImage_GetHeight(bitmap.get()));
-    return usableLayout(std::move(bitmap)).release();
+    return decodeSource(JPEGEntropyCounter::readerOf(data, size), size, fileName, beforePixels);
 }
 
 FIBITMAP* ImageFileReader::decode(const std::uint8_t* data, std::size_t size, const std::string& fileName,
@@ -989,26 +1069,18 @@ int ImageFileReader::runDecoder(const std::string& fileName)
     ::setrlimit(RLIMIT_CORE, &noCore);
 #if !defined(LUMARET_ADDRESS_SANITIZER)
     // The sanitizer reserves terabytes of address space, so no limit under
-    // it. Otherwise the decoder may add to what it has at its start the file
-    // and room to read its header, and then what the header says the picture
-    // needs.
+    // it. Otherwise the decoder may add to what it has at its start room for
+    // the file (a reader may hold its data) and its header, and then what the
+    // header says the picture needs. The file itself is read in pieces.
     const std::uint64_t start = addressSpaceBytes();
 #endif
     struct stat status;
     if (::fstat(STDIN_FILENO, &status) != 0) {
         return kDecoderFailedToWrite;
     }
-    const auto size = static_cast<std::size_t>(status.st_size);
-    const std::uint8_t* data = nullptr;
-    if (size > 0) {
-        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
-        if (mapped == MAP_FAILED) {
-            return kDecoderFailedToWrite;
-        }
-        data = static_cast<const std::uint8_t*>(mapped);
-    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
 #if !defined(LUMARET_ADDRESS_SANITIZER)
-    limitAddressSpace(start + 2 * std::uint64_t{size} + (std::uint64_t{256} << 20));
+    limitAddressSpace(start + size + (std::uint64_t{256} << 20));
     const auto beforePixels = [start](std::uint64_t budget) { limitAddressSpace(start + budget); };
 #else
     const std::function<void(std::uint64_t)> beforePixels;
@@ -1018,7 +1090,7 @@ int ImageFileReader::runDecoder(const std::string& fileName)
     report.magic = ChildReport::kMagic;
     BitmapPointer bitmap;
     try {
-        bitmap.reset(decodeInProcess(data, size, fileName, beforePixels));
+        bitmap.reset(decodeSource(JPEGEntropyCounter::readerOf(STDIN_FILENO), size, fileName, beforePixels));
     } catch (const FileLoadException& e) {
         report.failed = 1;
         report.code = e.getCode();

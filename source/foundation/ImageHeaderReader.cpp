@@ -5,11 +5,13 @@
 #include "foundation/ImageFileReader.h"
 
 #include <FreeImage.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace ProcessingEngine
 {
@@ -25,6 +27,13 @@ using ByteOrder::littleEndian32;
 [[noreturn]] void throwTooSmall(const char* why)
 {
     throw FileLoadException("File appears to be corrupt", why, 2);
+}
+
+/// A file whose picture data is missing or damaged is refused as the image
+/// library's own reading refuses it, only sooner.
+[[noreturn]] void throwDamaged()
+{
+    throw FileLoadException("File appears to be corrupt", "", 2);
 }
 
 /// Refuses a file whose data, expanded at most `ratio` times by its
@@ -498,6 +507,30 @@ bool readClaimed(int fif, const std::uint8_t* head, std::size_t size, Picture& p
     }
     return true;
 }
+/// Whether `start`, the first bytes of a zlib stream, inflate without an
+/// error.
+bool inflatesFromStart(const std::vector<std::uint8_t>& start)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return true; // nothing known against it
+    }
+    std::vector<std::uint8_t> out(64 * 1024);
+    stream.next_in = const_cast<Bytef*>(start.data());
+    stream.avail_in = static_cast<uInt>(start.size());
+    int result = Z_OK;
+    while (result == Z_OK && stream.avail_in > 0) {
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_BUF_ERROR) {
+            result = Z_OK; // wants more input than there is here
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return result == Z_OK || result == Z_STREAM_END;
+}
 } // namespace
 
 bool ImageHeaderReader::read(int fif, const std::uint8_t* head, std::size_t headSize, std::uint64_t fileBytes,
@@ -570,10 +603,67 @@ void ImageHeaderReader::checkFileBytes(int fif, std::uint64_t fileBytes)
     }
 }
 
+void ImageHeaderReader::checkData(int fif, const Picture& picture, const JPEGEntropyCounter::ReadAt& readAt,
+                                  std::uint64_t fileBytes)
+{
+    if (fif == FIF_JPEG) {
+        const std::uint64_t blocks = (picture.width + 7) / 8 * ((picture.height + 7) / 8);
+        if (!JPEGEntropyCounter::hasAtLeast(readAt, (blocks + 7) / 8)) {
+            throwDamaged();
+        }
+    } else if (fif == FIF_PNG) {
+        // Chunk headers only: read in pieces, the chunks' data skipped but
+        // for the start of the picture data.
+        constexpr std::size_t kStartBytes = 64 * 1024;
+        std::vector<std::uint8_t> start;
+        std::uint64_t pictureBytes = 0;
+        std::vector<std::uint8_t> piece(64 * 1024);
+        std::uint64_t pieceAt = 0;
+        std::size_t pieceLength = 0;
+        std::uint64_t at = 8;
+        while (at + 8 <= fileBytes) {
+            if (at < pieceAt || at + 8 > pieceAt + pieceLength) {
+                pieceAt = at;
+                pieceLength = readAt(piece.data(), piece.size(), at);
+                if (pieceLength < 8) {
+                    break;
+                }
+            }
+            const std::uint8_t* chunk = piece.data() + (at - pieceAt);
+            const std::uint64_t length = bigEndian32(chunk);
+            if (length > 0x7FFFFFFFu || at + 12 + length > fileBytes) {
+                throwTooSmall("A part of the file runs past its end.");
+            }
+            if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+                break;
+            }
+            if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
+                pictureBytes += length;
+                const std::size_t first = start.size();
+                const std::size_t more =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(length, kStartBytes - first));
+                if (more > 0) {
+                    start.resize(first + more);
+                    start.resize(first + readAt(start.data() + first, more, at + 8));
+                }
+            }
+            at += 12 + length;
+        }
+        // The image library takes the picture's memory before it reads the
+        // picture data: data far too short for the picture (deflate expands
+        // at most 1032 times; a pixel is a bit at the least), or a stream
+        // that is not deflate from its start, is refused first.
+        const std::uint64_t pixels = picture.width * picture.height;
+        if (pictureBytes * 1032 * 8 < pixels || !inflatesFromStart(start)) {
+            throwDamaged();
+        }
+    }
+}
+
 std::uint64_t ImageHeaderReader::decodeBudget(const Picture& picture, std::uint64_t fileBytes)
 {
     const std::uint64_t perPixel =
         picture.bytesPerPixel + picture.convertedBytesPerPixel + picture.workingBytesPerPixel;
-    return picture.width * picture.height * perPixel + 2 * fileBytes + kMarginBytes;
+    return picture.width * picture.height * perPixel + fileBytes + kMarginBytes;
 }
 } // namespace ProcessingEngine

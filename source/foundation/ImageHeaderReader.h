@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/JPEGEntropyCounter.h"
+
 namespace ProcessingEngine
 {
 /// Reads what a picture's header promises before any of its pixels are
@@ -56,10 +58,21 @@ public:
     /// `largestFileBytes(fif)`.
     static void checkFileBytes(int fif, std::uint64_t fileBytes);
 
+    /// Checks what `read` cannot see in a file's head, reading the file of
+    /// `fileBytes` bytes through `readAt` only as far as needed: a JPEG file
+    /// must have the entropy-coded data its picture needs at the least (a
+    /// bit for every 8 x 8 block; metadata and comments hold none of it), and
+    /// every part of a PNG file must end within it, and its picture data must
+    /// be long enough for a bit a pixel and inflate from its start. Throws
+    /// code 2 as the class says (without details where the picture data
+    /// itself is missing or damaged, as the image library's refusal).
+    static void checkData(int fif, const Picture& picture, const JPEGEntropyCounter::ReadAt& readAt,
+                          std::uint64_t fileBytes);
+
     /// The memory the decoder of a file of `fileBytes` bytes may take for
     /// `picture`: its bitmap, a converted copy, the reader's working memory,
-    /// the file itself twice (mapped, and a copy without metadata), and
-    /// `kMarginBytes`.
+    /// the file once (a reader may hold its data; the decoder itself reads
+    /// it in pieces), and `kMarginBytes`.
     static std::uint64_t decodeBudget(const Picture& picture, std::uint64_t fileBytes);
 };
 } // namespace ProcessingEngine

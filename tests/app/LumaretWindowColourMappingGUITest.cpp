@@ -60,7 +60,7 @@ public:
         return ANSWER_NO;
     }
     bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
-    bool chooseFileToSave(std::string*, int*) override { return false; }
+    bool chooseFileToSave(const std::string&, std::string*, int*) override { return false; }
     void showError(const std::string& message, const std::string&) override { errors.push_back(message); }
     bool askYesNo(const std::string& message, const std::string&) override
     {

@@ -58,6 +58,7 @@ public:
     int saveFilter = 0;
     std::vector<std::string> questions;
     std::vector<std::string> errors;
+    std::vector<std::string> saveSuggestions; // the name each save dialog offered
 
     Answer askYesNoCancel(const std::string& message, const std::string& caption, bool) override
     {
@@ -73,9 +74,10 @@ public:
         questions.push_back("open dialog");
         return false;
     }
-    bool chooseFileToSave(std::string* path, int* filterIndex) override
+    bool chooseFileToSave(const std::string& suggestedName, std::string* path, int* filterIndex) override
     {
         questions.push_back("save dialog");
+        saveSuggestions.push_back(suggestedName);
         if (savePath.empty())
             return false;
         *path = savePath;

@@ -39,9 +39,26 @@ namespace
 class QuietPrompt : public LumaretPrompt
 {
 public:
+    // What the open and save dialogs choose; empty: they are cancelled.
+    std::string openPath, saveFolder;
+
     Answer askYesNoCancel(const std::string&, const std::string&, bool) override { return ANSWER_NO; }
-    bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
-    bool chooseFileToSave(std::string*, int*) override { return false; }
+    bool chooseFileToOpen(const std::string&, std::string* path, std::string* fileName) override
+    {
+        if (openPath.empty())
+            return false;
+        *path = openPath;
+        *fileName = openPath.substr(openPath.rfind('/') + 1);
+        return true;
+    }
+    bool chooseFileToSave(const std::string&, std::string* path, int* filterIndex) override
+    {
+        if (saveFolder.empty())
+            return false;
+        *path = saveFolder + "/saved as.png";
+        *filterIndex = 8;
+        return true;
+    }
     void showError(const std::string& message, const std::string&) override { ADD_FAILURE() << message; }
     bool askYesNo(const std::string&, const std::string&) override { return false; }
     bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
@@ -135,7 +152,7 @@ protected:
         wxFileName::Mkdir(configFolder);
         wxSetEnv("XDG_CONFIG_HOME", configFolder);
         photo = writePhoto();
-        window = new LumaretWindow("Lumaret", wxSize(900, 700), std::make_shared<QuietPrompt>(), publishPrompt,
+        window = new LumaretWindow("Lumaret", wxSize(900, 700), prompt, publishPrompt,
                                    std::make_shared<GUI::OnlineSettings>(std::make_shared<GUI::MemorySettingsStore>()));
         ASSERT_TRUE(GUITest::showAndWait(window));
     }
@@ -160,6 +177,7 @@ protected:
 
     wxString configFolder;
     wxString photo;
+    std::shared_ptr<QuietPrompt> prompt = std::make_shared<QuietPrompt>();
     std::shared_ptr<ScriptedPublishPrompt> publishPrompt = std::make_shared<ScriptedPublishPrompt>();
     LumaretWindow* window = nullptr;
 };
@@ -309,3 +327,34 @@ TEST_F(PublishWindowFixture, PublishItem_ShowsThePrintWindowWithTheRenderedPictu
                   }));
     EXPECT_TRUE(shown);
 }
+
+TEST_F(PublishWindowFixture, PublishedName_TheLastSavedNameThenTheOpenedOne)
+{
+    ASSERT_TRUE(GUITest::waitFor([this] { return window->isProcessingReady(); }, 10000));
+    const auto publishedName = [this] {
+        auto handler = std::make_shared<RecordingHandler>();
+        window->publishImageRequested(window->getShareOnline(), handler);
+        return handler->names.empty() ? std::string("(nothing)") : handler->names[0];
+    };
+    // Chosen in the open dialog (File > Open).
+    prompt->openPath = photo.utf8_string();
+    ASSERT_TRUE(window->ProcessCommand(wxID_OPEN));
+    ASSERT_TRUE(GUITest::waitFor([this] { return window->getProject()->isImageOpen(); }, 10000));
+    const std::string openedName = prompt->openPath.substr(prompt->openPath.rfind('/') + 1);
+    EXPECT_EQ(publishedName(), openedName);
+
+    // After File > Save As the saved name goes out.
+    prompt->saveFolder = configFolder.utf8_string();
+    ASSERT_TRUE(window->ProcessCommand(wxID_SAVEAS));
+    ASSERT_TRUE(wxFileName::FileExists(configFolder + "/saved as.png"));
+    EXPECT_EQ(window->getProject()->getSavedFileName(), "saved as.png") << window->getProject()->getPath();
+    EXPECT_EQ(publishedName(), "saved as.png");
+
+    // Opened again: the old save no longer names it.
+    ASSERT_TRUE(window->ProcessCommand(wxID_OPEN));
+    ASSERT_TRUE(GUITest::waitFor(
+        [this] { return window->getProject()->isImageOpen() && window->getProject()->getSavedFileName().empty(); },
+        10000));
+    EXPECT_EQ(publishedName(), openedName);
+}
+

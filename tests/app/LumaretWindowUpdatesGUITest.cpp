@@ -42,7 +42,7 @@ public:
         return answer;
     }
     bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
-    bool chooseFileToSave(std::string*, int*) override { return false; }
+    bool chooseFileToSave(const std::string&, std::string*, int*) override { return false; }
     void showError(const std::string& message, const std::string& caption) override
     {
         questions.push_back("error " + caption + ": " + message);

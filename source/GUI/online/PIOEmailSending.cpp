@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -86,9 +87,12 @@ int sendMailWithAttachment(PIOMailState& state, const std::string& path)
 
 EmailScale emailScaleFor(unsigned width, unsigned height)
 {
-    const double s = 500.0 / width;
-    const unsigned newWidth = static_cast<unsigned>(std::ceil(width * s));
-    const unsigned newHeight = static_cast<unsigned>(std::ceil(height * s));
+    // Worked in whole numbers: width x (500 / width) in doubles lands just
+    // above 500 for many widths (1920 among them), and rounding up then gave
+    // 501. The height is height x 500 / width, rounded up.
+    const unsigned newWidth = 500;
+    const unsigned newHeight =
+        static_cast<unsigned>((static_cast<std::uint64_t>(height) * 500 + width - 1) / width);
     const double factor = std::max(static_cast<double>(newWidth) / width, static_cast<double>(newHeight) / height);
     return {newWidth, newHeight, factor};
 }

@@ -626,6 +626,11 @@ void ImageProject::makeContextCurrent()
 
 // Saving and rendering ---------------------------------------------------------
 
+std::string ImageProject::getSavedFileName() const
+{
+    return lastSavePath.substr(lastSavePath.find_last_of('/') + 1);
+}
+
 bool ImageProject::save(bool saveAs)
 {
     if (!sourceImage)
@@ -636,7 +641,7 @@ bool ImageProject::save(bool saveAs)
     {
         std::string chosen;
         int filterIndex = ImageSaveFormats::kJPEGIndex;
-        if (!prompt->chooseFileToSave(&chosen, &filterIndex))
+        if (!prompt->chooseFileToSave(getSavedFileName(), &chosen, &filterIndex))
             return false;
         const ImageSaveFormats::Target choice = ImageSaveFormats::chooseTarget(chosen, filterIndex);
         target = choice.path;

@@ -179,6 +179,9 @@ public:
 
     const std::string& getFileName() const { return fileName; }
     const std::string& getPath() const { return path; }
+    /// The file-name part of the open image's last save; empty until it is
+    /// saved, and again after another open or a close.
+    std::string getSavedFileName() const;
 
     std::shared_ptr<ProcessingEngine::MipMappedImage> getSourceImage() const { return sourceImage; }
     /// Makes the GPU copy when it does not exist yet; null without an image.
@@ -320,6 +323,7 @@ private:
     /// the source image; null without an image.
     ProcessingEngine::Image* getReferenceImage() const;
     double applyEnlargementCap(double s) const;
+    void outputSizeFollowsScale();
     /// Fits the crop region (the whole rotated image when none is set) to the
     /// locks again; the result of `fitCropRegion`.
     bool refitCropRegion(bool makeUndo, bool final);

@@ -365,6 +365,7 @@ bool ImageProject::fitCropRegion(bool makeUndo, bool final, double x, double y, 
                 if (final)
                 {
                     scale = applyEnlargementCap(s);
+                    outputSizeFollowsScale();
                     notifyScaleChanged(true);
                 }
             }
@@ -388,11 +389,12 @@ void ImageProject::clearCropRegion()
     cropWidth = -1.0;
     cropHeight = -1.0;
     const double s = calcPresetScale(scalePreset, preventEnlargement);
-    if (s != scale)
-    {
+    const bool scaleMoves = s != scale;
+    if (scaleMoves)
         scale = applyEnlargementCap(s);
+    outputSizeFollowsScale();
+    if (scaleMoves)
         notifyScaleChanged(true);
-    }
     notifyCropRegionChanged(true);
 }
 
@@ -511,6 +513,7 @@ void ImageProject::setScalePreset(int preset, bool prevent, bool makeUndo)
         scalePreset = std::min(std::max(preset, 0), static_cast<int>(SP_CUSTOM));
         preventEnlargement = prevent;
         scale = applyEnlargementCap(calcPresetScale(scalePreset, preventEnlargement));
+        outputSizeFollowsScale();
         notifyScaleChanged(true);
     }
     endEdit(entry, true);
@@ -526,6 +529,7 @@ void ImageProject::setScale(bool makeUndo, bool final, double s)
     {
         scale = s;
         scalePreset = (s == 1.0) ? SP_FULL_SIZE : SP_CUSTOM;
+        outputSizeFollowsScale();
         notifyScaleChanged(!makeUndo || final);
     }
     endEdit(entry, final);
@@ -539,9 +543,27 @@ void ImageProject::setPreventEnlargement(bool prevent)
         preventEnlargement = prevent;
         if (prevent && scale > 1.0)
             scale = 1.0;
+        outputSizeFollowsScale();
         notifyScaleChanged(true);
     }
     endEdit(entry, true);
+}
+
+void ImageProject::outputSizeFollowsScale()
+{
+    // An unlocked output size is the crop size times the scale. It is kept
+    // up to date here so that whoever shows it shows the size that will be
+    // saved; the aspect ratio describes the crop's shape and stays.
+    if (sizeLocked)
+        return;
+    unsigned w = 0;
+    unsigned h = 0;
+    calcOutputSize(&w, &h);
+    if (w == outputWidth && h == outputHeight)
+        return;
+    outputWidth = w;
+    outputHeight = h;
+    notifyOutputSizeChanged(false);
 }
 
 void ImageProject::setRotation(bool makeUndo, bool final, double angle)

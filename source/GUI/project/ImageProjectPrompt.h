@@ -29,8 +29,10 @@ public:
     virtual bool chooseFileToOpen(const std::string& initialPath, std::string* path, std::string* fileName) = 0;
 
     /// The save dialog (one for the project's life, so it remembers the folder
-    /// and filter). On OK writes the chosen path and the selected filter index.
-    virtual bool chooseFileToSave(std::string* path, int* filterIndex) = 0;
+    /// and filter), offering `suggestedName` (the open image's last saved
+    /// name, empty when it has none: never another image's). On OK writes the
+    /// chosen path and the selected filter index.
+    virtual bool chooseFileToSave(const std::string& suggestedName, std::string* path, int* filterIndex) = 0;
 
     /// Tells the user that something failed.
     virtual void showError(const std::string& message, const std::string& caption) = 0;

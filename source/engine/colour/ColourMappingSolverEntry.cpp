@@ -21,14 +21,18 @@ constexpr float kSingleEpsilon = 1.1920928955078125e-7f;
 
 // The inverse of the homogeneous covariance [[C, 0], [0, 1]], with the
 // diagonal raised by a little more than the rounding of its largest element
-// so that a flat (zero) or singular covariance still inverts.
+// so that a flat (zero) or singular covariance still inverts. Raised and
+// inverted in double precision: a target whose brightness is ignored is
+// wide along one direction (a variance of 100) and narrow across it (a
+// preset's 1e-4), and in single precision both the small addition and the
+// inverse lose the narrow directions, which carry the target's colour.
 Eigen::Matrix4f regularisedPrecision(const Eigen::Matrix3f& covariance)
 {
-    Eigen::Matrix4f s = Eigen::Matrix4f::Identity();
-    s.topLeftCorner<3, 3>() = covariance;
-    const float largest = s.cwiseAbs().maxCoeff(); // at least 1: s(3, 3) is 1
-    s.diagonal().array() += (largest + 1.0f) * kSingleEpsilon;
-    return s.inverse();
+    Eigen::Matrix4d s = Eigen::Matrix4d::Identity();
+    s.topLeftCorner<3, 3>() = covariance.cast<double>();
+    const double largest = s.cwiseAbs().maxCoeff(); // at least 1: s(3, 3) is 1
+    s.diagonal().array() += (largest + 1.0) * static_cast<double>(kSingleEpsilon);
+    return s.inverse().cast<float>();
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "GUI/colourmapping/ColourMapping.h"
 
 #include "ColourMappingTestSupport.h"
+#include "GUI/colourmapping/CMColourPreset.h"
+#include "engine/colour/ColourMappingSolver.h"
+#include "foundation/RGBColourSpace.h"
 #include "foundation/Exception.h"
 #include "support/FakeImage.h"
 
@@ -208,6 +211,41 @@ TEST_F(ColourMappingFixture, ColourMapping_IgnoreBrightnessPublishesTargetAtSour
     // The published target follows a new source luminance.
     m->setSourceColour(Eigen::Vector3f(0.25f, 0.05f, 0.2f), std::nullopt, 0, true);
     expectNear(m->getPublishedCACColourMapping()->targetMean, Eigen::Vector3f(0.1f, 0.05f, 0.025f), 1e-5f);
+}
+
+// "Ignore brightness" asks for the target's colour, not its brightness: a
+// pinkish reference mapped to White becomes a neutral grey about as bright as
+// it was (without the switch it becomes white).
+TEST_F(ColourMappingFixture, ColourMapping_IgnoreBrightnessToWhiteGivesANeutralGreyOfTheSameBrightness)
+{
+    const auto srgb = ProcessingEngine::RGBColourSpace::getColourSpace("sRGB");
+    const Eigen::Vector3f sources[] = {{0.9f, 0.75f, 0.7f}, {0.6f, 0.45f, 0.42f}, {0.85f, 0.7f, 0.72f}};
+    for (const Eigen::Vector3f& rgb : sources)
+    {
+        SCOPED_TRACE(::testing::Message() << rgb.transpose());
+        const Eigen::Vector3f source = srgb->rgbToXYZ(rgb);
+        auto m = std::make_shared<ColourMapping>();
+        m->setSourceColour(source, Covariance(Covariance::Identity() * 1e-5f), -1, true); // a measured region
+        GUI::CMColourPreset::presets()[0].apply(m, true, true, 0);                          // White
+        ASSERT_EQ(GUI::CMColourPreset::presets()[0].name, "White");
+        m->setIgnoreBrightness(true, false);
+
+        ProcessingEngine::ColourMappingSolver solver;
+        solver.addColourMapping(m->getPublishedCACColourMapping());
+        Eigen::Matrix4f transform;
+        solver.solve(transform, srgb);
+        const Eigen::Vector3f out = (transform * Eigen::Vector4f(source.x(), source.y(), source.z(), 1.0f)).head<3>();
+        const Eigen::Vector3f outRGB = srgb->xyzToRGB(out);
+
+        // Neutral: the three channels agree within 1 % (the pinkish sources
+        // differ by 20 % and more; before, the result kept about half of it).
+        EXPECT_LT((outRGB.maxCoeff() - outRGB.minCoeff()) / outRGB.mean(), 0.01f) << outRGB.transpose();
+        // The same brightness: the published target leaves brightness free
+        // (a variance of 100 along it), so it is held only by the models'
+        // pull towards their neutral settings, which moves it a few percent;
+        // White's own brightness would be 25 % brighter and more.
+        EXPECT_NEAR(out.y() / source.y(), 1.0f, 0.08f);
+    }
 }
 
 TEST_F(ColourMappingFixture, ColourMapping_IgnoreBrightnessKeepsOneSeparateRecordAndSwitchesBack)

@@ -180,7 +180,8 @@ TEST(PIOEmailSending, WideImage_ScaledTo500Wide)
     const struct
     {
         unsigned width, height, newWidth, newHeight;
-    } rows[] = {{2000, 1500, 500, 375}, {501, 3, 500, 3}, {1000, 333, 500, 167}};
+    } rows[] = {{2000, 1500, 500, 375}, {501, 3, 500, 3},     {1000, 333, 500, 167},
+                {1920, 1080, 500, 282}, {594, 400, 500, 337}, {65500, 3, 500, 1}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.width);
@@ -189,5 +190,17 @@ TEST(PIOEmailSending, WideImage_ScaledTo500Wide)
         EXPECT_EQ(scale.height, row.newHeight);
         EXPECT_GE(scale.factor * row.width, row.newWidth - 1e-9);
         EXPECT_GE(scale.factor * row.height, row.newHeight - 1e-9);
+    }
+}
+
+TEST(PIOEmailSending, EveryWidthAbove500_GivesExactly500)
+{
+    // Widths for which 500 / width, multiplied back, lands above 500 in
+    // doubles are common (about one in eight).
+    for (unsigned width = 501; width <= 65500; ++width)
+    {
+        const GUI::EmailScale scale = GUI::emailScaleFor(width, width);
+        ASSERT_EQ(scale.width, 500u) << width;
+        ASSERT_EQ(scale.height, 500u) << width;
     }
 }

@@ -228,6 +228,23 @@ TEST_F(ImageProjectGLTest, IsModified_FollowsTheHistoryAndSaves)
     EXPECT_TRUE(project->isModified());
 }
 
+TEST_F(ImageProjectGLTest, SaveDialog_OffersThisImagesLastSavedNameOnly)
+{
+    connectAndOpen();
+    saveAndLoad("first edit.png");
+    EXPECT_EQ(project->getSavedFileName(), "first edit.png");
+    saveAndLoad("second.jpg", 4);
+    // Another photo: its Save As must not offer the previous photo's name.
+    const std::string other = (folder / "other.png").string();
+    std::filesystem::copy_file(picturePath, other);
+    ASSERT_TRUE(project->open(other.c_str(), false, false));
+    EXPECT_EQ(project->getSavedFileName(), "");
+    saveAndLoad("third.png");
+    ASSERT_TRUE(project->close(true));
+    EXPECT_EQ(project->getSavedFileName(), "");
+    EXPECT_EQ(prompt->saveSuggestions, (std::vector<std::string>{"", "first edit.png", ""}));
+}
+
 TEST_F(ImageProjectGLTest, Close_LeavesNothingToUndoOrRedo)
 {
     // An edit undone before the close must not come back on the next image.

@@ -176,6 +176,71 @@ TEST_F(ImageProjectGeometryTest, SetScale_PicksPresetAndHonoursPreventEnlargemen
     EXPECT_THROW(project->setScale(false, true, std::nan("")), Exception);
 }
 
+// An unlocked output size is what will be saved: the crop size times the
+// scale, after every change of the scale, and after undo of one.
+TEST_F(ImageProjectGeometryTest, UnlockedOutputSize_FollowsEveryScaleChange)
+{
+    struct ScaleCase
+    {
+        const char* name;
+        void (*edit)(ImageProject&);
+        unsigned width;
+        unsigned height;
+    };
+    const ScaleCase cases[] = {
+        {"typed 50 %", [](ImageProject& p) { p.setScale(true, true, 0.5); }, 1378, 964},
+        {"dragged to 50 %", [](ImageProject& p) { p.setScale(true, false, 0.5); }, 1378, 964},
+        {"e-mail preset", [](ImageProject& p) { p.setScalePreset(ImageProject::SP_EMAIL, false, true); }, 500, 349},
+        {"enlargement prevented",
+         [](ImageProject& p) {
+             p.setScale(false, true, 2.0);
+             p.setPreventEnlargement(true);
+         },
+         2756, 1929},
+        {"crop cleared at 50 %",
+         [](ImageProject& p) {
+             p.setScale(false, true, 0.5);
+             p.clearCropRegion();
+         },
+         1500, 1000},
+        {"size locked first",
+         [](ImageProject& p) {
+             p.setOutputSize(2756, 1929, true, false);
+             p.setScale(false, true, 0.5);
+         },
+         2756, 1929},
+    };
+    for (const ScaleCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProjectTest::clearGlobalHistory();
+        auto project = SizedProject::make(3000, 2000);
+        project->fitCropRegion(false, true, 100, 50, 2756, 1929);
+        c.edit(*project);
+        unsigned w = 0;
+        unsigned h = 0;
+        project->getOutputSize(&w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        unsigned saved = 0;
+        unsigned savedHeight = 0;
+        project->calcOutputSize(&saved, &savedHeight);
+        EXPECT_EQ(saved, w);
+        EXPECT_EQ(savedHeight, h);
+    }
+
+    ProjectTest::clearGlobalHistory();
+    auto project = SizedProject::make(3000, 2000);
+    project->fitCropRegion(false, true, 100, 50, 2756, 1929);
+    project->setScale(true, true, 0.5);
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    unsigned w = 0;
+    unsigned h = 0;
+    project->getOutputSize(&w, &h);
+    EXPECT_EQ(w, 2756u);
+    EXPECT_EQ(h, 1929u);
+}
+
 TEST_F(ImageProjectGeometryTest, CropDrag_MakesOneHistoryEntry)
 {
     auto project = SizedProject::make(1000, 800);

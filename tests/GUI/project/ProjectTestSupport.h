@@ -26,6 +26,7 @@ public:
     std::vector<std::string> openDialogStarts;
     std::vector<std::string> errors;
     int saveDialogs = 0;
+    std::vector<std::string> saveSuggestions; // the name each save dialog offered
 
     Answer askYesNoCancel(const std::string& message, const std::string& caption, bool) override
     {
@@ -51,9 +52,10 @@ public:
         openChoices.pop_front();
         return true;
     }
-    bool chooseFileToSave(std::string* path, int* filterIndex) override
+    bool chooseFileToSave(const std::string& suggestedName, std::string* path, int* filterIndex) override
     {
         ++saveDialogs;
+        saveSuggestions.push_back(suggestedName);
         if (saveChoices.empty() || saveChoices.front().first.empty())
         {
             if (!saveChoices.empty())

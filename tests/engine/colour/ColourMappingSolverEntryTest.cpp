@@ -4,6 +4,8 @@
 #include "engine/colour/ConeResponseMatrix.h"
 #include "support/ColourPairs.h"
 
+#include <Eigen/LU>
+#include <Eigen/SVD>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,6 +88,59 @@ TEST(ColourMappingSolverEntry, PrepareInvertsTheCovariancesAndKeepsFlatOnesFinit
     EXPECT_LT(entry.getTarget().y(), 1e-9f);
     EXPECT_EQ(entry.getTarget().w(), 1.0f);
     EXPECT_TRUE(entry.getOffset().isZero());
+}
+
+// A covariance that is wide along one direction and narrow across it, as a
+// target whose brightness is to be ignored has (a variance of 100 along its
+// brightness direction over a preset's 1.2e-4), is badly conditioned: in
+// single precision its inverse loses the narrow directions, and with them
+// the colour the target asks for. The precision must still undo the
+// covariance in every direction.
+TEST(ColourMappingSolverEntry, PrepareInvertsBadlyConditionedCovariances)
+{
+    const float point = 1000.0f / 8388608.0f; // a preset colour's variance
+    const Eigen::Vector3f grey(0.95047f / 1.08883f, 1.0f / 1.08883f, 1.0f);
+    const Eigen::Vector3f white(0.95047f, 1.0f, 1.08883f);
+    const struct
+    {
+        const char* name;
+        Eigen::Matrix3f covariance;
+        bool wide; // has one wide direction
+    } rows[] = {
+        {"narrow everywhere", Eigen::Matrix3f::Identity() * point, false},
+        {"white, brightness ignored",
+         Eigen::Matrix3f(Eigen::Matrix3f::Identity() * point + 100.0f * white * white.transpose()), true},
+        {"grey, brightness ignored",
+         Eigen::Matrix3f(Eigen::Matrix3f::Identity() * point + 100.0f * grey * grey.transpose()), true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto record = makeColourPair({0.3f, 0.4f, 0.5f}, {0.3f, 0.4f, 0.5f});
+        record->targetCovariance = row.covariance;
+        const ColourMappingSolverEntry entry = preparedEntry(record);
+        // The regularised covariance the entry inverts, inverted exactly.
+        Eigen::Matrix4d s = Eigen::Matrix4d::Identity();
+        s.topLeftCorner<3, 3>() = row.covariance.cast<double>();
+        s.diagonal().array() += (s.cwiseAbs().maxCoeff() + 1.0) * 1.1920928955078125e-7;
+        const Eigen::Matrix3d exact = s.inverse().topLeftCorner<3, 3>();
+        // Across the wide direction (where a colour's chromaticity lies) the
+        // precision is that of the narrow variance, within the rounding of
+        // the stored single-precision values.
+        const Eigen::Vector3d wide = row.covariance.cast<double>().jacobiSvd(Eigen::ComputeFullU).matrixU().col(0);
+        for (const Eigen::Vector3d& direction : {Eigen::Vector3d(1.0, 0.0, -1.0), Eigen::Vector3d(1.0, -2.0, 1.0)})
+        {
+            const Eigen::Vector3d across = (direction - direction.dot(wide) * wide).normalized();
+            const double expected = across.dot(exact * across);
+            EXPECT_GT(expected, 0.5 / point);
+            EXPECT_NEAR(across.dot(entry.getTargetPrecision3() * across), expected, 0.01 * expected);
+        }
+        // Along it, the precision is as small as the variance is large.
+        if (row.wide)
+        {
+            EXPECT_LT(std::abs(wide.dot(entry.getTargetPrecision3() * wide)), 1.0);
+        }
+    }
 }
 
 TEST(ColourMappingSolverEntry, UpdateMovesTowardsTheBestSourceEstimate)

@@ -8,6 +8,8 @@
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 namespace GUI
 {
 
@@ -45,6 +47,9 @@ constexpr int kSpinTextChars = 8;
 // brightness is about 0.013. Given less room, the sliders shrink first.
 constexpr int kBestSliderLength = 150;
 
+// The shortest a slider gets in a narrow panel.
+constexpr int kSmallestSliderLength = 40;
+
 // Scroll step of the panel when its rows do not fit.
 constexpr int kScrollStep = 10;
 
@@ -81,6 +86,9 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
         auto* slider = new wxSlider(this, wxID_ANY, BasicColourAdjustModel::sliderPosition(row, range.start),
                                     range.sliderMin, range.sliderMax, wxDefaultPosition, wxDefaultSize,
                                     wxSL_HORIZONTAL);
+        // The slider gives way first when the panel is narrow: the field
+        // beside it keeps its text and buttons whole.
+        slider->SetMinSize(wxSize(FromDIP(kSmallestSliderLength), -1));
         slider->SetToolTip(tooltip);
         slider->SetHelpText(tooltip);
         rowSizer->Add(slider, 1, wxEXPAND | wxLEFT | wxBOTTOM, FromDIP(5));
@@ -90,7 +98,10 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
         spin->SetDigits(3);
         spin->SetToolTip(tooltip);
         spin->SetHelpText(tooltip);
-        const int width = arrowWidth + kSpinTextChars * spin->GetCharWidth() + FromDIP(10);
+        // Never narrower than the field needs for its text and both of its
+        // buttons, or the buttons are cut.
+        const int width =
+            std::max(arrowWidth + kSpinTextChars * spin->GetCharWidth() + FromDIP(10), spin->GetBestSize().x);
         spin->SetMinSize(wxSize(width, -1));
         spin->SetSize(wxSize(width, -1));
         rowSizer->Add(spin, 0, wxALIGN_CENTER_VERTICAL);
@@ -103,11 +114,17 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
         spin->Bind(wxEVT_SPINCTRLDOUBLE, [this, row](wxSpinDoubleEvent& event) { onSpin(row, event, true); });
         spin->Bind(wxEVT_SPINCTRLDOUBLE_UPDATING,
                    [this, row](wxSpinDoubleEvent& event) { onSpin(row, event, false); });
+        // The wheel reaches the window under the pointer, not its parent.
+        slider->Bind(wxEVT_MOUSEWHEEL, [this, slider](wxMouseEvent& event) { onControlWheel(slider, event); });
+        for (wxWindow* part : spin->GetChildren())
+            part->Bind(wxEVT_MOUSEWHEEL, [this, spin](wxMouseEvent& event) { onControlWheel(spin, event); });
     }
     SetSizer(sizer);
     // Rows that do not fit scroll; the panel's best size stays the rows' own
     // (see DoGetBestSize), so a dock gives the panel all of it when it can.
-    SetScrollRate(FromDIP(kScrollStep), FromDIP(kScrollStep));
+    // Up and down only: scrolled sideways (GTK brings a focused field into
+    // view that way) the rows would lose the start of their labels.
+    SetScrollRate(0, FromDIP(kScrollStep));
     FitInside();
     model.setView(this);
     if (parent)
@@ -130,6 +147,42 @@ wxSize BasicColourAdjustPanel::DoGetBestSize() const
     if (slider < FromDIP(kBestSliderLength))
         best.x += FromDIP(kBestSliderLength) - slider;
     return best;
+}
+
+wxSize BasicColourAdjustPanel::GetMinSize() const
+{
+    wxSize min = wxScrolled<wxPanel>::GetMinSize();
+    if (min.y == wxDefaultCoord && sliders[0] && spinCtrls[0])
+    {
+        // The first row: its label, its slider or field, and their borders.
+        const int label = GetCharHeight();
+        const int control = std::max(sliders[0]->GetBestSize().y, spinCtrls[0]->GetBestSize().y);
+        min.y = label + control + FromDIP(5) * 4;
+    }
+    return min;
+}
+
+void BasicColourAdjustPanel::onControlWheel(wxWindow* control, wxMouseEvent& event)
+{
+    const wxWindow* focus = wxWindow::FindFocus();
+    if (focus && (focus == control || control->IsDescendant(const_cast<wxWindow*>(focus))))
+    {
+        event.Skip();
+        return;
+    }
+    // Not skipped: the control under the pointer does not move.
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL)
+        return;
+    const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+    wheelRotation += event.GetWheelRotation();
+    const int notches = wheelRotation / delta;
+    wheelRotation -= notches * delta;
+    if (notches == 0)
+        return;
+    int x = 0;
+    int y = 0;
+    GetViewStart(&x, &y);
+    Scroll(x, std::max(0, y - notches * std::max(1, event.GetLinesPerAction())));
 }
 
 void BasicColourAdjustPanel::attachToProject(const std::shared_ptr<ImageProject>& newProject)

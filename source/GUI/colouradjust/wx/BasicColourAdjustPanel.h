@@ -11,6 +11,7 @@
 
 class CustomSpinCtrlDouble;
 class wxCommandEvent;
+class wxMouseEvent;
 class wxScrollEvent;
 class wxSlider;
 
@@ -32,7 +33,9 @@ class ImageProject;
 ///
 /// The panel asks for room for 150-pixel sliders, so that a pixel is a small
 /// step; given less, the sliders shrink, and rows that still do not fit
-/// scroll.
+/// scroll up and down (never sideways: the rows always take the panel's
+/// width). The mouse wheel scrolls the panel; a slider or spin field takes
+/// the wheel only while it has the keyboard focus.
 ///
 /// A child window owned by its parent. It listens to the controller it is
 /// given and to the project it is attached to, and leaves both when it is
@@ -87,15 +90,25 @@ protected:
     /// scrolling (a scrolled window would otherwise ask for its minimum only).
     wxSize DoGetBestSize() const override;
 
+public:
+    /// As tall as the first row at least, not as tall as all of them: a dock
+    /// that gives the panel less room than its rows need shows a scroll bar,
+    /// and the panes below it keep their room.
+    wxSize GetMinSize() const override;
+
 private:
     void showValue(BasicColourAdjustRow row, int sliderPosition, float value) override;
     void onSlider(BasicColourAdjustRow row, wxScrollEvent& event);
     void onSpin(BasicColourAdjustRow row, wxCommandEvent& event, bool final);
+    /// Scrolls the panel by a wheel turn over `control`, unless `control`
+    /// has the focus; then the control takes the turn.
+    void onControlWheel(wxWindow* control, wxMouseEvent& event);
 
     std::array<wxSlider*, BCA_ROW_COUNT> sliders{};
     std::array<CustomSpinCtrlDouble*, BCA_ROW_COUNT> spinCtrls{};
     BasicColourAdjustModel model;
     std::weak_ptr<ImageProject> project;
+    int wheelRotation = 0;  // wheel turn not yet scrolled (less than one notch)
 };
 
 } // namespace GUI

@@ -7,6 +7,8 @@
 
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 namespace GUI
 {
 
@@ -19,6 +21,8 @@ CMColourEditorPanel::CMColourEditorPanel(wxWindow* parent, int theSide, const wx
     sizer->Add(colourList, 1, wxEXPAND | wxALL, 5);
     SetSizer(sizer);
     colourList->addPresetEntries();
+    // At least as wide as the widest row, so that no name is cut.
+    colourList->SetMinSize(wxSize(std::max(FromDIP(100), colourList->getWidestRowWidth()), FromDIP(150)));
     colourList->addListener(this);
 }
 

@@ -9,6 +9,9 @@
 #include "foundation/Exception.h"
 
 #include <wx/intl.h>
+#include <wx/settings.h>
+
+#include <algorithm>
 
 namespace GUI
 {
@@ -67,6 +70,18 @@ std::shared_ptr<CMColourListEntry> CMColourListCtrl::getColourEntry(int row) con
 int CMColourListCtrl::getSelectedRowIndex() const
 {
     return GetSelectedRow();
+}
+
+int CMColourListCtrl::getWidestRowWidth() const
+{
+    int widest = 0;
+    for (const auto& entry : entries)
+    {
+        CMColourRenderer renderer;
+        renderer.SetValue(wxVariant(static_cast<void*>(entry.get())));
+        widest = std::max(widest, renderer.GetSize().x);
+    }
+    return widest + FromDIP(16) + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
 }
 
 wxRect CMColourListCtrl::getRowRect(int row) const

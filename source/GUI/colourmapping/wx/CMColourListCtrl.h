@@ -64,6 +64,10 @@ public:
     const std::shared_ptr<CMColourListEntryIR>& getImageRegionEntry() const { return regionEntry; }
     /// The rectangle of the row in the list's client coordinates.
     wxRect getRowRect(int row) const;
+    /// The width the list needs to show its widest row whole: the row's cell
+    /// as the renderer asks for it, the view's padding around the cell and
+    /// room for a vertical scroll bar.
+    int getWidestRowWidth() const;
 
 private:
     void onSelectionChanged(wxDataViewEvent& event);

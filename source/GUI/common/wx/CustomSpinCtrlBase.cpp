@@ -293,11 +293,18 @@ double CustomSpinCtrlBase::clamp(double value) const
 
 wxString CustomSpinCtrlBase::format(double value) const
 {
+    wxString text;
     if (integer_)
-        return wxString::Format("%ld", std::lround(value));
-    if (digits_ < 0)
-        return wxString::Format("%g", value);
-    return wxString::Format("%.*f", digits_, value);
+        text = wxString::Format("%ld", std::lround(value));
+    else if (digits_ < 0)
+        text = wxString::Format("%g", value);
+    else
+        text = wxString::Format("%.*f", digits_, value);
+    // A value shown as zero has no sign: -0.0001 at three decimals, or a
+    // negative zero, reads "0.000", not "-0.000".
+    if (text.StartsWith("-") && text.find_first_not_of("0.", 1) == wxString::npos)
+        text.erase(0, 1);
+    return text;
 }
 
 void CustomSpinCtrlBase::showValue()

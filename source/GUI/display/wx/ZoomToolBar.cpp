@@ -8,6 +8,8 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 
+#include <algorithm>
+
 namespace GUI
 {
 namespace
@@ -63,6 +65,17 @@ ZoomToolBar::ZoomToolBar(wxWindow* parent, wxWindowID id, bool compact)
                                wxTE_PROCESS_ENTER, wxDefaultValidator, "comboBox");
         combo->SetHelpText(_("Adjust the display zoom"));
         combo->SetToolTip(_("Adjust the zoom"));
+        // Wide enough for what opening a photograph larger than the window
+        // shows, the fit to the window with its zoom below 100 % ("Fit to
+        // window (99.99%)"), and no wider: the four toolbars share one row,
+        // also in an 800-pixel window.
+        const wxString fitShown = items[2] + " (" + wxString::FromUTF8(ZoomToolBarModel::formatPercent(99.99)) + ")";
+        // The field's padding on each side is taken to be as wide as above
+        // and below the text, and its drop-down button as wide as the field
+        // is tall.
+        const wxSize text = combo->GetTextExtent(fitShown);
+        const int tall = combo->GetBestSize().y;
+        combo->SetMinSize(wxSize(text.x + std::max(0, tall - text.y) + tall + FromDIP(4), -1));
         AddControl(combo, _("Adjust the display zoom"));
         selection = combo->GetSelection();
         model.setInitialMode(selection);

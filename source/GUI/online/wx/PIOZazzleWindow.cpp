@@ -392,6 +392,9 @@ void PIOZazzleWindow::setProductKind(int kind)
         headlineText->SetLabel(wxString::FromUTF8(getProductShortHelp(kind)));
     }
     showAgreementControls(true);
+    // Each publishing starts afresh, without the last one's message.
+    messageText->SetLabel(wxEmptyString);
+    messageText->Hide();
     Fit();
     goToProductPage();
 }

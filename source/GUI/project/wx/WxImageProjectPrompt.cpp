@@ -79,16 +79,15 @@ bool WxImageProjectPrompt::chooseFileToOpen(const std::string& initialPath, std:
     return true;
 }
 
-bool WxImageProjectPrompt::chooseFileToSave(std::string* path, int* filterIndex)
+bool WxImageProjectPrompt::chooseFileToSave(const std::string& suggestedName, std::string* path, int* filterIndex)
 {
     // GTK selects a remembered name only up to its extension, so a name typed
     // over "edit1.jpg" would become "<typed>.jpg" and decide the format
-    // against the person's will. The last name is offered without its
-    // extension: typing replaces all of it, and a name typed without an
-    // extension gets the selected type's.
-    const wxString lastName = saveDialog->GetFilename();
-    if (!lastName.empty())
-        saveDialog->SetFilename(wxFileName(lastName).GetName());
+    // against the person's will. The name is offered without its extension:
+    // typing replaces all of it, and a name typed without an extension gets
+    // the selected type's. The dialog's own memory of its last name is not
+    // used: after another image was opened it names the previous one.
+    saveDialog->SetFilename(suggestedName.empty() ? wxString() : wxFileName(fromUTF8(suggestedName)).GetName());
     if (saveDialog->ShowModal() != wxID_OK)
         return false;
     *path = toUTF8(saveDialog->GetPath());

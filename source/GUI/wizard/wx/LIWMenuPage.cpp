@@ -42,7 +42,7 @@ std::vector<Row> menuRows()
           {"too_bright_image.png",
            wxTRANSLATE("An example image that is too bright, resulting in the details being washed out.")},
           {"faded_image.png",
-           wxTRANSLATE("An example of a faded image. Faded images may be caused by things such as taking photos "
+           wxTRANSLATE("An example image of a faded image. Faded images may be caused by things such as taking photos "
                        "of distant objects through hazy/misty air.")}}},
         {GUI::WizardProblemChoice::PROBLEM_TINT,
          wxTRANSLATE("Tinted red, blue,\nor any colour"),

@@ -8,10 +8,13 @@
 #include "GUI/wizard/wx/WizardPageStyle.h"
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
 
 LWPGrabDialog::LWPGrabDialog(GUI::LuminanceWizardPage* page, GUI::ImageDisplayPanel* displayPanel)
     : wxMiniFrame(page, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
@@ -69,8 +72,19 @@ void LWPGrabDialog::startGrab(const wxString& message)
     messageCtrl->SetLabel(message);
     messageCtrl->Wrap(width);
     messageCtrl->InvalidateBestSize();
+    // As tall as the wrapped lines are in the text's own (larger) font; the
+    // toolkit's first guess can be a line short.
+    wxCoord textWidth = 0;
+    wxCoord textHeight = 0;
+    {
+        wxClientDC dc(messageCtrl);
+        dc.SetFont(messageCtrl->GetFont());
+        dc.GetMultiLineTextExtent(messageCtrl->GetLabelText(), &textWidth, &textHeight);
+    }
+    messageCtrl->SetMinSize(wxSize(width, std::max(textHeight, messageCtrl->GetBestSize().GetHeight())));
+    // Fitted to the wrapped text and its border: any narrower and the text
+    // wraps again into more lines than the window has room for.
     Fit();
-    SetSize(wxSize(width, GetSize().GetHeight()));
     if (page)
         page->Disable();
     if (topWindow)

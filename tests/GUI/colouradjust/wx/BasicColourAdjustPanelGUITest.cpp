@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +177,113 @@ TEST_F(BasicColourAdjustPanelFixture, EveryKeyStepIsOneEntry)
     EXPECT_GT(panel->getModel().getValue(GUI::BCA_BRIGHTNESS), 0.0f);
     EXPECT_EQ(globalUndoStack.getUndoCount(), 2u);
     EXPECT_EQ(globalUndoStack.getUndoDescription(), "Brightness Adjust");
+}
+
+/// One notch of the mouse wheel through the X server, as a mouse gives it:
+/// button 5 turns down, button 4 up.
+void wheelNotch(bool down)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned button = down ? 5 : 4;
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+// In a panel too short for its rows, the wheel over a slider or a spin field
+// scrolls the panel and leaves the value alone; a slider with the keyboard
+// focus takes the wheel itself.
+TEST_F(BasicColourAdjustPanelFixture, TheWheelScrollsThePanelAndMovesOnlyAFocusedSlider)
+{
+    frame->SetSize(wxSize(360, 160));
+    ASSERT_TRUE(GUITest::waitFor([this] { return panel->GetVirtualSize().y > panel->GetClientSize().y + 100; }))
+        << "the rows must not fit: " << panel->GetClientSize().y << " of " << panel->GetVirtualSize().y;
+    frame->Raise();
+    panel->getSpinCtrl(GUI::BCA_BRIGHTNESS)->GetTextCtrl()->SetFocus();
+    GUITest::pumpFor(100);
+
+    const struct
+    {
+        const char* name;
+        wxWindow* (*under)(BasicColourAdjustPanel*);
+    } places[] = {
+        {"slider", [](BasicColourAdjustPanel* p) -> wxWindow* { return p->getSlider(GUI::BCA_CONTRAST); }},
+        {"spin buttons",
+         [](BasicColourAdjustPanel* p) -> wxWindow* {
+             wxWindowList& parts = p->getSpinCtrl(GUI::BCA_CONTRAST)->GetChildren();
+             return parts.back();
+         }},
+    };
+    wxUIActionSimulator input;
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE(place.name);
+        panel->Scroll(0, 0);
+        GUITest::pumpFor(100);
+        wxWindow* target = place.under(panel);
+        const wxRect rect = target->GetScreenRect();
+        input.MouseMove(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+        GUITest::pumpFor(100);
+        wheelNotch(true);
+        ASSERT_TRUE(GUITest::waitFor([this] {
+            int x = 0;
+            int y = 0;
+            panel->GetViewStart(&x, &y);
+            return y > 0;
+        })) << "the panel did not scroll";
+        GUITest::pumpFor(100);
+        EXPECT_FLOAT_EQ(panel->getModel().getValue(GUI::BCA_CONTRAST), 1.0f);
+        EXPECT_TRUE(received.empty());
+        EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
+        int x = 0;
+        int y = 0;
+        panel->GetViewStart(&x, &y);
+        EXPECT_EQ(x, 0) << "never sideways";
+    }
+
+    // The focused slider takes the turn.
+    panel->Scroll(0, 0);
+    wxSlider* brightness = panel->getSlider(GUI::BCA_BRIGHTNESS);
+    brightness->SetFocus();
+    ASSERT_TRUE(GUITest::waitFor([brightness] { return wxWindow::FindFocus() == brightness; }));
+    const wxRect rect = brightness->GetScreenRect();
+    input.MouseMove(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+    GUITest::pumpFor(100);
+    wheelNotch(true);
+    ASSERT_TRUE(GUITest::waitFor([this] { return panel->getModel().getValue(GUI::BCA_BRIGHTNESS) != 0.0f; }))
+        << "the focused slider did not move";
+}
+
+// A field that gets the focus in a narrow panel does not scroll the panel
+// sideways: the labels keep their first letters.
+TEST_F(BasicColourAdjustPanelFixture, AFocusedFieldNeverScrollsThePanelSideways)
+{
+    // As narrow as the rows allow, and no taller than two of them.
+    const int narrowest = panel->GetEffectiveMinSize().x;
+    frame->SetSize(wxSize(narrowest + 20, 160));
+    ASSERT_TRUE(GUITest::waitFor([this, narrowest] { return panel->GetClientSize().x <= narrowest + 20; }));
+    for (int row = 0; row < GUI::BCA_ROW_COUNT; ++row)
+    {
+        SCOPED_TRACE(row);
+        wxTextCtrl* field = panel->getSpinCtrl(static_cast<GUI::BasicColourAdjustRow>(row))->GetTextCtrl();
+        frame->Raise();
+        field->SetFocus();
+        ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+        GUITest::pumpFor(50);
+        int x = 0;
+        int y = 0;
+        panel->GetViewStart(&x, &y);
+        EXPECT_EQ(x, 0);
+        // The field and its buttons lie inside the panel's width.
+        const wxRect client(panel->GetScreenPosition(), panel->GetClientSize());
+        const wxRect spin = panel->getSpinCtrl(static_cast<GUI::BasicColourAdjustRow>(row))->GetScreenRect();
+        EXPECT_LE(spin.GetRight(), client.GetRight());
+        EXPECT_GE(panel->getSpinCtrl(static_cast<GUI::BasicColourAdjustRow>(row))->GetSize().x,
+                  panel->getSpinCtrl(static_cast<GUI::BasicColourAdjustRow>(row))->GetBestSize().x)
+            << "the field's buttons are cut";
+    }
 }
 
 TEST_F(BasicColourAdjustPanelFixture, AControllerChangeMovesSliderAndSpin)

@@ -293,6 +293,32 @@ TEST_F(SpinFrameFixture, CustomSpinCtrlDouble_ShowsDigitsOnceSet)
     EXPECT_TRUE(seen.empty());
 }
 
+// A value the field shows as zero carries no sign, however it came about
+// (a slider a hair left of its centre, a negative zero from arithmetic).
+TEST_F(SpinFrameFixture, CustomSpinCtrlDouble_ZeroIsShownWithoutASign)
+{
+    struct ShownCase
+    {
+        int digits;  // -1: the general format
+        double value;
+        const char* shown;
+    };
+    const ShownCase cases[] = {
+        {3, -0.0004, "0.000"}, {3, -0.0, "0.000"},   {3, -0.0006, "-0.001"}, {3, -0.25, "-0.250"},
+        {2, -0.004, "0.00"},   {-1, -0.0, "0"},      {-1, -0.5, "-0.5"},     {3, 0.0004, "0.000"},
+    };
+    for (const ShownCase& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        auto* spin = new CustomSpinCtrlDouble(panel, "", kArrows, "CustomSpinCtrlDouble", -1, 1, 0.5, 0.002);
+        if (c.digits >= 0)
+            spin->SetDigits(static_cast<unsigned>(c.digits));
+        spin->SetValue(c.value);
+        EXPECT_EQ(spin->GetTextCtrl()->GetValue(), c.shown);
+        spin->Destroy();
+    }
+}
+
 TEST_F(SpinFrameFixture, CustomSpinCtrlDouble_StartTextWinsOverInitialValue)
 {
     SpinCase row = caseNamed("PgDn held at 0.5 with step 0.002");

@@ -248,6 +248,39 @@ TEST_F(DialogFixture, Dialog_EmailPresetOnWideImage)
     EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
 }
 
+// The output size shows what will be saved: the crop size times the scale,
+// after a typed scale, after a preset, and when the window is shown again.
+TEST_F(DialogFixture, Dialog_OutputSizeFollowsTheScale)
+{
+    project->fitCropRegion(false, true, 10, 10, 551, 385);
+    ASSERT_EQ(dialog->getOutputWidthText()->GetValue(), "551");
+
+    typeInto(dialog->getScaleSpin()->GetTextCtrl(), "50");
+    ASSERT_EQ(project->getScale(), 0.5);
+    EXPECT_EQ(dialog->getOutputWidthText()->GetValue(), "275");
+    EXPECT_EQ(dialog->getOutputHeightText()->GetValue(), "192");
+
+    EXPECT_FALSE(dialog->Close());
+    GUITest::pumpEvents();
+    ASSERT_TRUE(GUITest::showAndWait(dialog));
+    EXPECT_EQ(dialog->getOutputWidthText()->GetValue(), "275");
+    EXPECT_EQ(dialog->getOutputHeightText()->GetValue(), "192");
+
+    wxComboBox* combo = dialog->getPresetCombo();
+    combo->SetSelection(1);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, combo->GetId());
+    chosen.SetEventObject(combo);
+    chosen.SetInt(1);
+    combo->HandleWindowEvent(chosen);
+    EXPECT_EQ(dialog->getOutputWidthText()->GetValue(), "500");
+    EXPECT_EQ(dialog->getOutputHeightText()->GetValue(), "349");
+    unsigned w = 0;
+    unsigned h = 0;
+    project->calcOutputSize(&w, &h);
+    EXPECT_EQ(w, 500u);
+    EXPECT_EQ(h, 349u);
+}
+
 TEST_F(DialogFixture, Dialog_TypedAngleTurnsProjectAndDisplay)
 {
     typeInto(dialog->getAngleSpin()->GetTextCtrl(), "30");

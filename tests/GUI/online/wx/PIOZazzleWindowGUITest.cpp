@@ -36,12 +36,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using GUI::PIOZazzleWindow;
@@ -226,6 +228,25 @@ TEST_F(PrintWindowFixture, Upload_NeedsTheAgreementThenOpensTheDesignWithCaption
     EXPECT_EQ(window->getUploadingFile(), nullptr);
 }
 
+// Opened again for the next publishing, the window no longer shows the red
+// line the last one ended with.
+TEST_F(PrintWindowFixture, OpenedAgain_ShowsNoOldAgreementMessage)
+{
+    openWindow();
+    ASSERT_FALSE(window->getAgreementCheckBox()->GetValue());
+    click(window->getActionButton());
+    ASSERT_TRUE(window->getMessageText()->IsShown());
+    EXPECT_EQ(window->getMessageText()->GetLabel(), "You must accept Zazzle's User Agreement terms to proceed.");
+
+    window->Hide();
+    GUITest::pumpEvents();
+    window->setProductKind(2);
+    window->setImage(makePicture(), "/home/someone/Trips/second.png");
+    ASSERT_TRUE(GUITest::showAndWait(window));
+    EXPECT_FALSE(window->getMessageText()->IsShown());
+    EXPECT_TRUE(window->getMessageText()->GetLabel().empty());
+}
+
 TEST_F(PrintWindowFixture, CancelWithTheBoxUnticked_CancelsAndOpensNothing)
 {
     script.set(TestHTTPReply{200, kStored, 4000});
@@ -246,6 +267,47 @@ TEST_F(PrintWindowFixture, CancelWithTheBoxUnticked_CancelsAndOpensNothing)
     EXPECT_EQ(window->getActionButton()->GetLabel(), "Retry");
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(window->getUploadingFile(), nullptr);
+}
+
+/// Notes, on the uploader's worker, that the end of an upload has been
+/// reported; registered after the window's pipe, so the window's event for
+/// that end is queued by then.
+struct EndReported : Networking::CURLConnectionListener
+{
+    std::atomic<bool> reported{false};
+    void connectionFinished(Networking::CURLConnection*, int) override { reported = true; }
+};
+
+// The person presses Cancel just as the last reply arrives: the upload has
+// succeeded on the wire, but its end has not been handled yet. The window
+// honours the cancel: the failed page, and no design page in the browser.
+TEST_F(PrintWindowFixture, CancelAcceptedAsTheUploadEnds_NeverOpensTheDesignPage)
+{
+    openWindow();
+    click(window->getAgreementCheckBox());
+    EndReported end;
+    window->getUploader()->addListener(&end);
+    // Pressed without running the event loop, so the end stays queued.
+    wxCommandEvent press(wxEVT_BUTTON, window->getActionButton()->GetId());
+    press.SetEventObject(window->getActionButton());
+    window->getActionButton()->ProcessWindowEvent(press);
+    ASSERT_EQ(window->getSelectedPage(), PIOZazzleWindow::PAGE_UPLOADING);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!end.reported && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(end.reported);
+    EXPECT_EQ(window->getUploader()->getResultCode(), 0);
+    window->getActionButton()->ProcessWindowEvent(press); // Cancel
+    EXPECT_EQ(window->getSelectedPage(), PIOZazzleWindow::PAGE_GIFT);
+
+    ASSERT_TRUE(waitForPage(PIOZazzleWindow::PAGE_FAILED));
+    EXPECT_EQ(window->getFailureHeadline()->GetLabel(), "Upload failed");
+    EXPECT_EQ(window->getFailureText()->GetLabel(), "Upload aborted.");
+    EXPECT_EQ(window->getActionButton()->GetLabel(), "Retry");
+    GUITest::pumpFor(200);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(window->getUploadingFile(), nullptr);
+    window->getUploader()->removeListener(&end);
 }
 
 TEST_F(PrintWindowFixture, Failures_ShownOnTheFailedPageWithoutTheKey)

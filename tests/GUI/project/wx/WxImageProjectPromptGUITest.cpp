@@ -74,7 +74,7 @@ TEST_F(PromptFrame, Choosers_ReportCancel)
     std::string name = "unchanged";
     int filter = -1;
     bool chosen = true;
-    wxTEST_DIALOG(chosen = prompt.chooseFileToSave(&path, &filter),
+    wxTEST_DIALOG(chosen = prompt.chooseFileToSave("", &path, &filter),
                   wxExpectDismissableModal<wxFileDialog>(wxID_CANCEL));
     EXPECT_FALSE(chosen);
     chosen = true;
@@ -107,10 +107,12 @@ private:
 };
 
 // GTK's save dialog selects a remembered name only up to its extension, so
-// a name typed over "edit1.jpg" would become "<typed>.jpg". The name of the
-// last save is offered without its extension: what a person types replaces
-// all of it, and the chosen type supplies an extension when none is typed.
-TEST_F(PromptFrame, SaveDialog_OffersTheLastNameWithoutItsExtension)
+// a name typed over "edit1.jpg" would become "<typed>.jpg". The suggested
+// name (the image's last save) is offered without its extension: what a
+// person types replaces all of it, and the chosen type supplies an
+// extension when none is typed. The dialog's own memory of the last name
+// is never offered: after another photo was opened it names the old one.
+TEST_F(PromptFrame, SaveDialog_OffersTheSuggestedNameWithoutItsExtension)
 {
     const wxString folder = wxFileName::GetTempDir();
     WxImageProjectPrompt prompt(frame);
@@ -120,15 +122,26 @@ TEST_F(PromptFrame, SaveDialog_OffersTheLastNameWithoutItsExtension)
     bool chosen = false;
     // (The path itself is not read back here: GTK reports it only from a
     // dialog that was on screen.)
-    wxTEST_DIALOG(chosen = prompt.chooseFileToSave(&path, &filter), ChooseInDialog(folder + "/edit1.jpg", &offered));
-    ASSERT_TRUE(chosen);
-    EXPECT_EQ(offered, "");
-    wxTEST_DIALOG(chosen = prompt.chooseFileToSave(&path, &filter), ChooseInDialog(folder + "/edit1.png", &offered));
-    ASSERT_TRUE(chosen);
-    EXPECT_EQ(offered, "edit1");
-    wxTEST_DIALOG(chosen = prompt.chooseFileToSave(&path, &filter), ChooseInDialog(folder + "/my.photo.tif", &offered));
-    wxTEST_DIALOG(chosen = prompt.chooseFileToSave(&path, &filter), ChooseInDialog(folder + "/x.png", &offered));
-    EXPECT_EQ(offered, "my.photo");
+    const struct
+    {
+        const char* suggested;
+        const char* chosen;
+        const char* offered;
+    } rows[] = {
+        {"", "edit1.jpg", ""},
+        {"edit1.jpg", "edit1.png", "edit1"},
+        {"my.photo.tif", "x.png", "my.photo"},
+        {"", "y.png", ""}, // the dialog last chose x.png
+        {"Été.jpeg", "z.png", "Été"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.suggested);
+        wxTEST_DIALOG(chosen = prompt.chooseFileToSave(row.suggested, &path, &filter),
+                      ChooseInDialog(folder + "/" + row.chosen, &offered));
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(offered, wxString::FromUTF8(row.offered));
+    }
 }
 
 } // namespace

@@ -83,7 +83,7 @@ public:
         return answer;
     }
     bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
-    bool chooseFileToSave(std::string*, int*) override { return false; }
+    bool chooseFileToSave(const std::string&, std::string*, int*) override { return false; }
     void showError(const std::string&, const std::string&) override {}
     bool askYesNo(const std::string&, const std::string&) override { return false; }
     bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
