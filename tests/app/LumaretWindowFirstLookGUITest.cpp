@@ -28,7 +28,7 @@ class SilentPrompt : public LumaretPrompt
 public:
     Answer askYesNoCancel(const std::string&, const std::string&, bool) override { return ANSWER_CANCEL; }
     bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
-    bool chooseFileToSave(std::string*, int*) override { return false; }
+    bool chooseFileToSave(const std::string&, std::string*, int*) override { return false; }
     void showError(const std::string& message, const std::string& caption) override
     {
         errors.push_back(caption + ": " + message);
