@@ -12,6 +12,7 @@
 //   LIBGL_ALWAYS_SOFTWARE=1 WX_LUMARET_DATA_DIR=$PWD xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX"
 //     build/bench/ImageWizardBench "$(bash ../shared/bench/photo.sh)"
 
+#include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
@@ -119,8 +120,11 @@ private:
             {
                 const auto start = std::chrono::steady_clock::now();
                 auto* wizard = new LumaretImageWizard(window);
-                wizard->runWizard(window->getProject(), window->getColourAdjustPanel(), nullptr,
-                                  window->getDisplayPanel());
+                GUI::WizardContext context;
+                context.project = window->getProject();
+                context.colourAdjust = &window->getColourAdjustPanel()->getModel();
+                context.display = window->getDisplayPanel();
+                wizard->runWizard(context);
                 while (!wizard->IsShownOnScreen())
                     settle(1);
                 wizard->Update();

@@ -1019,7 +1019,14 @@ void LumaretWindow::startImageWizard()
     imageWizard = new LumaretImageWizard(this);
     imageWizard->Bind(wxEVT_WIZARD_FINISHED, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
     imageWizard->Bind(wxEVT_WIZARD_CANCEL, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
-    imageWizard->runWizard(project, colourAdjustPanel, colourMappingPanel, displayPanel);
+    // The wizard drives the panels' models, not the panels.
+    GUI::WizardContext context;
+    context.project = project;
+    context.colourAdjust = colourAdjustPanel ? &colourAdjustPanel->getModel() : nullptr;
+    context.mappings = colourMappingPanel ? colourMappingPanel->getList() : nullptr;
+    context.mappingPanel = colourMappingPanel ? colourMappingPanel->getModel() : nullptr;
+    context.display = displayPanel;
+    imageWizard->runWizard(context);
 }
 
 void LumaretWindow::onWizardEnded(wxWizardEvent& event)

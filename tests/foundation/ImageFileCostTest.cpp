@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -260,6 +262,20 @@ void saveJPEG(const std::string& path, unsigned width, unsigned height, int comp
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
+/// Runs `make` in a process of its own: a decoder started from this process
+/// later inherits its peak resident size as its own starting figure, and
+/// encoding the largest pictures takes hundreds of megabytes.
+bool madeApart(const std::function<void()>& make)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        make();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(ImageFileCost, EveryKindOfPictureOpensAtTheSizeLimits)
 {
     // 65500 pixels a side, both ways, for every colour type and coding the
@@ -305,7 +321,7 @@ TEST(ImageFileCost, EveryKindOfPictureOpensAtTheSizeLimits)
                                                                   ? "png"
                                                                   : "jpg")))
                 .string();
-        kind.make(path, kind.width, kind.height);
+        ASSERT_TRUE(madeApart([&] { kind.make(path, kind.width, kind.height); }));
         const Outcome outcome = open(path);
         std::filesystem::remove(path);
         EXPECT_TRUE(outcome.opened) << "refused with code " << outcome.code;

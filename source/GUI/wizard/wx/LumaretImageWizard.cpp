@@ -1,9 +1,7 @@
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 
-#include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/colouradjust/BasicColourAdjustModel.h"
 #include "GUI/colourmapping/ColourMappingPanelModel.h"
-#include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
-#include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/project/ImageProject.h"
@@ -53,20 +51,13 @@ LumaretImageWizard::LumaretImageWizard(wxWindow* parent)
 
 LumaretImageWizard::~LumaretImageWizard() = default;
 
-void LumaretImageWizard::runWizard(std::shared_ptr<GUI::ImageProject> theProject,
-                                   GUI::BasicColourAdjustPanel* theColourAdjustPanel,
-                                   GUI::ColourMappingPanel* theColourMappingPanel, GUI::ImageDisplayPanel* displayPanel)
+void LumaretImageWizard::runWizard(const GUI::WizardContext& theContext)
 {
     if (!welcomePage || running)
         return;
     running = true;
-    project = theProject;
-    // The pages drive the panels' models, not the panels.
-    context.project = theProject;
-    context.colourAdjust = theColourAdjustPanel ? &theColourAdjustPanel->getModel() : nullptr;
-    context.mappings = theColourMappingPanel ? theColourMappingPanel->getList() : nullptr;
-    context.mappingPanel = theColourMappingPanel ? theColourMappingPanel->getModel() : nullptr;
-    context.display = displayPanel;
+    context = theContext;
+    project = context.project;
     undoSession = std::make_unique<GUI::WizardUndoSession>(GUI::globalUndoStack, [this] { endPendingEdits(); });
     undoSession->begin(_("Wizard Adjustments").utf8_string());
     menuPage->setWizardContext(context);

@@ -12,9 +12,6 @@ class wxCloseEvent;
 
 namespace GUI
 {
-class BasicColourAdjustPanel;
-class ColourMappingPanel;
-class ImageDisplayPanel;
 class ImageProject;
 class WizardUndoSession;
 } // namespace GUI
@@ -32,8 +29,9 @@ class WizardUndoSession;
 /// main window's) run before the pages' and the wizard's own, which comes
 /// last.
 ///
-/// A top-level child of the main window, destroyed by it; the panels and the
-/// project handed to `runWizard` belong to the main window and outlive it.
+/// A top-level child of the main window, destroyed by it; the models, the
+/// display and the project handed to `runWizard` belong to the main window
+/// and outlive it.
 /// GUI thread only.
 class LumaretImageWizard : public wxWizard
 {
@@ -46,8 +44,7 @@ public:
     /// Opens the undo sub-stack, hands the context to the correction pages
     /// and shows the welcome page and the window. Does nothing without a
     /// window, and when it ran before.
-    virtual void runWizard(std::shared_ptr<GUI::ImageProject> project, GUI::BasicColourAdjustPanel* colourAdjustPanel,
-                           GUI::ColourMappingPanel* colourMappingPanel, GUI::ImageDisplayPanel* displayPanel);
+    virtual void runWizard(const GUI::WizardContext& context);
 
     /// The main window lets the wizard go without Finish or Cancel (another
     /// image opened, the image closed): its sub-stack is closed now, keeping

@@ -142,6 +142,33 @@ TEST_F(ListFixture, AddWithUndo_ReportsAndUndoesWithoutNewEntries)
     EXPECT_EQ(list->getColourMapping(0)->mapping, mapping);
 }
 
+TEST_F(ListFixture, UndoOfADeletedMiddleRowPutsItBackAtItsRow)
+{
+    std::vector<std::shared_ptr<ColourMapping>> mappings;
+    for (int i = 0; i < 3; ++i)
+    {
+        mappings.push_back(std::make_shared<ColourMapping>());
+        list->addColourMapping(mappings.back(), false);
+    }
+    list->removeColourMapping(1, true);
+    ASSERT_EQ(list->getRowCount(), 2);
+    heard.take();
+
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    EXPECT_EQ(heard.take(), (Log{"added 1"}));
+    ASSERT_EQ(list->getRowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(list->getColourMapping(row)->mapping, mappings[row]) << "row " << row;
+
+    // Redo takes the same row out again, and the rows after it follow.
+    ASSERT_TRUE(globalUndoStack.redoLastAction());
+    ASSERT_EQ(list->getRowCount(), 2);
+    EXPECT_EQ(list->getColourMapping(1)->mapping, mappings[2]);
+    heard.take();
+    mappings[2]->setWeight(true, 0.5);
+    EXPECT_EQ(heard.take(), (Log{"modified 1"}));
+}
+
 TEST_F(ListFixture, RemoveAndDelete_RowsMoveUpAndChangesFollowTheirRows)
 {
     std::vector<std::shared_ptr<ColourMapping>> mappings;
