@@ -121,7 +121,7 @@ public:
       auto settings = std::make_shared<GUI::MemorySettingsStore>();
       settings->write("MakerSiteAddress", server->url(""));
       services.settings = settings;
-      services.configFolder = folder;
+      services.cacheFolder = folder;
       GUI::UpdateNewsAndOfferChecker::createInstance("Offers", services);
     }
     Bind(wxEVT_IDLE, &BenchApp::onIdle, this);

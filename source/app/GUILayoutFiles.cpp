@@ -1,5 +1,7 @@
 #include "app/GUILayoutFiles.h"
 
+#include "GUI/common/UserFolders.h"
+
 #include "GUI/common/GUILayoutCheck.h"
 #include "GUI/common/wx/DataDirectory.h"
 #include "foundation/FileLoadException.h"
@@ -26,10 +28,7 @@ const char* const kSaveFailedTitle =
 
 wxString GUILayoutFiles::getUserDefaultFile()
 {
-    wxString base;
-    if (!wxGetEnv("XDG_CONFIG_HOME", &base) || base.empty())
-        base = wxGetHomeDir() + wxFILE_SEP_PATH + ".config";
-    return base + wxFILE_SEP_PATH + "Lumaret" + wxFILE_SEP_PATH + kDefaultFileName;
+    return wxString::FromUTF8(GUI::UserFolders::configFolder()) + wxFILE_SEP_PATH + kDefaultFileName;
 }
 
 wxString GUILayoutFiles::getSystemDefaultFile()

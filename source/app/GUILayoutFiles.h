@@ -20,8 +20,8 @@ public:
 
     explicit GUILayoutFiles(wxAuiManager* manager) : manager(manager) {}
 
-    /// The user's default layout file: "Lumaret/LumaretGUILayout.cfg" under
-    /// $XDG_CONFIG_HOME (default ~/.config).
+    /// The user's default layout file: "LumaretGUILayout.cfg" in the
+    /// program's configuration folder (`GUI::UserFolders::configFolder`).
     static wxString getUserDefaultFile();
     /// The system-wide default: "LumaretGUILayout.cfg" in the data folder.
     static wxString getSystemDefaultFile();

@@ -1,5 +1,6 @@
 #include "app/LumaretApp.h"
 
+#include "GUI/common/UserFolders.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/online/UpdateNewsAndOfferChecker.h"
 #include "GUI/online/wx/UNAOCheckerServicesWx.h"
@@ -88,21 +89,22 @@ bool LumaretApp::OnInit()
         return false;
     try
     {
-        SetVendorName("Orvanta");
-        SetVendorDisplayName("Orvanta");
-        SetAppName("Lumaret");
-        SetAppDisplayName("Lumaret");
+        SetVendorName(GUI::UserFolders::kMakerName);
+        SetVendorDisplayName(GUI::UserFolders::kMakerName);
+        SetAppName(GUI::UserFolders::kProductName);
+        SetAppDisplayName(GUI::UserFolders::kProductName);
         // Settings and layouts live under $XDG_CONFIG_HOME/Lumaret (the
         // toolkit's own choice for a file config would be ~/.Orvanta/Lumaret).
         wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
         wxStandardPaths::Get().UseAppInfo(wxStandardPaths::AppInfo_VendorName | wxStandardPaths::AppInfo_AppName);
-        const wxString settingsFolder = wxFileName(GUILayoutFiles::getUserDefaultFile()).GetPath();
+        const wxString settingsFolder = wxString::FromUTF8(GUI::UserFolders::configFolder());
         if (!wxFileName::DirExists(settingsFolder))
             wxFileName::Mkdir(settingsFolder, 0700, wxPATH_MKDIR_FULL);
         const wxString settingsFile = settingsFolder + wxFILE_SEP_PATH + "Lumaret.conf";
         // The settings hold the upload key: the file is readable by its
         // user only, also when it was written with a wider mode before.
-        auto* config = new wxFileConfig("Lumaret", "Orvanta", settingsFile, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        auto* config = new wxFileConfig(GUI::UserFolders::kProductName, GUI::UserFolders::kMakerName, settingsFile,
+                                        wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
         config->SetUmask(0077);
         if (wxFileName::FileExists(settingsFile))
             wxFileName(settingsFile).SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GUI/common/UserFolders.h"
+
 #include <string>
 
 /// The maker's pages the application shell opens, below the maker's site as
@@ -8,7 +10,7 @@
 namespace MakerSite
 {
 
-constexpr const char* kMakerName = "Orvanta";
+constexpr const char* kMakerName = GUI::UserFolders::kMakerName;
 constexpr const char* kCopyright = "Copyright \u00a9 2014 Orvanta. All rights reserved.";
 constexpr const char* kVersionText = "Version 1.9 (2014/04/09)";
 

@@ -132,7 +132,7 @@ TEST(LumaretSplashWindow, UpdatePanelOnlyWithAChecker)
   services.createLoader = [](GUI::UpdateNewsAndOfferChecker&, const std::string&, const std::string&,
                              const std::string&) -> GUI::UNAOPageLoader* { return nullptr; };
   services.createTimer = [](std::function<void()>) { return std::make_unique<IdleTimer>(); };
-  services.configFolder = "/nonexistent";
+  services.cacheFolder = "/nonexistent";
   {
     // No maker's site to check: the welcome says nothing about updates.
     GUI::UpdateNewsAndOfferChecker::createInstance("Offers", services);

@@ -136,7 +136,7 @@ protected:
         auto settings = std::make_shared<GUI::MemorySettingsStore>();
         settings->write("MakerSiteAddress", "http://127.0.0.1:9");
         services.settings = settings;
-        services.configFolder = folder;
+        services.cacheFolder = folder;
         checker = GUI::UpdateNewsAndOfferChecker::createInstance("Offers", services);
         prompt = std::make_shared<ScriptedPrompt>();
         window = new LumaretWindow("Lumaret", wxSize(900, 700), prompt);

@@ -1,5 +1,6 @@
 #include "GUI/online/UpdateNewsAndOfferChecker.h"
 
+#include "GUI/common/UserFolders.h"
 #include "GUI/online/MemorySettingsStore.h"
 #include "GUI/online/MicrodataReader.h"
 #include "GUI/online/UNAONewsArticle.h"
@@ -35,15 +36,6 @@ std::shared_ptr<UpdateNewsAndOfferChecker>& theInstance()
 std::string tr(const char* text)
 {
   return Networking::translate(text);
-}
-
-std::string defaultConfigFolder()
-{
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/')
-    return xdg;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.config";
 }
 
 // The cache date's form: local time as 2014-03-01T09:05:00.
@@ -156,8 +148,8 @@ UpdateNewsAndOfferChecker::UpdateNewsAndOfferChecker(const std::string& title, U
   offerPageAddress = settings.getMakerSiteAddress() + kOfferPagePath;
   siteConfigured = settings.isMakerSiteConfigured();
   loadTimeoutSeconds = settings.getLoadTimeoutSeconds();
-  const std::string folder = services.configFolder.empty() ? defaultConfigFolder() : services.configFolder;
-  cacheFilePath = folder + "/" + kMakerName + "/" + kProductName + "/UNAOCache";
+  const std::string folder = services.cacheFolder.empty() ? UserFolders::cacheFolder() : services.cacheFolder;
+  cacheFilePath = folder + "/UNAOCache";
   retryTimer = services.createTimer([this] { onRetryTimer(); });
   loadTimeoutTimer = services.createTimer([this] { onLoadTimeout(); });
 }

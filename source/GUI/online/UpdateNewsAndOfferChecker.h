@@ -41,9 +41,9 @@ struct UNAOCheckerServices
   /// Holds "UNAOCacheDate" and the settings of `UNAOSettings`; an empty
   /// store in memory when null.
   std::shared_ptr<SettingsStore> settings;
-  /// The user's configuration folder; the XDG one ($XDG_CONFIG_HOME, else
-  /// ~/.config) when empty.
-  std::string configFolder;
+  /// The folder of the cache file; the program's folder in the user's cache
+  /// folder (`UserFolders::cacheFolder`) when empty.
+  std::string cacheFolder;
   /// Where a cache file that cannot be written is reported; standard error
   /// when empty.
   std::function<void(const std::string& message, const std::string& operation)> logError;
@@ -57,8 +57,7 @@ struct UNAOCheckerServices
 /// whether a newer version of Lumaret exists, which special offers run and
 /// which news articles are published. It loads the page through a
 /// `UNAOPageLoader` (the hidden special-offers window), reads its microdata,
-/// keeps the page in a cache file under the user's configuration folder for
-/// a week, retries a failed load (four times a run, each after a 60-second
+/// keeps the page in a cache file in the user's cache folder for a week, retries a failed load (four times a run, each after a 60-second
 /// countdown) and tells every `UpdateNewsAndOfferListener` about each change
 /// of state, in registration order.
 ///
@@ -71,7 +70,6 @@ class UpdateNewsAndOfferChecker : public EventEmitter<UpdateNewsAndOfferChecker,
 {
 public:
   static constexpr const char* kProductName = "Lumaret";
-  static constexpr const char* kMakerName = "Orvanta";
   static constexpr int kCurrentMajor = 1;
   static constexpr int kCurrentMinor = 9;
   static constexpr int kCurrentPatch = 1;

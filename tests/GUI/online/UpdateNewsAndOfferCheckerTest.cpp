@@ -187,7 +187,7 @@ public:
     };
     s.now = [this] { return clock; };
     s.settings = settings;
-    s.configFolder = folder;
+    s.cacheFolder = folder + "/Lumaret";
     s.logError = [this](const std::string& message, const std::string&) { loggedErrors.push_back(message); };
     return s;
   }
@@ -213,11 +213,11 @@ public:
   FakeTimer& timeoutTimer() { return *timers.at(1); }
   FakeLoader& loader() { return *loaders.at(0); }
 
-  std::string cacheFile() const { return folder + "/Orvanta/Lumaret/UNAOCache"; }
+  std::string cacheFile() const { return folder + "/Lumaret/UNAOCache"; }
 
   void writeCache(const std::string& html, std::time_t written)
   {
-    std::filesystem::create_directories(folder + "/Orvanta/Lumaret");
+    std::filesystem::create_directories(folder + "/Lumaret");
     std::ofstream(cacheFile()) << html;
     setModificationTime(written);
     std::tm local{};
@@ -547,8 +547,8 @@ TEST_F(CheckerFixture, ShowOffersWindow_WithoutAWindowOpensTheCachedPage)
 
 TEST_F(CheckerFixture, Cache_UnwritableFolderIsLoggedAndTheDateKept)
 {
-  // A file where the maker's folder should be.
-  std::ofstream(folder + "/Orvanta") << "in the way";
+  // A file where the cache folder should be.
+  std::ofstream(folder + "/Lumaret") << "in the way";
   settings->write("UNAOCacheDate", "2026-01-01T00:00:00");
   UpdateNewsAndOfferChecker& c = make();
   c.check(true);

@@ -103,6 +103,15 @@ wxImage loadIcon(unsigned size, const wxString& fileName)
                             0);
 }
 
+wxImage loadDataImage(const wxString& relativePath)
+{
+    const wxString path = getDataFilePath(relativePath);
+    wxImage image;
+    if (wxFileName::FileExists(path))
+        image.LoadFile(path, wxBITMAP_TYPE_ANY);
+    return image;
+}
+
 void resetIconCache()
 {
     gIconsDirectory.clear();

@@ -28,6 +28,12 @@ unsigned parseIconSizeDirName(const wxString& name);
 /// occurred during loading a file" with "Could not load <path>" (code 3).
 wxImage loadIcon(unsigned size, const wxString& fileName);
 
+/// A picture of the data folder by its path there ("icons/22x22/help.png",
+/// "images/printservice-emblem.png"), any image type: the picture, or an
+/// invalid image when there is none. A missing file is not logged (callers
+/// go on without the picture); an unreadable one is, by the toolkit.
+wxImage loadDataImage(const wxString& relativePath);
+
 /// Forgets the icons directory and the size folders, so the next call finds
 /// them again (for a changed data folder; tests use it).
 void resetIconCache();

@@ -1,6 +1,6 @@
 #include "GUI/online/wx/PIOEmailHandler.h"
 
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/online/OnlineSettings.h"
 #include "GUI/online/PIOEmailSending.h"
 #include "GUI/online/PIOMailState.h"
@@ -44,9 +44,9 @@ PIOEmailHandler::PIOEmailHandler(std::shared_ptr<PublishPrompt> thePrompt, std::
 {
     if (!prompt || !settings)
         throw Exception(ET_NULL_POINTER, "");
-    const wxString path = getDataFilePath("icons/22x22/email.png");
-    if (wxFileName::FileExists(path))
-        bitmap.LoadFile(path, wxBITMAP_TYPE_PNG);
+    const wxImage icon = loadDataImage("icons/22x22/email.png");
+    if (icon.IsOk())
+        bitmap = wxBitmap(icon);
 }
 
 PIOEmailHandler::~PIOEmailHandler()

@@ -1,6 +1,6 @@
 #include "GUI/online/wx/PIOZazzleHandler.h"
 
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/online/OnlineSettings.h"
 #include "GUI/online/wx/PIOZazzleWindow.h"
 #include "GUI/online/wx/PublishImageOnline.h"
@@ -23,9 +23,9 @@ PIOZazzleHandler::PIOZazzleHandler(std::shared_ptr<OnlineSettings> theSettings, 
 {
     if (!settings)
         throw Exception(ET_NULL_POINTER, "");
-    const wxString path = getDataFilePath("icons/22x22/gift.png");
-    if (wxFileName::FileExists(path))
-        bitmap.LoadFile(path, wxBITMAP_TYPE_PNG);
+    const wxImage icon = loadDataImage("icons/22x22/gift.png");
+    if (icon.IsOk())
+        bitmap = wxBitmap(icon);
 }
 
 PIOZazzleHandler::~PIOZazzleHandler() = default;

@@ -1,6 +1,7 @@
 #include "GUI/online/wx/PIOZazzleWindow.h"
 
 #include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/TimedMessagePopup.h"
 #include "GUI/common/wx/WebHelpers.h"
 #include "GUI/display/wx/SimpleImagePreview.h"
@@ -56,11 +57,8 @@ struct SharedPictures
             return;
         loaded = true;
         const auto picture = [](const char* path) {
-            wxBitmap bitmap;
-            const wxString file = getDataFilePath(path);
-            if (wxFileName::FileExists(file))
-                bitmap.LoadFile(file, wxBITMAP_TYPE_ANY);
-            return bitmap;
+            const wxImage image = loadDataImage(path);
+            return image.IsOk() ? wxBitmap(image) : wxBitmap();
         };
         help = picture("icons/22x22/help.png");
         forward = picture("icons/22x22/forward.png");

@@ -7,6 +7,7 @@
 #include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,33 @@ TEST_F(IconTreeFixture, LoadIcon_WithoutSizeFoldersFailsAndScansAgainNextTime)
 
     buildTree();
     EXPECT_TRUE(GUI::loadIcon(22, "both.png").IsOk());
+}
+
+TEST_F(IconTreeFixture, LoadDataImage_ByPathInTheDataFolder)
+{
+    buildTree();
+    const struct
+    {
+        const char* path;
+        int size; // 0: no picture
+    } rows[] = {
+        {"icons/32x32/both.png", 32},
+        {"icons/22x22/only22.png", 22},
+        {"icons/16x16/only22.png", 0}, // not there: no search through the sizes
+        {"icons/22x22/broken.png", 0},
+        {"nowhere/nothing.png", 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.path);
+        wxLogNull quiet; // the unreadable file's toolkit message
+        const wxImage image = GUI::loadDataImage(row.path);
+        EXPECT_EQ(image.IsOk(), row.size != 0);
+        if (row.size != 0)
+        {
+            EXPECT_EQ(image.GetSize(), wxSize(row.size, row.size));
+        }
+    }
 }
 
 TEST(IconLoader, ParseIconSizeDirName_AcceptsOnlyEqualHalves)

@@ -93,7 +93,7 @@ public:
     auto settings = std::make_shared<MemorySettingsStore>();
     settings->write("MakerSiteAddress", "http://127.0.0.1:9");
     services.settings = settings;
-    services.configFolder = folder;
+    services.cacheFolder = folder;
     services.createLoader = [this](UpdateNewsAndOfferChecker& owner, const std::string&, const std::string&,
                                    const std::string&) -> UNAOPageLoader* {
       loader.checker = &owner;

@@ -74,7 +74,7 @@ public:
     if (timeoutSeconds)
       settings->write("UNAOLoadTimeout", timeoutSeconds);
     services.settings = settings;
-    services.configFolder = folder;
+    services.cacheFolder = folder;
     return *UpdateNewsAndOfferChecker::createInstance("Offers | Lumaret", services);
   }
 
@@ -103,7 +103,7 @@ TEST_F(OffersWindowFixture, MicrodataPage_ReadAndCached)
   checker.check(false);
   ASSERT_TRUE(GUITest::waitFor([&] { return finished(checker); }, kLoadWaitMs));
   EXPECT_EQ(checker.getStatusFlags(), UNAO_UPDATE | UNAO_NEWS);
-  ASSERT_TRUE(std::filesystem::exists(folder + "/Orvanta/Lumaret/UNAOCache"));
+  ASSERT_TRUE(std::filesystem::exists(folder + "/UNAOCache"));
   EXPECT_TRUE(checker.isCacheFresh());
   ASSERT_FALSE(server.requests().empty());
   EXPECT_EQ(server.requests()[0].path, "/Products/Lumaret/offer/?utm_source=Lumaret_1.9&utm_medium=app");
@@ -121,7 +121,7 @@ TEST_F(OffersWindowFixture, NotFound_InvalidDataWithoutRetry)
   EXPECT_EQ(checker.getStatusFlags(), UNAO_FAILED);
   EXPECT_EQ(checker.getErrorText(), "Invalid data received.");
   EXPECT_EQ(checker.getRetriesLeft(), 4);
-  EXPECT_FALSE(std::filesystem::exists(folder + "/Orvanta/Lumaret/UNAOCache"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/UNAOCache"));
 }
 
 TEST_F(OffersWindowFixture, ClosedPort_CouldNotConnectAndACountdown)

@@ -53,7 +53,7 @@ public:
     services.createLoader = [](UpdateNewsAndOfferChecker&, const std::string&, const std::string&,
                                const std::string&) -> UNAOPageLoader* { return nullptr; };
     services.createTimer = [](std::function<void()>) { return std::make_unique<IdleTimer>(); };
-    services.configFolder = "/nonexistent";
+    services.cacheFolder = "/nonexistent";
     checker = UpdateNewsAndOfferChecker::createInstance("Offers", services);
     frame = new wxFrame(nullptr, wxID_ANY, "Widget");
     widget = createUpdateNewsAndOfferWidget(frame);
