@@ -1,5 +1,6 @@
 // The running program's main figures on one photograph:
-//   start to first photograph on screen (process start until a first paint
+//   start to first photograph on screen (process start, before the program's
+//   own restart with huge pages, until a first paint
 //   that shows the photograph has finished on the GPU: a reduced first look
 //   where the build has one) and start to the first displayed preview of the
 //   processed image,
@@ -42,13 +43,48 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
 
-const auto kProcessStart = std::chrono::steady_clock::now();
+/// When the process started, as the kernel counts it: an exec (the
+/// program's own restart with huge pages) keeps the process and its start
+/// time, so the restart is inside every figure measured from here. The
+/// kernel counts in clock ticks (10 ms); without the count, this program's
+/// own start.
+std::chrono::steady_clock::time_point processStart()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Field 22, counted after the command name's closing parenthesis (the
+    // name may hold spaces).
+    const std::size_t close = text.rfind(')');
+    timespec boot{};
+    if (close == std::string::npos || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0)
+        return now;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i)
+    {
+    }
+    unsigned long long ticks = 0;
+    if (!(fields >> ticks))
+        return now;
+    const double startedSeconds = double(ticks) / double(::sysconf(_SC_CLK_TCK));
+    const double upSeconds = double(boot.tv_sec) + boot.tv_nsec / 1e9;
+    const double ago = std::max(0.0, upSeconds - startedSeconds);
+    return now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(ago));
+}
+
+const auto kProcessStart = processStart();
 
 double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -185,6 +221,8 @@ private:
         std::printf("start to first photograph on screen: %.0f ms\n",
                     firstLook.shownAt >= 0.0 ? firstLook.shownAt : preview);
         std::printf("start to first displayed preview: %.0f ms\n", preview);
+        const wxSize canvas = window->getDisplayPanel()->getCanvas()->GetClientSize();
+        std::printf("display canvas: %d x %d\n", canvas.x, canvas.y);
 
         measureDrag("fit to window", 0);
         window->getDisplayPanel()->setZoom(-1, -1, 1.0);
@@ -251,6 +289,11 @@ private:
             repaintAndFinish(window);
             weightSteps.push_back(millisecondsSince(start));
         }
+        // The weight drag's release: its final change runs the whole picture.
+        const auto releaseStart = std::chrono::steady_clock::now();
+        mappings[20 % 8]->setWeight(true, mappings[20 % 8]->getWeight());
+        repaintAndFinish(window);
+        const double weightRelease = millisecondsSince(releaseStart);
         std::vector<double> dragSteps;
         for (int step = 1; step <= 20; ++step)
         {
@@ -263,7 +306,9 @@ private:
             dragSteps.push_back(millisecondsSince(start));
         }
         const std::vector<double> slider8 = sliderSteps(slider);
-        std::printf("with 8 colour mappings: weight step to repainted preview: median %.1f ms\n", median(weightSteps));
+        std::printf("with 8 colour mappings: weight step to repainted preview: median %.1f ms; "
+                    "release to repainted whole output %.1f ms\n",
+                    median(weightSteps), weightRelease);
         std::printf("with 8 colour mappings: region drag step (%.0f x %.0f measured) to repainted preview: "
                     "median %.1f ms\n",
                     side, side, median(dragSteps));

@@ -1109,8 +1109,10 @@ void LumaretWindow::imageFirstLook(GUI::ImageProject*, std::shared_ptr<Processin
         return;
     displayPanel->setFirstLook(std::move(picture), static_cast<int>(fullWidth), static_cast<int>(fullHeight));
     fitZoomTo(fullWidth, fullHeight);
-    // The open goes on decoding without a return to the event loop: paint now.
-    displayPanel->getCanvas()->Update();
+    // A JPEG photograph is then decoded on this thread, possibly before the
+    // toolkit's next paint: paint now, also when the toolkit is holding its
+    // own painting back.
+    displayPanel->paintNow();
 }
 
 void LumaretWindow::imageOpened(GUI::ImageProject* theProject)

@@ -428,6 +428,107 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
     wxRemoveFile(large);
 }
 
+// A scroll during a drag brings the part newly in view up to date before it
+// is drawn; after the next step every pixel of the scrolled view, its edges
+// among them, is what a whole run at that value shows.
+TEST_F(MainWindowFixture, AScrollDuringASliderDragLeavesNoStalePixelsAfterTheNextStep)
+{
+    // Wider than the display at both zooms; its columns differ, so a column
+    // left from an earlier step or from before the scroll shows.
+    const wxString large = wxFileName::CreateTempFileName("lumaret-scroll") + ".png";
+    wxImage picture(2400, 900);
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 2400; ++x)
+            picture.SetRGB(x, y, static_cast<unsigned char>(30 + (x * 7) % 180), static_cast<unsigned char>(60 + y / 8),
+                           static_cast<unsigned char>((x / 37) % 2 ? 150 : 60));
+    ASSERT_TRUE(picture.SaveFile(large, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(window->openImage(large.utf8_string(), true, false));
+    dismissWizard();
+    const std::shared_ptr<GUI::ImagePreviewController> controller = window->getProject()->getPreviewController();
+    ASSERT_TRUE(controller);
+    GUI::ImageDisplayPanel* panel = window->getDisplayPanel();
+    wxGLCanvas* canvas = panel->getCanvas();
+    wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
+    // A slider event as the toolkit sends it while the thumb moves.
+    const auto slide = [&](wxEventType type, int value) {
+        slider->SetValue(value);
+        wxScrollEvent event(type, slider->GetId(), slider->GetValue(), wxHORIZONTAL);
+        event.SetEventObject(slider);
+        slider->GetEventHandler()->ProcessEvent(event);
+    };
+    // The display's horizontal scrollbar moved to `position`.
+    const auto scrollTo = [&](int position) {
+        wxScrollWinEvent event(wxEVT_SCROLLWIN_THUMBTRACK, position, wxHORIZONTAL);
+        event.SetEventObject(panel);
+        panel->GetEventHandler()->ProcessEvent(event);
+    };
+    const auto settledScreenshot = [&] {
+        wxImage last;
+        EXPECT_TRUE(GUITest::waitFor(
+            [&] {
+                canvas->Update();
+                const wxImage first = GUITest::screenshot(canvas);
+                GUITest::pumpFor(200);
+                last = GUITest::screenshot(canvas);
+                return first.IsOk() && last.IsOk() && first.GetSize() == last.GetSize()
+                       && std::memcmp(first.GetData(), last.GetData(),
+                                      std::size_t(first.GetWidth()) * first.GetHeight() * 3) == 0;
+            },
+            10000));
+        return last;
+    };
+
+    struct Case
+    {
+        const char* name;
+        double zoom;
+    };
+    const Case cases[] = {{"100 %", 1.0}, {"70 %, drawn filtered from the full-size level", 0.7}};
+    int value = 0;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        // Zoomed about the middle of the picture: there is room on both sides.
+        panel->setZoom(-1, -1, row.zoom);
+        GUITest::pumpFor(100);
+        const int client = canvas->GetClientSize().x;
+        ASSERT_GT(2400 * row.zoom, client * 1.5);
+
+        slide(wxEVT_SCROLL_THUMBTRACK, value += 10);
+        double vx = 0, vy = 0, vw = 0, vh = 0, vs = 0;
+        const bool viewed = panel->getViewedImageRegion(&vx, &vy, &vw, &vh, &vs);
+        ASSERT_TRUE(controller->isEditPreviewPending())
+            << "zoom " << panel->getZoom() << " viewed " << viewed << " " << vx << " " << vy << " " << vw << " " << vh
+            << " " << vs << " slider " << slider->GetValue();
+        settledScreenshot();
+        // Right by a third of a screen, then the next step.
+        scrollTo(panel->GetScrollPos(wxHORIZONTAL) + client / 3);
+        GUITest::pumpFor(100);
+        slide(wxEVT_SCROLL_THUMBTRACK, value += 10);
+        ASSERT_TRUE(controller->isEditPreviewPending());
+        const wxImage step = settledScreenshot();
+
+        // The release at the same value leaves the whole run on screen.
+        slide(wxEVT_SCROLL_THUMBRELEASE, value);
+        slide(wxEVT_SCROLL_CHANGED, value);
+        ASSERT_FALSE(controller->isEditPreviewPending());
+        const wxImage whole = settledScreenshot();
+        ASSERT_TRUE(step.IsOk() && whole.IsOk());
+        ASSERT_EQ(step.GetSize(), whole.GetSize());
+        // Column by column, so a failure names where the stale pixels are.
+        int firstStale = -1;
+        for (int x = 0; x < whole.GetWidth() && firstStale < 0; ++x)
+            for (int y = 0; y < whole.GetHeight(); ++y)
+                if (GUITest::pixelAt(step, wxPoint(x, y)) != GUITest::pixelAt(whole, wxPoint(x, y)))
+                {
+                    firstStale = x;
+                    break;
+                }
+        EXPECT_EQ(firstStale, -1) << "of " << whole.GetWidth() << " columns";
+    }
+    wxRemoveFile(large);
+}
+
 TEST_F(MainWindowFixture, TheFileToolbarsHelpToolOpensTheUserManual)
 {
     std::vector<std::string> launched;

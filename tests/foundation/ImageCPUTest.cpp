@@ -382,7 +382,7 @@ TEST_F(ImageCPULoad, ReportsEachKindOfBadInputWithItsCodeAndTitle)
     };
     const Row rows[] = {
         {"missing file", pathOf("missing.png"), 0, "File not found"},
-        {"a folder", pathOf("folder.png"), 0, "File not found"},
+        {"a folder", pathOf("folder.png"), 0, "This is a folder, not a picture file"},
         {"garbage under an unknown name", writeBytes("garbage.xyz", garbage), 1, "File format not recognized"},
         {"garbage without a name extension", writeBytes("garbage", garbage), 1, "File format not recognized"},
         {"garbage under an image name", writeBytes("garbage.png", garbage), 2, "File appears to be corrupt"},

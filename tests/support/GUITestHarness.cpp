@@ -183,6 +183,13 @@ wxImage screenshot(wxWindow* window)
         return wxImage();
     window->Update();
     pumpEvents();
+    return screenshotAsIs(window);
+}
+
+wxImage screenshotAsIs(wxWindow* window)
+{
+    if (!window || !window->IsShownOnScreen())
+        return wxImage();
 
     // The pixels come from the X server itself, through the toolkit's own
     // connection (so everything GTK and GL sent before is drawn when the

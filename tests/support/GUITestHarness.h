@@ -88,6 +88,10 @@ bool sendFocus(wxWindow* target, wxEventType type, wxWindow* other = nullptr);
 /// OpenGL canvases are included. An empty image when the window is not on
 /// screen.
 wxImage screenshot(wxWindow* window);
+/// The same without drawing anything first and without running the event
+/// loop: what is on screen at this very moment (for a check made from
+/// inside an event handler, where running the loop would change the answer).
+wxImage screenshotAsIs(wxWindow* window);
 
 /// The colour of the pixel at `position` (window coordinates) of a screenshot.
 wxColour pixelAt(const wxImage& image, wxPoint position);

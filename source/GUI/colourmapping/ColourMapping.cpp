@@ -99,7 +99,7 @@ void ColourMapping::setRegion(bool isTarget, const ImageRect& rect, const FileNa
 {
     if (!makeUndo)
         commitUndo();
-    probe(isTarget ? target : source, image, rect, fileName);
+    probe(isTarget ? target : source, image, rect, fileName, makeUndo && !final);
     // Set once the probe has started (it cannot finish before the next idle
     // step), so that a request that throws leaves no flags behind.
     if (makeUndo)
@@ -128,7 +128,7 @@ void ColourMapping::adjustRegion(bool isTarget, const ImageRect& rect, bool fina
 
     const std::shared_ptr<ProcessingEngine::Image> image = side.image;
     const FileName fileName = side.fileName;
-    probe(side, image, rect, fileName);
+    probe(side, image, rect, fileName, !final);
     if (isTarget)
     {
         // The target rectangle follows the drag at once, before its probe
@@ -141,11 +141,25 @@ void ColourMapping::adjustRegion(bool isTarget, const ImageRect& rect, bool fina
     undoPending = true;
 }
 
+unsigned ColourMapping::dragSampleStep(const ImageRect& rect)
+{
+    // The largest power of two that leaves at least 64 samples along the
+    // region's shorter side (4096 and more in all): enough for a mean that
+    // stays put from one step to the next, while a large region is read in a
+    // fraction of the time.
+    const double side = std::min(rect.width, rect.height);
+    unsigned step = 1;
+    while (step < 1024 && side / (2.0 * step) >= 64.0)
+        step *= 2;
+    return step;
+}
+
 void ColourMapping::probe(Side& side, const std::shared_ptr<ProcessingEngine::Image>& image, const ImageRect& rect,
-                          const FileName& fileName)
+                          const FileName& fileName, bool duringEdit)
 {
     if (!side.probe)
         side.probe = std::make_shared<ProcessingEngine::BasicImageProbe>();
+    side.probe->setSampleStep(duringEdit ? dragSampleStep(rect) : 1);
     side.task->startProbe(side.probe, image, rect, fileName);
     side.requestedRect = rect;
 }
@@ -192,10 +206,11 @@ void ColourMapping::slowTaskFinished(ProcessingEngine::SlowTask* task)
     side.valid = true;
     updatePublishedRecord(!isTarget, isTarget);
     applyWeightRule();
+    const bool step = undoPending && !undoFinal;
     if (isIgnoreBrightness())
-        notifyListeners(true, true);
+        notifyListeners(true, true, step);
     else
-        notifyListeners(!isTarget, isTarget);
+        notifyListeners(!isTarget, isTarget, step);
 
     if (undoPending && undoFinal)
     {
@@ -283,7 +298,7 @@ void ColourMapping::setColour(bool isTarget, const Eigen::Vector3f& mean, const 
     updatePublishedRecord(!isTarget, isTarget);
     applyWeightRule();
     const bool ignore = isIgnoreBrightness();
-    notifyListeners(isTarget ? ignore : true, isTarget ? true : ignore);
+    notifyListeners(isTarget ? ignore : true, isTarget ? true : ignore, !final);
     if (final)
         commitUndo();
 }
@@ -323,7 +338,7 @@ void ColourMapping::setRegionColour(bool isTarget, const std::shared_ptr<Process
     updatePublishedRecord(!isTarget, isTarget);
     applyWeightRule();
     const bool ignore = isIgnoreBrightness();
-    notifyListeners(isTarget ? ignore : true, isTarget ? true : ignore);
+    notifyListeners(isTarget ? ignore : true, isTarget ? true : ignore, makeUndo && !final);
     if (makeUndo && final)
         commitUndo();
 }
@@ -334,7 +349,7 @@ void ColourMapping::setWeight(bool final, double newWeight)
     if (!publishedRecord || newWeight != publishedRecord->weight)
         weight = newWeight;
     applyWeightRule();
-    notifyListeners(true, true);
+    notifyListeners(true, true, !final);
     if (final)
         commitUndo();
 }
@@ -527,6 +542,22 @@ bool ColourMapping::removeListener(ColourMappingListener* listener)
 
 void ColourMapping::notifyListeners(bool sourceChanged, bool targetChanged)
 {
+    notifyListeners(sourceChanged, targetChanged, false);
+}
+
+void ColourMapping::notifyListeners(bool sourceChanged, bool targetChanged, bool step)
+{
+    // A listener may edit the mapping while it is told: the flag belongs to
+    // this round, and the round before it gets its own back.
+    const bool outerStep = reportingStep;
+    reportingStep = step;
+    struct Restore
+    {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{reportingStep, outerStep};
+
     // A listener may register or leave (itself or another) while it is told;
     // the round follows the list as it was, skipping listeners gone by then.
     const std::vector<std::pair<ColourMappingListener*, int>> round = listeners;

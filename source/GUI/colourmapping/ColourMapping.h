@@ -49,7 +49,8 @@ class ColourMappingUndo;
 /// `ColourMappingListener::colourMappingChanged` once the change is complete,
 /// in registration order, with the sides that changed; region requests
 /// change the side only when their probe finishes (on the GUI thread, in the
-/// scheduler's idle step). Edits are recorded as `ColourMappingUndo` entries
+/// scheduler's idle step); a region request that is a step of a drag reads
+/// the region sampled (`dragSampleStep`), its final request every pixel. Edits are recorded as `ColourMappingUndo` entries
 /// on `globalUndoStack`: an editor keeps at most one pending entry, opened
 /// when an edit starts (its before-state) and committed when the edit ends
 /// (the final call, or the end of the probe that follows it), so a drag or a
@@ -114,6 +115,12 @@ public:
     /// The user's weight (1.0 at construction); the records carry it only
     /// while both sides are valid.
     double getWeight() const { return weight; }
+    /// True while the listeners hear a change that is a step of an edit that
+    /// goes on (a drag's or a held control's call before its final one, or
+    /// the probe such a call started), so that they may show it
+    /// approximately; false for a final change and for every change outside
+    /// an edit, and whenever no change is being told.
+    bool isChangeDuringEdit() const { return reportingStep; }
 
     // ---- Editing
 
@@ -177,6 +184,12 @@ public:
     /// edit waiting for it is dropped without an undo entry.
     void dropMeasurements();
 
+    /// How a region is read while a drag goes on: one pixel of every
+    /// step x step square, the step the largest power of two that leaves at
+    /// least 64 samples along the region's shorter side (1 for a region
+    /// under 128 pixels on a side). The drag's final call reads every pixel.
+    static unsigned dragSampleStep(const ImageRect& rect);
+
     // ---- Listeners
 
     /// Calls `listener->addEmitter(this)`, then appends (listener, userValue);
@@ -233,9 +246,11 @@ private:
     void setRegionColour(bool isTarget, const std::shared_ptr<ProcessingEngine::Image>& image, const ImageRect& rect,
                          const FileName& fileName, const Eigen::Vector3f& mean, const Covariance& covariance,
                          int colourEntryId, bool makeUndo, bool final);
-    /// Starts the side's probe over `rect` and records it as requested.
+    /// Starts the side's probe over `rect` and records it as requested; a
+    /// step of an edit that goes on reads the region sampled
+    /// (`dragSampleStep`), the final one reads every pixel.
     void probe(Side& side, const std::shared_ptr<ProcessingEngine::Image>& image, const ImageRect& rect,
-               const FileName& fileName);
+               const FileName& fileName, bool duringEdit);
     /// Brings the published record up to date after the raw record changed;
     /// a changed side's measurement in progress is ended first.
     void updatePublishedRecord(bool sourceChanged, bool targetChanged);
@@ -243,6 +258,8 @@ private:
     void beginUndo();
     void commitUndo();
     void notifyListeners(bool sourceChanged, bool targetChanged);
+    /// The same, telling a step of an edit that goes on when `step`.
+    void notifyListeners(bool sourceChanged, bool targetChanged, bool step);
     void writeSide(bool isTarget, const Eigen::Vector3f& mean, const Covariance* covariance);
 
     std::shared_ptr<ProcessingEngine::CACColourMapping> publishedRecord;
@@ -255,6 +272,8 @@ private:
     /// Carried from a region edit to the end of its probe.
     bool undoPending = false;
     bool undoFinal = false;
+    /// Set while the listeners hear a step of an edit (`isChangeDuringEdit`).
+    bool reportingStep = false;
 };
 
 } // namespace GUI

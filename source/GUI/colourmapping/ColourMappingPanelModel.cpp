@@ -88,12 +88,17 @@ void ColourMappingPanelModel::endEditorVisit()
     updateButtons();
 }
 
-void ColourMappingPanelModel::recalculate()
+void ColourMappingPanelModel::recalculate(bool duringEdit)
 {
     if (!image)
         return;
     for (RecalcEventListener* listener : recalcListeners)
-        listener->recalculateEventOccurred();
+    {
+        if (duringEdit)
+            listener->recalculateDuringEdit();
+        else
+            listener->recalculateEventOccurred();
+    }
 }
 
 void ColourMappingPanelModel::closeEditor()
@@ -268,7 +273,7 @@ void ColourMappingPanelModel::colourMappingAdded(ColourMappingRowList*, const st
 {
     for (const auto& controller : controllers)
         controller->insertColourMapping(row, publishedRecord(mapping));
-    recalculate();
+    recalculate(false);
 }
 
 void ColourMappingPanelModel::colourMappingRemoved(ColourMappingRowList*, int row)
@@ -277,7 +282,7 @@ void ColourMappingPanelModel::colourMappingRemoved(ColourMappingRowList*, int ro
     updateButtons();
     for (const auto& controller : controllers)
         controller->removeColourMapping(row);
-    recalculate();
+    recalculate(false);
 }
 
 void ColourMappingPanelModel::colourMappingModified(ColourMappingRowList*,
@@ -285,7 +290,9 @@ void ColourMappingPanelModel::colourMappingModified(ColourMappingRowList*,
 {
     for (const auto& controller : controllers)
         controller->modifyColourMapping(row, publishedRecord(mapping));
-    recalculate();
+    // A drag's steps may be shown approximately; its final change, and every
+    // change outside a drag, leaves the whole output current.
+    recalculate(mapping && mapping->isChangeDuringEdit());
     if (view.isEditorShown() && editor.getRow() == row)
         view.refreshEditor();
 }
@@ -295,7 +302,7 @@ void ColourMappingPanelModel::colourMappingsCleared(ColourMappingRowList*)
     closeEditor();
     for (const auto& controller : controllers)
         controller->clearColourMappings();
-    recalculate();
+    recalculate(false);
 }
 
 void ColourMappingPanelModel::selectionChanged(ColourMappingRowList*, int)
@@ -317,7 +324,7 @@ void ColourMappingPanelModel::listModelChanged(ColourMappingRowList*)
                 controller->addColourMapping(record);
         }
     }
-    recalculate();
+    recalculate(false);
 }
 
 } // namespace GUI

@@ -27,7 +27,9 @@ class RecalcEventListener;
 /// and keeping the colour adjustment engine in step with the list, whose row
 /// i is solver entry i of every registered controller. Every change of the
 /// mappings is followed by a recalculation of the registered listeners while
-/// an image is set.
+/// an image is set: a mapping's change that is a step of an edit going on
+/// (`ColourMapping::isChangeDuringEdit`) as `recalculateDuringEdit`, every
+/// other change as `recalculateEventOccurred`.
 ///
 /// It is the list's update listener from construction to destruction. List,
 /// editor model, view and history must outlive it; controllers are shared,
@@ -103,7 +105,10 @@ public:
     void listModelChanged(ColourMappingRowList* control) override;
 
 private:
-    void recalculate();
+    /// Tells the recalc listeners of a change: as a step of an edit that
+    /// goes on when `duringEdit`, otherwise as a change that leaves the
+    /// whole output current.
+    void recalculate(bool duringEdit);
     /// Hides the editor, ends its visit and enables Add (and Edit on a
     /// selected row); nothing while it is hidden.
     void closeEditor();

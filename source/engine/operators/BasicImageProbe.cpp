@@ -161,8 +161,8 @@ void BasicImageProbe::takeLayout(PixelFormat format, PixelElementType type)
     elementType = type;
 }
 
-void BasicImageProbe::accumulateBlock(ImageCPU& image, unsigned x, unsigned y, unsigned width, unsigned height,
-                                      Sums& into)
+std::uint32_t BasicImageProbe::accumulateBlock(ImageCPU& image, unsigned x, unsigned y, unsigned width,
+                                               unsigned height, unsigned gridX, unsigned gridY, Sums& into) const
 {
     const Kernel run = kernelFor(image.getPixelFormat(), image.getPixelElementType());
     if (!run)
@@ -171,14 +171,21 @@ void BasicImageProbe::accumulateBlock(ImageCPU& image, unsigned x, unsigned y, u
     if (x > image.getWidth() || width > image.getWidth() - x || y > image.getHeight() ||
         height > image.getHeight() - y)
         throw Exception(ET_UNKNOWN, kCorruptDetails);
-    if (width == 0 || height == 0)
-        return;
+    // The first sample of the block and how many lie in it, along each side.
+    const unsigned skipX = (sampleStep - gridX % sampleStep) % sampleStep;
+    const unsigned skipY = (sampleStep - gridY % sampleStep) % sampleStep;
+    const unsigned columns = width > skipX ? (width - skipX - 1) / sampleStep + 1 : 0;
+    const unsigned rows = height > skipY ? (height - skipY - 1) / sampleStep + 1 : 0;
+    if (columns == 0 || rows == 0)
+        return 0;
 
     ImageCPUUseHandle use(image);
     const auto pitch = static_cast<std::size_t>(std::abs(image.getPitch()));
     const unsigned step = image.getBytesPerPixel();
-    const std::uint8_t* first = image.getPixels() + y * pitch + static_cast<std::size_t>(x) * step;
-    run(first, pitch, step, width, height, into);
+    const std::uint8_t* first =
+        image.getPixels() + (y + skipY) * pitch + static_cast<std::size_t>(x + skipX) * step;
+    run(first, pitch * sampleStep, step * sampleStep, columns, rows, into);
+    return columns * rows;
 }
 
 void BasicImageProbe::commit(const Sums& accumulated, std::uint32_t pixels)
@@ -199,8 +206,8 @@ void BasicImageProbe::analyseImageRegionCumulative(ImageCPU* image, unsigned x, 
     // The rows are added to a copy of the totals: the same float sums as
     // adding them in place, but nothing is kept when a block fails.
     Sums accumulated = sums;
-    accumulateBlock(*image, x, y, width, height, accumulated);
-    commit(accumulated, width * height);
+    const std::uint32_t added = accumulateBlock(*image, x, y, width, height, x, y, accumulated);
+    commit(accumulated, added);
 }
 
 void BasicImageProbe::analyseImageRegionCumulative(TiledImage* image, unsigned x, unsigned y, unsigned width,
@@ -225,6 +232,7 @@ void BasicImageProbe::analyseImageRegionCumulative(TiledImage* image, unsigned x
     const unsigned lastRow = (y + height - 1) / cellHeight;
 
     Sums accumulated = sums;
+    std::uint32_t added = 0;
     unsigned heightLeft = height;
     for (unsigned row = firstRow; row <= lastRow; ++row) {
         const unsigned offsetY = row == firstRow ? y - firstRow * cellHeight : 0;
@@ -245,10 +253,11 @@ void BasicImageProbe::analyseImageRegionCumulative(TiledImage* image, unsigned x
             auto* tileCPU = dynamic_cast<ImageCPU*>(tile.get());
             if (!tileCPU)
                 throw Exception(ET_INVALID_PARAMETERS, kNonCPUTiledDetails);
-            accumulateBlock(*tileCPU, offsetX, offsetY, blockColumns, bandRows, accumulated);
+            added += accumulateBlock(*tileCPU, offsetX, offsetY, blockColumns, bandRows,
+                                     column * cellWidth + offsetX, row * cellHeight + offsetY, accumulated);
         }
     }
-    commit(accumulated, width * height);
+    commit(accumulated, added);
 }
 
 void BasicImageProbe::analyseImageRegionCumulative(Image* image, unsigned x, unsigned y, unsigned width,

@@ -82,6 +82,16 @@ public:
     /// The covariance, symmetric, computed first when out of date.
     Matrix3 getCovariance();
 
+    /// Reads only the pixels whose column and row are both multiples of
+    /// `step` (1, the default, reads every pixel): a quick estimate of a large
+    /// region, as a reduced copy of the image sampled at every step-th pixel
+    /// would give it. The mean stays an unbiased estimate, and the covariance
+    /// is not narrowed as averaging neighbours would narrow it. The grid is
+    /// fixed to the image, so a region read in blocks counts each sample
+    /// once. Kept across `reset`; 0 counts as 1.
+    void setSampleStep(unsigned step) { sampleStep = step ? step : 1; }
+    unsigned getSampleStep() const override { return sampleStep; }
+
     /// True when pixels were added (or the probe reset) since the results were
     /// last computed.
     bool isDirty() const { return dirty; }
@@ -101,10 +111,12 @@ private:
     /// Fixes the channel order and the element type when nothing has been
     /// accumulated since the last reset.
     void takeLayout(PixelFormat format, PixelElementType type);
-    /// Adds a block of an `ImageCPU` (inside it) to `into`, under a shared
-    /// lock of the image.
-    static void accumulateBlock(ImageCPU& image, unsigned x, unsigned y, unsigned width, unsigned height,
-                                Sums& into);
+    /// Adds the samples of a block of an `ImageCPU` (inside it) to `into`,
+    /// under a shared lock of the image; (gridX, gridY) is where the block
+    /// starts in the probed image, which fixes the sample grid. Returns how
+    /// many pixels it added.
+    std::uint32_t accumulateBlock(ImageCPU& image, unsigned x, unsigned y, unsigned width, unsigned height,
+                                  unsigned gridX, unsigned gridY, Sums& into) const;
     void commit(const Sums& accumulated, std::uint32_t pixels);
 
     Vector3 mean{};
@@ -114,5 +126,6 @@ private:
     bool dirty = true;
     bool swapRedBlue = false;
     PixelElementType elementType = PET_UNKNOWN;
+    unsigned sampleStep = 1;
 };
 } // namespace ProcessingEngine

@@ -28,6 +28,9 @@ public:
     virtual void analyseImageRegion(Image* image, unsigned x, unsigned y, unsigned width, unsigned height);
     /// Forgets everything accumulated.
     virtual void reset() = 0;
+    /// The probe reads one pixel of every step x step square of a region (1:
+    /// every pixel); a task that cuts its work by time sizes it by this.
+    virtual unsigned getSampleStep() const { return 1; }
     /// Adds the pixels of the rectangle of a tiled image.
     virtual void analyseImageRegionCumulative(TiledImage* image, unsigned x, unsigned y, unsigned width,
                                               unsigned height) = 0;

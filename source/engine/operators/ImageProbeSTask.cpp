@@ -111,15 +111,21 @@ void ImageProbeSTask::adjustToBudget(unsigned budgetMs, unsigned elapsedMs, unsi
     // A band's rows are fixed when it begins: a new block height in the
     // middle of a band would leave rows of its first blocks unread, or read
     // some twice. So the height changes only where a band begins (column 0).
+    // The rate counts the pixels the probe really reads: a probe that reads
+    // one pixel of every step x step square covers that much more area in a
+    // slice, and a later run that reads every pixel must not start from the
+    // sampled run's area rate.
+    const double sampleStep = probe ? probe->getSampleStep() : 1.0;
+    const double areaPerRead = sampleStep * sampleStep;
     if (elapsedMs != 0) {
-        rate = static_cast<double>(blockWidth) * blockHeight / elapsedMs;
-        const unsigned pixels = truncated(rate * budgetMs);
+        rate = static_cast<double>(blockWidth) * blockHeight / areaPerRead / elapsedMs;
+        const unsigned pixels = truncated(rate * areaPerRead * budgetMs);
         if (row == 0 && column == 0)
             setSquareBlock(sideFor(pixels));
         else
             setBlockWidthFor(pixels);
     } else {
-        const unsigned side = rate == 0.0 ? kFirstSide : sideFor(std::trunc(rate) * budgetMs);
+        const unsigned side = rate == 0.0 ? kFirstSide : sideFor(std::trunc(rate) * budgetMs * areaPerRead);
         if (column == 0)
             setSquareBlock(side);
         else

@@ -99,7 +99,8 @@ private:
     /// top of the current band, `column` runs along it.
     unsigned column = 0;
     unsigned row = 0;
-    /// Pixels per millisecond, as last measured; 0 until then.
+    /// Pixels read per millisecond (the probe's samples), as last measured; 0
+    /// until then.
     double rate = 0.0;
     /// How many pixels one slice may analyse.
     unsigned slicePixels = 0;

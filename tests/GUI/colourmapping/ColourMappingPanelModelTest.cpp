@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -509,6 +510,68 @@ TEST_F(ColourMappingPanelModelTest, DoubleClickIsIgnoredWhileEditing)
     view.selected = 1; // a double click selects too, but the editor stays
     model.onRowActivated();
     EXPECT_EQ(0, editor.getRow());
+}
+
+} // namespace
+
+namespace
+{
+
+/// Records how each recalculation was asked for.
+class KindRecalc : public GUI::RecalcEventListener
+{
+public:
+    void recalculateEventOccurred() override { kinds.push_back("whole"); }
+    void recalculateDuringEdit() override { kinds.push_back("step"); }
+    void editEnded() override { kinds.push_back("ended"); }
+    std::vector<std::string> kinds;
+};
+
+/// Passes a listed mapping's changes to the list, as the list control does.
+class Forwarder : public GUI::ColourMappingListener
+{
+public:
+    explicit Forwarder(RowListDouble& list) : list(list) {}
+    void colourMappingChanged(ColourMapping*, bool, bool, int row) override { list.modified(row); }
+    RowListDouble& list;
+};
+
+// A drag's steps reach the preview as steps of an edit; its final change and
+// every change outside a drag as changes that leave the whole output current.
+TEST_F(ColourMappingPanelModelTest, DragStepsAreToldAsStepsTheFinalChangeAsAWholeChange)
+{
+    const auto mapping = addKept();
+    CMColourPreset::presets()[CMColourPreset::ROW_BLACK].apply(mapping, true, true, CMColourPreset::ROW_BLACK);
+    KindRecalc kinds;
+    model.addRecalcEventListener(&kinds);
+    Forwarder forwarder(list);
+    mapping->addListener(&forwarder, 0);
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> told;
+    };
+    const Eigen::Vector3f grey(0.2f, 0.2f, 0.2f);
+    const Row rows[] = {
+        {"weight drag", [&] { mapping->setWeight(false, 0.7); mapping->setWeight(false, 0.6);
+                              mapping->setWeight(true, 0.5); },
+         {"step", "step", "whole"}},
+        {"colour drag", [&] { mapping->setSourceColour(grey, std::nullopt, -1, false);
+                              mapping->setSourceColour(grey * 1.5f, std::nullopt, -1, true); },
+         {"step", "whole"}},
+        {"a change outside a drag", [&] { mapping->setIgnoreBrightness(true, true); }, {"whole"}},
+        {"the list's own report", [&] { list.modified(0); }, {"whole"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        kinds.kinds.clear();
+        row.act();
+        EXPECT_EQ(kinds.kinds, row.told);
+    }
+    mapping->removeListener(&forwarder);
 }
 
 } // namespace

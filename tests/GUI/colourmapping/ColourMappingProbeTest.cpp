@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -430,3 +431,75 @@ TEST_F(ColourMappingProbeFixture, ColourMapping_DroppedMeasurementLeavesNoEntryA
     mapping->setWeight(true, 0.5);
     EXPECT_EQ(GUI::globalUndoStack.getUndoCount(), 2u);
 }
+
+namespace
+{
+
+/// Records, for every change heard, whether it was told as a step of an edit.
+class StepRecorder : public GUI::ColourMappingListener
+{
+public:
+    void colourMappingChanged(ColourMapping* mapping, bool, bool, int) override
+    {
+        steps.push_back(mapping->isChangeDuringEdit());
+    }
+    std::vector<bool> steps;
+};
+
+TEST(ColourMappingDragSampling, TheStepLeavesAtLeast64SamplesOnTheShorterSide)
+{
+    struct Row
+    {
+        double width, height;
+        unsigned step;
+    };
+    const Row rows[] = {{100, 100, 1}, {127, 500, 1}, {128, 128, 2}, {300, 260, 4}, {5000, 4000, 32}, {0, 0, 1}};
+    for (const Row& row : rows)
+        EXPECT_EQ(ColourMapping::dragSampleStep(ImageRect(3, 5, row.width, row.height)), row.step)
+            << row.width << " x " << row.height;
+}
+
+// A drag's steps read the region sampled and are told as steps; the final
+// call reads every pixel and is told as a final change.
+TEST_F(ColourMappingProbeFixture, ColourMapping_DragStepsReadSampledTheFinalReadsEveryPixel)
+{
+    const auto large = CodedImages::makePicture(420, 300, varied);
+    mapping->setSourceRegion(ImageRect(10, 10, 300, 270), nullptr, false, true, large);
+    runProbes();
+    StepRecorder recorder;
+    mapping->addListener(&recorder, 1);
+
+    auto sampledMean = [](unsigned x0, unsigned y0, unsigned w, unsigned h, unsigned step) {
+        Eigen::Vector3d sum = Eigen::Vector3d::Zero();
+        double n = 0;
+        for (unsigned y = y0; y < y0 + h; ++y)
+            for (unsigned x = x0; x < x0 + w; ++x)
+                if (x % step == 0 && y % step == 0)
+                {
+                    const Pixel p = varied(x, y);
+                    sum += Eigen::Vector3d(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0);
+                    n += 1;
+                }
+        return Eigen::Vector3f((publishedSRGBToXYZ() * sum / n).cast<float>());
+    };
+
+    mapping->adjustSourceRegion(ImageRect(21, 13, 300, 270), false);
+    runProbes();
+    ASSERT_EQ(ColourMapping::dragSampleStep(ImageRect(21, 13, 300, 270)), 4u);
+    expectNear(mapping->getCACColourMapping()->sourceMean, sampledMean(21, 13, 300, 270, 4), 2e-4f);
+    EXPECT_FALSE(mapping->isChangeDuringEdit()) << "only while told";
+
+    mapping->adjustSourceRegion(ImageRect(22, 14, 300, 270), true);
+    runProbes();
+    expectNear(mapping->getCACColourMapping()->sourceMean, sampledMean(22, 14, 300, 270, 1), 2e-4f);
+
+    // Weight and colour drags are told the same way.
+    mapping->setWeight(false, 0.5);
+    mapping->setWeight(true, 0.4);
+    mapping->setTargetColour(Eigen::Vector3f(0.3f, 0.3f, 0.3f), std::nullopt, -1, false);
+    mapping->setTargetColour(Eigen::Vector3f(0.3f, 0.3f, 0.3f), std::nullopt, -1, true);
+    EXPECT_EQ(recorder.steps, (std::vector<bool>{true, false, true, false, true, false}));
+    mapping->removeListener(&recorder);
+}
+
+} // namespace

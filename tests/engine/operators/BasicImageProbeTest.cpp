@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -204,12 +206,17 @@ struct Reference
     Matrix3 covariance;
 };
 
-Reference referenceOf(unsigned x0, unsigned y0, unsigned width, unsigned height)
+/// With a step, of the pixels whose column and row are multiples of it.
+Reference referenceOf(unsigned x0, unsigned y0, unsigned width, unsigned height, unsigned step = 1)
 {
     double sum[3] = {0, 0, 0};
     double products[3][3] = {};
+    double n = 0;
     for (unsigned y = y0; y < y0 + height; ++y) {
         for (unsigned x = x0; x < x0 + width; ++x) {
+            if (x % step != 0 || y % step != 0)
+                continue;
+            n += 1;
             const CodedImages::Pixel p = CodedImages::codeAt(x, y);
             for (int i = 0; i < 3; ++i) {
                 sum[i] += p[i] / 255.0;
@@ -218,7 +225,6 @@ Reference referenceOf(unsigned x0, unsigned y0, unsigned width, unsigned height)
             }
         }
     }
-    const double n = double(width) * height;
     Reference reference;
     for (int i = 0; i < 3; ++i)
         reference.mean[i] = float(sum[i] / n);
@@ -267,6 +273,57 @@ TEST_F(TiledPictureFixture, RectanglesAcrossTileSeamsMatchTheUntiledPicture)
         expectNear(fromPlain.getMean(), reference.mean, 1e-5);
         expectNear(fromPlain.getCovariance(), reference.covariance, 1e-5);
     }
+}
+
+TEST_F(TiledPictureFixture, ASampleStepReadsTheSameGridHoweverTheRegionIsCut)
+{
+    struct Row
+    {
+        const char* name;
+        unsigned step, x, y, width, height;
+        unsigned samples;
+    };
+    const Row rows[] = {
+        {"step 2, the whole picture", 2, 0, 0, 37, 29, 19 * 15},
+        {"step 2 from odd corners", 2, 3, 5, 25, 20, 12 * 10},
+        {"step 3 across many seams", 3, 1, 2, 34, 26, 11 * 9},
+        {"step 4, a region holding one sample", 4, 7, 7, 3, 3, 1},
+        {"step 4, a region between the samples", 4, 5, 5, 3, 3, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Reference reference = referenceOf(row.x, row.y, row.width, row.height, row.step);
+        // Read at once, and in uneven blocks as a probe task reads it.
+        for (Image* image : {static_cast<Image*>(tiled.get()), static_cast<Image*>(plain.get())}) {
+            BasicImageProbe whole;
+            whole.setSampleStep(row.step);
+            whole.analyseImageRegion(image, row.x, row.y, row.width, row.height);
+            BasicImageProbe blocks;
+            blocks.setSampleStep(row.step);
+            const unsigned half = row.width / 2 + 1;
+            for (unsigned y = row.y; y < row.y + row.height; y += 5) {
+                const unsigned h = std::min(5u, row.y + row.height - y);
+                blocks.analyseImageRegionCumulative(image, row.x, y, std::min(half, row.width), h);
+                if (half < row.width)
+                    blocks.analyseImageRegionCumulative(image, row.x + half, y, row.width - half, h);
+            }
+            for (BasicImageProbe* probe : {&whole, &blocks}) {
+                EXPECT_EQ(probe->getPixelCount(), row.samples);
+                if (row.samples == 0)
+                    continue;
+                expectNear(probe->getMean(), reference.mean, 1e-5);
+                expectNear(probe->getCovariance(), reference.covariance, 1e-5);
+            }
+        }
+    }
+    // The step stays through a reset; 0 reads every pixel.
+    BasicImageProbe probe;
+    probe.setSampleStep(2);
+    probe.reset();
+    EXPECT_EQ(probe.getSampleStep(), 2u);
+    probe.setSampleStep(0);
+    probe.analyseImageRegion(plain.get(), 0, 0, 5, 5);
+    EXPECT_EQ(probe.getPixelCount(), 25u);
 }
 
 TEST_F(TiledPictureFixture, MipMappedImagesAreProbedThroughLevel0)

@@ -500,6 +500,25 @@ void ImageDisplayPanel::onCanvasPaint(wxPaintEvent& event)
 {
     wxPaintDC dc(canvas);
     event.Skip();
+    renderReportingFailures();
+}
+
+void ImageDisplayPanel::paintNow()
+{
+    // The toolkit's own paint on demand (`Update`) paints nothing while the
+    // top-level window waits for the window system to confirm a size it
+    // asked for; a caller that then keeps this thread busy (an open decoding
+    // the picture) would leave the canvas black, or showing an older frame
+    // at its older size, until it returns. GL draws on the canvas's window
+    // directly, whatever the toolkit waits for.
+    renderReportingFailures();
+    // Pushes the drawing to the window system and paints what the toolkit
+    // itself has pending.
+    canvas->Update();
+}
+
+void ImageDisplayPanel::renderReportingFailures()
+{
     if (!glContext || !canvas->IsShownOnScreen())
         return;
     try {

@@ -209,6 +209,11 @@ public:
     /// the context cannot be made current (the canvas is not on screen), and
     /// whatever the renderer throws.
     void render();
+    /// Draws the view now, as the paint handler would, also while the
+    /// toolkit holds its own painting back (a paint on demand through the
+    /// toolkit does nothing then); nothing while the canvas is not on
+    /// screen. For a caller about to keep the GUI thread busy.
+    void paintNow();
 
 protected:
     /// The toolkit's scroll request in scroll units (-1 keeps an axis),
@@ -222,6 +227,8 @@ private:
     void scrollOffsetChanged() override;
 
     void onCanvasPaint(wxPaintEvent& event);
+    /// `render`, a failure reported once (as the paint handler reports it).
+    void renderReportingFailures();
     void onPanelSize(wxSizeEvent& event);
     void onCanvasSize(wxSizeEvent& event);
     void onScrollEvent(wxScrollWinEvent& event);
