@@ -29,6 +29,7 @@
 #include "engine/colour/CACColourMapping.h"
 #include "engine/colour/ColourAdjustController.h"
 #include "support/GUITestHarness.h"
+#include "support/UndoHistory.h"
 
 #include <wx/button.h>
 #include <wx/filename.h>
@@ -110,24 +111,7 @@ wxString writePhoto(int shift = 0)
     return path;
 }
 
-class Marker : public GUI::UndoStackEntry
-{
-public:
-    bool isValid() override { return true; }
-    void undo() override {}
-    void redo() override {}
-};
-
-void emptyGlobalHistory()
-{
-    while (globalUndoStack.popSubStack())
-    {
-    }
-    globalUndoStack.addAction(std::make_shared<Marker>());
-    while (globalUndoStack.discardLastAction())
-    {
-    }
-}
+using TestSupport::emptyGlobalHistory;
 
 class ColourMappingWindowFixture : public ::testing::Test
 {

@@ -25,6 +25,7 @@
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/LumaretPrompt.h"
 #include "support/GUITestHarness.h"
+#include "support/UndoHistory.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/combobox.h>
@@ -113,24 +114,7 @@ wxString writeFixturePhoto()
     return path;
 }
 
-class Marker : public GUI::UndoStackEntry
-{
-public:
-    bool isValid() override { return true; }
-    void undo() override {}
-    void redo() override {}
-};
-
-void emptyGlobalHistory()
-{
-    while (globalUndoStack.popSubStack())
-    {
-    }
-    globalUndoStack.addAction(std::make_shared<Marker>());
-    while (globalUndoStack.discardLastAction())
-    {
-    }
-}
+using TestSupport::emptyGlobalHistory;
 
 /// The main window, shown, with the fixture photograph opened the way the
 /// command line opens it (after the display's first paint).

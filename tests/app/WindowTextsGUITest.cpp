@@ -27,6 +27,7 @@
 #include "GUI/project/ImageProject.h"
 #include "GUI/wizard/wx/LuminanceWizardPage.h"
 #include "support/GUITestHarness.h"
+#include "support/UndoHistory.h"
 
 #include <wx/aui/aui.h>
 #include <wx/button.h>
@@ -70,24 +71,7 @@ public:
     bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
 };
 
-class Marker : public GUI::UndoStackEntry
-{
-public:
-    bool isValid() override { return true; }
-    void undo() override {}
-    void redo() override {}
-};
-
-void emptyGlobalHistory()
-{
-    while (globalUndoStack.popSubStack())
-    {
-    }
-    globalUndoStack.addAction(std::make_shared<Marker>());
-    while (globalUndoStack.discardLastAction())
-    {
-    }
-}
+using TestSupport::emptyGlobalHistory;
 
 wxString writePhoto()
 {

@@ -9,6 +9,7 @@
 #include "GUI/undo/BaseUndoStack.h"
 #include "GUI/undo/UndoStack.h"
 #include "engine/colour/ColourAdjustController.h"
+#include "support/UndoHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -31,25 +32,7 @@ using GUI::globalUndoStack;
 
 using Values = std::array<float, GUI::BCA_ROW_COUNT>;
 
-/// An entry that changes something, used to empty the global history.
-class Marker : public GUI::UndoStackEntry
-{
-public:
-    bool isValid() override { return true; }
-    void undo() override {}
-    void redo() override {}
-};
-
-void emptyGlobalHistory()
-{
-    while (globalUndoStack.popSubStack())
-    {
-    }
-    globalUndoStack.addAction(std::make_shared<Marker>());  // clears the redo list
-    while (globalUndoStack.discardLastAction())
-    {
-    }
-}
+using TestSupport::emptyGlobalHistory;
 
 /// What the history should hold: per open level a list of done and of undone
 /// changes (each a before and after of all six values), and the edit still in

@@ -4,6 +4,7 @@
 #include "GUI/project/RecalcEventListener.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "engine/colour/ColourAdjustController.h"
+#include "support/UndoHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +20,7 @@ using GUI::BasicColourAdjustModel;
 using GUI::BasicColourAdjustRow;
 using GUI::globalUndoStack;
 
-/// An entry that changes something, used to empty the global history.
-class Marker : public GUI::UndoStackEntry
-{
-public:
-    bool isValid() override { return true; }
-    void undo() override {}
-    void redo() override {}
-};
-
-void emptyGlobalHistory()
-{
-    while (globalUndoStack.popSubStack())
-    {
-    }
-    globalUndoStack.addAction(std::make_shared<Marker>());  // clears the redo list
-    while (globalUndoStack.discardLastAction())
-    {
-    }
-}
+using TestSupport::emptyGlobalHistory;
 
 struct RecordingView : GUI::BasicColourAdjustView
 {

@@ -4,6 +4,7 @@
 #include "GUI/colourmapping/ColourMappingListener.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "engine/operators/SlowTaskScheduler.h"
+#include "support/UndoHistory.h"
 
 #include <Eigen/Core>
 #include <gtest/gtest.h>
@@ -28,26 +29,7 @@ inline void PrintTo(const ImageRect& r, std::ostream* out)
 namespace ColourMappingTestSupport
 {
 
-/// An entry that changes something, used to empty the global history.
-class Marker : public GUI::UndoStackEntry
-{
-public:
-    bool isValid() override { return true; }
-    void undo() override {}
-    void redo() override {}
-};
-
-/// Closes every sub-stack and drops every entry of `globalUndoStack`.
-inline void emptyGlobalHistory()
-{
-    while (GUI::globalUndoStack.popSubStack())
-    {
-    }
-    GUI::globalUndoStack.addAction(std::make_shared<Marker>()); // clears the redo list
-    while (GUI::globalUndoStack.discardLastAction())
-    {
-    }
-}
+using TestSupport::emptyGlobalHistory;
 
 /// Runs the program-wide scheduler until no task is left (bounded, so a task
 /// that never ends fails the test instead of hanging it).

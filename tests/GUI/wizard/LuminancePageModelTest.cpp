@@ -3,6 +3,7 @@
 #include "GUI/colouradjust/BasicColourAdjustModel.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "engine/colour/ColourAdjustController.h"
+#include "support/UndoHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,7 @@ namespace
 using GUI::globalUndoStack;
 using GUI::LuminancePageModel;
 
-void emptyGlobalHistory()
-{
-    while (globalUndoStack.popSubStack())
-    {
-    }
-    while (globalUndoStack.discardLastAction())
-    {
-    }
-}
+using TestSupport::emptyGlobalHistory;
 
 /// Records what the page's controls would show.
 class ShownLevels : public GUI::LuminancePageView

@@ -3,6 +3,7 @@
 #include "GUI/colouradjust/BasicColourAdjustModel.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "engine/colour/ColourAdjustController.h"
+#include "support/UndoHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,7 @@ namespace
 using GUI::globalUndoStack;
 using GUI::SaturationPageModel;
 
-void emptyGlobalHistory()
-{
-    while (globalUndoStack.popSubStack())
-    {
-    }
-    globalUndoStack.discardAll();
-}
+using TestSupport::emptyGlobalHistory;
 
 /// The last slider position and field value shown per row.
 class ShownValues : public GUI::SaturationPageView

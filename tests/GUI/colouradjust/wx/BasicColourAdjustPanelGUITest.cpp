@@ -7,6 +7,7 @@
 #include "GUI/undo/BaseUndoStack.h"
 #include "engine/colour/ColourAdjustController.h"
 #include "support/GUITestHarness.h"
+#include "support/UndoHistory.h"
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -28,24 +29,7 @@ namespace
 using GUI::BasicColourAdjustPanel;
 using GUI::globalUndoStack;
 
-class Marker : public GUI::UndoStackEntry
-{
-public:
-    bool isValid() override { return true; }
-    void undo() override {}
-    void redo() override {}
-};
-
-void emptyGlobalHistory()
-{
-    while (globalUndoStack.popSubStack())
-    {
-    }
-    globalUndoStack.addAction(std::make_shared<Marker>());
-    while (globalUndoStack.discardLastAction())
-    {
-    }
-}
+using TestSupport::emptyGlobalHistory;
 
 const char* scrollName(wxEventType type)
 {

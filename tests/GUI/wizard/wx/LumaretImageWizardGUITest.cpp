@@ -37,6 +37,7 @@
 #include "app/LumaretWindow.h"
 #include "engine/operators/ImageProbeSTask.h"
 #include "support/GUITestHarness.h"
+#include "support/UndoHistory.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -89,24 +90,7 @@ public:
     bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
 };
 
-class Marker : public GUI::UndoStackEntry
-{
-public:
-    bool isValid() override { return true; }
-    void undo() override {}
-    void redo() override {}
-};
-
-void emptyGlobalHistory()
-{
-    while (globalUndoStack.popSubStack())
-    {
-    }
-    globalUndoStack.addAction(std::make_shared<Marker>());
-    while (globalUndoStack.discardLastAction())
-    {
-    }
-}
+using TestSupport::emptyGlobalHistory;
 
 /// 160 x 120: the left half dark grey (40), the right half light grey (220).
 wxString writeTwoTonePhoto()
