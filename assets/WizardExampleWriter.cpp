@@ -47,12 +47,10 @@ bool writeWithFault(FIBITMAP* scene, const Fault& fault, const std::string& fold
     Bitmap out(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 32));
     double red = 0.0;
     double blue = 0.0;
-    for (unsigned y = 0; y < height; ++y)
-    {
+    for (unsigned y = 0; y < height; ++y) {
         const BYTE* in = FreeImage_GetScanLine(scene, static_cast<int>(y));
         BYTE* line = FreeImage_GetScanLine(out.get(), static_cast<int>(y));
-        for (unsigned x = 0; x < width; ++x)
-        {
+        for (unsigned x = 0; x < width; ++x) {
             const BYTE* p = in + 4 * x;
             const Eigen::Vector4f rgb(p[FI_RGBA_RED] / 255.0f, p[FI_RGBA_GREEN] / 255.0f, p[FI_RGBA_BLUE] / 255.0f,
                                       1.0f);
@@ -67,8 +65,7 @@ bool writeWithFault(FIBITMAP* scene, const Fault& fault, const std::string& fold
         }
     }
     const std::string path = folder + "/" + fault.file;
-    if (!FreeImage_Save(FIF_PNG, out.get(), path.c_str(), PNG_Z_BEST_COMPRESSION))
-    {
+    if (!FreeImage_Save(FIF_PNG, out.get(), path.c_str(), PNG_Z_BEST_COMPRESSION)) {
         std::fprintf(stderr, "wizard_example_writer: cannot write %s\n", path.c_str());
         return false;
     }
@@ -81,15 +78,13 @@ bool writeWithFault(FIBITMAP* scene, const Fault& fault, const std::string& fold
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-    {
+    if (argc != 3) {
         std::fprintf(stderr, "usage: wizard_example_writer <scene.png> <output folder>\n");
         return 2;
     }
     FreeImage_Initialise();
     Bitmap loaded(FreeImage_Load(FIF_PNG, argv[1], 0));
-    if (!loaded)
-    {
+    if (!loaded) {
         std::fprintf(stderr, "wizard_example_writer: cannot read %s\n", argv[1]);
         return 1;
     }

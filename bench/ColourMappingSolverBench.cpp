@@ -38,7 +38,7 @@ void addRealisticPairs(ColourMappingSolver& solver)
         record->targetMean = pair.target;
         const float variance = pair.spread * pair.spread;
         record->sourceCovariance << variance, 0.6f * variance, 0.4f * variance, //
-            0.6f * variance, variance, 0.5f * variance,                          //
+            0.6f * variance, variance, 0.5f * variance,                         //
             0.4f * variance, 0.5f * variance, variance;
         record->targetCovariance = record->sourceCovariance * 0.25f;
         record->weight = pair.weight;

@@ -29,8 +29,8 @@ using BenchPicture::kHeight;
 using BenchPicture::kWidth;
 
 // Column by column, with a translation column: a warm, brighter picture.
-const float kTransform[16] = {0.9f, 0.05f, 0.0f, 0.0f, 0.12f, 0.8f, 0.04f, 0.0f,
-                              -0.03f, 0.1f, 0.7f, 0.0f, 0.06f, -0.02f, 0.1f, 1.0f};
+const float kTransform[16] = {0.9f,   0.05f, 0.0f, 0.0f, 0.12f, 0.8f,   0.04f, 0.0f,
+                              -0.03f, 0.1f,  0.7f, 0.0f, 0.06f, -0.02f, 0.1f,  1.0f};
 
 const char* const kPlainShader = "uniform sampler2DRect picture;\n"
                                  "uniform mat4 transform;\n"
@@ -111,8 +111,7 @@ void BM_PlainGLSLPassOneTexture(benchmark::State& state)
     GLuint frameBuffer = 0;
     glGenFramebuffersEXT(1, &frameBuffer);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, output.getTarget(), output.getTexture(),
-                              0);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, output.getTarget(), output.getTexture(), 0);
     glViewport(0, 0, kWidth, kHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

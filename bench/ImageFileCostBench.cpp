@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double self = peakMiB(RUSAGE_SELF);
     const double decoder = double(use.peakResidentBytes) / (1024.0 * 1024.0);
-    std::printf("%.2f s, program %.0f MiB + decoder %.0f MiB = %.0f MiB: %s\n", seconds, self, decoder,
-                self + decoder, outcome.c_str());
+    std::printf("%.2f s, program %.0f MiB + decoder %.0f MiB = %.0f MiB: %s\n", seconds, self, decoder, self + decoder,
+                outcome.c_str());
     return 0;
 }

@@ -111,8 +111,7 @@ void probeThroughTasks(benchmark::State& state, int tasks)
         std::vector<std::shared_ptr<ImageProbeSTask>> running;
         for (int i = 0; i < tasks; ++i) {
             running.push_back(std::make_shared<ImageProbeSTask>("Measuring", "the whole picture"));
-            running.back()->startTask(std::make_shared<BasicImageProbe>(), picture, 0, 0, width, height, 0,
-                                      scheduler);
+            running.back()->startTask(std::make_shared<BasicImageProbe>(), picture, 0, 0, width, height, 0, scheduler);
         }
         bool more = true;
         while (more) {
@@ -126,8 +125,8 @@ void probeThroughTasks(benchmark::State& state, int tasks)
     describe(state, *picture);
     state.counters["steps"] = double(steps) / double(state.iterations());
     state.counters["longest step ms"] = longestSliceMs;
-    state.counters["pixels/s"] = benchmark::Counter(pixelsOf(*picture) * tasks * double(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["pixels/s"] =
+        benchmark::Counter(pixelsOf(*picture) * tasks * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // One task alone: what one colour-mapping region of the whole picture costs.

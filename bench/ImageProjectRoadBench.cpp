@@ -198,8 +198,7 @@ struct Road
 
     void open(const std::string& path)
     {
-        if (!project->open(path.c_str(), false, false))
-        {
+        if (!project->open(path.c_str(), false, false)) {
             std::fprintf(stderr, "open refused %s\n", path.c_str());
             std::exit(1);
         }
@@ -324,12 +323,13 @@ int runStages(const std::string& path, int runs)
         figures.time("first preview (filter, fit draw)", [&] { road.preview(); });
         figures.time("adjustment (filter)", [&] { road.adjust(); });
         std::shared_ptr<Image> rendered;
-        figures.time("render (scale 1)", [&] { rendered = road.project->renderImage(GUI::ImageProject::RK_GPU, true); });
+        figures.time("render (scale 1)",
+                     [&] { rendered = road.project->renderImage(GUI::ImageProject::RK_GPU, true); });
         std::shared_ptr<ImageCPU> picture;
         figures.time("read-back", [&] {
-            picture = std::make_shared<ImageCPU>(rendered->getWidth(), rendered->getHeight(),
-                                                 rendered->getPixelFormat(), rendered->getPixelElementType(),
-                                                 rendered->getColourSpace());
+            picture =
+                std::make_shared<ImageCPU>(rendered->getWidth(), rendered->getHeight(), rendered->getPixelFormat(),
+                                           rendered->getPixelElementType(), rendered->getColourSpace());
             picture->copy(*rendered);
         });
         rendered.reset();
@@ -346,8 +346,7 @@ int runStages(const std::string& path, int runs)
     std::remove(target.c_str());
     std::printf("%s: %.2f MP, %d runs\n", path.c_str(), megapixels, runs);
     figures.print(megapixels);
-    std::printf("save total / encode alone: %.2f\n",
-                figures.medianOf(kSaveTotal) / figures.medianOf(kEncodeAlone));
+    std::printf("save total / encode alone: %.2f\n", figures.medianOf(kSaveTotal) / figures.medianOf(kEncodeAlone));
     std::printf("process peak: %.1f MiB\n", readStatusKiB("VmHWM:") / 1024.0);
     return 0;
 }
@@ -488,9 +487,9 @@ struct OpenFigures
         const double t = Figures::median(total);
         const double openMiB = Figures::median(openPeak);
         const double roadMiB = Figures::median(roadPeak);
-        std::printf("  %-8s %8.3f %8.3f %9.3f %8.2f | %9.1f %9.1f | %9.1f %9.1f %8.3f\n", label,
-                    Figures::median(open), Figures::median(preview), t, t / decode, openMiB, (16.0 * pixels + 64e6) / mib,
-                    roadMiB, (10.0 * pixels + 64e6) / mib, Figures::median(roadWall));
+        std::printf("  %-8s %8.3f %8.3f %9.3f %8.2f | %9.1f %9.1f | %9.1f %9.1f %8.3f\n", label, Figures::median(open),
+                    Figures::median(preview), t, t / decode, openMiB, (16.0 * pixels + 64e6) / mib, roadMiB,
+                    (10.0 * pixels + 64e6) / mib, Figures::median(roadWall));
         std::printf("  %-8s ms/MP open+preview %.1f; peak B/px (after 64 MB): open %.2f, road %.2f\n", "",
                     1000.0 * t / (pixels / 1e6), (openMiB * mib - 64e6) / pixels, (roadMiB * mib - 64e6) / pixels);
     }
@@ -505,8 +504,8 @@ int runOpenFigures(int runs, const std::vector<std::string>& pictures)
 {
     const std::string target = scratchFile("lumaret-road-bench-" + std::to_string(::getpid()) + ".jpg");
     const char* before = std::getenv("LUMARET_BENCH_BEFORE");
-    std::printf("  %-8s %8s %8s %9s %8s | %9s %9s | %9s %9s %8s\n", "", "open s", "preview", "open+pre",
-                "/decode", "open MiB", "budget", "road MiB", "budget", "road s");
+    std::printf("  %-8s %8s %8s %9s %8s | %9s %9s | %9s %9s %8s\n", "", "open s", "preview", "open+pre", "/decode",
+                "open MiB", "budget", "road MiB", "budget", "road s");
     for (const std::string& picture : pictures) {
         std::vector<double> decode;
         OpenFigures now;
@@ -545,9 +544,10 @@ int makePicture(const std::string& path, double megapixels, const std::string& t
     if (!source)
         return 1;
     // 0 megapixels: the picture's own size, a re-encoding of it.
-    const double factor = megapixels > 0.0 ? std::sqrt(megapixels * 1e6 / (double(FreeImage_GetWidth(source)) *
-                                                                         FreeImage_GetHeight(source)))
-                                           : 1.0;
+    const double factor =
+        megapixels > 0.0
+            ? std::sqrt(megapixels * 1e6 / (double(FreeImage_GetWidth(source)) * FreeImage_GetHeight(source)))
+            : 1.0;
     const int w = std::max(1, int(std::lround(FreeImage_GetWidth(source) * factor)));
     const int h = std::max(1, int(std::lround(FreeImage_GetHeight(source) * factor)));
     FIBITMAP* scaled = megapixels > 0.0 ? FreeImage_Rescale(source, w, h, FILTER_CATMULLROM) : source;
@@ -564,7 +564,8 @@ int makePicture(const std::string& path, double megapixels, const std::string& t
 
 int usage()
 {
-    std::fprintf(stderr, "usage: ImageProjectRoadBench stages PICTURE [RUNS] | road PICTURE OUTPUT [preview] | open PICTURE | decode PICTURE |"
+    std::fprintf(stderr, "usage: ImageProjectRoadBench stages PICTURE [RUNS] | road PICTURE OUTPUT [preview] | open "
+                         "PICTURE | decode PICTURE |"
                          " codec PICTURE | figures RUNS PICTURE... |"
                          " make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]\n");
     return 2;
@@ -581,13 +582,15 @@ int main(int argc, char** argv)
     const std::string mode = argv[1];
     const std::string path = argv[2];
     if (mode == "figures")
-        return argc >= 4 ? runOpenFigures(std::max(1, std::atoi(argv[2])), std::vector<std::string>(argv + 3, argv + argc))
-                         : usage();
+        return argc >= 4
+                   ? runOpenFigures(std::max(1, std::atoi(argv[2])), std::vector<std::string>(argv + 3, argv + argc))
+                   : usage();
     if (mode == "codec")
         return runCodec(path);
     if (mode == "make")
-        return argc >= 5 ? makePicture(path, std::atof(argv[3]), argv[4], argc >= 6 && std::string(argv[5]) == "baseline")
-                         : usage();
+        return argc >= 5
+                   ? makePicture(path, std::atof(argv[3]), argv[4], argc >= 6 && std::string(argv[5]) == "baseline")
+                   : usage();
     if (!BenchGLContext::ensure())
         return 1;
     try {

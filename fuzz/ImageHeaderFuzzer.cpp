@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using ProcessingEngine::ImageFileReader;
     using ProcessingEngine::ImageHeaderReader;
-    static const int kFormats[] = {FIF_PNG, FIF_JPEG, FIF_TIFF, FIF_BMP,    FIF_PSD, FIF_PBM, FIF_PBMRAW, FIF_PGM,
-                                   FIF_PGMRAW, FIF_PPM, FIF_PPMRAW, FIF_HDR, FIF_PCX, FIF_TARGA, FIF_RAS, FIF_CUT,
-                                   FIF_GIF, FIF_DDS, FIF_SGI, FIF_IFF, FIF_MNG, FIF_J2K, FIF_JP2};
+    static const int kFormats[] = {FIF_PNG,    FIF_JPEG, FIF_TIFF,   FIF_BMP, FIF_PSD, FIF_PBM,   FIF_PBMRAW, FIF_PGM,
+                                   FIF_PGMRAW, FIF_PPM,  FIF_PPMRAW, FIF_HDR, FIF_PCX, FIF_TARGA, FIF_RAS,    FIF_CUT,
+                                   FIF_GIF,    FIF_DDS,  FIF_SGI,    FIF_IFF, FIF_MNG, FIF_J2K,   FIF_JP2};
     // The head is handed over in a buffer of its own, so that a read past it
     // is seen.
     const std::vector<std::uint8_t> head(data, data + size);

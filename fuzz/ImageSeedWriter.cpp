@@ -100,10 +100,10 @@ Bytes pcx()
     le16(out, 72);
     le16(out, 72);
     out.resize(out.size() + 48, 0); // 16-colour palette
-    out.push_back(0);                // reserved
-    out.push_back(3);                // planes
-    le16(out, kWidth);               // bytes per line (even)
-    le16(out, 1);                    // colour palette
+    out.push_back(0);               // reserved
+    out.push_back(3);               // planes
+    le16(out, kWidth);              // bytes per line (even)
+    le16(out, 1);                   // colour palette
     out.resize(128, 0);
     for (unsigned y = 0; y < kHeight; ++y) {
         for (int plane = 0; plane < 3; ++plane) {
@@ -310,9 +310,9 @@ Bytes hostileTIFF()
         std::uint32_t count, value;
     };
     const Entry entries[] = {
-        {256, 4, 1, 16384}, {257, 4, 1, 16384}, {258, 3, 4, 200},   {259, 3, 1, 1},     {262, 3, 1, 2},
-        {273, 4, 1, 256},   {277, 3, 1, 4},     {278, 4, 1, 16384}, {279, 4, 1, 0xFFFFFFFFu}, {284, 3, 1, 1},
-        {338, 3, 1, 2},     {339, 3, 4, 208},
+        {256, 4, 1, 16384},       {257, 4, 1, 16384}, {258, 3, 4, 200}, {259, 3, 1, 1},
+        {262, 3, 1, 2},           {273, 4, 1, 256},   {277, 3, 1, 4},   {278, 4, 1, 16384},
+        {279, 4, 1, 0xFFFFFFFFu}, {284, 3, 1, 1},     {338, 3, 1, 2},   {339, 3, 4, 208},
     };
     le16(out, sizeof entries / sizeof entries[0]);
     for (const Entry& e : entries) {

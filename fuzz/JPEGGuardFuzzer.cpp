@@ -27,9 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first look takes no file the guard declines, and what it gives is
     // as large as it says.
     const JPEGFirstLook::Picture look = JPEGFirstLook::decode(file.data(), file.size(), 1 + (size & 255));
-    if (look.width != 0 &&
-        (!streamed || look.pixels.size() != std::size_t{look.width} * look.height * 3 || look.fullWidth < look.width ||
-         look.fullHeight < look.height)) {
+    if (look.width != 0 && (!streamed || look.pixels.size() != std::size_t{look.width} * look.height * 3 ||
+                            look.fullWidth < look.width || look.fullHeight < look.height)) {
         __builtin_trap();
     }
 

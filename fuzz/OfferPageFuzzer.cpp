@@ -14,18 +14,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-  const std::string page(reinterpret_cast<const char*>(data), size);
-  GUI::UNAOItemLists lists;
-  try
-  {
-    // A fixed "now" keeps runs reproducible.
-    if (!GUI::readMicrodataPage(page, lists, 1797422400))
-      return 0;
-    for (const auto& item : lists.all)
-      item->resolve();
-  }
-  catch (const Exception&)
-  {
-  }
-  return 0;
+    const std::string page(reinterpret_cast<const char*>(data), size);
+    GUI::UNAOItemLists lists;
+    try {
+        // A fixed "now" keeps runs reproducible.
+        if (!GUI::readMicrodataPage(page, lists, 1797422400))
+            return 0;
+        for (const auto& item : lists.all)
+            item->resolve();
+    } catch (const Exception&) {
+    }
+    return 0;
 }

@@ -83,8 +83,7 @@ void repaint(Scene& s, const GUI::IDPViewState& view)
     double originX = 0.0;
     double originY = 0.0;
     view.getViewOrigin(&originX, &originY);
-    s.renderer.draw(originX, originY, view.getRotationMatrix(), view.getScale(), kPanelWidth, kPanelHeight,
-                    s.layers);
+    s.renderer.draw(originX, originY, view.getRotationMatrix(), view.getScale(), kPanelWidth, kPanelHeight, s.layers);
     glFinish();
     s.target->endDraw();
 }

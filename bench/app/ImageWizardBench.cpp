@@ -59,8 +59,7 @@ class BenchApp : public wxApp
 public:
     bool OnInit() override
     {
-        if (argc != 2)
-        {
+        if (argc != 2) {
             std::fprintf(stderr, "usage: ImageWizardBench IMAGE\n");
             return false;
         }
@@ -90,8 +89,7 @@ private:
         // loop must be free to end.
         if (done)
             return;
-        if (!window->getProject()->isImageOpen())
-        {
+        if (!window->getProject()->isImageOpen()) {
             event.RequestMore();
             return;
         }
@@ -103,8 +101,7 @@ private:
         std::vector<double> plain;
         std::vector<double> withWizard;
         std::vector<double> wizardAlone;
-        for (int round = 0; round < 3; ++round)
-        {
+        for (int round = 0; round < 3; ++round) {
             {
                 const auto start = std::chrono::steady_clock::now();
                 window->getProject()->open(path.c_str(), true, false);

@@ -72,8 +72,7 @@ std::chrono::steady_clock::time_point processStart()
         return now;
     std::istringstream fields(text.substr(close + 2));
     std::string field;
-    for (int i = 3; i < 22 && fields >> field; ++i)
-    {
+    for (int i = 3; i < 22 && fields >> field; ++i) {
     }
     unsigned long long ticks = 0;
     if (!(fields >> ticks))
@@ -104,8 +103,7 @@ std::string peakMemory()
 /// Runs the idle-time tasks (region measurements) to their end.
 void runSlowTasks()
 {
-    while (ProcessingEngine::SlowTaskScheduler::getInstance()->process())
-    {
+    while (ProcessingEngine::SlowTaskScheduler::getInstance()->process()) {
     }
 }
 
@@ -133,8 +131,7 @@ public:
 #if __has_include("foundation/JPEGFirstLook.h")
     void imageFirstLook(GUI::ImageProject*, std::shared_ptr<ProcessingEngine::Image>, unsigned, unsigned) override
     {
-        if (shownAt < 0.0)
-        {
+        if (shownAt < 0.0) {
             glFinish();
             shownAt = millisecondsSince(kProcessStart);
         }
@@ -148,8 +145,7 @@ class BenchApp : public wxApp
 public:
     bool OnInit() override
     {
-        if (argc != 2)
-        {
+        if (argc != 2) {
             std::fprintf(stderr, "usage: LumaretWindowBench IMAGE\n");
             return false;
         }
@@ -181,16 +177,14 @@ private:
     {
         wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
         std::vector<double> steps;
-        for (int step = 1; step <= 20; ++step)
-        {
+        for (int step = 1; step <= 20; ++step) {
             const auto start = std::chrono::steady_clock::now();
             slide(slider, wxEVT_SCROLL_THUMBTRACK, first + step * 10);
             repaintAndFinish(window);
             steps.push_back(millisecondsSince(start));
         }
         std::vector<double> plain;
-        for (int i = 0; i < 20; ++i)
-        {
+        for (int i = 0; i < 20; ++i) {
             const auto start = std::chrono::steady_clock::now();
             window->getDisplayPanel()->repaint();
             repaintAndFinish(window);
@@ -210,8 +204,7 @@ private:
     {
         if (done)
             return;
-        if (!window->getProject()->isImageOpen())
-        {
+        if (!window->getProject()->isImageOpen()) {
             event.RequestMore();
             return;
         }
@@ -242,8 +235,7 @@ private:
     std::vector<double> sliderSteps(wxSlider* slider)
     {
         std::vector<double> steps;
-        for (int step = 1; step <= 20; ++step)
-        {
+        for (int step = 1; step <= 20; ++step) {
             const auto start = std::chrono::steady_clock::now();
             slider->SetValue(200 - step * 10);
             wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), slider->GetValue(), wxHORIZONTAL);
@@ -269,8 +261,7 @@ private:
         const double side = std::min(200.0, std::floor(std::min(w, h) / 10));
         // Eight mappings: measured source regions across the picture, preset targets.
         std::vector<std::shared_ptr<GUI::ColourMapping>> mappings;
-        for (int i = 0; i < 8; ++i)
-        {
+        for (int i = 0; i < 8; ++i) {
             auto mapping = std::make_shared<GUI::ColourMapping>();
             mapping->setSourceRegion(GUI::ImageRect((0.05 + 0.11 * i) * w, 0.4 * h, side, side), nullptr, false, true,
                                      image);
@@ -282,8 +273,7 @@ private:
         repaintAndFinish(window);
 
         std::vector<double> weightSteps;
-        for (int step = 1; step <= 20; ++step)
-        {
+        for (int step = 1; step <= 20; ++step) {
             const auto start = std::chrono::steady_clock::now();
             mappings[step % 8]->setWeight(false, 1.0 - 0.02 * step);
             repaintAndFinish(window);
@@ -295,8 +285,7 @@ private:
         repaintAndFinish(window);
         const double weightRelease = millisecondsSince(releaseStart);
         std::vector<double> dragSteps;
-        for (int step = 1; step <= 20; ++step)
-        {
+        for (int step = 1; step <= 20; ++step) {
             const auto start = std::chrono::steady_clock::now();
             auto& mapping = mappings[3];
             const GUI::ImageRect rect = mapping->getSourceRect();

@@ -14,15 +14,15 @@ class wxPanel;
 class CompatibilityCheckFailureDialog : public wxDialog
 {
 public:
-  CompatibilityCheckFailureDialog(const wxString& errorText, wxWindow* parent);
+    CompatibilityCheckFailureDialog(const wxString& errorText, wxWindow* parent);
 
-  wxPanel* getErrorPanel() const { return errorPanel; }
-  wxButton* getToggleButton() const { return toggleButton; }
+    wxPanel* getErrorPanel() const { return errorPanel; }
+    wxButton* getToggleButton() const { return toggleButton; }
 
-  void onNotifyMe(wxCommandEvent& event);
-  void onToggleErrors(wxCommandEvent& event);
+    void onNotifyMe(wxCommandEvent& event);
+    void onToggleErrors(wxCommandEvent& event);
 
 private:
-  wxPanel* errorPanel = nullptr;
-  wxButton* toggleButton = nullptr;
+    wxPanel* errorPanel = nullptr;
+    wxButton* toggleButton = nullptr;
 };

@@ -6,10 +6,10 @@
 
 wxBitmap bitmapFromEmbeddedPNG(const unsigned char* data, std::size_t length)
 {
-  if (!data || length == 0)
-    return wxBitmap();
-  wxMemoryInputStream stream(data, length);
-  wxLogNull quiet;
-  wxImage image(stream, wxBITMAP_TYPE_ANY);
-  return image.IsOk() ? wxBitmap(image) : wxBitmap();
+    if (!data || length == 0)
+        return wxBitmap();
+    wxMemoryInputStream stream(data, length);
+    wxLogNull quiet;
+    wxImage image(stream, wxBITMAP_TYPE_ANY);
+    return image.IsOk() ? wxBitmap(image) : wxBitmap();
 }

@@ -22,7 +22,7 @@ void openFeedbackSurvey();
 /// (tests answer them); empty functions restore those.
 struct FeedbackDialogs
 {
-  std::function<int()> ask;
-  std::function<void()> tellAnytime;
+    std::function<int()> ask;
+    std::function<void()> tellAnytime;
 };
 void setFeedbackDialogs(FeedbackDialogs dialogs);

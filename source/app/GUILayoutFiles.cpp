@@ -59,8 +59,7 @@ void GUILayoutFiles::loadDefault()
     } fallback{this};
 
     const wxString user = getUserDefaultFile();
-    if (wxFileExists(user))
-    {
+    if (wxFileExists(user)) {
         load(user);
         return;
     }
@@ -84,8 +83,7 @@ void GUILayoutFiles::save(const wxString& fileName)
     wxStringInputStream empty(wxEmptyString);
     wxFileConfig config(empty, wxConvAuto());
     config.Write("Layout", manager->SavePerspective());
-    if (!config.Save(stream, wxConvAuto()) || !stream.Commit())
-    {
+    if (!config.Save(stream, wxConvAuto()) || !stream.Commit()) {
         stream.Discard();
         throw FileSaveException(kSaveFailedTitle, "", 4);
     }

@@ -9,11 +9,11 @@
 class LumaretAboutWindow : public wxFrame
 {
 public:
-  LumaretAboutWindow() = default;
-  /// False when the toolkit cannot create the frame (no controls then).
-  bool Create(wxWindow* parent);
-  void createControls();
+    LumaretAboutWindow() = default;
+    /// False when the toolkit cannot create the frame (no controls then).
+    bool Create(wxWindow* parent);
+    void createControls();
 
 private:
-  wxDECLARE_DYNAMIC_CLASS(LumaretAboutWindow);
+    wxDECLARE_DYNAMIC_CLASS(LumaretAboutWindow);
 };

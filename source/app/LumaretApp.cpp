@@ -26,8 +26,7 @@ namespace
 {
 
 const wxCmdLineEntryDesc kCommandLine[] = {
-    {wxCMD_LINE_PARAM, nullptr, nullptr, "The image file to open", wxCMD_LINE_VAL_STRING,
-     wxCMD_LINE_PARAM_OPTIONAL},
+    {wxCMD_LINE_PARAM, nullptr, nullptr, "The image file to open", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0}};
 
 /// Sends the toolkit's assertion reports to its log instead of a dialog: a
@@ -35,8 +34,8 @@ const wxCmdLineEntryDesc kCommandLine[] = {
 void logAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
                   const wxString& message)
 {
-    wxMessageOutputStderr().Printf("Lumaret: assertion %s failed in %s (%s:%d): %s\n", condition, function, file,
-                                   line, message);
+    wxMessageOutputStderr().Printf("Lumaret: assertion %s failed in %s (%s:%d): %s\n", condition, function, file, line,
+                                   message);
 }
 
 /// The command line's words after the program's name, as passed.
@@ -87,8 +86,7 @@ bool LumaretApp::OnInit()
     wxSetAssertHandler(logAssertion);
     if (!wxApp::OnInit())
         return false;
-    try
-    {
+    try {
         SetVendorName(GUI::UserFolders::kMakerName);
         SetVendorDisplayName(GUI::UserFolders::kMakerName);
         SetAppName(GUI::UserFolders::kProductName);
@@ -124,14 +122,12 @@ bool LumaretApp::OnInit()
             GUI::createUNAOCheckerServices(mainWindow->GetIcons()));
         checker->addListener(mainWindow);
 
-        if (!fileToOpenBytes.empty())
-        {
+        if (!fileToOpenBytes.empty()) {
             mainWindow->Update();
             mainWindow->openImageAfterFirstPaint(fileToOpenBytes);
             fileToOpen.clear();
             fileToOpenBytes.clear();
-        }
-        else
+        } else
             mainWindow->showSplashWindow();
         // Making the hidden web view starts WebKit's processes, which takes a
         // few hundred milliseconds of this thread: the first check starts once
@@ -143,9 +139,7 @@ bool LumaretApp::OnInit()
                 checker->check(false);
         });
         return true;
-    }
-    catch (...)
-    {
+    } catch (...) {
         showCurrentException(mainWindow);
         return false;
     }
@@ -155,20 +149,13 @@ void LumaretApp::showCurrentException(wxWindow* parent)
 {
     wxString message;
     wxString caption = wxGetTranslation("An exception occurred");
-    try
-    {
+    try {
         throw;
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         message = wxString::FromUTF8(e.getTitle());
-    }
-    catch (const char* text)
-    {
+    } catch (const char* text) {
         message = wxString::FromUTF8(text);
-    }
-    catch (...)
-    {
+    } catch (...) {
         message = wxGetTranslation("An exception of unknown type occurred.");
         caption = wxGetTranslation("Unknown exception occurred");
     }
@@ -178,12 +165,9 @@ void LumaretApp::showCurrentException(wxWindow* parent)
 
 bool LumaretApp::OnExceptionInMainLoop()
 {
-    try
-    {
+    try {
         throw;
-    }
-    catch (...)
-    {
+    } catch (...) {
         showCurrentException(mainWindow);
     }
     return true;

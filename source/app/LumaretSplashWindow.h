@@ -18,27 +18,27 @@ class UpdateNewsAndOfferWidget;
 class LumaretSplashWindow : public wxFrame
 {
 public:
-  LumaretSplashWindow() = default;
-  /// `parent` is the main window. False when the toolkit cannot create the
-  /// frame (no controls then).
-  bool Create(LumaretWindow* parent);
-  void createControls();
+    LumaretSplashWindow() = default;
+    /// `parent` is the main window. False when the toolkit cannot create the
+    /// frame (no controls then).
+    bool Create(LumaretWindow* parent);
+    void createControls();
 
-  wxButton* getGettingStartedButton() const { return gettingStarted; }
-  wxButton* getOpenSampleButton() const { return openSample; }
-  wxButton* getOpenPhotoButton() const { return openPhoto; }
-  GUI::UpdateNewsAndOfferWidget* getUpdateWidget() const { return updateWidget; }
+    wxButton* getGettingStartedButton() const { return gettingStarted; }
+    wxButton* getOpenSampleButton() const { return openSample; }
+    wxButton* getOpenPhotoButton() const { return openPhoto; }
+    GUI::UpdateNewsAndOfferWidget* getUpdateWidget() const { return updateWidget; }
 
-  void onGettingStarted(wxCommandEvent& event);
-  void onOpenSamplePhoto(wxCommandEvent& event);
-  void onOpenPhoto(wxCommandEvent& event);
+    void onGettingStarted(wxCommandEvent& event);
+    void onOpenSamplePhoto(wxCommandEvent& event);
+    void onOpenPhoto(wxCommandEvent& event);
 
 private:
-  LumaretWindow* mainWindow = nullptr;
-  wxButton* gettingStarted = nullptr;
-  wxButton* openSample = nullptr;
-  wxButton* openPhoto = nullptr;
-  GUI::UpdateNewsAndOfferWidget* updateWidget = nullptr;
+    LumaretWindow* mainWindow = nullptr;
+    wxButton* gettingStarted = nullptr;
+    wxButton* openSample = nullptr;
+    wxButton* openPhoto = nullptr;
+    GUI::UpdateNewsAndOfferWidget* updateWidget = nullptr;
 
-  wxDECLARE_DYNAMIC_CLASS(LumaretSplashWindow);
+    wxDECLARE_DYNAMIC_CLASS(LumaretSplashWindow);
 };

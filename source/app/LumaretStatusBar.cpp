@@ -17,8 +17,7 @@ LumaretStatusBar::LumaretStatusBar(wxFrame* frame, std::shared_ptr<ProcessingEng
 void LumaretStatusBar::onSize(wxSizeEvent& event)
 {
     wxRect rect;
-    if (GetFieldRect(1, rect))
-    {
+    if (GetFieldRect(1, rect)) {
         progressPanel->Move(rect.GetTopLeft());
         progressPanel->SetSize(rect);
     }

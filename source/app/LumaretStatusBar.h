@@ -24,8 +24,7 @@ class LumaretStatusBar : public wxStatusBar
 {
 public:
     /// A null scheduler means the program-wide one.
-    explicit LumaretStatusBar(wxFrame* frame,
-                              std::shared_ptr<ProcessingEngine::SlowTaskScheduler> scheduler = nullptr);
+    explicit LumaretStatusBar(wxFrame* frame, std::shared_ptr<ProcessingEngine::SlowTaskScheduler> scheduler = nullptr);
 
     GUI::SlowTaskSchedulerStatusBar* getProgressPanel() const { return progressPanel; }
 

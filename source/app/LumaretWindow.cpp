@@ -87,7 +87,8 @@ public:
     void makeCurrent() override
     {
         if (!panel || !panel->getGLContext() || !panel->getGLContext()->SetCurrent(*panel->getCanvas()))
-            throw ProcessingEngine::GLException("OpenGL error", "Could not make the display's OpenGL context current", 0);
+            throw ProcessingEngine::GLException("OpenGL error", "Could not make the display's OpenGL context current",
+                                                0);
     }
 
 private:
@@ -119,24 +120,21 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
       glContext(std::make_shared<DisplayGLContext>())
 {
     auto wxPublishPrompt = std::dynamic_pointer_cast<GUI::WxPublishPrompt>(publishPrompt);
-    if (!publishPrompt)
-    {
+    if (!publishPrompt) {
         wxPublishPrompt = std::make_shared<GUI::WxPublishPrompt>(nullptr);
         publishPrompt = wxPublishPrompt;
     }
     if (!onlineSettings)
         onlineSettings = std::make_shared<GUI::OnlineSettings>(std::make_shared<GUI::WxConfigSettingsStore>());
     auto wxPrompt = std::dynamic_pointer_cast<WxLumaretPrompt>(prompt);
-    if (!prompt)
-    {
+    if (!prompt) {
         wxPrompt = std::make_shared<WxLumaretPrompt>(nullptr);
         prompt = wxPrompt;
     }
     project = GUI::ImageProject::create(prompt, glContext);
     project->addListener(this);
 
-    if (!Create(nullptr, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_FRAME_STYLE,
-                "frame"))
+    if (!Create(nullptr, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_FRAME_STYLE, "frame"))
         return;
     if (wxPrompt)
         wxPrompt->setParent(this);
@@ -156,8 +154,7 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
 LumaretWindow::~LumaretWindow()
 {
     // The wizard's pages use the panels, which go with this frame's children.
-    if (imageWizard)
-    {
+    if (imageWizard) {
         imageWizard->drop();
         delete imageWizard;
         imageWizard = nullptr;
@@ -166,22 +163,17 @@ LumaretWindow::~LumaretWindow()
     if (displayPanel)
         displayPanel->getCanvas()->Unbind(wxEVT_PAINT, &LumaretWindow::onFirstCanvasPaint, this);
     // GPU images are released while the display's context is current.
-    try
-    {
+    try {
         if (previewController)
             glContext->makeCurrent();
+    } catch (const Exception&) {
     }
-    catch (const Exception&)
-    {
-    }
-    if (project)
-    {
+    if (project) {
         project->removeListener(this);
         if (colourMappingPanel)
             project->removeListener(colourMappingPanel);
     }
-    if (displayPanel)
-    {
+    if (displayPanel) {
         displayPanel->setLayer(0, nullptr);
         displayPanel->setLayer(1, nullptr);
     }
@@ -199,12 +191,10 @@ wxWindow* LumaretWindow::getEditToolBar() const
 
 void LumaretWindow::buildGUI()
 {
-    try
-    {
+    try {
         displayPanel = new GUI::ImageDisplayPanel(this, nullptr, "GLCanvas");
         wxIconBundle icons;
-        for (const char* size : {"16", "32", "48"})
-        {
+        for (const char* size : {"16", "32", "48"}) {
             const wxString file = GUI::getDataFilePath(wxString("icons/program/lumaret-") + size + ".png");
             if (wxFileName::FileExists(file))
                 icons.AddIcon(file, wxBITMAP_TYPE_PNG);
@@ -237,19 +227,18 @@ void LumaretWindow::buildGUI()
         edit->setUndoShortcut("Ctrl+Z");
         edit->setRedoShortcut("Ctrl+Y");
         editToolBar = edit;
-        imageToolBar = new GUI::ImageToolBar(this, displayPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,
-                                             project);
+        imageToolBar =
+            new GUI::ImageToolBar(this, displayPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, project);
         zoomToolBar = new GUI::ZoomToolBar(this, viewMenu->FindItem(tr("Zoom Toolbar")), false);
 
         viewControlPanel =
             new GUI::IDPRendererSuperControlPanel(this, viewMenu->FindItem(tr("View Control Panel")), "panel");
         colourAdjustPanel =
             new GUI::BasicColourAdjustPanel(this, viewMenu->FindItem(tr("Colour Adjust Panel")), "panel");
-        colourMappingPanel =
-            new GUI::ColourMappingPanel(this, viewMenu->FindItem(tr("Colour Mapping Panel")), "panel");
-        for (wxWindow* window : {static_cast<wxWindow*>(fileToolBar), editToolBar,
-                                 static_cast<wxWindow*>(zoomToolBar), static_cast<wxWindow*>(viewControlPanel),
-                                 static_cast<wxWindow*>(colourAdjustPanel), static_cast<wxWindow*>(colourMappingPanel)})
+        colourMappingPanel = new GUI::ColourMappingPanel(this, viewMenu->FindItem(tr("Colour Mapping Panel")), "panel");
+        for (wxWindow* window : {static_cast<wxWindow*>(fileToolBar), editToolBar, static_cast<wxWindow*>(zoomToolBar),
+                                 static_cast<wxWindow*>(viewControlPanel), static_cast<wxWindow*>(colourAdjustPanel),
+                                 static_cast<wxWindow*>(colourMappingPanel)})
             paneWindows[window->GetId()] = window;
         // The image toolbar keeps a generated id, so its View item is found
         // by label.
@@ -265,26 +254,21 @@ void LumaretWindow::buildGUI()
         windowRenderer->setDisplayMode(0);
         viewControlPanel->addRenderer(windowRenderer);
 
-        keyboardHandler = displayPanel->getGestureGUIEngine() ? displayPanel->getGestureGUIEngine()->getKeyboard()
-                                                              : nullptr;
+        keyboardHandler =
+            displayPanel->getGestureGUIEngine() ? displayPanel->getGestureGUIEngine()->getKeyboard() : nullptr;
         if (!keyboardHandler)
             throw Exception(ET_UNKNOWN, "Couldn't get the keyboard handler.");
 
         updateMenuState();
         layoutFiles.keepFactoryPerspective();
-        try
-        {
+        try {
             layoutFiles.loadDefault();
-        }
-        catch (...)
-        {
+        } catch (...) {
             prompt->showError(tr("The default GUI layout file was corrupt.").utf8_string(), "An exception occurred.");
         }
         followLoadedLayout();
         disableImageControls();
-    }
-    catch (...)
-    {
+    } catch (...) {
         dockManager.UnInit();
         throw;
     }
@@ -301,10 +285,11 @@ void LumaretWindow::buildMenus()
     fileMenu->Append(wxID_CLOSE, tr("&Close"), tr("Close the current image."));
     // The publishing submenus go between these two separators.
     fileMenu->AppendSeparator();
-    shareMenuItem = addPublishSubmenu(shareOnline, "Share Onl&ine", "Upload images to social media",
-                                      fileMenu->GetMenuItemCount());
-    publishMenuItem = addPublishSubmenu(publishOnline, "Publish/&Make Online",
-                                        "Create cards, gifts/merchandise with your photo", fileMenu->GetMenuItemCount());
+    shareMenuItem =
+        addPublishSubmenu(shareOnline, "Share Onl&ine", "Upload images to social media", fileMenu->GetMenuItemCount());
+    publishMenuItem =
+        addPublishSubmenu(publishOnline, "Publish/&Make Online", "Create cards, gifts/merchandise with your photo",
+                          fileMenu->GetMenuItemCount());
     fileMenu->AppendSeparator();
     fileMenu->Append(wxID_EXIT, tr("E&xit"), tr("Exit this program"));
     menuBar->Append(fileMenu, tr("&File"));
@@ -330,10 +315,8 @@ void LumaretWindow::buildMenus()
         {"Colour Adjust Panel", "Show/hide the colour adjust panel"},
         {"Colour Mapping Panel", "Show/hide the colour mapping panel"},
     };
-    for (const auto& toggle : toggles)
-    {
-        if (!toggle.label)
-        {
+    for (const auto& toggle : toggles) {
+        if (!toggle.label) {
             viewMenu->AppendSeparator();
             continue;
         }
@@ -348,19 +331,16 @@ void LumaretWindow::buildMenus()
         const char* help;
         void (LumaretWindow::*handler)(wxCommandEvent&);
     } layouts[] = {
-        {"Load GUI Layout", "Load the layout of the toolboxes and panels from disk.",
-         &LumaretWindow::onLoadGUILayout},
+        {"Load GUI Layout", "Load the layout of the toolboxes and panels from disk.", &LumaretWindow::onLoadGUILayout},
         {"Save GUI Layout", "Saves the layout of the toolboxes and panels to disk (becomes the new default layout).",
          &LumaretWindow::onSaveGUILayout},
         {"Save GUI Layout As", "Saves the layout of the toolboxes and panels to a chosen file.",
          &LumaretWindow::onSaveGUILayoutAs},
         {"Reload GUI Layout", "Reloads the last loaded layout from disk.", &LumaretWindow::onReloadGUILayout},
-        {"Reset GUI Layout",
-         "Resets the layout of the toolboxes and panels to the original \"factory\" configuration.",
+        {"Reset GUI Layout", "Resets the layout of the toolboxes and panels to the original \"factory\" configuration.",
          &LumaretWindow::onResetGUILayout},
     };
-    for (const auto& layout : layouts)
-    {
+    for (const auto& layout : layouts) {
         wxMenuItem* item = viewMenu->Append(wxWindow::NewControlId(), tr(layout.label), tr(layout.help));
         Bind(wxEVT_MENU, layout.handler, this, item->GetId());
     }
@@ -395,8 +375,7 @@ void LumaretWindow::buildFileToolBar()
     const auto addTool = [this](int id, const char* file, const char* tooltip) {
         wxBitmap bitmap;
         const wxString path = GUI::getDataFilePath(file);
-        if (!bitmap.LoadFile(path, wxBITMAP_TYPE_PNG))
-        {
+        if (!bitmap.LoadFile(path, wxBITMAP_TYPE_PNG)) {
             wxLogWarning("Could not load the tool picture %s", path);
             bitmap = wxBitmap(22, 22);
         }
@@ -453,8 +432,7 @@ void LumaretWindow::publishImageRequested(std::shared_ptr<GUI::PublishImageOnlin
     const double scale = project->getScale();
     if (scale == 1.0)
         rendered = project->renderFullImage();
-    else
-    {
+    else {
         const int answer = GUI::askPublishScaleRecommendation(*publishPrompt, scale);
         if (answer == GUI::PublishPrompt::BUTTON_YES)
             rendered = project->renderFullImageAtScale(1.0);
@@ -468,12 +446,10 @@ void LumaretWindow::publishImageRequested(std::shared_ptr<GUI::PublishImageOnlin
     // more: they get it in main memory.
     glContext->makeCurrent();
     auto picture = std::dynamic_pointer_cast<ProcessingEngine::ImageCPU>(rendered);
-    if (!picture)
-    {
-        picture = std::make_shared<ProcessingEngine::ImageCPU>(rendered->getWidth(), rendered->getHeight(),
-                                                               rendered->getPixelFormat(),
-                                                               rendered->getPixelElementType(),
-                                                               rendered->getColourSpace());
+    if (!picture) {
+        picture = std::make_shared<ProcessingEngine::ImageCPU>(
+            rendered->getWidth(), rendered->getHeight(), rendered->getPixelFormat(), rendered->getPixelElementType(),
+            rendered->getColourSpace());
         picture->copy(*rendered);
     }
     handler->publishImage(picture, name, this);
@@ -543,8 +519,7 @@ void LumaretWindow::addPanes()
     // The first layout splits the side panels unevenly; the records then go
     // back to equal proportions, which is what the factory layout keeps.
     std::vector<int> previous;
-    for (const auto& side : sides)
-    {
+    for (const auto& side : sides) {
         wxAuiPaneInfo& pane = dockManager.GetPane(side.window);
         previous.push_back(pane.dock_proportion);
         pane.dock_proportion = side.proportion;
@@ -628,12 +603,9 @@ void LumaretWindow::followLoadedLayout()
 void LumaretWindow::loadGUILayout(const wxString& fileName)
 {
     // A failed load leaves the layout as it was; the marks are right then too.
-    try
-    {
+    try {
         layoutFiles.load(fileName);
-    }
-    catch (...)
-    {
+    } catch (...) {
         followLoadedLayout();
         throw;
     }
@@ -647,34 +619,25 @@ void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
     // processing objects are built right after it.
     event.Skip();
     CallAfter([this] {
-        try
-        {
+        try {
             setUpProcessing();
-        }
-        catch (const Exception& e)
-        {
+        } catch (const Exception& e) {
             reportStartFailure(exceptionMessage(e));
             return;
-        }
-        catch (const char* text)
-        {
+        } catch (const char* text) {
             reportStartFailure(std::string(text) + "\n");
             return;
-        }
-        catch (...)
-        {
+        } catch (...) {
             reportStartFailure(tr("An exception of unknown type occurred.\n").utf8_string());
             return;
         }
         firstPaintDone = true;
-        if (!fileToOpenAfterPaint.empty())
-        {
+        if (!fileToOpenAfterPaint.empty()) {
             const std::string path = std::move(fileToOpenAfterPaint);
             fileToOpenAfterPaint.clear();
             openImageAfterFirstPaint(path);
         }
-        if (afterFirstPaint)
-        {
+        if (afterFirstPaint) {
             const std::function<void()> action = std::move(afterFirstPaint);
             afterFirstPaint = nullptr;
             action();
@@ -729,19 +692,15 @@ void LumaretWindow::setUpProcessing()
 
 void LumaretWindow::openImageAfterFirstPaint(const std::string& path)
 {
-    if (!firstPaintDone)
-    {
+    if (!firstPaintDone) {
         fileToOpenAfterPaint = path;
         // The first look is decoded while the window starts.
         project->prepareFirstLook(path, kFirstLookBeforeLayout);
         return;
     }
-    try
-    {
+    try {
         startOpenRunning = startOpenImage(path, true, false) && isOpeningImage();
-    }
-    catch (...)
-    {
+    } catch (...) {
         showOpenError(std::current_exception());
     }
 }
@@ -755,8 +714,7 @@ void LumaretWindow::finishEdits()
     // that is not its own.
     if (colourMappingPanel)
         colourMappingPanel->endEditorVisit();
-    while (GUI::globalUndoStack.popSubStack())
-    {
+    while (GUI::globalUndoStack.popSubStack()) {
     }
 }
 
@@ -764,18 +722,13 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
 {
     if (!startOpenImage(path, trustPath, alwaysAsk))
         return false;
-    try
-    {
+    try {
         project->finishOpen();
-    }
-    catch (const ProcessingEngine::GLException& e)
-    {
+    } catch (const ProcessingEngine::GLException& e) {
         endOpenProgress();
         reportStartFailure(exceptionMessage(e));
         return false;
-    }
-    catch (...)
-    {
+    } catch (...) {
         endOpenProgress();
         updateMenuState();
         throw;
@@ -794,8 +747,7 @@ bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool
         dialog->Hide();
     if (imageWizard)
         imageWizard->Hide();
-    try
-    {
+    try {
         finishEdits();
         closeSplashWindow();
         // A first look about the display's size; before the display has
@@ -804,23 +756,18 @@ bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool
         const int longSide = std::max(display.x, display.y);
         project->setFirstLookSize(longSide > 0 ? static_cast<unsigned>(longSide) : kFirstLookBeforeLayout);
         bool started = false;
-        try
-        {
+        try {
             started = project->startOpen(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk);
-        }
-        catch (...)
-        {
+        } catch (...) {
             // The old image may be gone already; its wizard has nothing left to do.
             dropImageWizard();
             throw;
         }
-        if (!started)
-        {
+        if (!started) {
             updateMenuState();
             if (dialogWasShown)
                 dialog->Show();
-            if (imageWizard)
-            {
+            if (imageWizard) {
                 resumeImageWizard();
                 imageWizard->Show();
             }
@@ -838,9 +785,7 @@ bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool
                 pollOpen();
         });
         return true;
-    }
-    catch (const ProcessingEngine::GLException& e)
-    {
+    } catch (const ProcessingEngine::GLException& e) {
         reportStartFailure(exceptionMessage(e));
         return false;
     }
@@ -862,25 +807,19 @@ void LumaretWindow::cancelOpenImage()
 void LumaretWindow::pollOpen()
 {
     GUI::ImageProject::OpenState state = GUI::ImageProject::OS_IDLE;
-    try
-    {
+    try {
         state = project->stepOpen();
-    }
-    catch (const ProcessingEngine::GLException& e)
-    {
+    } catch (const ProcessingEngine::GLException& e) {
         endOpenProgress();
         reportStartFailure(exceptionMessage(e));
         return;
-    }
-    catch (...)
-    {
+    } catch (...) {
         endOpenProgress();
         updateMenuState();
         showOpenError(std::current_exception());
         return;
     }
-    switch (state)
-    {
+    switch (state) {
     case GUI::ImageProject::OS_RUNNING:
         showOpenProgress();
         return;
@@ -909,8 +848,7 @@ void LumaretWindow::onOpenTimer(wxTimerEvent&)
 
 void LumaretWindow::onCharHook(wxKeyEvent& event)
 {
-    if (event.GetKeyCode() == WXK_ESCAPE && isOpeningImage())
-    {
+    if (event.GetKeyCode() == WXK_ESCAPE && isOpeningImage()) {
         cancelOpenImage();
         return;
     }
@@ -951,12 +889,9 @@ void LumaretWindow::showOpenError(std::exception_ptr error)
 {
     if (!error)
         return;
-    try
-    {
+    try {
         std::rethrow_exception(error);
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         // The person who cancelled knows.
         if (e.getTitle() == ProcessingEngine::ImageFileReader::kCancelledTitle)
             return;
@@ -964,21 +899,16 @@ void LumaretWindow::showOpenError(std::exception_ptr error)
         if (e.hasDetails() && !e.getDetails().empty())
             message += "\n\n" + e.getDetails();
         prompt->showError(message, "An exception occurred");
-    }
-    catch (const char* text)
-    {
+    } catch (const char* text) {
         prompt->showError(text, "An exception occurred");
-    }
-    catch (...)
-    {
+    } catch (...) {
         prompt->showError(tr("An exception of unknown type occurred.").utf8_string(), "Unknown exception occurred");
     }
 }
 
 bool LumaretWindow::finishOpenedImage()
 {
-    try
-    {
+    try {
         if (!previewController)
             setUpProcessing();
 
@@ -991,9 +921,7 @@ bool LumaretWindow::finishOpenedImage()
         updateMenuState();
         startImageWizard();
         return true;
-    }
-    catch (const ProcessingEngine::GLException& e)
-    {
+    } catch (const ProcessingEngine::GLException& e) {
         reportStartFailure(exceptionMessage(e));
         return false;
     }
@@ -1053,8 +981,7 @@ void LumaretWindow::updateMenuState()
 {
     const bool open = project && project->isImageOpen();
     const bool canSave = open && savedInSession;
-    for (int id : {wxID_SAVEAS, wxID_CLOSE})
-    {
+    for (int id : {wxID_SAVEAS, wxID_CLOSE}) {
         fileMenu->Enable(id, open);
         fileToolBar->EnableTool(id, open);
     }
@@ -1074,11 +1001,9 @@ void LumaretWindow::updateUndoRedoLabels()
 {
     if (!undoMenuItem)
         return;
-    undoMenuItem->SetItemLabel(wxString::FromUTF8(GUI::EditToolBar::makeUndoLabel(&GUI::globalUndoStack)) +
-                               "\tCtrl+Z");
+    undoMenuItem->SetItemLabel(wxString::FromUTF8(GUI::EditToolBar::makeUndoLabel(&GUI::globalUndoStack)) + "\tCtrl+Z");
     undoMenuItem->Enable(GUI::globalUndoStack.canUndoCurrent());
-    redoMenuItem->SetItemLabel(wxString::FromUTF8(GUI::EditToolBar::makeRedoLabel(&GUI::globalUndoStack)) +
-                               "\tCtrl+Y");
+    redoMenuItem->SetItemLabel(wxString::FromUTF8(GUI::EditToolBar::makeRedoLabel(&GUI::globalUndoStack)) + "\tCtrl+Y");
     redoMenuItem->Enable(GUI::globalUndoStack.canRedoCurrent());
 }
 
@@ -1162,8 +1087,7 @@ void LumaretWindow::imageClosed(GUI::ImageProject*)
     updateMenuState();
 }
 
-void LumaretWindow::cropRegionChanged(GUI::ImageProject*, double x, double y, double width, double height,
-                                      bool final)
+void LumaretWindow::cropRegionChanged(GUI::ImageProject*, double x, double y, double width, double height, bool final)
 {
     if (displayPanel)
         displayPanel->setCropRect(final, x, y, width, height);
@@ -1175,8 +1099,8 @@ void LumaretWindow::scaleChanged(GUI::ImageProject*, double scale, int, bool, bo
         displayPanel->setImageScale(scale);
 }
 
-void LumaretWindow::rotationChanged(GUI::ImageProject*, double angle, double x, double y, double width,
-                                    double height, bool, bool final)
+void LumaretWindow::rotationChanged(GUI::ImageProject*, double angle, double x, double y, double width, double height,
+                                    bool, bool final)
 {
     if (!displayPanel)
         return;
@@ -1223,11 +1147,9 @@ void LumaretWindow::onClose(wxCloseEvent& event)
     if (imageToolBar && imageToolBar->getDialog())
         imageToolBar->getDialog()->Hide();
     cancelOpenImage();
-    if (event.CanVeto())
-    {
+    if (event.CanVeto()) {
         finishEdits();
-        if (!project->close(false))
-        {
+        if (!project->close(false)) {
             resumeImageWizard();
             event.Veto();
             return;
@@ -1276,8 +1198,7 @@ void LumaretWindow::onSaveAs(wxCommandEvent&)
 
 void LumaretWindow::onCloseImage(wxCommandEvent&)
 {
-    if (isOpeningImage())
-    {
+    if (isOpeningImage()) {
         cancelOpenImage();
         return;
     }

@@ -195,15 +195,12 @@ public:
                            bool final) override;
     void scaleChanged(GUI::ImageProject* project, double scale, int preset, bool preventEnlargement,
                       bool final) override;
-    void rotationChanged(GUI::ImageProject* project, double angle, double x, double y, double width,
-                         double height, bool changed, bool final) override;
+    void rotationChanged(GUI::ImageProject* project, double angle, double x, double y, double width, double height,
+                         bool changed, bool final) override;
 
     /// True until the display has been painted once and the image named at
     /// start (if any) has been opened or failed to open.
-    bool isStartOpenPending() const
-    {
-        return !firstPaintDone || !fileToOpenAfterPaint.empty() || startOpenRunning;
-    }
+    bool isStartOpenPending() const { return !firstPaintDone || !fileToOpenAfterPaint.empty() || startOpenRunning; }
     /// Makes and shows the welcome window once.
     void showSplashWindow();
     LumaretSplashWindow* getSplashWindow() const { return splashWindow; }
@@ -345,7 +342,7 @@ private:
     std::map<int, wxWindow*> paneWindows;
     /// The toolbars in the order of their places in their rows.
     std::vector<wxWindow*> toolbarOrder;
-    bool zoomToolBarWrapped = false;  // fitToolbarRow moved it to the row below
+    bool zoomToolBarWrapped = false; // fitToolbarRow moved it to the row below
 
     std::shared_ptr<GUI::ImageProject> project;
     std::shared_ptr<GUI::PublishImageOnline> shareOnline;

@@ -52,10 +52,8 @@ void LumaretWindow::buildHelpMenu(wxMenuBar* menuBar)
         {wxID_SEPARATOR, nullptr, nullptr, nullptr},
         {wxID_ABOUT, "&About", "Show information about this program.", &LumaretWindow::onAbout},
     };
-    for (const Item& item : items)
-    {
-        if (item.id == wxID_SEPARATOR)
-        {
+    for (const Item& item : items) {
+        if (item.id == wxID_SEPARATOR) {
             helpMenu->AppendSeparator();
             continue;
         }
@@ -68,8 +66,7 @@ void LumaretWindow::buildHelpMenu(wxMenuBar* menuBar)
 
 std::string LumaretWindow::getSamplePhotoPath()
 {
-    static const std::string path =
-        std::string(GUI::getDataFilePath("Sample Photos/Reddish Portrait.jpg").utf8_str());
+    static const std::string path = std::string(GUI::getDataFilePath("Sample Photos/Reddish Portrait.jpg").utf8_str());
     return path;
 }
 
@@ -107,8 +104,7 @@ void LumaretWindow::onOpenSampleImage(wxCommandEvent&)
 
 void LumaretWindow::onVideoTutorials(wxCommandEvent&)
 {
-    if (!videoTutorialsWindow)
-    {
+    if (!videoTutorialsWindow) {
         const wxString url = GUI::makeDocumentationURL("lumaret-user-manual/video-tutorials-tiny/index.html", "");
         videoTutorialsWindow = new VideoTutorialsWindow(this, std::string(url.utf8_str()),
                                                         std::string(_("Video Tutorials").utf8_str()), wxSize(620, 768));
@@ -124,8 +120,7 @@ void LumaretWindow::onVideoTutorialsClose(wxCloseEvent& event)
 {
     if (!videoTutorialsWindow)
         return;
-    if (!event.CanVeto())
-    {
+    if (!event.CanVeto()) {
         // The toolkit is taking it down with the program.
         videoTutorialsWindow->Destroy();
         videoTutorialsWindow = nullptr;
@@ -136,11 +131,9 @@ void LumaretWindow::onVideoTutorialsClose(wxCloseEvent& event)
 
 void LumaretWindow::onAbout(wxCommandEvent&)
 {
-    if (!aboutWindow)
-    {
+    if (!aboutWindow) {
         aboutWindow = new LumaretAboutWindow;
-        if (!aboutWindow->Create(this))
-        {
+        if (!aboutWindow->Create(this)) {
             aboutWindow->Destroy();
             aboutWindow = nullptr;
             throw Exception(_("Could not create the about window.").utf8_string(), "LumaretWindow::onAbout");
@@ -159,11 +152,9 @@ void LumaretWindow::onAboutWindowDestroyed(wxWindowDestroyEvent& event)
 
 void LumaretWindow::showSplashWindow()
 {
-    if (!splashWindow)
-    {
+    if (!splashWindow) {
         splashWindow = new LumaretSplashWindow;
-        if (!splashWindow->Create(this))
-        {
+        if (!splashWindow->Create(this)) {
             splashWindow->Destroy();
             splashWindow = nullptr;
             throw Exception(_("Could not create the splash window.").utf8_string(), "LumaretWindow::showSplashWindow");
@@ -190,8 +181,7 @@ void LumaretWindow::closeSplashWindow()
 
 void LumaretWindow::onCheckForUpdates(wxCommandEvent&)
 {
-    if (!updateCheckDialog)
-    {
+    if (!updateCheckDialog) {
         updateCheckDialog = new wxDialog(this, wxID_ANY, _("Update Check..."), wxDefaultPosition, wxDefaultSize,
                                          wxCAPTION | wxCLOSE_BOX, "dialog");
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -213,7 +203,8 @@ void LumaretWindow::onCheckForUpdates(wxCommandEvent&)
             else
                 event.Skip();
         });
-        updateCheckDialog->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { updateCheckDialog->Hide(); }, wxID_OK);
+        updateCheckDialog->Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { updateCheckDialog->Hide(); }, wxID_OK);
     }
     const auto checker = GUI::UpdateNewsAndOfferChecker::getInstance();
     if (!checker)
@@ -244,8 +235,7 @@ void LumaretWindow::checkerStatusChanged(GUI::UpdateNewsAndOfferChecker* checker
         message += wxString::Format(".%d", patch);
     message += _(" is now available. Download update now?");
     if (prompt->askYesNoCancel(std::string(message.utf8_str()), std::string(_("Update Available!").utf8_str()),
-                               false) == GUI::ImageProjectPrompt::ANSWER_YES)
-    {
+                               false) == GUI::ImageProjectPrompt::ANSWER_YES) {
         const GUI::UNAOSettings settings(std::make_shared<GUI::WxConfigSettingsStore>());
         GUI::openInBrowser(wxString::FromUTF8(appendTrackingQuery(settings.getDownloadPageAddress(), trackingQuery)));
     }

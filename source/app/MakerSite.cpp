@@ -8,12 +8,12 @@ namespace MakerSite
 
 std::string siteAddress()
 {
-  return GUI::UNAOSettings(std::make_shared<GUI::WxConfigSettingsStore>()).getMakerSiteAddress();
+    return GUI::UNAOSettings(std::make_shared<GUI::WxConfigSettingsStore>()).getMakerSiteAddress();
 }
 
 std::string page(const char* path)
 {
-  return siteAddress() + path;
+    return siteAddress() + path;
 }
 
 } // namespace MakerSite

@@ -10,8 +10,8 @@
 namespace GUI
 {
 
-SlowTaskSchedulerStatusBar::SlowTaskSchedulerStatusBar(
-    wxWindow* parent, const wxString& name, std::shared_ptr<ProcessingEngine::SlowTaskScheduler> scheduler)
+SlowTaskSchedulerStatusBar::SlowTaskSchedulerStatusBar(wxWindow* parent, const wxString& name,
+                                                       std::shared_ptr<ProcessingEngine::SlowTaskScheduler> scheduler)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, name), decision(this),
       scheduler(scheduler ? std::move(scheduler) : ProcessingEngine::SlowTaskScheduler::getInstance())
 {
@@ -19,8 +19,8 @@ SlowTaskSchedulerStatusBar::SlowTaskSchedulerStatusBar(
     label = new wxStaticText(this, wxID_ANY, wxGetTranslation("Processing"), wxDefaultPosition, wxDefaultSize, 0,
                              "staticText");
     sizer->Add(label, 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
-    gauge = new wxGauge(this, wxID_ANY, 1000, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
-                        wxDefaultValidator, "gauge");
+    gauge = new wxGauge(this, wxID_ANY, 1000, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL, wxDefaultValidator,
+                        "gauge");
     sizer->Add(gauge, 1, wxALL | wxALIGN_CENTER_VERTICAL, 2);
     SetSizer(sizer);
     Centre(wxBOTH);

@@ -12,13 +12,13 @@ class wxCommandEvent;
 class VideoTutorialsWindow : public GUI::SimpleHTMLDisplayWindow
 {
 public:
-  VideoTutorialsWindow(LumaretWindow* mainWindow, const std::string& url, const std::string& title,
-                       const wxSize& size);
+    VideoTutorialsWindow(LumaretWindow* mainWindow, const std::string& url, const std::string& title,
+                         const wxSize& size);
 
-  wxButton* getOpenSampleButton() const { return openSampleButton; }
-  void onOpenSampleImage(wxCommandEvent& event);
+    wxButton* getOpenSampleButton() const { return openSampleButton; }
+    void onOpenSampleImage(wxCommandEvent& event);
 
 private:
-  LumaretWindow* mainWindow;
-  wxButton* openSampleButton = nullptr;
+    LumaretWindow* mainWindow;
+    wxButton* openSampleButton = nullptr;
 };

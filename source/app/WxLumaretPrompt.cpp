@@ -11,8 +11,7 @@
 
 WxLumaretPrompt::WxLumaretPrompt(wxWindow* parent)
     : parent(parent), projectPrompt(std::make_unique<GUI::WxImageProjectPrompt>(parent))
-{
-}
+{}
 
 WxLumaretPrompt::~WxLumaretPrompt() = default;
 
@@ -22,8 +21,8 @@ void WxLumaretPrompt::setParent(wxWindow* window)
     projectPrompt = std::make_unique<GUI::WxImageProjectPrompt>(window);
 }
 
-GUI::ImageProjectPrompt::Answer WxLumaretPrompt::askYesNoCancel(const std::string& message,
-                                                                const std::string& caption, bool stayOnTop)
+GUI::ImageProjectPrompt::Answer WxLumaretPrompt::askYesNoCancel(const std::string& message, const std::string& caption,
+                                                                bool stayOnTop)
 {
     return projectPrompt->askYesNoCancel(message, caption, stayOnTop);
 }
@@ -55,9 +54,9 @@ bool WxLumaretPrompt::chooseLayoutFile(const std::string& message, const std::st
 {
     const wxFileName initial(wxString::FromUTF8(initialPath));
     const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN;
-    wxFileDialog dialog(parent, wxGetTranslation(wxString::FromUTF8(message)),
-                        initial.GetPath(wxPATH_GET_VOLUME), initial.GetFullName(), GUILayoutFiles::getWildcard(),
-                        style, wxDefaultPosition, wxDefaultSize, "filedlg");
+    wxFileDialog dialog(parent, wxGetTranslation(wxString::FromUTF8(message)), initial.GetPath(wxPATH_GET_VOLUME),
+                        initial.GetFullName(), GUILayoutFiles::getWildcard(), style, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return false;
     *path = dialog.GetPath().utf8_string();

@@ -25,8 +25,7 @@ inline std::uint32_t littleEndian16(const std::uint8_t* p)
 
 inline std::uint32_t littleEndian32(const std::uint8_t* p)
 {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 } // namespace ByteOrder
 } // namespace ProcessingEngine

@@ -42,8 +42,8 @@ struct SpawnSetup
 
 [[noreturn]] void throwStartFailure(int error)
 {
-    throw Exception(ET_UNKNOWN, "ProcessingEngine::ChildProcess: cannot start the program: " +
-                                    std::string(std::strerror(error)));
+    throw Exception(ET_UNKNOWN,
+                    "ProcessingEngine::ChildProcess: cannot start the program: " + std::string(std::strerror(error)));
 }
 } // namespace
 
@@ -59,8 +59,7 @@ ChildProcess::ChildProcess(const std::string& executable, const std::vector<std:
     error = error ? error : posix_spawn_file_actions_adddup2(&setup.actions, output, outputCopy);
     error = error ? error : posix_spawn_file_actions_adddup2(&setup.actions, inputCopy, STDIN_FILENO);
     error = error ? error : posix_spawn_file_actions_adddup2(&setup.actions, outputCopy, STDOUT_FILENO);
-    error = error ? error
-                  : posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    error = error ? error : posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // Descriptors opened without close-on-exec (by libraries, or by threads
     // racing this spawn) must not reach the child either.
     error = error ? error : posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
@@ -71,8 +70,7 @@ ChildProcess::ChildProcess(const std::string& executable, const std::vector<std:
     sigfillset(&all);
     error = error ? error : posix_spawnattr_setsigmask(&setup.attributes, &none);
     error = error ? error : posix_spawnattr_setsigdefault(&setup.attributes, &all);
-    error = error ? error
-                  : posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    error = error ? error : posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     if (error) {
         throwStartFailure(error);
     }

@@ -10,23 +10,17 @@ std::string textOrEmpty(const char* text)
 
 Exception::Exception(const char* title, const char* details)
     : title(textOrEmpty(title)), details(textOrEmpty(details)), kind(ET_UNKNOWN)
-{
-}
+{}
 
 Exception::Exception(const std::string& title, const std::string& details)
     : title(title), details(details), kind(ET_UNKNOWN)
-{
-}
+{}
 
 Exception::Exception(int kind, const char* details)
     : title(standardTitle(kind)), details(textOrEmpty(details)), kind(kind)
-{
-}
+{}
 
-Exception::Exception(int kind, const std::string& details)
-    : title(standardTitle(kind)), details(details), kind(kind)
-{
-}
+Exception::Exception(int kind, const std::string& details) : title(standardTitle(kind)), details(details), kind(kind) {}
 
 const char* Exception::standardTitle(int kind)
 {

@@ -12,8 +12,7 @@ public:
     FileSaveException(const char* title, const char* details, int code) : Exception(title, details), code(code) {}
     FileSaveException(const std::string& title, const std::string& details, int code)
         : Exception(title, details), code(code)
-    {
-    }
+    {}
 
     int getCode() const { return code; }
 

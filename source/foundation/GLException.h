@@ -18,10 +18,8 @@ class GLException : public Exception
 {
 public:
     GLException(const char* title, const char* details, int code) : Exception(title, details), code(code) {}
-    GLException(const std::string& title, const std::string& details, int code)
-        : Exception(title, details), code(code)
-    {
-    }
+    GLException(const std::string& title, const std::string& details, int code) : Exception(title, details), code(code)
+    {}
 
     int getCode() const { return code; }
 

@@ -24,22 +24,32 @@ GLException creationFailure(GLenum error)
 GLenum stencilFormat(int bits)
 {
     switch (bits) {
-    case 1: return GL_STENCIL_INDEX1_EXT;
-    case 4: return GL_STENCIL_INDEX4_EXT;
-    case 8: return GL_STENCIL_INDEX8_EXT;
-    case 16: return GL_STENCIL_INDEX16_EXT;
-    default: return 0;
+    case 1:
+        return GL_STENCIL_INDEX1_EXT;
+    case 4:
+        return GL_STENCIL_INDEX4_EXT;
+    case 8:
+        return GL_STENCIL_INDEX8_EXT;
+    case 16:
+        return GL_STENCIL_INDEX16_EXT;
+    default:
+        return 0;
     }
 }
 
 GLenum depthFormat(int bits)
 {
     switch (bits) {
-    case -1: return GL_DEPTH_COMPONENT;
-    case 16: return GL_DEPTH_COMPONENT16;
-    case 24: return GL_DEPTH_COMPONENT24;
-    case 32: return GL_DEPTH_COMPONENT32;
-    default: return 0;
+    case -1:
+        return GL_DEPTH_COMPONENT;
+    case 16:
+        return GL_DEPTH_COMPONENT16;
+    case 24:
+        return GL_DEPTH_COMPONENT24;
+    case 32:
+        return GL_DEPTH_COMPONENT32;
+    default:
+        return 0;
     }
 }
 

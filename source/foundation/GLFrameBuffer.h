@@ -40,8 +40,7 @@ public:
     /// bits or too many colour buffers, code 0 for other GL errors, and
     /// `Exception` kind `ET_OUT_OF_MEMORY`. A failed construction deletes what
     /// it made and leaves the bindings as they were.
-    GLFrameBuffer(int stencilBits, int depthBits, int width, int height, int colourBufferCount,
-                  GLenum colourFormat);
+    GLFrameBuffer(int stencilBits, int depthBits, int width, int height, int colourBufferCount, GLenum colourFormat);
 
     /// Ends an open draw of this frame buffer (when it is the bound one), then
     /// deletes the GL objects.

@@ -27,16 +27,17 @@ std::shared_ptr<GLFrameBufferCacheContext> GLFrameBufferCache::createContext()
 
 bool GLFrameBufferCache::matches(const GLFrameBuffer& frameBuffer, int width, int height, GLenum /*colourFormat*/)
 {
-    return frameBuffer.getWidth() == width && frameBuffer.getHeight() == height &&
-           frameBuffer.getStencilBits() == 0 && frameBuffer.getColourBufferCount() == 0 &&
-           frameBuffer.getDepthBits() == 0;
+    return frameBuffer.getWidth() == width && frameBuffer.getHeight() == height && frameBuffer.getStencilBits() == 0 &&
+           frameBuffer.getColourBufferCount() == 0 && frameBuffer.getDepthBits() == 0;
 }
 
-std::shared_ptr<GLFrameBuffer> GLFrameBufferCache::getFrameBuffer(
-    GLenum colourFormat, int width, int height, const std::shared_ptr<GLFrameBufferCacheContext>& context)
+std::shared_ptr<GLFrameBuffer>
+GLFrameBufferCache::getFrameBuffer(GLenum colourFormat, int width, int height,
+                                   const std::shared_ptr<GLFrameBufferCacheContext>& context)
 {
     // Negative sizes fall in class 0; the frame buffer's constructor refuses them.
-    const unsigned k = calcSizeClass(static_cast<unsigned>(std::max(width, 0)), static_cast<unsigned>(std::max(height, 0)));
+    const unsigned k =
+        calcSizeClass(static_cast<unsigned>(std::max(width, 0)), static_cast<unsigned>(std::max(height, 0)));
     if (context) {
         if (std::shared_ptr<GLFrameBuffer> frameBuffer = context->findFrameBuffer(k, width, height, colourFormat)) {
             recordUse(frameBuffer);
@@ -62,9 +63,9 @@ void GLFrameBufferCache::recordUse(const std::shared_ptr<GLFrameBuffer>& frameBu
 {
     if (!frameBuffer)
         return;
-    classLists.moveToBack(calcSizeClass(static_cast<unsigned>(frameBuffer->getWidth()),
-                                        static_cast<unsigned>(frameBuffer->getHeight())),
-                          frameBuffer);
+    classLists.moveToBack(
+        calcSizeClass(static_cast<unsigned>(frameBuffer->getWidth()), static_cast<unsigned>(frameBuffer->getHeight())),
+        frameBuffer);
 }
 
 std::size_t GLFrameBufferCache::getFrameBufferCount() const

@@ -21,8 +21,7 @@ class GLFrameBufferCacheContext
 public:
     explicit GLFrameBufferCacheContext(std::size_t slotCount)
         : slots(slotCount, "ProcessingEngine::GLFrameBufferCacheContext")
-    {
-    }
+    {}
     virtual ~GLFrameBufferCacheContext() = default;
 
     std::size_t getSlotCount() const { return slots.size(); }

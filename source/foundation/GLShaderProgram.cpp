@@ -35,8 +35,8 @@ void removeEntries(const GLShaderProgram* program)
 }
 
 template <class Shader>
-bool appendShader(std::vector<std::unique_ptr<Shader>>& shaders, std::unique_ptr<Shader>& shader,
-                  GLhandleARB program, const char* operation)
+bool appendShader(std::vector<std::unique_ptr<Shader>>& shaders, std::unique_ptr<Shader>& shader, GLhandleARB program,
+                  const char* operation)
 {
     if (!shader)
         throw Exception(ET_NULL_POINTER, std::string("NULL pointer passed to ") + operation);
@@ -54,9 +54,9 @@ bool appendShader(std::vector<std::unique_ptr<Shader>>& shaders, std::unique_ptr
 } // namespace
 
 const char* const GLShaderProgram::kDefaultVertexShaderSource = "void main(void){\n"
-                                                                 "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
-                                                                 "    gl_Position = ftransform();\n"
-                                                                 "}\n";
+                                                                "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+                                                                "    gl_Position = ftransform();\n"
+                                                                "}\n";
 
 GLShaderProgram::GLShaderProgram()
 {
@@ -241,8 +241,7 @@ void GLShaderProgram::writeLog(char* buffer, int size) const
         const int nameLength = static_cast<int>(shader.getName().size());
         if (position >= size - nameLength - 2)
             return false;
-        std::snprintf(buffer + position, static_cast<std::size_t>(size - position), "%s:\n",
-                      shader.getName().c_str());
+        std::snprintf(buffer + position, static_cast<std::size_t>(size - position), "%s:\n", shader.getName().c_str());
         position += nameLength + 2;
         GLsizei shaderWritten = 0;
         glGetInfoLogARB(shader.getHandle(), size - position, &shaderWritten, buffer + position);

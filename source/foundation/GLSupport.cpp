@@ -42,10 +42,9 @@ void GlewInit()
     glewExperimental = GL_TRUE;
     const GLenum result = glewInit();
     if (result != GLEW_OK) {
-        throw GLException("An unknown OpenGL error occurred",
-                          std::string("GlewInit() failed: ") +
-                              reinterpret_cast<const char*>(glewGetErrorString(result)),
-                          9);
+        throw GLException(
+            "An unknown OpenGL error occurred",
+            std::string("GlewInit() failed: ") + reinterpret_cast<const char*>(glewGetErrorString(result)), 9);
     }
     // glewInit can leave GL_INVALID_ENUM behind on drivers that no longer know
     // GL_EXTENSIONS as a glGetString argument.

@@ -51,12 +51,9 @@ Image::Image(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
              std::shared_ptr<RGBColourSpace> colourSpace)
     : width(width), height(height), pixelFormat(pixelFormat), elementType(elementType),
       colourSpace(std::move(colourSpace))
-{
-}
+{}
 
-Image::Image() : width(0), height(0), pixelFormat(PF_UNKNOWN), elementType(PET_UNKNOWN)
-{
-}
+Image::Image() : width(0), height(0), pixelFormat(PF_UNKNOWN), elementType(PET_UNKNOWN) {}
 
 Image::~Image()
 {
@@ -114,8 +111,8 @@ void Image::drawGL(double x, double y, double scale)
     drawGL(x, y, scale, scale);
 }
 
-void Image::drawGLRotated(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
-                          double angle, double scale, bool clip)
+void Image::drawGLRotated(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double angle,
+                          double scale, bool clip)
 {
     double matrix[4];
     genRotationMatrix2x2(angle, matrix);
@@ -192,8 +189,8 @@ void Image::calcRotatedBounds(const double matrix[4], const Image& image, double
     setIfWanted(y, matrix[1] * b.minX + matrix[3] * b.minY);
 }
 
-void calcRotatedRectBounds(double angle, double x, double y, double width, double height, double* outX,
-                           double* outY, double* outWidth, double* outHeight)
+void calcRotatedRectBounds(double angle, double x, double y, double width, double height, double* outX, double* outY,
+                           double* outWidth, double* outHeight)
 {
     double matrix[4];
     Image::genRotationMatrix2x2(angle, matrix);

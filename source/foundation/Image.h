@@ -98,12 +98,11 @@ public:
                                  bool clear) = 0;
     /// Builds the rotation matrix of `angle` and calls the matrix form.
     virtual void copyTransformed(Image& source, double x, double y, double angle, double scale, bool clear);
-    virtual void copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH,
-                                       double dstX, double dstY, const double matrix[4], double scale,
-                                       bool clear) = 0;
+    virtual void copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
+                                       double dstY, const double matrix[4], double scale, bool clear) = 0;
     /// Builds the rotation matrix of `angle` and calls the matrix form.
-    virtual void copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH,
-                                       double dstX, double dstY, double angle, double scale, bool clear);
+    virtual void copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
+                                       double dstY, double angle, double scale, bool clear);
     /// Sets every component of every pixel to 0.
     virtual void clear() = 0;
 
@@ -160,8 +159,8 @@ private:
 /// Bounding box of a width x height rectangle at (x, y) rotated by `angle`
 /// (radians), over the pixel centres as `Image::calcRotatedBounds` measures;
 /// the corner is (x + minX, y + minY). Null outputs are skipped.
-void calcRotatedRectBounds(double angle, double x, double y, double width, double height, double* outX,
-                           double* outY, double* outWidth, double* outHeight);
+void calcRotatedRectBounds(double angle, double x, double y, double width, double height, double* outX, double* outY,
+                           double* outWidth, double* outHeight);
 
 /// Takes (x, y) through the transposed rotation matrix of `angle`, then moves
 /// it by the centre. Null outputs are skipped.

@@ -51,6 +51,7 @@ template class ImageBufferCache<ImageCPU>;
 namespace
 {
 // The program-wide pools exist from static initialisation on.
-[[maybe_unused]] const bool kPoolsMade = (ImageBufferCache<ImageGPU>::getInstance(), ImageBufferCache<ImageCPU>::getInstance(), true);
+[[maybe_unused]] const bool kPoolsMade =
+    (ImageBufferCache<ImageGPU>::getInstance(), ImageBufferCache<ImageCPU>::getInstance(), true);
 } // namespace
 } // namespace ProcessingEngine

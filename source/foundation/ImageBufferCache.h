@@ -45,8 +45,8 @@ public:
                 return buffer;
             }
         }
-        std::shared_ptr<T> buffer =
-            std::dynamic_pointer_cast<T>(ImageBufferCacheBase::getImageBuffer(format, width, height, type, exact, nullptr));
+        std::shared_ptr<T> buffer = std::dynamic_pointer_cast<T>(
+            ImageBufferCacheBase::getImageBuffer(format, width, height, type, exact, nullptr));
         if (!buffer)
             throw Exception(ET_OUT_OF_MEMORY, "Could not allocate an image buffer");
         if (context)

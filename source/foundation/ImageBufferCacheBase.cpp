@@ -31,9 +31,9 @@ std::shared_ptr<ImageBufferCacheContext<Image>> ImageBufferCacheBase::createCont
     return std::make_shared<ImageBufferCacheContext<Image>>(kClassCount);
 }
 
-std::shared_ptr<Image> ImageBufferCacheBase::getImageBuffer(
-    PixelFormat format, unsigned width, unsigned height, PixelElementType type, bool exact,
-    const std::shared_ptr<ImageBufferCacheContext<Image>>& context)
+std::shared_ptr<Image>
+ImageBufferCacheBase::getImageBuffer(PixelFormat format, unsigned width, unsigned height, PixelElementType type,
+                                     bool exact, const std::shared_ptr<ImageBufferCacheContext<Image>>& context)
 {
     const unsigned k = calcSizeClass(width, height);
     if (context) {

@@ -62,9 +62,8 @@ public:
     /// Throws `Exception` kind `ET_OUT_OF_MEMORY` "Could not allocate an image
     /// buffer" when none can be made; failures of the image constructor pass
     /// through.
-    std::shared_ptr<Image> getImageBuffer(PixelFormat format, unsigned width, unsigned height,
-                                          PixelElementType type, bool exact,
-                                          const std::shared_ptr<ImageBufferCacheContext<Image>>& context);
+    std::shared_ptr<Image> getImageBuffer(PixelFormat format, unsigned width, unsigned height, PixelElementType type,
+                                          bool exact, const std::shared_ptr<ImageBufferCacheContext<Image>>& context);
 
     /// Moves the buffer to the back of the list of its size class.
     void recordUse(const std::shared_ptr<Image>& buffer);

@@ -24,15 +24,13 @@ struct ImageBufferCacheContextName<Image>
 template <>
 struct ImageBufferCacheContextName<ImageGPU>
 {
-    static constexpr const char* value =
-        "ProcessingEngine::ImageBufferCacheContext<class ProcessingEngine::ImageGPU>";
+    static constexpr const char* value = "ProcessingEngine::ImageBufferCacheContext<class ProcessingEngine::ImageGPU>";
 };
 
 template <>
 struct ImageBufferCacheContextName<ImageCPU>
 {
-    static constexpr const char* value =
-        "ProcessingEngine::ImageBufferCacheContext<class ProcessingEngine::ImageCPU>";
+    static constexpr const char* value = "ProcessingEngine::ImageBufferCacheContext<class ProcessingEngine::ImageCPU>";
 };
 
 /// One user's memo of the buffers it got from an image pool, so that it gets
@@ -48,9 +46,7 @@ template <class T>
 class ImageBufferCacheContext
 {
 public:
-    explicit ImageBufferCacheContext(std::size_t slotCount) : slots(slotCount, ImageBufferCacheContextName<T>::value)
-    {
-    }
+    explicit ImageBufferCacheContext(std::size_t slotCount) : slots(slotCount, ImageBufferCacheContextName<T>::value) {}
     virtual ~ImageBufferCacheContext() = default;
 
     std::size_t getSlotCount() const { return slots.size(); }
@@ -75,8 +71,8 @@ public:
 
     /// Whether a buffer has the format and type asked for and, when exact,
     /// the size, or otherwise at least the size.
-    static bool fits(const Image& buffer, unsigned width, unsigned height, PixelFormat format,
-                     PixelElementType type, bool exact)
+    static bool fits(const Image& buffer, unsigned width, unsigned height, PixelFormat format, PixelElementType type,
+                     bool exact)
     {
         if (buffer.getPixelFormat() != format || buffer.getPixelElementType() != type)
             return false;

@@ -386,8 +386,8 @@ void ImageCPU::BitmapDeleter::operator()(FIBITMAP* bitmap) const
 
 ImageCPU::FreeImageLayout ImageCPU::freeImageTypeFor(PixelElementType elementType, PixelFormat pixelFormat)
 {
-    const bool colour = pixelFormat == PF_RGB || pixelFormat == PF_RGBA || pixelFormat == PF_BGR ||
-                        pixelFormat == PF_BGRA;
+    const bool colour =
+        pixelFormat == PF_RGB || pixelFormat == PF_RGBA || pixelFormat == PF_BGR || pixelFormat == PF_BGRA;
     const bool alpha = pixelFormat == PF_RGBA || pixelFormat == PF_BGRA;
     switch (elementType) {
     case PET_INT8:
@@ -517,8 +517,8 @@ PixelElementType ImageCPU::elementTypeOf(FIBITMAP* bitmap)
     }
 }
 
-ImageCPU::ImageCPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
-                   PixelElementType elementType, std::shared_ptr<RGBColourSpace> colourSpace)
+ImageCPU::ImageCPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat, PixelElementType elementType,
+                   std::shared_ptr<RGBColourSpace> colourSpace)
     : Image(width, height, pixelFormat, elementType, std::move(colourSpace)), pitch(0), bytesPerPixel(0),
       pixels(nullptr)
 {
@@ -638,8 +638,7 @@ void ImageCPU::convertToUsableFormat()
 }
 
 std::shared_ptr<Image> ImageCPU::createImage(unsigned width, unsigned height, PixelFormat pixelFormat,
-                                             PixelElementType elementType,
-                                             std::shared_ptr<RGBColourSpace> colourSpace)
+                                             PixelElementType elementType, std::shared_ptr<RGBColourSpace> colourSpace)
 {
     return std::make_shared<ImageCPU>(width, height, pixelFormat, elementType, std::move(colourSpace));
 }
@@ -728,8 +727,8 @@ std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemory(int fif, int flags)
     if (!bitmap) {
         throw FileSaveException(kCannotHoldTitle, "", kSaveCannotHold);
     }
-    if (format == FIF_JPEG && JPEGRowEncoder::takesFlags(flags) && JPEGRowEncoder::canEncode(pixelFormat, elementType) &&
-        carriesNoMarkers(bitmap.get())) {
+    if (format == FIF_JPEG && JPEGRowEncoder::takesFlags(flags) &&
+        JPEGRowEncoder::canEncode(pixelFormat, elementType) && carriesNoMarkers(bitmap.get())) {
         saveJPEGRows(bitmap.get(), pixelFormat, flags, *file);
         return file;
     }
@@ -882,10 +881,10 @@ void ImageCPU::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dst
     // The source rectangle with a margin of one pixel for the fractions, kept
     // to the image: nothing beyond it can be copied (and at tiny scales the
     // rounded destination size would ask for a vast rectangle).
-    const auto stagingW = static_cast<unsigned>(std::min(wholePart(dstW / scale + fraction(srcX) + 1.0),
-                                                         static_cast<double>(width) - wholePart(srcX)));
-    const auto stagingH = static_cast<unsigned>(std::min(wholePart(dstH / scale + fraction(srcY) + 1.0),
-                                                         static_cast<double>(height) - wholePart(srcY)));
+    const auto stagingW = static_cast<unsigned>(
+        std::min(wholePart(dstW / scale + fraction(srcX) + 1.0), static_cast<double>(width) - wholePart(srcX)));
+    const auto stagingH = static_cast<unsigned>(
+        std::min(wholePart(dstH / scale + fraction(srcY) + 1.0), static_cast<double>(height) - wholePart(srcY)));
     // Element types without a texture format of their own are staged in a
     // float texture, as their upload is; OpenGL converts while drawing.
     const PixelElementType stagingType =
@@ -952,15 +951,13 @@ void ImageCPU::copyFromImageCPU(ImageCPU& source)
     setColourSpace(source.getColourSpace());
 }
 
-void ImageCPU::copyRegionFromImageCPU(ImageCPU& source, int srcX, int srcY, int width, int height, int dstX,
-                                      int dstY)
+void ImageCPU::copyRegionFromImageCPU(ImageCPU& source, int srcX, int srcY, int width, int height, int dstX, int dstY)
 {
     if (source.pixelFormat != pixelFormat || source.elementType != elementType) {
         throw Exception(kMismatchTitle, "Image pixel format/type do not match. Cannot perform a simple copy.");
     }
-    const ClippedRegion region =
-        clipRegion("ProcessingEngine::ImageCPU::copyRegionFromImageCPU", srcX, srcY, width, height, dstX, dstY,
-                   source.width, source.height, this->width, this->height);
+    const ClippedRegion region = clipRegion("ProcessingEngine::ImageCPU::copyRegionFromImageCPU", srcX, srcY, width,
+                                            height, dstX, dstY, source.width, source.height, this->width, this->height);
     {
         ImageCPUWriteHandle write(*this);
         ImageCPUUseHandle read(source);
@@ -971,8 +968,8 @@ void ImageCPU::copyRegionFromImageCPU(ImageCPU& source, int srcX, int srcY, int 
             const bool upwards = !(&source == this && region.dstY > region.srcY);
             for (std::int64_t i = 0; i < region.height; ++i) {
                 const std::int64_t r = upwards ? i : region.height - 1 - i;
-                const std::uint8_t* in = source.pixels + (region.srcY + r) * source.pitch +
-                                         region.srcX * source.bytesPerPixel;
+                const std::uint8_t* in =
+                    source.pixels + (region.srcY + r) * source.pitch + region.srcX * source.bytesPerPixel;
                 std::uint8_t* out = pixels + (region.dstY + r) * pitch + region.dstX * bytesPerPixel;
                 std::memmove(out, in, rowBytes);
             }
@@ -1003,8 +1000,7 @@ void ImageCPU::copyFromImageGPU(ImageGPU& source)
     setColourSpace(source.getColourSpace());
 }
 
-void ImageCPU::copyRegionFromImageGPU(ImageGPU& source, int srcX, int srcY, int width, int height, int dstX,
-                                      int dstY)
+void ImageCPU::copyRegionFromImageGPU(ImageGPU& source, int srcX, int srcY, int width, int height, int dstX, int dstY)
 {
     const ClippedRegion region =
         clipRegion("ProcessingEngine::ImageCPU::copyRegionFromImageGPU", srcX, srcY, width, height, dstX, dstY,
@@ -1038,9 +1034,8 @@ namespace
 /// Copies a clipped rectangle of a tiled image into `destination` tile by
 /// tile; `Tile` is the class the tiles must have.
 template <class Tile>
-void copyTilesInto(TiledImage& source, ImageCPU& destination, std::int64_t srcX, std::int64_t srcY,
-                   std::int64_t width, std::int64_t height, std::int64_t dstX, std::int64_t dstY,
-                   const char* operation)
+void copyTilesInto(TiledImage& source, ImageCPU& destination, std::int64_t srcX, std::int64_t srcY, std::int64_t width,
+                   std::int64_t height, std::int64_t dstX, std::int64_t dstY, const char* operation)
 {
     const std::int64_t sourceWidth = source.getWidth();
     const std::int64_t sourceHeight = source.getHeight();
@@ -1088,7 +1083,8 @@ void copyTilesInto(TiledImage& source, ImageCPU& destination, std::int64_t srcX,
         for (std::uint32_t c = firstColumn; c <= lastColumn && remainingW > 0; ++c) {
             const std::shared_ptr<Image> tile = source.getTile(c, r, TA_READ);
             if (!dynamic_cast<Tile*>(tile.get()))
-                throw Exception(ET_INVALID_PARAMETERS, std::string("A tile of the wrong class was passed to ") + operation);
+                throw Exception(ET_INVALID_PARAMETERS,
+                                std::string("A tile of the wrong class was passed to ") + operation);
             if (c == firstColumn)
                 rowH = std::min(std::min<std::int64_t>(tile->getHeight(), stepY) - yIn, remainingH);
             const std::int64_t xIn = c == firstColumn ? srcX - std::int64_t{c} * stepX : 0;
@@ -1212,9 +1208,9 @@ std::unique_ptr<TiledImageGPU> makeTransformTarget(ImageCPU& image, bool clear)
 {
     if (image.getWidth() == 0 || image.getHeight() == 0)
         return nullptr;
-    auto temporary = std::make_unique<TiledImageGPU>(
-        image.getWidth(), image.getHeight(), image.getPixelFormat(), image.getPixelElementType(), image.getWidth(),
-        image.getHeight(), 0, false, image.getColourSpace(), nullptr);
+    auto temporary = std::make_unique<TiledImageGPU>(image.getWidth(), image.getHeight(), image.getPixelFormat(),
+                                                     image.getPixelElementType(), image.getWidth(), image.getHeight(),
+                                                     0, false, image.getColourSpace(), nullptr);
     if (!clear)
         temporary->copy(image);
     return temporary;

@@ -172,8 +172,7 @@ public:
     void copyScaled(Image& source, double scaleX, double scaleY) override;
     void copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
                           unsigned dstY, double scaleX, double scaleY) override;
-    void copyTransformed(Image& source, double x, double y, const double matrix[4], double scale,
-                         bool clear) override;
+    void copyTransformed(Image& source, double x, double y, const double matrix[4], double scale, bool clear) override;
     using Image::copyTransformed;
     void copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
                                double dstY, const double matrix[4], double scale, bool clear) override;

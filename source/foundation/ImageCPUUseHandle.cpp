@@ -4,11 +4,7 @@
 
 namespace ProcessingEngine
 {
-ImageCPUUseHandle::ImageCPUUseHandle(ImageCPU& image) : ImageCPUUseHandle(image, LT_SHARED)
-{
-}
+ImageCPUUseHandle::ImageCPUUseHandle(ImageCPU& image) : ImageCPUUseHandle(image, LT_SHARED) {}
 
-ImageCPUUseHandle::ImageCPUUseHandle(ImageCPU& image, LockType type) : LockKey(image, type), image(image)
-{
-}
+ImageCPUUseHandle::ImageCPUUseHandle(ImageCPU& image, LockType type) : LockKey(image, type), image(image) {}
 } // namespace ProcessingEngine

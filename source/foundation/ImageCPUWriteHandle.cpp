@@ -4,7 +4,5 @@
 
 namespace ProcessingEngine
 {
-ImageCPUWriteHandle::ImageCPUWriteHandle(ImageCPU& image) : ImageCPUUseHandle(image, LT_EXCLUSIVE)
-{
-}
+ImageCPUWriteHandle::ImageCPUWriteHandle(ImageCPU& image) : ImageCPUUseHandle(image, LT_EXCLUSIVE) {}
 } // namespace ProcessingEngine

@@ -249,11 +249,11 @@ BitmapPointer usableLayout(BitmapPointer bitmap)
 {
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
     const unsigned bpp = FreeImage_GetBPP(bitmap.get());
-    const bool usable = type == FIT_BITMAP ? (bpp == 24 || bpp == 32)
-                                           : (type == FIT_UINT16 || type == FIT_INT16 || type == FIT_UINT32 ||
-                                              type == FIT_INT32 || type == FIT_FLOAT || type == FIT_DOUBLE ||
-                                              type == FIT_RGB16 || type == FIT_RGBA16 || type == FIT_RGBF ||
-                                              type == FIT_RGBAF);
+    const bool usable = type == FIT_BITMAP
+                            ? (bpp == 24 || bpp == 32)
+                            : (type == FIT_UINT16 || type == FIT_INT16 || type == FIT_UINT32 || type == FIT_INT32 ||
+                               type == FIT_FLOAT || type == FIT_DOUBLE || type == FIT_RGB16 || type == FIT_RGBA16 ||
+                               type == FIT_RGBF || type == FIT_RGBAF);
     if (usable) {
         return bitmap;
     }
@@ -492,7 +492,8 @@ struct WaitingDecoder
         if (name.empty()) {
             part = {&dummy, 1}; // a message needs a byte; one 0 byte is an empty name
         }
-        union {
+        union
+        {
             char buffer[CMSG_SPACE(2 * sizeof(int))];
             struct cmsghdr align;
         } control;
@@ -603,15 +604,15 @@ FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* 
     const ImageFileReader::Control defaults;
     const ImageFileReader::Control& control = gControl ? *gControl : defaults;
 #if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
-    const auto timeLimit = std::min<std::chrono::milliseconds>(control.timeLimit,
-                                                               std::chrono::seconds(kEffectiveDecodeSeconds));
+    const auto timeLimit =
+        std::min<std::chrono::milliseconds>(control.timeLimit, std::chrono::seconds(kEffectiveDecodeSeconds));
 #else
     const auto timeLimit = control.timeLimit;
 #endif
     FileDescriptor report(::memfd_create("lumaret-decoded-image", MFD_CLOEXEC));
     if (report.get() < 0) {
-        throw FileLoadException(kUnknownTitle, "Could not prepare reading the file: " +
-                                                   std::string(std::strerror(errno)), 3);
+        throw FileLoadException(kUnknownTitle,
+                                "Could not prepare reading the file: " + std::string(std::strerror(errno)), 3);
     }
     ChildProcess::Ending ending;
     try {
@@ -648,10 +649,9 @@ FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* 
         // The decoder itself only ever ends with those two codes: any other
         // comes from the system before its main ran (a missing library is
         // 127) or from another program in its place.
-        throw FileLoadException(ImageFileReader::kNoDecoderTitle,
-                                "\"" + decoder + "\" ended with code " + std::to_string(ending.exitCode) +
-                                    " before it read the file.",
-                                3);
+        throw FileLoadException(
+            ImageFileReader::kNoDecoderTitle,
+            "\"" + decoder + "\" ended with code " + std::to_string(ending.exitCode) + " before it read the file.", 3);
     }
     if (!ending.exited || ending.exitCode != kDecoderWroteReport) {
         // The reader crashed or ran out of memory.
@@ -673,10 +673,9 @@ FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* 
         throwCorrupt();
     }
     ImageFileReader::checkSize(header.width, header.height);
-    BitmapPointer bitmap(FreeImage_AllocateT(static_cast<FREE_IMAGE_TYPE>(header.imageType),
-                                             static_cast<int>(header.width), static_cast<int>(header.height),
-                                             static_cast<int>(header.bitsPerPixel), header.redMask,
-                                             header.greenMask, header.blueMask));
+    BitmapPointer bitmap(FreeImage_AllocateT(
+        static_cast<FREE_IMAGE_TYPE>(header.imageType), static_cast<int>(header.width), static_cast<int>(header.height),
+        static_cast<int>(header.bitsPerPixel), header.redMask, header.greenMask, header.blueMask));
     if (!bitmap || FreeImage_GetPitch(bitmap.get()) != header.pitch ||
         FreeImage_GetBPP(bitmap.get()) != header.bitsPerPixel) {
         throwCorrupt();
@@ -816,10 +815,10 @@ FIBITMAP* decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t s
                        const std::function<void(std::uint64_t budgetBytes)>& beforePixels)
 {
     if (size > std::numeric_limits<DWORD>::max()) {
-        throw FileLoadException(kUnknownTitle,
-                                "The file is larger than the 4 GiB the image library can read.", 3);
+        throw FileLoadException(kUnknownTitle, "The file is larger than the 4 GiB the image library can read.", 3);
     }
-    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, ImageFileReader::kHeadBytes)));
+    std::vector<std::uint8_t> head(
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, ImageFileReader::kHeadBytes)));
     head.resize(readAt(head.data(), head.size(), 0));
     const FREE_IMAGE_FORMAT fif = formatOf(head.data(), head.size(), fileName);
     if (fif == FIF_UNKNOWN || !isListedFormat(fif) || !FreeImage_FIFSupportsReading(fif)) {
@@ -969,8 +968,8 @@ FIBITMAP* ImageFileReader::decode(const std::uint8_t* data, std::size_t size, co
     // The decoder reads the bytes from a shared memory file of their own.
     FileDescriptor encoded(::memfd_create("lumaret-encoded-image", MFD_CLOEXEC));
     if (encoded.get() < 0 || !writeAll(encoded.get(), data, size)) {
-        throw FileLoadException(kUnknownTitle, "Could not prepare reading the file: " +
-                                                   std::string(std::strerror(errno)), 3);
+        throw FileLoadException(kUnknownTitle,
+                                "Could not prepare reading the file: " + std::string(std::strerror(errno)), 3);
     }
     return decodeDescriptor(encoded.get(), size, data, std::min(size, kHeadBytes), fileName, use);
 }
@@ -1031,7 +1030,8 @@ int ImageFileReader::runDecoderProgram(int argc, char** argv)
     }
     // One message on the socket: the file name, the file and the report file.
     char name[kMostNameBytes];
-    union {
+    union
+    {
         char buffer[CMSG_SPACE(2 * sizeof(int))];
         struct cmsghdr align;
     } control;

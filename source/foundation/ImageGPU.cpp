@@ -168,19 +168,26 @@ GLint ImageGPU::chooseInternalFormat(PixelFormat pixelFormat, PixelElementType e
         return 0;
     if (elementType == PET_INT8 || elementType == PET_UINT8) {
         switch (pixelFormat) {
-        case PF_BGR: return GL_RGB;
-        case PF_BGRA: return GL_RGBA;
-        default: return pixelFormat;
+        case PF_BGR:
+            return GL_RGB;
+        case PF_BGRA:
+            return GL_RGBA;
+        default:
+            return pixelFormat;
         }
     }
     if (elementType == PET_FLOAT) {
         switch (pixelFormat) {
-        case PF_GRAYSCALE: return GL_LUMINANCE32F_ARB;
+        case PF_GRAYSCALE:
+            return GL_LUMINANCE32F_ARB;
         case PF_RGB:
-        case PF_BGR: return GL_RGB32F_ARB;
+        case PF_BGR:
+            return GL_RGB32F_ARB;
         case PF_RGBA:
-        case PF_BGRA: return GL_RGBA32F_ARB;
-        default: return 0;
+        case PF_BGRA:
+            return GL_RGBA32F_ARB;
+        default:
+            return 0;
         }
     }
     return 0;
@@ -189,16 +196,19 @@ GLint ImageGPU::chooseInternalFormat(PixelFormat pixelFormat, PixelElementType e
 GLenum ImageGPU::transferFormatOf(GLint internalFormat)
 {
     switch (internalFormat) {
-    case GL_LUMINANCE32F_ARB: return GL_LUMINANCE;
-    case GL_RGB32F_ARB: return GL_RGB;
-    case GL_RGBA32F_ARB: return GL_RGBA;
-    default: return static_cast<GLenum>(internalFormat);
+    case GL_LUMINANCE32F_ARB:
+        return GL_LUMINANCE;
+    case GL_RGB32F_ARB:
+        return GL_RGB;
+    case GL_RGBA32F_ARB:
+        return GL_RGBA;
+    default:
+        return static_cast<GLenum>(internalFormat);
     }
 }
 
 std::shared_ptr<Image> ImageGPU::createImage(unsigned width, unsigned height, PixelFormat pixelFormat,
-                                             PixelElementType elementType,
-                                             std::shared_ptr<RGBColourSpace> colourSpace)
+                                             PixelElementType elementType, std::shared_ptr<RGBColourSpace> colourSpace)
 {
     return std::make_shared<ImageGPU>(width, height, pixelFormat, elementType, false, std::move(colourSpace));
 }
@@ -209,8 +219,7 @@ void ImageGPU::drawQuad(double x0, double y0, double ex, double ey, double fx, d
                         double s1, double t1, bool clip, double clipX, double clipY, double clipW, double clipH)
 {
     LockKey key(*this, LT_SHARED);
-    GLAttribScope saved(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | (clip ? GL_SCISSOR_BIT : 0),
-                        GL_CLIENT_VERTEX_ARRAY_BIT);
+    GLAttribScope saved(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | (clip ? GL_SCISSOR_BIT : 0), GL_CLIENT_VERTEX_ARRAY_BIT);
     glDisable(GL_DEPTH_TEST);
     glEnable(target);
     glBindTexture(target, texture);
@@ -264,8 +273,8 @@ void ImageGPU::drawGL(double srcX, double srcY, double dstW, double dstH, double
 {
     if (scaleX < kMinScale || scaleY < kMinScale)
         return;
-    drawQuad(dstX, dstY, dstW, 0.0, 0.0, dstH, srcX, srcY, srcX + dstW / scaleX, srcY + dstH / scaleY, false, 0,
-             0, 0, 0);
+    drawQuad(dstX, dstY, dstW, 0.0, 0.0, dstH, srcX, srcY, srcX + dstW / scaleX, srcY + dstH / scaleY, false, 0, 0, 0,
+             0);
 }
 
 void ImageGPU::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
@@ -365,8 +374,7 @@ void ImageGPU::copyRegion(Image& source, int srcX, int srcY, int width, int heig
     }
     // A negative size would be a GL error of glViewport.
     if (width < 0 || height < 0) {
-        throw Exception(ET_INVALID_PARAMETERS,
-                        "Negative region size passed to ProcessingEngine::ImageGPU::copyRegion");
+        throw Exception(ET_INVALID_PARAMETERS, "Negative region size passed to ProcessingEngine::ImageGPU::copyRegion");
     }
     if (width == 0 || height == 0)
         return;
@@ -439,23 +447,22 @@ void ImageGPU::copyTransformed(Image& source, double srcX, double srcY, const do
     }
     const GLint viewport[4] = {0, 0, static_cast<GLint>(width), static_cast<GLint>(height)};
     runCopy(*this, source, *handle, kClearingCopyAttribs, viewport, clearFirst, true, [&](Image& from) {
-        from.drawGLMatrix2x2(srcX, srcY, std::ceil(scale * from.getWidth()), std::ceil(scale * from.getHeight()),
-                             0.0, 0.0, matrix, scale, false);
+        from.drawGLMatrix2x2(srcX, srcY, std::ceil(scale * from.getWidth()), std::ceil(scale * from.getHeight()), 0.0,
+                             0.0, matrix, scale, false);
     });
 }
 
-void ImageGPU::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH,
-                                     double dstX, double dstY, const double matrix[4], double scale,
-                                     bool clearFirst)
+void ImageGPU::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
+                                     double dstY, const double matrix[4], double scale, bool clearFirst)
 {
     GLFrameBuffer frameBuffer(0, 0, static_cast<int>(width), static_cast<int>(height), 0, GL_RGBA);
     GLFrameBufferUseHandle handle(frameBuffer);
     copyRegionTransformed(source, srcX, srcY, srcW, srcH, dstX, dstY, matrix, scale, clearFirst, &handle);
 }
 
-void ImageGPU::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH,
-                                     double dstX, double dstY, const double matrix[4], double scale,
-                                     bool clearFirst, GLFrameBufferUseHandle* handle)
+void ImageGPU::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
+                                     double dstY, const double matrix[4], double scale, bool clearFirst,
+                                     GLFrameBufferUseHandle* handle)
 {
     if (!handle) {
         copyRegionTransformed(source, srcX, srcY, srcW, srcH, dstX, dstY, matrix, scale, clearFirst);

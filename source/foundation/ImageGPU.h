@@ -110,14 +110,13 @@ public:
 
     // The frame-buffer handle forms of the copies above.
     virtual void copyScaled(Image& source, double scaleX, double scaleY, GLFrameBufferUseHandle* handle);
-    virtual void copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH,
-                                  unsigned dstX, unsigned dstY, double scaleX, double scaleY,
-                                  GLFrameBufferUseHandle* handle);
+    virtual void copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
+                                  unsigned dstY, double scaleX, double scaleY, GLFrameBufferUseHandle* handle);
     virtual void copyTransformed(Image& source, double srcX, double srcY, const double matrix[4], double scale,
                                  bool clearFirst, GLFrameBufferUseHandle* handle);
-    virtual void copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH,
-                                       double dstX, double dstY, const double matrix[4], double scale,
-                                       bool clearFirst, GLFrameBufferUseHandle* handle);
+    virtual void copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
+                                       double dstY, const double matrix[4], double scale, bool clearFirst,
+                                       GLFrameBufferUseHandle* handle);
     virtual void clear(GLFrameBufferUseHandle* handle);
     /// Unlike the other handle forms, this one leaves the viewport, colour,
     /// scissor test and active program to the caller: it attaches this image
@@ -158,8 +157,8 @@ private:
     /// Draws one textured quad in the common frame of all draws: vertex 0 at
     /// (x0, y0), edges (ex, ey) for the width and (fx, fy) for the height,
     /// texture coordinates from (s0, t0) to (s1, t1) in texels.
-    void drawQuad(double x0, double y0, double ex, double ey, double fx, double fy, double s0, double t0,
-                  double s1, double t1, bool clip, double clipX, double clipY, double clipW, double clipH);
+    void drawQuad(double x0, double y0, double ex, double ey, double fx, double fy, double s0, double t0, double s1,
+                  double t1, bool clip, double clipX, double clipY, double clipW, double clipH);
 
     GLint internalFormat = 0;
     GLuint texture = 0;

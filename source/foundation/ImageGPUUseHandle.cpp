@@ -4,13 +4,9 @@
 
 namespace ProcessingEngine
 {
-ImageGPUUseHandle::ImageGPUUseHandle(ImageGPU& image) : ImageGPUUseHandle(image, LT_SHARED)
-{
-}
+ImageGPUUseHandle::ImageGPUUseHandle(ImageGPU& image) : ImageGPUUseHandle(image, LT_SHARED) {}
 
-ImageGPUUseHandle::ImageGPUUseHandle(ImageGPU& image, LockType type) : LockKey(image, type), image(image)
-{
-}
+ImageGPUUseHandle::ImageGPUUseHandle(ImageGPU& image, LockType type) : LockKey(image, type), image(image) {}
 
 ImageGPUUseHandle::~ImageGPUUseHandle()
 {

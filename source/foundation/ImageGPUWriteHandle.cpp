@@ -7,9 +7,7 @@
 
 namespace ProcessingEngine
 {
-ImageGPUWriteHandle::ImageGPUWriteHandle(ImageGPU& image) : ImageGPUUseHandle(image, LT_EXCLUSIVE)
-{
-}
+ImageGPUWriteHandle::ImageGPUWriteHandle(ImageGPU& image) : ImageGPUUseHandle(image, LT_EXCLUSIVE) {}
 
 ImageGPUWriteHandle::~ImageGPUWriteHandle()
 {

@@ -168,10 +168,7 @@ bool readJPEG(const std::uint8_t* head, std::size_t size, std::uint64_t fileByte
 class TIFFDirectory
 {
 public:
-    TIFFDirectory(const std::uint8_t* head, std::size_t size) : head(head), size(size)
-    {
-        bigEndian = head[0] == 'M';
-    }
+    TIFFDirectory(const std::uint8_t* head, std::size_t size) : head(head), size(size) { bigEndian = head[0] == 'M'; }
     std::uint32_t u16(std::size_t at) const { return bigEndian ? bigEndian16(head + at) : littleEndian16(head + at); }
     std::uint32_t u32(std::size_t at) const { return bigEndian ? bigEndian32(head + at) : littleEndian32(head + at); }
     /// The first value of the entry at `at`, read inline or from where it
@@ -357,9 +354,10 @@ bool readFixed(int fif, const std::uint8_t* head, std::size_t size, Picture& pic
         if (size < 128 || head[0] != 0x0A) {
             return false;
         }
-        width = std::uint64_t{littleEndian16(head + 8)} + 1 - std::min(littleEndian16(head + 4), littleEndian16(head + 8));
-        height =
-            std::uint64_t{littleEndian16(head + 10)} + 1 - std::min(littleEndian16(head + 6), littleEndian16(head + 10));
+        width =
+            std::uint64_t{littleEndian16(head + 8)} + 1 - std::min(littleEndian16(head + 4), littleEndian16(head + 8));
+        height = std::uint64_t{littleEndian16(head + 10)} + 1 -
+                 std::min(littleEndian16(head + 6), littleEndian16(head + 10));
         bytes = head[3] * head[65] >= 24 ? 4 : 1;
         usable = bytes == 4;
         break;
@@ -640,8 +638,7 @@ void ImageHeaderReader::checkData(int fif, const Picture& picture, const JPEGEnt
             if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
                 pictureBytes += length;
                 const std::size_t first = start.size();
-                const std::size_t more =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(length, kStartBytes - first));
+                const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(length, kStartBytes - first));
                 if (more > 0) {
                     start.resize(first + more);
                     start.resize(first + readAt(start.data() + first, more, at + 8));

@@ -143,8 +143,8 @@ void ImageSyncGroup::clearEntries(Member& member)
 
 bool ImageSyncGroup::areCompatible(Image& a, Image& b)
 {
-    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() ||
-        a.getPixelFormat() != b.getPixelFormat() || a.getPixelElementType() != b.getPixelElementType()) {
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() || a.getPixelFormat() != b.getPixelFormat() ||
+        a.getPixelElementType() != b.getPixelElementType()) {
         return false;
     }
     if (a.isTiled() != b.isTiled())
@@ -195,7 +195,8 @@ void ImageSyncGroup::syncImage(ImageSyncGroupEntry* entry)
     const std::uint32_t c = entry->getModificationCount();
     const std::size_t i = entry->getIndex();
     if (i >= cpu.entries.size() && i >= gpu.entries.size()) {
-        throw Exception("An unknown error occurred", "Corrupt data detected in ProcessingEngine::ImageSyncGroup::syncImage");
+        throw Exception("An unknown error occurred",
+                        "Corrupt data detected in ProcessingEngine::ImageSyncGroup::syncImage");
     }
 
     std::shared_ptr<ImageSyncGroupEntry> counterparts[2];

@@ -9,8 +9,7 @@ namespace ProcessingEngine
 ImageSyncGroupEntry::ImageSyncGroupEntry(Passkey, const std::shared_ptr<Image>& image,
                                          const std::shared_ptr<ImageSyncGroup>& group, std::uint32_t index)
     : image(image), group(group), index(index), modificationCount(0)
-{
-}
+{}
 
 std::shared_ptr<ImageSyncGroupEntry> ImageSyncGroupEntry::create(const std::shared_ptr<Image>& image,
                                                                  const std::shared_ptr<ImageSyncGroup>& group,

@@ -20,16 +20,14 @@ class ImageSyncGroup;
 class ImageSyncGroupEntry
 {
     struct Passkey
-    {
-    };
+    {};
 
 public:
     /// Makes an entry with count 0 and hands it to `image`, which owns it from
     /// then on. Throws `Exception` of kind `ET_NULL_POINTER` for a null image
     /// or group.
-    static std::shared_ptr<ImageSyncGroupEntry> create(const std::shared_ptr<Image>& image,
-                                                       const std::shared_ptr<ImageSyncGroup>& group,
-                                                       std::uint32_t index);
+    static std::shared_ptr<ImageSyncGroupEntry>
+    create(const std::shared_ptr<Image>& image, const std::shared_ptr<ImageSyncGroup>& group, std::uint32_t index);
 
     /// Use `create`: the key keeps entries from being made without an image.
     ImageSyncGroupEntry(Passkey, const std::shared_ptr<Image>& image, const std::shared_ptr<ImageSyncGroup>& group,

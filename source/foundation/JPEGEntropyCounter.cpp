@@ -95,7 +95,8 @@ void JPEGEntropyCounter::feed(const std::uint8_t* data, std::size_t size)
         }
         case State::ENTROPY: {
             // Most of a file: counted in runs up to the next 0xFF.
-            const auto* ff = static_cast<const std::uint8_t*>(std::memchr(data, 0xFF, static_cast<std::size_t>(end - data)));
+            const auto* ff =
+                static_cast<const std::uint8_t*>(std::memchr(data, 0xFF, static_cast<std::size_t>(end - data)));
             const std::uint8_t* runEnd = ff ? ff : end;
             count += static_cast<std::uint64_t>(runEnd - data);
             data = runEnd;

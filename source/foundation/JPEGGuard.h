@@ -54,8 +54,7 @@ public:
     /// applies the rules above; false when the file is not one to decode
     /// here. On true the header is read, the output is set to blue-green-red
     /// bytes and the memory bound is set; the caller chooses the rest.
-    bool admit(std::uint64_t fileBytes, const std::function<void(j_decompress_ptr)>& setSource,
-               const ReadAt& readAt);
+    bool admit(std::uint64_t fileBytes, const std::function<void(j_decompress_ptr)>& setSource, const ReadAt& readAt);
 
     /// Runs `call`; false when libjpeg failed or warned meanwhile (ever).
     /// Every state the call changes must live outside the call's own frame.

@@ -21,8 +21,7 @@ bool endsEntropy(std::uint8_t next)
 
 JPEGMetadataFilter::JPEGMetadataFilter(JPEGEntropyCounter::ReadAt readAt, std::uint64_t fileBytes)
     : readAt(std::move(readAt)), fileBytes(fileBytes), buffer(kPieceBytes)
-{
-}
+{}
 
 std::size_t JPEGMetadataFilter::window(std::uint64_t offset, const std::uint8_t*& bytes)
 {
@@ -31,9 +30,9 @@ std::size_t JPEGMetadataFilter::window(std::uint64_t offset, const std::uint8_t*
     }
     if (offset < bufferStart || offset >= bufferStart + bufferLength) {
         bufferStart = offset;
-        bufferLength = readAt(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(),
-                                                                                            fileBytes - offset)),
-                              offset);
+        bufferLength =
+            readAt(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), fileBytes - offset)),
+                   offset);
         if (bufferLength == 0) {
             fileBytes = offset; // the file ended early: its end is here
             return 0;
@@ -117,8 +116,8 @@ bool JPEGMetadataFilter::nextRange()
             return true;
         }
         const std::uint8_t marker = at(markerAt + 1);
-        const bool standalone = marker == 0xD8 || marker == 0xD9 || marker == 0x01 || marker == 0x00 ||
-                                (marker >= 0xD0 && marker <= 0xD7);
+        const bool standalone =
+            marker == 0xD8 || marker == 0xD9 || marker == 0x01 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7);
         if (standalone) {
             rangeAt = position;
             // Whatever follows the end of the image is passed on as it is.

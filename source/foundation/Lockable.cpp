@@ -30,10 +30,9 @@ bool isValidType(LockType type)
 } // namespace
 
 Lockable::Lockable()
-    : readHolds(0), writeHeld(false), holdCount(0), owner(), exclusiveDepth(0), pendingSharedCount(0),
-      waiterCount(0), serial(nextSerial++)
-{
-}
+    : readHolds(0), writeHeld(false), holdCount(0), owner(), exclusiveDepth(0), pendingSharedCount(0), waiterCount(0),
+      serial(nextSerial++)
+{}
 
 Lockable::~Lockable()
 {

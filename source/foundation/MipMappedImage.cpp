@@ -133,10 +133,11 @@ std::shared_ptr<TiledImage> MipMappedImage::createMipmap(std::uint32_t index)
         throw Exception(ET_INVALID_PARAMETERS, kOutOfBounds);
     std::uint32_t w = 0, h = 0;
     calcMipmapSize(width, height, index, &w, &h);
-    auto level = std::dynamic_pointer_cast<TiledImage>(
-        levels[0]->createImage(w, h, pixelFormat, elementType, getColourSpace()));
+    auto level =
+        std::dynamic_pointer_cast<TiledImage>(levels[0]->createImage(w, h, pixelFormat, elementType, getColourSpace()));
     if (!level)
-        throw Exception(ET_UNKNOWN, "INTERNAL ERROR: level 0 of a ProcessingEngine::MipMappedImage made an untiled level");
+        throw Exception(ET_UNKNOWN,
+                        "INTERNAL ERROR: level 0 of a ProcessingEngine::MipMappedImage made an untiled level");
     levels[index] = level;
     return level;
 }
@@ -333,8 +334,8 @@ std::shared_ptr<TiledImageGPU> MipMappedImage::getScratchImage(std::uint32_t scr
                                                   false, getColourSpace(), pool);
     } catch (const Exception&) {
         // No float textures here: the image's own element type will do.
-        scratch = std::make_shared<TiledImageGPU>(scratchWidth, scratchHeight, pixelFormat, elementType, 1024, 1024,
-                                                  0, false, getColourSpace(), pool);
+        scratch = std::make_shared<TiledImageGPU>(scratchWidth, scratchHeight, pixelFormat, elementType, 1024, 1024, 0,
+                                                  false, getColourSpace(), pool);
     }
     return scratch;
 }
@@ -369,8 +370,8 @@ void MipMappedImage::drawGL(double x, double y, double scaleX, double scaleY)
     getMipmap(static_cast<std::uint32_t>(level), TA_READ)->drawGL(x, y, remainingX, remainingY);
 }
 
-void MipMappedImage::drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
-                            double scaleX, double scaleY)
+void MipMappedImage::drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
+                            double scaleY)
 {
     if (scaleX < kMinScale || scaleY < kMinScale)
         return;
@@ -389,8 +390,8 @@ void MipMappedImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, doub
     double remaining = 0.0;
     const int level = calcMipmapIndex(scale, &remaining);
     getMipmap(static_cast<std::uint32_t>(level), TA_READ)
-        ->drawGLMatrix2x2(srcX * scale / remaining, srcY * scale / remaining, dstW, dstH, dstX, dstY, matrix,
-                          remaining, clip);
+        ->drawGLMatrix2x2(srcX * scale / remaining, srcY * scale / remaining, dstW, dstH, dstX, dstY, matrix, remaining,
+                          clip);
 }
 
 // ---- Other image operations
@@ -404,7 +405,8 @@ std::shared_ptr<Image> MipMappedImage::createImage(unsigned newWidth, unsigned n
     auto level0 = std::dynamic_pointer_cast<TiledImage>(
         levels[0]->createImage(newWidth, newHeight, newFormat, newType, std::move(colourSpace)));
     if (!level0)
-        throw Exception(ET_UNKNOWN, "INTERNAL ERROR: level 0 of a ProcessingEngine::MipMappedImage made an untiled image");
+        throw Exception(ET_UNKNOWN,
+                        "INTERNAL ERROR: level 0 of a ProcessingEngine::MipMappedImage made an untiled image");
     return std::make_shared<MipMappedImage>(std::move(level0), true);
 }
 
@@ -446,8 +448,8 @@ void MipMappedImage::copyScaled(Image& source, double scaleX, double scaleY)
     level0Written();
 }
 
-void MipMappedImage::copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH,
-                                      unsigned dstX, unsigned dstY, double scaleX, double scaleY)
+void MipMappedImage::copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
+                                      unsigned dstY, double scaleX, double scaleY)
 {
     levels[0]->copyRegionScaled(source, srcX, srcY, srcW, srcH, dstX, dstY, scaleX, scaleY);
     level0Written();

@@ -52,8 +52,8 @@ public:
     static std::uint32_t calcMipmapCount(std::uint32_t width, std::uint32_t height);
     /// The size of level `index` of a picture: each side
     /// max(1, floor((side + 0.5) / 2^index)).
-    static void calcMipmapSize(std::uint32_t width, std::uint32_t height, std::uint32_t index, std::uint32_t* levelWidth,
-                               std::uint32_t* levelHeight);
+    static void calcMipmapSize(std::uint32_t width, std::uint32_t height, std::uint32_t index,
+                               std::uint32_t* levelWidth, std::uint32_t* levelHeight);
 
     std::uint32_t getMipmapCount() const { return static_cast<std::uint32_t>(levels.size()); }
     std::uint32_t getValidUpTo() const { return validUpTo; }

@@ -153,9 +153,9 @@ void MultiTexture::drawConverted(Image* const images[], MultiTextureExtra* extra
         h = std::trunc(std::ceil(quad.srcY + quad.dstH / quad.scale - y0));
     }
     try {
-        const std::shared_ptr<GLFrameBuffer> frameBuffer = frameBufferPool->getFrameBuffer(
-            static_cast<GLenum>(images[0]->getPixelFormat()), static_cast<int>(width), static_cast<int>(height),
-            frameBufferPoolContext);
+        const std::shared_ptr<GLFrameBuffer> frameBuffer =
+            frameBufferPool->getFrameBuffer(static_cast<GLenum>(images[0]->getPixelFormat()), static_cast<int>(width),
+                                            static_cast<int>(height), frameBufferPoolContext);
         {
             GLFrameBufferUseHandle use(*frameBuffer);
             // The copies take the images' pixels as they are: no program, no
@@ -166,9 +166,9 @@ void MultiTexture::drawConverted(Image* const images[], MultiTextureExtra* extra
             for (unsigned k = firstToConvert; k < imageCount; ++k) {
                 if (drawnImages[k])
                     continue;
-                temporaryImages[k] = imagePool->getImageBuffer(images[k]->getPixelFormat(), width, height,
-                                                               images[k]->getPixelElementType(), true,
-                                                               imagePoolContext);
+                temporaryImages[k] =
+                    imagePool->getImageBuffer(images[k]->getPixelFormat(), width, height,
+                                              images[k]->getPixelElementType(), true, imagePoolContext);
                 if (!temporaryImages[k])
                     throw Exception(ET_OUT_OF_MEMORY, "Could not get an ImageGPU buffer");
                 drawnImages[k] = temporaryImages[k].get();
@@ -220,16 +220,16 @@ void MultiTexture::drawTiled(TiledImage* const images[], MultiTextureExtra* extr
             held[k] = images[k]->getTile(piece.column, piece.row, TA_READ);
             tiles[k] = held[k].get();
         }
-        drawConverted(tiles.data(), extra,
-                      {piece.srcX, piece.srcY, piece.dstW, piece.dstH, piece.dstX, piece.dstY, quad.scale, matrix, clip},
-                      double(piece.column) * grid.getStepX(), double(piece.row) * grid.getStepY());
+        drawConverted(
+            tiles.data(), extra,
+            {piece.srcX, piece.srcY, piece.dstW, piece.dstH, piece.dstX, piece.dstY, quad.scale, matrix, clip},
+            double(piece.column) * grid.getStepX(), double(piece.row) * grid.getStepY());
     };
 
     if (quad.matrix) {
         grid.runMatrixDraw(quad.srcX, quad.srcY, quad.dstW, quad.dstH, quad.dstX, quad.dstY, quad.matrix, quad.scale,
-                           quad.clip, [&](const TiledImage::DrawPiece& piece, bool clip) {
-                               drawPiece(piece, quad.matrix, clip);
-                           });
+                           quad.clip,
+                           [&](const TiledImage::DrawPiece& piece, bool clip) { drawPiece(piece, quad.matrix, clip); });
         return;
     }
     GLint viewport[4] = {0, 0, 0, 0};
@@ -241,8 +241,8 @@ void MultiTexture::drawTiled(TiledImage* const images[], MultiTextureExtra* extr
     }
 }
 
-void MultiTexture::drawGL(TiledImage* const images[], MultiTextureExtra* extra, double srcX, double srcY,
-                          double dstW, double dstH, double dstX, double dstY, double scale)
+void MultiTexture::drawGL(TiledImage* const images[], MultiTextureExtra* extra, double srcX, double srcY, double dstW,
+                          double dstH, double dstX, double dstY, double scale)
 {
     drawTiled(images, extra, {srcX, srcY, dstW, dstH, dstX, dstY, scale, nullptr, false}, kDrawGL);
 }
@@ -256,8 +256,7 @@ void MultiTexture::drawGLMatrix2x2(TiledImage* const images[], MultiTextureExtra
 
 // ---- Public forms
 
-void MultiTexture::drawPublic(Image* const images[], MultiTextureExtra* extra, const Quad& quad,
-                              const char* operation)
+void MultiTexture::drawPublic(Image* const images[], MultiTextureExtra* extra, const Quad& quad, const char* operation)
 {
     checkArray(images, imageCount, operation);
     if (quad.scale < kMinScale || imageCount == 0)
@@ -328,9 +327,8 @@ void MultiTexture::drawGLRotated(TiledImage* const images[], MultiTextureExtra* 
     drawGLMatrix2x2(images, extra, srcX, srcY, dstW, dstH, dstX, dstY, matrix, scale, clip);
 }
 
-void MultiTexture::drawGLRotated(Image* const images[], MultiTextureExtra* extra, double srcX, double srcY,
-                                 double dstW, double dstH, double dstX, double dstY, double angle, double scale,
-                                 bool clip)
+void MultiTexture::drawGLRotated(Image* const images[], MultiTextureExtra* extra, double srcX, double srcY, double dstW,
+                                 double dstH, double dstX, double dstY, double angle, double scale, bool clip)
 {
     double matrix[4];
     Image::genRotationMatrix2x2(angle, matrix);

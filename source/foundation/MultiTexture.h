@@ -87,9 +87,8 @@ public:
                                double dstW, double dstH, double dstX, double dstY, double angle, double scale,
                                bool clip);
     /// The rotation matrix of `angle` (radians), then the public matrix form.
-    virtual void drawGLRotated(Image* const images[], MultiTextureExtra* extra, double srcX, double srcY,
-                               double dstW, double dstH, double dstX, double dstY, double angle, double scale,
-                               bool clip);
+    virtual void drawGLRotated(Image* const images[], MultiTextureExtra* extra, double srcX, double srcY, double dstW,
+                               double dstH, double dstX, double dstY, double angle, double scale, bool clip);
 
     /// The matrix forms, as the region forms with image 0 drawn through
     /// `Image::drawGLMatrix2x2`; the tiled form splits the request as
@@ -97,15 +96,15 @@ public:
     virtual void drawGLMatrix2x2(ImageGPU* const images[], MultiTextureExtra* extra, double srcX, double srcY,
                                  double dstW, double dstH, double dstX, double dstY, const double matrix[4],
                                  double scale, bool clip, double offsetX, double offsetY);
-    virtual void drawGLMatrix2x2(Image* const images[], MultiTextureExtra* extra, double srcX, double srcY,
-                                 double dstW, double dstH, double dstX, double dstY, const double matrix[4],
-                                 double scale, bool clip, double offsetX, double offsetY);
+    virtual void drawGLMatrix2x2(Image* const images[], MultiTextureExtra* extra, double srcX, double srcY, double dstW,
+                                 double dstH, double dstX, double dstY, const double matrix[4], double scale, bool clip,
+                                 double offsetX, double offsetY);
     virtual void drawGLMatrix2x2(TiledImage* const images[], MultiTextureExtra* extra, double srcX, double srcY,
                                  double dstW, double dstH, double dstX, double dstY, const double matrix[4],
                                  double scale, bool clip);
-    virtual void drawGLMatrix2x2(Image* const images[], MultiTextureExtra* extra, double srcX, double srcY,
-                                 double dstW, double dstH, double dstX, double dstY, const double matrix[4],
-                                 double scale, bool clip);
+    virtual void drawGLMatrix2x2(Image* const images[], MultiTextureExtra* extra, double srcX, double srcY, double dstW,
+                                 double dstH, double dstX, double dstY, const double matrix[4], double scale,
+                                 bool clip);
 
 private:
     /// How image 0 is drawn once the other images are bound.

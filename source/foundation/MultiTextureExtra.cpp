@@ -2,11 +2,7 @@
 
 namespace ProcessingEngine
 {
-void MultiTextureExtra::preDraw(unsigned, unsigned, double, double)
-{
-}
+void MultiTextureExtra::preDraw(unsigned, unsigned, double, double) {}
 
-void MultiTextureExtra::postDraw()
-{
-}
+void MultiTextureExtra::postDraw() {}
 } // namespace ProcessingEngine

@@ -39,9 +39,9 @@ public:
     {
         const char* name;
         TransferCurve curve;
-        Eigen::Vector3f whitePoint;     ///< XYZ
-        Eigen::Vector3f blackPoint;     ///< XYZ
-        Eigen::Vector2f primaries[3];   ///< chromaticity (x, y) of red, green, blue
+        Eigen::Vector3f whitePoint;   ///< XYZ
+        Eigen::Vector3f blackPoint;   ///< XYZ
+        Eigen::Vector2f primaries[3]; ///< chromaticity (x, y) of red, green, blue
     };
 
     /// Builds the colour space of one table row and computes its matrices and

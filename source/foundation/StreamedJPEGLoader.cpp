@@ -212,8 +212,7 @@ class Streaming
 {
 public:
     explicit Streaming(Decoder& decoder)
-        : width(decoder.info.image_width), height(decoder.info.image_height),
-          bandRows(std::min(kBandRows, height))
+        : width(decoder.info.image_width), height(decoder.info.image_height), bandRows(std::min(kBandRows, height))
     {
         worker = std::thread([this, &decoder] { decodeRows(decoder, exchange, bandRows, [this] { makeBands(); }); });
     }
@@ -339,9 +338,8 @@ void uploadBand(TiledImageGPU& gpu, const ImageCPU& band, unsigned bandRows, uns
             const unsigned pastRight = tile->getWidth() - inside;
             if (low < high) {
                 setUnpackRows(pitch, pitch / 3, static_cast<GLint>(tileX), static_cast<GLint>(memoryRow(low)));
-                glTexSubImage2D(tile->getTarget(), 0, 0, static_cast<GLint>(low - tileY),
-                                static_cast<GLsizei>(inside), static_cast<GLsizei>(high - low), GL_BGR,
-                                GL_UNSIGNED_BYTE, band.getPixels());
+                glTexSubImage2D(tile->getTarget(), 0, 0, static_cast<GLint>(low - tileY), static_cast<GLsizei>(inside),
+                                static_cast<GLsizei>(high - low), GL_BGR, GL_UNSIGNED_BYTE, band.getPixels());
             }
             // Past the picture its edge is repeated: the last column to the
             // right of each row, its top row above it. That part is built from

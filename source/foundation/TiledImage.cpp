@@ -55,8 +55,8 @@ struct AxisPiece
 /// would clamp), and every tile but the last runs to the end of its border
 /// (at least one pixel past its own part, so that neighbouring quads, whose
 /// corners are computed separately, never leave a crack between them).
-std::vector<AxisPiece> axisPieces(double s0, double s1, std::uint32_t count, std::uint32_t step,
-                                  std::uint32_t overlap, double half)
+std::vector<AxisPiece> axisPieces(double s0, double s1, std::uint32_t count, std::uint32_t step, std::uint32_t overlap,
+                                  double half)
 {
     std::vector<AxisPiece> pieces;
     const double reach = static_cast<double>(step) + std::max(overlap, 1u);
@@ -88,10 +88,9 @@ bool invert(const double m[4], double inverse[4])
 }
 } // namespace
 
-TiledImage::TiledImage(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
-                       PixelElementType elementType, std::uint32_t tileWidth, std::uint32_t tileHeight,
-                       std::uint32_t overlap, std::shared_ptr<RGBColourSpace> colourSpace,
-                       std::shared_ptr<ImageBufferCacheBase> cache)
+TiledImage::TiledImage(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat, PixelElementType elementType,
+                       std::uint32_t tileWidth, std::uint32_t tileHeight, std::uint32_t overlap,
+                       std::shared_ptr<RGBColourSpace> colourSpace, std::shared_ptr<ImageBufferCacheBase> cache)
     : Image(width, height, pixelFormat, elementType, std::move(colourSpace)), cache(std::move(cache))
 {
     if (this->cache)
@@ -190,8 +189,8 @@ void TiledImage::allocateInitialTiles(const std::function<void()>& allocateAll)
     allocateAll();
 }
 
-void TiledImage::allocateCutTiles(std::uint32_t width, std::uint32_t height, std::uint32_t stepX,
-                                  std::uint32_t stepY, std::uint32_t overlap, const TileMaker& makeTile)
+void TiledImage::allocateCutTiles(std::uint32_t width, std::uint32_t height, std::uint32_t stepX, std::uint32_t stepY,
+                                  std::uint32_t overlap, const TileMaker& makeTile)
 {
     for (std::uint32_t r = 0; r < rows; ++r) {
         const std::uint32_t tileHeight = cutTileSize(height, stepY, overlap, r);
@@ -498,7 +497,8 @@ void TiledImage::copy(Image& source)
 {
     if (source.getWidth() != width || source.getHeight() != height || source.getPixelFormat() != pixelFormat ||
         source.getPixelElementType() != elementType) {
-        throw Exception(ET_UNKNOWN, "Image dimensions and pixel format/type do not match. Cannot perform a simple copy.");
+        throw Exception(ET_UNKNOWN,
+                        "Image dimensions and pixel format/type do not match. Cannot perform a simple copy.");
     }
     for (std::uint32_t r = 0; r < rows; ++r) {
         for (std::uint32_t c = 0; c < columns; ++c) {
@@ -511,13 +511,13 @@ void TiledImage::copy(Image& source)
     }
 }
 
-void TiledImage::copyRegion(Image& source, int srcX, int srcY, int regionWidth, int regionHeight, int dstX,
-                            int dstY)
+void TiledImage::copyRegion(Image& source, int srcX, int srcY, int regionWidth, int regionHeight, int dstX, int dstY)
 {
     // As the CPU and GPU images do: a negative size is a caller's mistake,
     // not an empty copy.
     if (regionWidth < 0 || regionHeight < 0)
-        throw Exception(ET_INVALID_PARAMETERS, "Negative region size passed to ProcessingEngine::TiledImage::copyRegion");
+        throw Exception(ET_INVALID_PARAMETERS,
+                        "Negative region size passed to ProcessingEngine::TiledImage::copyRegion");
     if (regionWidth == 0 || regionHeight == 0)
         return;
     std::int64_t sx = srcX, sy = srcY, w = regionWidth, h = regionHeight, dx = dstX, dy = dstY;
@@ -690,9 +690,8 @@ void TiledImage::copyTransformed(Image& source, double x, double y, const double
     copyRegionTransformed(source, x, y, width / scale, height / scale, 0.0, 0.0, matrix, scale, clearFirst);
 }
 
-void TiledImage::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH,
-                                       double dstX, double dstY, const double matrix[4], double scale,
-                                       bool clearFirst)
+void TiledImage::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
+                                       double dstY, const double matrix[4], double scale, bool clearFirst)
 {
     if (!(srcW > 0.0 && srcH > 0.0 && scale >= kMinScale))
         return;
@@ -745,9 +744,8 @@ void TiledImage::drawGL(double x, double y, double scaleX, double scaleY)
 }
 
 std::vector<TiledImage::DrawPiece> TiledImage::planRegionDraw(double srcX, double srcY, double dstW, double dstH,
-                                                               double dstX, double dstY, double scaleX,
-                                                               double scaleY, double viewportWidth,
-                                                               double viewportHeight) const
+                                                              double dstX, double dstY, double scaleX, double scaleY,
+                                                              double viewportWidth, double viewportHeight) const
 {
     std::vector<DrawPiece> pieces;
     if (!(dstW > 0.0 && dstH > 0.0 && scaleX >= kMinScale && scaleY >= kMinScale) || tileCount == 0)
@@ -880,9 +878,9 @@ void TiledImage::drawGL(double srcX, double srcY, double dstW, double dstH, doub
     }
 }
 
-TiledImage::MatrixDrawPlan TiledImage::planMatrixDraw(double srcX, double srcY, double dstW, double dstH,
-                                                      double dstX, double dstY, const double matrix[4], double scale,
-                                                      bool clip, double viewportWidth, double viewportHeight,
+TiledImage::MatrixDrawPlan TiledImage::planMatrixDraw(double srcX, double srcY, double dstW, double dstH, double dstX,
+                                                      double dstY, const double matrix[4], double scale, bool clip,
+                                                      double viewportWidth, double viewportHeight,
                                                       const int scissorBox[4]) const
 {
     MatrixDrawPlan plan;
@@ -962,8 +960,7 @@ TiledImage::MatrixDrawPlan TiledImage::planMatrixDraw(double srcX, double srcY, 
         const std::uint32_t c = piecesX.front().index;
         const std::uint32_t r = piecesY.front().index;
         plan.oneTile = true;
-        plan.pieces.push_back(
-            {c, r, anchorX - double(c) * stepX, anchorY - double(r) * stepY, dstW, dstH, dstX, dstY});
+        plan.pieces.push_back({c, r, anchorX - double(c) * stepX, anchorY - double(r) * stepY, dstW, dstH, dstX, dstY});
         return plan;
     }
     if (clip) {
@@ -1005,8 +1002,8 @@ void TiledImage::runMatrixDraw(double srcX, double srcY, double dstW, double dst
     const ViewportSize viewport = currentViewportSize();
     GLint scissorBox[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
-    const MatrixDrawPlan plan = planMatrixDraw(srcX, srcY, dstW, dstH, dstX, dstY, matrix, scale, clip,
-                                               viewport.width, viewport.height, scissorBox);
+    const MatrixDrawPlan plan = planMatrixDraw(srcX, srcY, dstW, dstH, dstX, dstY, matrix, scale, clip, viewport.width,
+                                               viewport.height, scissorBox);
     if (plan.oneTile) {
         drawPiece(plan.pieces.front(), true);
         return;
@@ -1026,11 +1023,10 @@ void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double d
 {
     if (!(dstW > 0.0 && dstH > 0.0 && scale >= kMinScale) || tileCount == 0)
         return;
-    runMatrixDraw(srcX, srcY, dstW, dstH, dstX, dstY, matrix, scale, clip,
-                  [&](const DrawPiece& piece, bool clipPiece) {
-                      getTile(piece.column, piece.row, TA_READ)
-                          ->drawGLMatrix2x2(piece.srcX, piece.srcY, piece.dstW, piece.dstH, piece.dstX, piece.dstY,
-                                            matrix, scale, clipPiece);
-                  });
+    runMatrixDraw(srcX, srcY, dstW, dstH, dstX, dstY, matrix, scale, clip, [&](const DrawPiece& piece, bool clipPiece) {
+        getTile(piece.column, piece.row, TA_READ)
+            ->drawGLMatrix2x2(piece.srcX, piece.srcY, piece.dstW, piece.dstH, piece.dstX, piece.dstY, matrix, scale,
+                              clipPiece);
+    });
 }
 } // namespace ProcessingEngine

@@ -182,8 +182,8 @@ public:
     /// to the next tile, so seams fall on whole destination pixels and no
     /// tile is sampled at its clamped edge where a neighbour has real pixels.
     /// Empty when nothing is left. Fails as `calcTileArrayIndex`.
-    std::vector<DrawPiece> planRegionDraw(double srcX, double srcY, double dstW, double dstH, double dstX,
-                                          double dstY, double scaleX, double scaleY, double viewportWidth,
+    std::vector<DrawPiece> planRegionDraw(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                                          double scaleX, double scaleY, double viewportWidth,
                                           double viewportHeight) const;
 
     /// How the tiles of this grid draw a request through a matrix (arguments

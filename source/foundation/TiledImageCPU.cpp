@@ -21,8 +21,7 @@ TiledImageCPU::TiledImageCPU(std::uint32_t width, std::uint32_t height, PixelFor
                              std::shared_ptr<ImageBufferCacheBase> pool)
     : TiledImageCPU(width, height, pixelFormat, elementType, kTileSize, kTileSize, kOverlap, std::move(colourSpace),
                     std::move(pool))
-{
-}
+{}
 
 TiledImageCPU::TiledImageCPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
                              PixelElementType elementType, std::uint32_t tileWidth, std::uint32_t tileHeight,
@@ -48,8 +47,8 @@ TiledImageCPU::TiledImageCPU(ImageCPU& source)
 
 TiledImageCPU::TiledImageCPU(TiledImageGPU& source)
     : TiledImage(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
-                 source.getStepX() + source.getOverlap(), source.getStepY() + source.getOverlap(),
-                 source.getOverlap(), source.getColourSpace(), nullptr)
+                 source.getStepX() + source.getOverlap(), source.getStepY() + source.getOverlap(), source.getOverlap(),
+                 source.getColourSpace(), nullptr)
 {
     convertTiles(
         source,

@@ -64,7 +64,7 @@ protected:
     /// Makes every tile as a new `ImageCPU`, the last column and row cut to
     /// the image edge (also with overlap 0).
     void allocateAllTiles(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
-                          PixelElementType elementType, std::uint32_t stepX, std::uint32_t stepY,
-                          std::uint32_t overlap, std::shared_ptr<RGBColourSpace> colourSpace);
+                          PixelElementType elementType, std::uint32_t stepX, std::uint32_t stepY, std::uint32_t overlap,
+                          std::shared_ptr<RGBColourSpace> colourSpace);
 };
 } // namespace ProcessingEngine

@@ -82,8 +82,7 @@ TiledImageGPU::TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFor
                              std::shared_ptr<RGBColourSpace> colourSpace, std::shared_ptr<ImageBufferCacheBase> pool)
     : TiledImageGPU(width, height, pixelFormat, elementType, kTileSize, kTileSize, kOverlap, skipTextureParameters,
                     std::move(colourSpace), std::move(pool))
-{
-}
+{}
 
 TiledImageGPU::TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
                              PixelElementType elementType, std::uint32_t tileWidth, std::uint32_t tileHeight,
@@ -109,8 +108,8 @@ TiledImageGPU::TiledImageGPU(Image& source)
 
 TiledImageGPU::TiledImageGPU(TiledImageCPU& source)
     : TiledImage(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
-                 source.getStepX() + source.getOverlap(), source.getStepY() + source.getOverlap(),
-                 source.getOverlap(), source.getColourSpace(), nullptr)
+                 source.getStepX() + source.getOverlap(), source.getStepY() + source.getOverlap(), source.getOverlap(),
+                 source.getColourSpace(), nullptr)
 {
     convertTiles(
         source,
@@ -123,8 +122,8 @@ TiledImageGPU::TiledImageGPU(TiledImageCPU& source)
 
 TiledImageGPU::TiledImageGPU(TiledImageCPU& source, const std::function<void(std::uint32_t row)>& beforeRow)
     : TiledImage(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
-                 source.getStepX() + source.getOverlap(), source.getStepY() + source.getOverlap(),
-                 source.getOverlap(), source.getColourSpace(), nullptr)
+                 source.getStepX() + source.getOverlap(), source.getStepY() + source.getOverlap(), source.getOverlap(),
+                 source.getColourSpace(), nullptr)
 {
     // A tile's borders repeat pixels of the tile rows with higher indices,
     // which are final by the time its own row is taken.
@@ -134,8 +133,9 @@ TiledImageGPU::TiledImageGPU(TiledImageCPU& source, const std::function<void(std
             const std::uint32_t index = calcTileArrayIndex(column, row);
             auto* cpuTile = dynamic_cast<ImageCPU*>(source.getTileByIdx(index, TA_READ).get());
             if (!cpuTile)
-                throw Exception(ET_INVALID_PARAMETERS,
-                                "A tile that is not an ImageCPU was passed to ProcessingEngine::TiledImageGPU::TiledImageGPU");
+                throw Exception(
+                    ET_INVALID_PARAMETERS,
+                    "A tile that is not an ImageCPU was passed to ProcessingEngine::TiledImageGPU::TiledImageGPU");
             setTile(index, std::make_shared<ImageGPU>(*cpuTile));
         }
     }
@@ -143,9 +143,9 @@ TiledImageGPU::TiledImageGPU(TiledImageCPU& source, const std::function<void(std
 
 TiledImageGPU::TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
                              PixelElementType elementType, std::shared_ptr<RGBColourSpace> colourSpace, TileRowsLater)
-    : TiledImage(width, height, pixelFormat, elementType, kTileSize, kTileSize, kOverlap, std::move(colourSpace), nullptr)
-{
-}
+    : TiledImage(width, height, pixelFormat, elementType, kTileSize, kTileSize, kOverlap, std::move(colourSpace),
+                 nullptr)
+{}
 
 void TiledImageGPU::makeTileRow(std::uint32_t row)
 {
@@ -245,8 +245,8 @@ void TiledImageGPU::copyRegionScaled(Image& source, double srcX, double srcY, do
     calcTileArrayIndex(lastColumn, lastRow);
 
     if (firstColumn == lastColumn && firstRow == lastRow) {
-        ImageGPU& tile = asImageGPU(getTile(firstColumn, firstRow, TA_WRITE),
-                                    "ProcessingEngine::TiledImageGPU::copyRegionScaled");
+        ImageGPU& tile =
+            asImageGPU(getTile(firstColumn, firstRow, TA_WRITE), "ProcessingEngine::TiledImageGPU::copyRegionScaled");
         tile.copyRegionScaled(source, copy.x, copy.y, copy.width, copy.height,
                               static_cast<unsigned>(copy.dstX - firstColumn * stepX),
                               static_cast<unsigned>(copy.dstY - firstRow * stepY), scaleX, scaleY);

@@ -60,8 +60,7 @@ public:
 
     /// Marks the constructor below.
     struct TileRowsLater
-    {
-    };
+    {};
     /// Tiles of 1024 x 1024 with an overlap of 2, cut to the image edge as
     /// without a pool, but none made yet: `makeTileRow` makes them a tile row
     /// at a time, for a picture that arrives a few rows at a time (the memory
@@ -111,8 +110,7 @@ protected:
     /// Makes every tile as a new `ImageGPU`, the last column and row cut to
     /// the image edge.
     void allocateAllTiles(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
-                          PixelElementType elementType, std::uint32_t stepX, std::uint32_t stepY,
-                          std::uint32_t overlap, bool skipTextureParameters,
-                          std::shared_ptr<RGBColourSpace> colourSpace);
+                          PixelElementType elementType, std::uint32_t stepX, std::uint32_t stepY, std::uint32_t overlap,
+                          bool skipTextureParameters, std::shared_ptr<RGBColourSpace> colourSpace);
 };
 } // namespace ProcessingEngine

@@ -68,8 +68,8 @@ void forEachPart(TiledImageGPU& source, unsigned srcX, unsigned srcY, unsigned w
         for (std::uint32_t column = srcX / stepX; column <= (srcX + width - 1) / stepX; ++column) {
             const std::uint32_t right = std::min(srcX + width, (column + 1) * stepX);
             const std::uint32_t left = std::max(srcX, column * stepX);
-            part(*tileAt(source, column, row), left - column * stepX, bottom - row * stepY, left, bottom,
-                 right - left, top - bottom);
+            part(*tileAt(source, column, row), left - column * stepX, bottom - row * stepY, left, bottom, right - left,
+                 top - bottom);
         }
     }
 }
@@ -80,8 +80,7 @@ void TiledImageGPUReadBack::readRows(TiledImageGPU& source, unsigned srcX, unsig
                                      std::uint8_t* firstRow, std::size_t pitch)
 {
     if (!inside(srcX, width, source.getWidth()) || !inside(srcY, height, source.getHeight()) || bytesPerPixel < 1 ||
-        pitch / bytesPerPixel < width ||
-        pitch > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        pitch / bytesPerPixel < width || pitch > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         throw Exception(ET_INVALID_PARAMETERS,
                         "Invalid region passed to ProcessingEngine::TiledImageGPUReadBack::readRows");
     }
@@ -92,19 +91,18 @@ void TiledImageGPUReadBack::readRows(TiledImageGPU& source, unsigned srcX, unsig
     setPackRows(static_cast<int>(pitch), bytesPerPixel);
     const std::size_t available = pitch * height;
     if (readsTextureParts()) {
-        forEachPart(source, srcX, srcY, width, height,
-                    [&](ImageGPU& tile, unsigned tileX, unsigned tileY, unsigned x, unsigned y, unsigned w,
-                        unsigned h) {
-                        ImageGPUUseHandle read(tile);
-                        const std::size_t offset = (y - srcY) * pitch + std::size_t(x - srcX) * bytesPerPixel;
-                        glGetTextureSubImage(tile.getTexture(), 0, static_cast<GLint>(tileX),
-                                             static_cast<GLint>(tileY), 0, static_cast<GLsizei>(w),
-                                             static_cast<GLsizei>(h), 1, format, type,
-                                             static_cast<GLsizei>(std::min<std::size_t>(
-                                                 available - offset, std::numeric_limits<GLsizei>::max())),
-                                             firstRow + offset);
-                        throwGLError();
-                    });
+        forEachPart(
+            source, srcX, srcY, width, height,
+            [&](ImageGPU& tile, unsigned tileX, unsigned tileY, unsigned x, unsigned y, unsigned w, unsigned h) {
+                ImageGPUUseHandle read(tile);
+                const std::size_t offset = (y - srcY) * pitch + std::size_t(x - srcX) * bytesPerPixel;
+                glGetTextureSubImage(tile.getTexture(), 0, static_cast<GLint>(tileX), static_cast<GLint>(tileY), 0,
+                                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), 1, format, type,
+                                     static_cast<GLsizei>(std::min<std::size_t>(available - offset,
+                                                                                std::numeric_limits<GLsizei>::max())),
+                                     firstRow + offset);
+                throwGLError();
+            });
         return;
     }
     // Without reads of texture parts each tile comes back whole, through a

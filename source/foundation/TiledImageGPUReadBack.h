@@ -31,8 +31,8 @@ namespace TiledImageGPUReadBack
 {
 /// Into `destination` at (dstX, dstY); it then carries the source's colour
 /// space.
-void copy(TiledImageGPU& source, ImageCPU& destination, unsigned srcX, unsigned srcY, unsigned width,
-          unsigned height, unsigned dstX, unsigned dstY);
+void copy(TiledImageGPU& source, ImageCPU& destination, unsigned srcX, unsigned srcY, unsigned width, unsigned height,
+          unsigned dstX, unsigned dstY);
 
 /// Into rows `pitch` bytes apart, the rectangle's lowest row (smallest y)
 /// first at `firstRow`, each pixel `bytesPerPixel` bytes of `format` and

@@ -173,8 +173,8 @@ bool TiledJPEGWriter::canWrite(const Image& image)
            JPEGRowEncoder::canEncode(image.getPixelFormat(), image.getPixelElementType());
 }
 
-void TiledJPEGWriter::write(TiledImageGPU& source, unsigned x, unsigned y, unsigned width, unsigned height,
-                            int quality, const JPEGRowEncoder::Sink& sink)
+void TiledJPEGWriter::write(TiledImageGPU& source, unsigned x, unsigned y, unsigned width, unsigned height, int quality,
+                            const JPEGRowEncoder::Sink& sink)
 {
     if (!canWrite(source) || width < 1 || height < 1 || x > source.getWidth() || width > source.getWidth() - x ||
         y > source.getHeight() || height > source.getHeight() - y || !sink) {

@@ -4,9 +4,11 @@
 
 #include <curl/curl.h>
 
-namespace Networking {
+namespace Networking
+{
 
-namespace {
+namespace
+{
 
 std::mutex globalInitMutex;
 bool globalInitDone = false;
@@ -316,8 +318,8 @@ std::size_t CURLConnection::readCallback(char* buffer, std::size_t size, std::si
     return got;
 }
 
-int CURLConnection::progressCallback(void* connection, std::int64_t dlTotal, std::int64_t dlDone,
-                                     std::int64_t ulTotal, std::int64_t ulDone)
+int CURLConnection::progressCallback(void* connection, std::int64_t dlTotal, std::int64_t dlDone, std::int64_t ulTotal,
+                                     std::int64_t ulDone)
 {
     return static_cast<CURLConnection*>(connection)->onProgress(dlTotal, dlDone, ulTotal, ulDone);
 }

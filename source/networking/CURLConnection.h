@@ -14,7 +14,8 @@
 typedef void CURL;
 struct curl_slist;
 
-namespace Networking {
+namespace Networking
+{
 
 /// Performs libcurl's global initialisation (all features) once per process
 /// and returns its result (0 success). A failed initialisation is cleaned up

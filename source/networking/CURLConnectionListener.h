@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-namespace Networking {
+namespace Networking
+{
 
 class CURLConnection;
 
@@ -21,9 +22,8 @@ public:
     /// A progress report of the running transfer (byte counts, 0 while
     /// unknown). Returning false aborts the transfer, which then ends with
     /// result 42; listeners registered after this one are not asked.
-    virtual bool connectionProgress(CURLConnection* connection, std::int64_t downloadTotal,
-                                    std::int64_t downloadDone, std::int64_t uploadTotal,
-                                    std::int64_t uploadDone)
+    virtual bool connectionProgress(CURLConnection* connection, std::int64_t downloadTotal, std::int64_t downloadDone,
+                                    std::int64_t uploadTotal, std::int64_t uploadDone)
     {
         (void)connection;
         (void)downloadTotal;

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace Networking {
+namespace Networking
+{
 
 HTTPRequest::HTTPRequest()
 {

@@ -9,7 +9,8 @@
 
 struct curl_mime;
 
-namespace Networking {
+namespace Networking
+{
 
 /// An HTTP client on a connection: follows redirects, posts multipart forms
 /// and explains failed HTTP statuses in words. A reply with status 400 or

@@ -1,12 +1,17 @@
 #include "networking/NetworkingText.h"
 
-namespace Networking {
+namespace Networking
+{
 
-namespace {
+namespace
+{
 TranslateFunction translateFunction = nullptr;
 }
 
-void setTranslateFunction(TranslateFunction function) { translateFunction = function; }
+void setTranslateFunction(TranslateFunction function)
+{
+    translateFunction = function;
+}
 
 std::string translate(const char* text)
 {

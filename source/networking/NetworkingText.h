@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace Networking {
+namespace Networking
+{
 
 /// The translation lookup of the transfer classes' user-facing texts. The
 /// classes are toolkit-free, so the lookup is a hook: the program installs

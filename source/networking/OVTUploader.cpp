@@ -9,11 +9,16 @@
 #include <memory>
 #include <sstream>
 
-namespace Networking {
+namespace Networking
+{
 
-namespace {
+namespace
+{
 
-bool isPlainText(const std::string& text) { return !text.empty() && text.find('\0') == std::string::npos; }
+bool isPlainText(const std::string& text)
+{
+    return !text.empty() && text.find('\0') == std::string::npos;
+}
 
 // An absolute http or https address with a host, as the service hands out
 // for an uploaded file; libcurl's parser refuses control characters and
@@ -44,10 +49,12 @@ bool isWebAddress(const std::string& text)
 
 } // namespace
 
-std::string OVTUploader::uploadEndpoint(const std::string& host) { return "https://" + host + "/UploadNow"; }
+std::string OVTUploader::uploadEndpoint(const std::string& host)
+{
+    return "https://" + host + "/UploadNow";
+}
 
-OVTUploader::OVTUploader(const std::string& uploadKeyIn, const std::string& userAgentIn,
-                         const std::string& endpointIn)
+OVTUploader::OVTUploader(const std::string& uploadKeyIn, const std::string& userAgentIn, const std::string& endpointIn)
     : uploadKey(uploadKeyIn), endpoint(endpointIn)
 {
     userAgent = userAgentIn;
@@ -112,8 +119,8 @@ bool OVTUploader::sendNextChunk()
         }
         length = std::min(chunkSize, size - first);
         chunkStart = data + first;
-        rangeText = "bytes " + std::to_string(first) + "-" + std::to_string(first + length - 1) + "/" +
-                    std::to_string(size);
+        rangeText =
+            "bytes " + std::to_string(first) + "-" + std::to_string(first + length - 1) + "/" + std::to_string(size);
     } else {
         rangeText.clear();
     }
@@ -152,8 +159,7 @@ OVTUploader::Reply OVTUploader::readReply(const std::string& text)
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         Json::Value root;
         std::string errors;
-        if (!text.empty() && reader->parse(text.data(), text.data() + text.size(), &root, &errors) &&
-            root.isObject()) {
+        if (!text.empty() && reader->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject()) {
             const Json::Value& rootError = root["error"];
             if (rootError.isString()) {
                 reply.message = rootError.asString();
@@ -171,8 +177,8 @@ OVTUploader::Reply OVTUploader::readReply(const std::string& text)
                 const Json::Value& address = file["url"];
                 // The name goes out as the next chunk's file name and the
                 // address is opened as a web page: a NUL would cut either short.
-                if (fileError.isNull() && name.isString() && address.isString() &&
-                    isPlainText(name.asString()) && isWebAddress(address.asString())) {
+                if (fileError.isNull() && name.isString() && address.isString() && isPlainText(name.asString()) &&
+                    isWebAddress(address.asString())) {
                     reply.fileName = name.asString();
                     reply.url = address.asString();
                     reply.accepted = true;
@@ -198,7 +204,6 @@ bool OVTUploader::parseReply(const std::string& text)
     serverMessage = reply.invalid ? translate("Invalid response from the server.") : reply.message;
     return false;
 }
-
 
 int OVTUploader::onProgress(std::int64_t downloadTotal, std::int64_t downloadDone, std::int64_t uploadTotal,
                             std::int64_t uploadDone)
@@ -255,8 +260,7 @@ void OVTUploader::onFinished(int result)
         std::int64_t downloadTotal = 0, downloadDone = 0, uploadTotal = 0, uploadDone = 0;
         getProgress(downloadTotal, downloadDone, uploadTotal, uploadDone);
         downloadDone = static_cast<std::int64_t>(firstDownloadTotal * chunksDone);
-        uploadDone =
-            chunksDone == chunkCount ? uploadTotal : static_cast<std::int64_t>(firstUploadTotal * chunksDone);
+        uploadDone = chunksDone == chunkCount ? uploadTotal : static_cast<std::int64_t>(firstUploadTotal * chunksDone);
         // A cancel accepted while this chunk was finishing ends the upload as
         // a listener's refusal does, the last chunk included: the owner was
         // told its cancel was taken.

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-namespace Networking {
+namespace Networking
+{
 
 /// Uploads one file to the upload service: the file is cut into chunks, each
 /// posted as a multipart form ("key": the service key, "files": the chunk)
@@ -48,8 +49,7 @@ public:
     /// unless empty. False, changing nothing, for a null pointer, a size of 0
     /// or a busy connection; false with the reason in the error text when the
     /// first chunk could not be sent.
-    bool uploadFile(const char* data, std::uint64_t size, const std::string& fileName,
-                    const std::string& contentType);
+    bool uploadFile(const char* data, std::uint64_t size, const std::string& fileName, const std::string& contentType);
 
     /// What one reply of the service says.
     struct Reply

@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace Networking {
+namespace Networking
+{
 
 /// Operating-system families as the user-agent text names them.
 enum OperatingSystemFamily
@@ -35,7 +36,7 @@ std::string makeUserAgent(const std::string& version, const std::string& applica
 
 /// The same text for a given system, as `makeUserAgent` builds it for the
 /// running one.
-std::string makeUserAgent(const std::string& version, const std::string& applicationName,
-                          OperatingSystemFamily family, int majorVersion, int minorVersion);
+std::string makeUserAgent(const std::string& version, const std::string& applicationName, OperatingSystemFamily family,
+                          int majorVersion, int minorVersion);
 
 } // namespace Networking

@@ -35,7 +35,7 @@ protected:
         manager.Update();
         ASSERT_TRUE(GUITest::showAndWait(frame));
         files.keepFactoryPerspective();
-        files.loadDefault();  // no default file in the test's configuration folder
+        files.loadDefault(); // no default file in the test's configuration folder
     }
 
     void TearDown() override
@@ -77,7 +77,7 @@ TEST_F(LayoutFixture, ReloadReturnsTheLastLoadedLayoutNotTheLastSaved)
     EXPECT_FALSE(shown("Left"));
 
     show("Left", true);
-    files.save(file("both.cfg"));  // saving does not make a layout the loaded one
+    files.save(file("both.cfg")); // saving does not make a layout the loaded one
     show("Right", false);
     files.reload();
     EXPECT_FALSE(shown("Left"));
@@ -121,16 +121,12 @@ TEST_F(LayoutFixture, LoadFailuresLeaveTheLayoutAndSayWhy)
          "No GUI layout information found."},
         {"a missing file", file("missing.cfg"), 0, "File not found", ""},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        try
-        {
+        try {
             files.load(row.path);
             ADD_FAILURE() << "no exception";
-        }
-        catch (const FileLoadException& e)
-        {
+        } catch (const FileLoadException& e) {
             EXPECT_EQ(e.getCode(), row.code);
             EXPECT_EQ(e.getTitle(), row.title);
             EXPECT_EQ(e.hasDetails() ? e.getDetails() : std::string(), row.details);
@@ -162,39 +158,31 @@ TEST_F(LayoutFixture, HostileFilesAreRefusedBeforeTheDockManagerSeesThem)
         {"a layer in exponent form", "layout2|name=MainIDP|" + pane + "1e9" + rest},
         // "\\;" in the file is "\;" in the layout text: a field break to the
         // dock manager, which would read a layer of 2147483647.
-        {"an escaped field break before a huge layer",
-         "layout2|name=MainIDP|name=Right\\\\;layer=2147483647" + rest},
+        {"an escaped field break before a huge layer", "layout2|name=MainIDP|name=Right\\\\;layer=2147483647" + rest},
         {"a layout that hides the picture display",
          "layout2|name=MainIDP;state=2|name=Right;caption=Right;state=2099196|"},
         {"6.5 MB of repeated layout", repeated},
         {"a 100 MB line", ""},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         {
             wxFFile out(file("hostile.cfg"), "w");
             out.Write("Layout=");
-            if (row.text.empty())
-            {
+            if (row.text.empty()) {
                 const std::string chunk(1000 * 1000, 'x');
                 out.Write("layout2|name=Right;caption=");
                 for (int i = 0; i < 100; ++i)
                     out.Write(chunk.data(), chunk.size());
-            }
-            else
-            {
+            } else {
                 out.Write(row.text.data(), row.text.size());
             }
             out.Write("\n");
         }
-        try
-        {
+        try {
             files.load(file("hostile.cfg"));
             ADD_FAILURE() << "no exception";
-        }
-        catch (const FileLoadException& e)
-        {
+        } catch (const FileLoadException& e) {
             EXPECT_EQ(e.getCode(), 2);
             EXPECT_EQ(e.getTitle(), "File appears to be corrupt");
         }
@@ -214,13 +202,10 @@ TEST_F(LayoutFixture, AHostileDefaultFileLeavesTheFactoryLayoutAtStart)
     }
     GUILayoutFiles starting(&manager);
     starting.keepFactoryPerspective();
-    try
-    {
+    try {
         starting.loadDefault();
         ADD_FAILURE() << "no exception";
-    }
-    catch (const FileLoadException& e)
-    {
+    } catch (const FileLoadException& e) {
         EXPECT_EQ(e.getCode(), 2);
     }
     EXPECT_EQ(starting.getLastLoadedPerspective(), starting.getFactoryPerspective());
@@ -230,13 +215,10 @@ TEST_F(LayoutFixture, AHostileDefaultFileLeavesTheFactoryLayoutAtStart)
 
 TEST_F(LayoutFixture, SaveFailuresLeaveExistingFilesAlone)
 {
-    try
-    {
+    try {
         files.save(file("no-such-folder/layout.cfg"));
         ADD_FAILURE() << "no exception";
-    }
-    catch (const FileSaveException& e)
-    {
+    } catch (const FileSaveException& e) {
         EXPECT_EQ(e.getCode(), 4);
         EXPECT_EQ(e.getTitle(),
                   "Saving failed. Possibly there is not enough disk space, or you lack access permissions.");
@@ -251,13 +233,10 @@ TEST_F(LayoutFixture, SaveFailuresLeaveExistingFilesAlone)
         wxFFile inside(file("taken.cfg/keep.txt"), "w");
         inside.Write("keep");
     }
-    try
-    {
+    try {
         files.save(file("taken.cfg"));
         ADD_FAILURE() << "no exception";
-    }
-    catch (const FileSaveException& e)
-    {
+    } catch (const FileSaveException& e) {
         EXPECT_EQ(e.getCode(), 4);
     }
     EXPECT_EQ(contents(file("taken.cfg/keep.txt")), "keep");

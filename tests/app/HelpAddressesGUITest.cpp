@@ -96,8 +96,7 @@ void press(wxWindow* button)
 
 void collect(wxWindow* parent, const std::function<void(wxWindow*)>& visit)
 {
-    for (wxWindow* child : parent->GetChildren())
-    {
+    for (wxWindow* child : parent->GetChildren()) {
         visit(child);
         collect(child, visit);
     }
@@ -129,8 +128,7 @@ protected:
         GUITest::pumpEvents();
         GUI::setBrowserOpener(previousOpener);
         wxFileName::Rmdir(configFolder, wxPATH_RMDIR_RECURSIVE);
-        while (GUI::globalUndoStack.discardLastAction())
-        {
+        while (GUI::globalUndoStack.discardLastAction()) {
         }
     }
 
@@ -179,8 +177,7 @@ TEST_F(HelpAddressesFixture, HelpMenu_OpensExistingManualPagesAndTheMakersPages)
         {"Support Forum", nullptr, site + "/support/forums/lumaret-support/?" + kTracking},
         {"Give Feedback", nullptr, site + "/Products/Lumaret/survey/?" + kTracking},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.item);
         const std::vector<std::string> urls = openedBy(row.item);
         ASSERT_EQ(urls.size(), 1u);
@@ -200,8 +197,7 @@ TEST_F(HelpAddressesFixture, HelpMenu_OpensExistingManualPagesAndTheMakersPages)
     // The sample photograph is offered in the open dialog, and exists.
     EXPECT_TRUE(openedBy("Open Sample Image").empty());
     ASSERT_EQ(prompt->openDialogStarts.size(), 1u);
-    EXPECT_TRUE(wxFileName::FileExists(wxString::FromUTF8(prompt->openDialogStarts[0])))
-        << prompt->openDialogStarts[0];
+    EXPECT_TRUE(wxFileName::FileExists(wxString::FromUTF8(prompt->openDialogStarts[0]))) << prompt->openDialogStarts[0];
 }
 
 TEST_F(HelpAddressesFixture, HelpButtons_OpenExistingManualPages)
@@ -239,8 +235,7 @@ TEST_F(HelpAddressesFixture, HelpButtons_OpenExistingManualPages)
             exampleTips.push_back(child->GetToolTipText());
     });
     std::vector<std::string> pages;
-    for (wxWindow* button : wizardHelp)
-    {
+    for (wxWindow* button : wizardHelp) {
         opened.clear();
         press(button);
         ASSERT_EQ(opened.size(), 1u);
@@ -268,15 +263,13 @@ TEST(ManualPages, LocalLinksLeadToExistingFiles)
     ASSERT_GT(wxDir::GetAllFiles(folder, &pages, "*.html"), 5u);
     const std::regex link(R"re((?:href|src)="([^"#]*)")re");
     int links = 0;
-    for (const wxString& page : pages)
-    {
+    for (const wxString& page : pages) {
         SCOPED_TRACE(page.utf8_string());
         std::ifstream in(page.utf8_string());
         std::stringstream text;
         text << in.rdbuf();
         const std::string html = text.str();
-        for (std::sregex_iterator it(html.begin(), html.end(), link), end; it != end; ++it)
-        {
+        for (std::sregex_iterator it(html.begin(), html.end(), link), end; it != end; ++it) {
             const std::string target = (*it)[1];
             if (target.empty() || target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0)
                 continue;

@@ -34,8 +34,7 @@ struct Start
 TEST(LumaretProgram, EndsBeforeAnyWindowOnABadCommandLine)
 {
     const Start starts[] = {{"two images", " first.jpg second.jpg"}, {"an unknown option", " -x"}};
-    for (const Start& start : starts)
-    {
+    for (const Start& start : starts) {
         SCOPED_TRACE(start.name);
         const auto begin = std::chrono::steady_clock::now();
         wxArrayString output;
@@ -106,8 +105,7 @@ TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)
         {"Japanese, C locale", "C", "\xE6\x97\xA5\xE6\x9C\xAC.png"},
         {"Japanese, UTF-8 locale", "C.UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC.png"},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         wxString home = wxFileName::CreateTempFileName("lumaret-names");
         wxRemoveFile(home);
@@ -121,8 +119,7 @@ TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)
         // The program gets the name's bytes as they are, whatever the
         // toolkit of this process would make of them.
         std::vector<std::string> environment;
-        for (char** variable = environ; *variable; ++variable)
-        {
+        for (char** variable = environ; *variable; ++variable) {
             const std::string entry = *variable;
             if (entry.rfind("LANG=", 0) != 0 && entry.rfind("LC_", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0)
                 environment.push_back(entry);

@@ -27,7 +27,7 @@ TEST(LumaretStatusBar, ShowsSlowWorkInsideItsMiddleFieldAndLeavesTheScheduler)
 
     scheduler->notifyProgress(10, 100);
     GUITest::pumpFor(100);
-    EXPECT_FALSE(panel->IsShown());  // not before the decision
+    EXPECT_FALSE(panel->IsShown()); // not before the decision
     ASSERT_TRUE(GUITest::waitFor([panel] { return panel->IsShown(); }, 2000));
     EXPECT_EQ(panel->getGauge()->GetValue(), 100);
     EXPECT_EQ(panel->getGauge()->GetRange(), 1000);
@@ -43,7 +43,7 @@ TEST(LumaretStatusBar, ShowsSlowWorkInsideItsMiddleFieldAndLeavesTheScheduler)
 
     frame->Destroy();
     GUITest::pumpEvents();
-    EXPECT_FALSE(scheduler->removeListener(panel));  // it left when destroyed
+    EXPECT_FALSE(scheduler->removeListener(panel)); // it left when destroyed
 }
 
 } // namespace

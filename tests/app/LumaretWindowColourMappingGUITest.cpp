@@ -39,7 +39,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -100,8 +99,7 @@ wxString writePhoto(int shift = 0)
 {
     wxImage image(160, 120);
     for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-        {
+        for (int x = 0; x < 160; ++x) {
             const bool patch = x >= 50 && x < 110 && y >= 30 && y < 90;
             image.SetRGB(x, y, static_cast<unsigned char>(patch ? 180 : 60 + x / 2 + shift),
                          static_cast<unsigned char>(patch ? 120 : 70 + y / 2), static_cast<unsigned char>(110));
@@ -223,8 +221,7 @@ protected:
         GUITest::pumpFor(80);
         input.MouseDown();
         GUITest::pumpFor(80);
-        for (int step = 1; step <= 4; ++step)
-        {
+        for (int step = 1; step <= 4; ++step) {
             input.MouseMove(canvas->ClientToScreen(from + (to - from) * step / 4));
             GUITest::pumpFor(60);
         }
@@ -285,8 +282,7 @@ TEST_F(ColourMappingWindowFixture, AddOpensTheEditorAndCancelOrTheCloseBoxLeaveN
 {
     EXPECT_TRUE(panel->getAddButton()->IsEnabled());
     EXPECT_FALSE(panel->getDeleteButton()->IsEnabled());
-    for (const char* end : {"Cancel", "close box"})
-    {
+    for (const char* end : {"Cancel", "close box"}) {
         SCOPED_TRACE(end);
         click(panel->getAddButton());
         ASSERT_TRUE(GUITest::waitFor([&] { return editor->IsShownOnScreen(); }));
@@ -390,8 +386,7 @@ TEST_F(ColourMappingWindowFixture, AWheelDragInTheCustomColourPopUpMakesOneEntry
     input.MouseDown();
     GUITest::pumpFor(80);
     const int diagonal = ring * 7 / 10;
-    for (const wxPoint at : {wxPoint(diagonal, diagonal), wxPoint(0, ring), wxPoint(-diagonal, diagonal)})
-    {
+    for (const wxPoint at : {wxPoint(diagonal, diagonal), wxPoint(0, ring), wxPoint(-diagonal, diagonal)}) {
         input.MouseMove(wheel->ClientToScreen(middle + at));
         GUITest::pumpFor(60);
     }

@@ -43,19 +43,16 @@ public:
 /// in a corner, leaves some of them black.
 bool showsThePicture(const wxImage& shot, std::string* why)
 {
-    if (!shot.IsOk())
-    {
+    if (!shot.IsOk()) {
         *why = "no screenshot";
         return false;
     }
     const int w = shot.GetWidth();
     const int h = shot.GetHeight();
     const double points[][2] = {{0.5, 0.5}, {0.12, 0.5}, {0.88, 0.5}, {0.5, 0.4}, {0.5, 0.6}, {0.8, 0.6}, {0.2, 0.4}};
-    for (const auto& p : points)
-    {
+    for (const auto& p : points) {
         const wxColour c = GUITest::pixelAt(shot, wxPoint(int(p[0] * w), int(p[1] * h)));
-        if (c.Red() + c.Green() + c.Blue() < 30)
-        {
+        if (c.Red() + c.Green() + c.Blue() < 30) {
             *why = "black at (" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ") of the canvas";
             return false;
         }
@@ -119,8 +116,7 @@ TEST(LumaretWindowFirstLook, EveryStartOnAJPEGShowsTheFirstLookBeforeTheWholePre
     ASSERT_TRUE(picture.SaveFile(path, wxBITMAP_TYPE_JPEG));
 
     constexpr int kStarts = 12;
-    for (int start = 0; start < kStarts; ++start)
-    {
+    for (int start = 0; start < kStarts; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         auto prompt = std::make_shared<SilentPrompt>();
         auto* window = new LumaretWindow("Lumaret", wxSize(900, 700), prompt);
@@ -143,8 +139,7 @@ TEST(LumaretWindowFirstLook, EveryStartOnAJPEGShowsTheFirstLookBeforeTheWholePre
     }
     wxRemoveFile(path);
     wxFileName::Rmdir(configFolder, wxPATH_RMDIR_RECURSIVE);
-    while (GUI::globalUndoStack.popSubStack())
-    {
+    while (GUI::globalUndoStack.popSubStack()) {
     }
 }
 

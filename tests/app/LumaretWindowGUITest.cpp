@@ -103,8 +103,7 @@ wxString writeFixturePhoto()
 {
     wxImage image(160, 120);
     for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-        {
+        for (int x = 0; x < 160; ++x) {
             const bool patch = x >= 60 && x < 100 && y >= 40 && y < 80;
             image.SetRGB(x, y, static_cast<unsigned char>(patch ? 180 : 60 + x / 2),
                          static_cast<unsigned char>(patch ? 120 : 70 + y / 2), static_cast<unsigned char>(110));
@@ -187,8 +186,7 @@ protected:
         GUITest::pumpFor(80);
         input.MouseDown();
         GUITest::pumpFor(80);
-        for (int step = 1; step <= 4; ++step)
-        {
+        for (int step = 1; step <= 4; ++step) {
             input.MouseMove(centre + wxPoint(dx * step / 4, 0));
             GUITest::pumpFor(60);
         }
@@ -207,8 +205,8 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
     struct Item
     {
         const char* menu;
-        const char* label;  // as shown, mnemonic removed
-        int id;             // -1: generated
+        const char* label; // as shown, mnemonic removed
+        int id;            // -1: generated
         const char* help;
     };
     const Item items[] = {
@@ -245,8 +243,7 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
     };
     wxMenuBar* bar = window->GetMenuBar();
     ASSERT_EQ(bar->GetMenuCount(), 4u);
-    for (const Item& item : items)
-    {
+    for (const Item& item : items) {
         SCOPED_TRACE(item.label);
         wxMenu* menu = bar->GetMenu(bar->FindMenu(item.menu));
         ASSERT_NE(menu, nullptr);
@@ -255,7 +252,7 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
         if (item.id != -1)
             EXPECT_EQ(id, item.id);
         else
-            EXPECT_LT(id, 0);  // generated ids are negative
+            EXPECT_LT(id, 0); // generated ids are negative
         EXPECT_EQ(menu->GetHelpString(id), item.help);
     }
     // The View items double as the ids of the panes they show; the image
@@ -270,11 +267,10 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
         const char* name;
         bool present;
     };
-    const Pane panes[] = {{"MainIDP", true},          {"FileToolBar", true},       {"EditToolBar", true},
-                          {"ImageToolBar", true},     {"ZoomToolBar", true},       {"ViewControlPanel", true},
+    const Pane panes[] = {{"MainIDP", true},           {"FileToolBar", true},       {"EditToolBar", true},
+                          {"ImageToolBar", true},      {"ZoomToolBar", true},       {"ViewControlPanel", true},
                           {"ColourAdjustPanel", true}, {"ColourMappingPanel", true}};
-    for (const Pane& pane : panes)
-    {
+    for (const Pane& pane : panes) {
         SCOPED_TRACE(pane.name);
         EXPECT_EQ(window->getDockManager().GetPane(pane.name).IsOk(), pane.present);
     }
@@ -286,8 +282,7 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
         order.push_back(all.Item(i).name);
     EXPECT_EQ(order, (std::vector<wxString>{"MainIDP", "FileToolBar", "EditToolBar", "ImageToolBar", "ZoomToolBar",
                                             "ViewControlPanel", "ColourAdjustPanel", "ColourMappingPanel"}));
-    for (const char* name : {"ImageToolBar", "ZoomToolBar"})
-    {
+    for (const char* name : {"ImageToolBar", "ZoomToolBar"}) {
         SCOPED_TRACE(name);
         const wxAuiPaneInfo& pane = window->getDockManager().GetPane(name);
         EXPECT_TRUE(pane.IsToolbar());
@@ -307,7 +302,7 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
     EXPECT_TRUE(window->getColourAdjustPanel()->IsEnabled());
     EXPECT_EQ(window->getDockManager().GetPane("ColourMappingPanel").caption, "Colour Mappings");
     EXPECT_TRUE(window->getColourMappingPanel()->IsEnabled());
-    EXPECT_FALSE(bar->IsEnabled(wxID_SAVE));  // nothing saved yet
+    EXPECT_FALSE(bar->IsEnabled(wxID_SAVE)); // nothing saved yet
     EXPECT_TRUE(bar->IsEnabled(wxID_SAVEAS));
 }
 
@@ -365,8 +360,7 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
     input.MouseDown();
     GUITest::pumpFor(80);
     int brightness = centrePixel().Red();
-    for (int step = 1; step <= 3; ++step)
-    {
+    for (int step = 1; step <= 3; ++step) {
         SCOPED_TRACE(step);
         input.MouseMove(centre + wxPoint(3 * step, 0));
         // Each step shows while the thumb is still held.
@@ -393,9 +387,9 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
                 const wxImage first = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
                 GUITest::pumpFor(200);
                 last = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
-                return first.IsOk() && last.IsOk() && first.GetSize() == last.GetSize()
-                       && std::memcmp(first.GetData(), last.GetData(),
-                                      std::size_t(first.GetWidth()) * first.GetHeight() * 3) == 0;
+                return first.IsOk() && last.IsOk() && first.GetSize() == last.GetSize() &&
+                       std::memcmp(first.GetData(), last.GetData(),
+                                   std::size_t(first.GetWidth()) * first.GetHeight() * 3) == 0;
             },
             10000));
         return last;
@@ -408,7 +402,8 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
     const wxImage whole = settledScreenshot();
     ASSERT_TRUE(released.IsOk() && whole.IsOk());
     ASSERT_EQ(released.GetSize(), whole.GetSize());
-    EXPECT_EQ(0, std::memcmp(released.GetData(), whole.GetData(), std::size_t(whole.GetWidth()) * whole.GetHeight() * 3));
+    EXPECT_EQ(0,
+              std::memcmp(released.GetData(), whole.GetData(), std::size_t(whole.GetWidth()) * whole.GetHeight() * 3));
     wxRemoveFile(large);
 }
 
@@ -454,9 +449,9 @@ TEST_F(MainWindowFixture, AScrollDuringASliderDragLeavesNoStalePixelsAfterTheNex
                 const wxImage first = GUITest::screenshot(canvas);
                 GUITest::pumpFor(200);
                 last = GUITest::screenshot(canvas);
-                return first.IsOk() && last.IsOk() && first.GetSize() == last.GetSize()
-                       && std::memcmp(first.GetData(), last.GetData(),
-                                      std::size_t(first.GetWidth()) * first.GetHeight() * 3) == 0;
+                return first.IsOk() && last.IsOk() && first.GetSize() == last.GetSize() &&
+                       std::memcmp(first.GetData(), last.GetData(),
+                                   std::size_t(first.GetWidth()) * first.GetHeight() * 3) == 0;
             },
             10000));
         return last;
@@ -469,8 +464,7 @@ TEST_F(MainWindowFixture, AScrollDuringASliderDragLeavesNoStalePixelsAfterTheNex
     };
     const Case cases[] = {{"100 %", 1.0}, {"70 %, drawn filtered from the full-size level", 0.7}};
     int value = 0;
-    for (const Case& row : cases)
-    {
+    for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         // Zoomed about the middle of the picture: there is room on both sides.
         panel->setZoom(-1, -1, row.zoom);
@@ -503,8 +497,7 @@ TEST_F(MainWindowFixture, AScrollDuringASliderDragLeavesNoStalePixelsAfterTheNex
         int firstStale = -1;
         for (int x = 0; x < whole.GetWidth() && firstStale < 0; ++x)
             for (int y = 0; y < whole.GetHeight(); ++y)
-                if (GUITest::pixelAt(step, wxPoint(x, y)) != GUITest::pixelAt(whole, wxPoint(x, y)))
-                {
+                if (GUITest::pixelAt(step, wxPoint(x, y)) != GUITest::pixelAt(whole, wxPoint(x, y))) {
                     firstStale = x;
                     break;
                 }
@@ -561,7 +554,7 @@ TEST_F(MainWindowFixture, UndoAndRedoFromTheToolbarAndTheMenuFinishAnUnfinishedD
     GUI::BasicColourAdjustPanel* panel = window->getColourAdjustPanel();
     const GUI::BasicColourAdjustModel& model = panel->getModel();
     panel->setBrightness(true, 0.5f, true);
-    panel->setContrast(true, 2.0f, false);  // the slider is still held
+    panel->setContrast(true, 2.0f, false); // the slider is still held
 
     wxCommandEvent click(wxEVT_TOOL, wxID_UNDO);
     click.SetEventObject(window->getEditToolBar());
@@ -608,8 +601,7 @@ TEST_F(MainWindowFixture, SavingWritesTheCorrectedPicture)
     int worstNeutral = 0;
     int worstGrey = 0;
     for (int y = 0; y < original.GetHeight(); ++y)
-        for (int x = 0; x < original.GetWidth(); ++x)
-        {
+        for (int x = 0; x < original.GetWidth(); ++x) {
             worstNeutral = std::max({worstNeutral, std::abs(neutral.GetRed(x, y) - original.GetRed(x, y)),
                                      std::abs(neutral.GetGreen(x, y) - original.GetGreen(x, y)),
                                      std::abs(neutral.GetBlue(x, y) - original.GetBlue(x, y))});
@@ -627,7 +619,7 @@ TEST_F(MainWindowFixture, SavingWritesTheCorrectedPicture)
 
 TEST_F(MainWindowFixture, ClosingWithUnsavedChangesAsksOnce)
 {
-    window->getColourAdjustPanel()->setHue(true, 30.0f, false);  // still being edited
+    window->getColourAdjustPanel()->setHue(true, 30.0f, false); // still being edited
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_CANCEL};
     EXPECT_FALSE(window->Close(false));
     GUITest::pumpEvents();
@@ -643,7 +635,7 @@ TEST_F(MainWindowFixture, ClosingTheImageLeavesNoGroupOpenAndNoEditPending)
 {
     globalUndoStack.pushSubStack(std::make_shared<GUI::UndoStack>("Group"));
     window->getColourAdjustPanel()->setContrast(true, 1.5f, true);
-    window->getColourAdjustPanel()->setExposure(true, 1.2f, false);  // still being edited
+    window->getColourAdjustPanel()->setExposure(true, 1.2f, false); // still being edited
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
 
     wxCommandEvent closeImage(wxEVT_MENU, wxID_CLOSE);
@@ -651,7 +643,7 @@ TEST_F(MainWindowFixture, ClosingTheImageLeavesNoGroupOpenAndNoEditPending)
 
     EXPECT_EQ(prompt->questions.size(), 1u);
     EXPECT_FALSE(window->getProject()->isImageOpen());
-    EXPECT_FALSE(globalUndoStack.popSubStack());  // no group left open
+    EXPECT_FALSE(globalUndoStack.popSubStack()); // no group left open
     EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
     // Nothing of the closed image is recorded later.
     window->getColourAdjustPanel()->commitPendingUndo();
@@ -712,8 +704,7 @@ wxImage makeLandscape()
 {
     wxImage image(480, 320);
     for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 480; ++x)
-        {
+        for (int x = 0; x < 480; ++x) {
             const int dx = x - 340;
             const int dy = y - 90;
             if (dx * dx + dy * dy < 40 * 40)
@@ -768,15 +759,13 @@ TEST_F(MainWindowFixture, EveryViewItemShowsAndHidesItsPane)
                         {"Colour Adjust Panel", "ColourAdjustPanel"},
                         {"Colour Mapping Panel", "ColourMappingPanel"}};
     wxMenu* view = window->getViewMenu();
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.item);
         const int item = view->FindItem(row.item);
         ASSERT_NE(item, wxNOT_FOUND);
         wxAuiPaneInfo& pane = window->getDockManager().GetPane(row.pane);
         ASSERT_TRUE(pane.IsOk());
-        for (bool checked : {false, true})
-        {
+        for (bool checked : {false, true}) {
             view->Check(item, checked);
             wxCommandEvent toggle(wxEVT_MENU, item);
             toggle.SetInt(checked ? 1 : 0);
@@ -857,9 +846,8 @@ TEST_F(MainWindowFixture, TheZoomToolbarZoomsTheDisplayAndAWidePictureOpensFitte
     {
         int item;
         double zoom;
-    } rows[] = {{9, 1.5}, {3, 0.1}, {7, 1.0}};  // "150%", "10%", "100%"
-    for (const auto& row : rows)
-    {
+    } rows[] = {{9, 1.5}, {3, 0.1}, {7, 1.0}}; // "150%", "10%", "100%"
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.item);
         combo->SetSelection(row.item);
         wxCommandEvent choice(wxEVT_COMBOBOX, combo->GetId());
@@ -876,7 +864,7 @@ TEST_F(MainWindowFixture, TheZoomToolbarZoomsTheDisplayAndAWidePictureOpensFitte
     ASSERT_TRUE(strip.SaveFile(wide, wxBITMAP_TYPE_PNG));
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
     ASSERT_TRUE(window->openImage(wide.utf8_string(), true, false));
-    EXPECT_EQ(combo->GetSelection(), 2);  // "Fit to window"
+    EXPECT_EQ(combo->GetSelection(), 2); // "Fit to window"
     const double fit = window->getDisplayPanel()->getZoom();
     const wxSize outer = window->getDisplayPanel()->GetSize();
     EXPECT_LE(2400 * fit, outer.x + 1e-9);
@@ -944,7 +932,8 @@ TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutK
     }
     auto prompt = std::make_shared<ScriptedPrompt>();
     auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt);
-    EXPECT_EQ(prompt->errors, std::vector<std::string>{"An exception occurred.: The default GUI layout file was corrupt."});
+    EXPECT_EQ(prompt->errors,
+              std::vector<std::string>{"An exception occurred.: The default GUI layout file was corrupt."});
     EXPECT_EQ(window->getLayoutFiles().getLastLoadedPerspective(), window->getLayoutFiles().getFactoryPerspective());
     EXPECT_FALSE(window->getColourAdjustPanel()->IsEnabled());
     EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
@@ -996,13 +985,12 @@ void chooseViewItem(LumaretWindow* window, const char* label)
 /// True when every View item's check mark tells whether its pane is shown.
 ::testing::AssertionResult viewItemsMatchPanes(LumaretWindow* window)
 {
-    for (const ViewRow& row : kViewRows)
-    {
+    for (const ViewRow& row : kViewRows) {
         const bool checked = window->getViewMenu()->IsChecked(window->getViewMenu()->FindItem(row.item));
         const bool shown = window->getDockManager().GetPane(row.pane).IsShown();
         if (checked != shown)
-            return ::testing::AssertionFailure() << row.item << (checked ? " is checked, its pane hidden"
-                                                                         : " is not checked, its pane shown");
+            return ::testing::AssertionFailure()
+                   << row.item << (checked ? " is checked, its pane hidden" : " is not checked, its pane shown");
     }
     return ::testing::AssertionSuccess();
 }
@@ -1053,8 +1041,7 @@ TEST_F(MainWindowFixture, AHiddenToolbarLeavesNoGap)
     const Row rows[] = {{"File Toolbar", "Edit Toolbar", "EditToolBar"},
                         {"Edit Toolbar", "Image Toolbar", "ImageToolBar"},
                         {"Image Toolbar", "Zoom Toolbar", "ZoomToolBar"}};
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.hidden);
         wxWindow* hidden = nullptr;
         for (const ViewRow& view : kViewRows)
@@ -1090,8 +1077,7 @@ TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
         wxSize size;
         int minSlider;
     };
-    for (const Row& row : {Row{wxSize(800, 600), 1}, Row{wxSize(1280, 1000), 150}})
-    {
+    for (const Row& row : {Row{wxSize(800, 600), 1}, Row{wxSize(1280, 1000), 150}}) {
         SCOPED_TRACE(row.size.x);
         auto* window = new LumaretWindow("Lumaret", row.size, prompt);
         window->SetSize(row.size);
@@ -1106,11 +1092,10 @@ TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
         // there (their "to the end" moves).
         wxWindow* last = panel->getSpinCtrl(GUI::BCA_COLOUR_TEMPERATURE);
         const wxRect client(panel->GetScreenPosition(), panel->GetClientSize());
-        for (const int bar : {wxVERTICAL, wxHORIZONTAL})
-        {
+        for (const int bar : {wxVERTICAL, wxHORIZONTAL}) {
             const wxRect field = last->GetScreenRect();
-            const bool outside = bar == wxVERTICAL ? field.GetBottom() > client.GetBottom()
-                                                   : field.GetRight() > client.GetRight();
+            const bool outside =
+                bar == wxVERTICAL ? field.GetBottom() > client.GetBottom() : field.GetRight() > client.GetRight();
             if (!outside)
                 continue;
             EXPECT_GT(panel->GetScrollRange(bar), panel->GetScrollThumb(bar)) << "no scroll bar";
@@ -1122,8 +1107,7 @@ TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
         EXPECT_TRUE(client.Contains(last->GetScreenRect()))
             << "the field at x " << last->GetScreenRect().x << ".." << last->GetScreenRect().GetRight() << " y "
             << last->GetScreenRect().y << ".." << last->GetScreenRect().GetBottom() << ", the panel shows x "
-            << client.x << ".." << client.GetRight() << " y "
-            << client.y << ".." << client.GetBottom();
+            << client.x << ".." << client.GetRight() << " y " << client.y << ".." << client.GetBottom();
         window->Destroy();
         GUITest::pumpEvents();
     }

@@ -58,8 +58,8 @@ struct Scratch
 {
     Scratch()
     {
-        path = std::filesystem::temp_directory_path() / ("lumaret-open-" + std::to_string(::getpid()) + "-" +
-                                                         std::to_string(counter++));
+        path = std::filesystem::temp_directory_path() /
+               ("lumaret-open-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(path);
     }
     ~Scratch()
@@ -79,8 +79,7 @@ public:
     explicit StandInDecoder(const std::string& script)
     {
         const auto program = folder.path / "decoder";
-        if (!script.empty())
-        {
+        if (!script.empty()) {
             std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
             std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         }
@@ -126,8 +125,7 @@ protected:
     Clock::duration longestEventWait(int pings)
     {
         Clock::duration longest{};
-        for (int i = 0; i < pings; ++i)
-        {
+        for (int i = 0; i < pings; ++i) {
             const auto posted = Clock::now();
             bool ran = false;
             Clock::time_point ranAt;
@@ -228,11 +226,9 @@ TEST_F(WindowOpenFixture, FilesAndDecodersThatCannotBeReadAreToldInPlainWords)
         {"a decoder that stops", photo, "kill -STOP $$", std::chrono::milliseconds(400),
          ImageFileReader::kTimedOutTitle},
         {"a decoder that is not there", photo, "", std::chrono::seconds(60), ImageFileReader::kNoDecoderTitle},
-        {"a decoder that ends at once", photo, "exit 1", std::chrono::seconds(60),
-         ImageFileReader::kNoDecoderTitle},
+        {"a decoder that ends at once", photo, "exit 1", std::chrono::seconds(60), ImageFileReader::kNoDecoderTitle},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         prompt->errors.clear();
         std::unique_ptr<StandInDecoder> decoder;

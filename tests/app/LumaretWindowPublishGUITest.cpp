@@ -114,8 +114,7 @@ wxString writePhoto(int width = 160, int height = 120)
 {
     wxImage image(width, height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
+        for (int x = 0; x < width; ++x) {
             const bool patch = x >= width * 3 / 8 && x < width * 5 / 8 && y >= height / 3 && y < height * 2 / 3;
             image.SetRGB(x, y, patch ? 200 : 40 + x % 120, patch ? 30 : 60 + y % 120, 100);
         }
@@ -170,8 +169,7 @@ protected:
         GUITest::pumpEvents();
         wxRemoveFile(photo);
         wxFileName::Rmdir(configFolder, wxPATH_RMDIR_RECURSIVE);
-        while (GUI::globalUndoStack.discardLastAction())
-        {
+        while (GUI::globalUndoStack.discardLastAction()) {
         }
     }
 
@@ -195,8 +193,8 @@ TEST_F(PublishWindowFixture, PublishingSubmenusAndToolsFollowTheOpenImage)
         const char* help;
         const char* handler;
     } rows[] = {
-        {"share", window->getShareMenuItem(), window->getShareTool(), "Share Online",
-         "Upload images to social media", "Email"},
+        {"share", window->getShareMenuItem(), window->getShareTool(), "Share Online", "Upload images to social media",
+         "Email"},
         {"publish", window->getPublishMenuItem(), window->getPublishTool(), "Publish/Make Online",
          "Create cards, gifts/merchandise with your photo", "Create Gift/Merchandise"},
     };
@@ -205,8 +203,7 @@ TEST_F(PublishWindowFixture, PublishingSubmenusAndToolsFollowTheOpenImage)
     EXPECT_EQ(file->FindItemByPosition(5), window->getShareMenuItem());
     EXPECT_EQ(file->FindItemByPosition(6), window->getPublishMenuItem());
     EXPECT_TRUE(file->FindItemByPosition(7)->IsSeparator());
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_NE(row.item, nullptr);
         EXPECT_EQ(row.item->GetItemLabelText(), row.label);
@@ -221,16 +218,14 @@ TEST_F(PublishWindowFixture, PublishingSubmenusAndToolsFollowTheOpenImage)
         EXPECT_FALSE(window->getFileToolBar()->GetToolEnabled(row.tool->GetId()));
     }
     openPhoto();
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(row.item->IsEnabled());
         EXPECT_TRUE(window->getFileToolBar()->GetToolEnabled(row.tool->GetId()));
     }
     ASSERT_TRUE(window->getProject()->close(true));
     window->updateMenuState();
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_FALSE(row.item->IsEnabled());
         EXPECT_FALSE(window->getFileToolBar()->GetToolEnabled(row.tool->GetId()));
@@ -277,8 +272,7 @@ TEST_F(PublishWindowFixture, ScaleQuestion_YesNoCancelRenderAtFullAtTheScaleOrNo
         {"No", 0.5, GUI::PublishPrompt::BUTTON_NO, true, wxSize(80, 60)},
         {"Cancel", 0.5, GUI::PublishPrompt::BUTTON_CANCEL, true, wxSize(0, 0)},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         window->getProject()->setScale(false, true, row.scale);
         publishPrompt->questions.clear();
@@ -286,8 +280,7 @@ TEST_F(PublishWindowFixture, ScaleQuestion_YesNoCancelRenderAtFullAtTheScaleOrNo
         auto handler = std::make_shared<RecordingHandler>();
         window->publishImageRequested(window->getShareOnline(), handler);
         EXPECT_EQ(publishPrompt->questions.size(), row.asked ? 1u : 0u);
-        if (row.published == wxSize(0, 0))
-        {
+        if (row.published == wxSize(0, 0)) {
             EXPECT_TRUE(handler->decoded.empty());
             continue;
         }
@@ -357,4 +350,3 @@ TEST_F(PublishWindowFixture, PublishedName_TheLastSavedNameThenTheOpenedOne)
         10000));
     EXPECT_EQ(publishedName(), openedName);
 }
-

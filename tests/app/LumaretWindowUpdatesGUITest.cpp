@@ -98,13 +98,11 @@ std::string offerPage(const char* version)
 
 bool showsText(wxWindow* window, const wxString& text)
 {
-    if (auto* label = dynamic_cast<wxStaticText*>(window))
-    {
+    if (auto* label = dynamic_cast<wxStaticText*>(window)) {
         if (label->IsShownOnScreen() && label->GetLabelText() == text)
             return true;
     }
-    for (wxWindow* child : window->GetChildren())
-    {
+    for (wxWindow* child : window->GetChildren()) {
         if (showsText(child, text))
             return true;
     }
@@ -187,8 +185,7 @@ TEST_F(UpdatesFixture, UpdateAvailable_AskedOnceAndYesOpensTheDownloadPage)
         {"no", LumaretPrompt::ANSWER_NO, false},
         {"cancel", LumaretPrompt::ANSWER_CANCEL, false},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         prompt->questions.clear();
         launched.clear();
@@ -197,13 +194,11 @@ TEST_F(UpdatesFixture, UpdateAvailable_AskedOnceAndYesOpensTheDownloadPage)
         loader.finishLoad(offerPage("1.9.2"));
         ASSERT_EQ(prompt->questions.size(), 1u);
         EXPECT_EQ(prompt->questions[0], "Update Available!: Version 1.9.2 is now available. Download update now?");
-        if (row.opens)
-        {
+        if (row.opens) {
             ASSERT_EQ(launched.size(), 1u);
             EXPECT_EQ(launched[0],
                       "https://www.orvanta.example/Products/Lumaret/download/?utm_source=Lumaret_1.9&utm_medium=app");
-        }
-        else
+        } else
             EXPECT_TRUE(launched.empty());
     }
 

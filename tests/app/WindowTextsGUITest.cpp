@@ -97,11 +97,10 @@ std::string nameOf(const wxWindow* window)
         label = combo->GetValue();
     else if (const auto* text = dynamic_cast<const wxTextCtrl*>(window))
         label = text->GetValue();
-    std::string name = wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
-                       label.utf8_string() + "\"";
+    std::string name =
+        wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " \"" + label.utf8_string() + "\"";
     // Where it is: the names of the windows it lies in.
-    for (const wxWindow* parent = window->GetParent(); parent && !window->IsTopLevel(); parent = parent->GetParent())
-    {
+    for (const wxWindow* parent = window->GetParent(); parent && !window->IsTopLevel(); parent = parent->GetParent()) {
         name += " in " + parent->GetName().utf8_string();
         if (parent->IsTopLevel())
             break;
@@ -134,8 +133,7 @@ int comboWidthFor(const wxComboBox* combo, const wxString& text)
 /// Everything of `window` and below that does not show its text whole.
 void findCutTexts(const wxWindow* window, std::vector<std::string>& cuts)
 {
-    for (const wxWindow* child : window->GetChildren())
-    {
+    for (const wxWindow* child : window->GetChildren()) {
         if (child->IsTopLevel() || !child->IsShownOnScreen())
             continue;
         const wxSize size = child->GetSize();
@@ -150,53 +148,41 @@ void findCutTexts(const wxWindow* window, std::vector<std::string>& cuts)
         // The status bar lies below a frame's client area, as it should.
         const bool besideClient = dynamic_cast<const wxStatusBar*>(child) != nullptr;
         if (!besideClient && (own.x < area.x || own.GetRight() > area.GetRight() ||
-            (!scrollsDown && (own.y < area.y || own.GetBottom() > area.GetBottom()))))
+                              (!scrollsDown && (own.y < area.y || own.GetBottom() > area.GetBottom()))))
             cuts.push_back(name + " sticks out of " + nameOf(window));
 
-        if (const auto* text = dynamic_cast<const wxStaticText*>(child))
-        {
+        if (const auto* text = dynamic_cast<const wxStaticText*>(child)) {
             const wxSize needed = textSize(text, text->GetLabelText());
             if (needed.x > size.x || needed.y > size.y)
                 cuts.push_back(name + " needs " + std::to_string(needed.x) + " x " + std::to_string(needed.y) +
                                ", has " + std::to_string(size.x) + " x " + std::to_string(size.y));
-        }
-        else if (dynamic_cast<const wxButton*>(child) || dynamic_cast<const wxToggleButton*>(child) ||
-                 dynamic_cast<const wxCheckBox*>(child) || dynamic_cast<const wxHyperlinkCtrl*>(child) ||
-                 dynamic_cast<const wxSpinButton*>(child))
-        {
+        } else if (dynamic_cast<const wxButton*>(child) || dynamic_cast<const wxToggleButton*>(child) ||
+                   dynamic_cast<const wxCheckBox*>(child) || dynamic_cast<const wxHyperlinkCtrl*>(child) ||
+                   dynamic_cast<const wxSpinButton*>(child)) {
             const wxSize best = child->GetBestSize();
             if (best.x > size.x || best.y > size.y)
-                cuts.push_back(name + " needs " + std::to_string(best.x) + " x " + std::to_string(best.y) +
-                               ", has " + std::to_string(size.x) + " x " + std::to_string(size.y));
-        }
-        else if (const auto* combo = dynamic_cast<const wxComboBox*>(child))
-        {
+                cuts.push_back(name + " needs " + std::to_string(best.x) + " x " + std::to_string(best.y) + ", has " +
+                               std::to_string(size.x) + " x " + std::to_string(size.y));
+        } else if (const auto* combo = dynamic_cast<const wxComboBox*>(child)) {
             const int needed = comboWidthFor(combo, combo->GetValue());
             if (needed > size.x)
                 cuts.push_back(name + " needs " + std::to_string(needed) + " wide, has " + std::to_string(size.x));
-        }
-        else if (const auto* field = dynamic_cast<const wxTextCtrl*>(child))
-        {
+        } else if (const auto* field = dynamic_cast<const wxTextCtrl*>(child)) {
             // The number fields of the spin controls show their number whole:
             // the text and the field's padding on both sides, taken to be as
             // wide as the padding above and below the text.
-            if (dynamic_cast<const CustomSpinCtrlBase*>(window))
-            {
+            if (dynamic_cast<const CustomSpinCtrlBase*>(window)) {
                 const wxSize text = textSize(field, field->GetValue());
                 const int needed = text.x + std::max(0, field->GetBestSize().y - text.y);
                 if (needed > size.x)
-                    cuts.push_back(name + " needs " + std::to_string(needed) + " wide, has " +
-                                   std::to_string(size.x));
+                    cuts.push_back(name + " needs " + std::to_string(needed) + " wide, has " + std::to_string(size.x));
             }
-        }
-        else if (const auto* list = dynamic_cast<const GUI::CMColourListCtrl*>(child))
-        {
+        } else if (const auto* list = dynamic_cast<const GUI::CMColourListCtrl*>(child)) {
             // Each row's name and swatch fit the column, and the column fits
             // the list.
             const wxDataViewColumn* column = list->GetColumn(0);
             const int columnWidth = column->GetWidth();
-            for (int row = 0; row < list->GetItemCount(); ++row)
-            {
+            for (int row = 0; row < list->GetItemCount(); ++row) {
                 const auto entry = list->getColourEntry(row);
                 const wxRect cell = list->GetItemRect(list->RowToItem(row), column);
                 const int swatch = cell.height;
@@ -208,17 +194,16 @@ void findCutTexts(const wxWindow* window, std::vector<std::string>& cuts)
             if (columnWidth > list->GetClientSize().x)
                 cuts.push_back(name + " column " + std::to_string(columnWidth) + " wide in a list of " +
                                std::to_string(list->GetClientSize().x));
-        }
-        else if (const auto* toolbar = dynamic_cast<const wxAuiToolBar*>(child))
-        {
+        } else if (const auto* toolbar = dynamic_cast<const wxAuiToolBar*>(child)) {
             // Every tool has its place on the toolbar, none is pushed off it.
-            for (size_t index = 0; index < toolbar->GetToolCount(); ++index)
-            {
-                const wxAuiToolBarItem* tool = const_cast<wxAuiToolBar*>(toolbar)->FindToolByIndex(static_cast<int>(index));
+            for (size_t index = 0; index < toolbar->GetToolCount(); ++index) {
+                const wxAuiToolBarItem* tool =
+                    const_cast<wxAuiToolBar*>(toolbar)->FindToolByIndex(static_cast<int>(index));
                 const wxRect place = toolbar->GetToolRect(tool->GetId());
                 const int kind = tool->GetKind();
                 const bool button = kind == wxITEM_NORMAL || kind == wxITEM_CHECK || kind == wxITEM_RADIO;
-                if (button && (!toolbar->GetToolFitsByIndex(static_cast<int>(index)) || place.IsEmpty() || !wxRect(toolbar->GetClientSize()).Contains(place)))
+                if (button && (!toolbar->GetToolFitsByIndex(static_cast<int>(index)) || place.IsEmpty() ||
+                               !wxRect(toolbar->GetClientSize()).Contains(place)))
                     cuts.push_back(name + " has no room for its tool \"" + tool->GetShortHelp().utf8_string() + "\"");
             }
         }
@@ -330,8 +315,7 @@ TEST_P(WindowTextsFixture, EveryTickedSidePanelIsOnScreen)
         {"Colour Mapping Panel", window->getColourMappingPanel()},
     };
     const wxRect client = clientOnScreen(window);
-    for (const auto& side : sides)
-    {
+    for (const auto& side : sides) {
         SCOPED_TRACE(side.item);
         wxMenuItem* item = window->getViewMenu()->FindItem(window->getViewMenu()->FindItem(side.item));
         ASSERT_NE(item, nullptr);
@@ -373,8 +357,7 @@ TEST_P(WindowTextsFixture, TheGrabWindowShowsItsNoteWhole)
     LumaretImageWizard* wizard = window->getImageWizard();
     GUI::LuminanceWizardPage* page = wizard->getMenuPage()->getLuminancePage();
     ASSERT_NE(page, nullptr);
-    for (int step = 0; step < 2; ++step)
-    {
+    for (int step = 0; step < 2; ++step) {
         wxWindow* next = wizard->FindWindow(wxID_FORWARD);
         ASSERT_NE(next, nullptr);
         wxCommandEvent click(wxEVT_BUTTON, wxID_FORWARD);
@@ -384,8 +367,7 @@ TEST_P(WindowTextsFixture, TheGrabWindowShowsItsNoteWhole)
     }
     ASSERT_TRUE(GUITest::waitFor([page] { return page->IsShownOnScreen(); }));
     GUITest::pumpFor(400);
-    for (const bool white : {false, true})
-    {
+    for (const bool white : {false, true}) {
         SCOPED_TRACE(white ? "white" : "black");
         page->startGrab(white);
         LWPGrabDialog* grab = page->getGrabDialog();

@@ -102,8 +102,7 @@ TEST(ChildProcess, NoDeadlineBetweenTwoWholeMillisecondsFiresEarly)
         const auto late = std::chrono::steady_clock::now() - deadline;
         EXPECT_TRUE(ending.timedOut);
         EXPECT_FALSE(ending.exited);
-        EXPECT_GE(late.count(), 0) << "killed "
-                                   << std::chrono::duration<double, std::micro>(-late).count()
+        EXPECT_GE(late.count(), 0) << "killed " << std::chrono::duration<double, std::micro>(-late).count()
                                    << " us before its deadline";
     }
     ::close(input);

@@ -20,8 +20,7 @@ public:
 
 // Inherits the facility through two bases; both must use one self-pointer.
 class Both : public First, public Second
-{
-};
+{};
 
 bool sameOwner(const std::shared_ptr<const void>& a, const std::shared_ptr<const void>& b)
 {

@@ -164,15 +164,11 @@ TEST(EventEmitter, ListenersMayChangeTheListDuringANotification)
     };
     const Scenario scenarios[] = {
         {"a removes itself",
-         [](TestEmitter& e, std::unique_ptr<NamedListener>* l) {
-             return [&e, l] { e.removeListener(l[0].get()); };
-         },
+         [](TestEmitter& e, std::unique_ptr<NamedListener>* l) { return [&e, l] { e.removeListener(l[0].get()); }; },
          {"a", "b", "c"},
          {"b", "c"}},
         {"a removes c",
-         [](TestEmitter& e, std::unique_ptr<NamedListener>* l) {
-             return [&e, l] { e.removeListener(l[2].get()); };
-         },
+         [](TestEmitter& e, std::unique_ptr<NamedListener>* l) { return [&e, l] { e.removeListener(l[2].get()); }; },
          {"a", "b"},
          {"a", "b"}},
         {"a destroys b",

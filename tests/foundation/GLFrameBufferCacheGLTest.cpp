@@ -42,10 +42,8 @@ TEST_F(GLFrameBufferCacheTest, MatchesOnlyBareFrameBuffersOfTheSize)
         bool matches;
     };
     const Row rows[] = {
-        {"bare, same size", 0, 0, 64, 32, 0, true},
-        {"other width", 0, 0, 65, 32, 0, false},
-        {"own colour buffer", 0, 0, 64, 32, 1, false},
-        {"own depth buffer", 0, 24, 64, 32, 0, false},
+        {"bare, same size", 0, 0, 64, 32, 0, true},     {"other width", 0, 0, 65, 32, 0, false},
+        {"own colour buffer", 0, 0, 64, 32, 1, false},  {"own depth buffer", 0, 24, 64, 32, 0, false},
         {"own stencil buffer", 8, 0, 64, 32, 0, false},
     };
     for (const Row& row : rows) {

@@ -104,11 +104,8 @@ TEST_F(GLFrameBufferTest, RenderBuffersReportTheSizesTheDriverGave)
         int expectStencil, minDepth;
     };
     const Row rows[] = {
-        {"bare", 0, 0, 0, 0},
-        {"default depth", 0, -1, 0, 16},
-        {"depth 16", 0, 16, 0, 16},
-        {"depth 24", 0, 24, 0, 24},
-        {"stencil 8", 8, 0, 8, 0},
+        {"bare", 0, 0, 0, 0},       {"default depth", 0, -1, 0, 16}, {"depth 16", 0, 16, 0, 16},
+        {"depth 24", 0, 24, 0, 24}, {"stencil 8", 8, 0, 8, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

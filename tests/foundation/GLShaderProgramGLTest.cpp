@@ -108,8 +108,7 @@ TEST_F(GLShaderProgramTest, SyntaxErrorThrowsLinkFailureWithTheAssembledLog)
     glAttachObjectARB(raw, fragment);
     glAttachObjectARB(raw, vertex);
     glLinkProgramARB(raw);
-    const std::string expected =
-        infoLog(raw) + "\nShader Logs\n" + ":\n" + infoLog(vertex) + ":\n" + infoLog(fragment);
+    const std::string expected = infoLog(raw) + "\nShader Logs\n" + ":\n" + infoLog(vertex) + ":\n" + infoLog(fragment);
     const std::string fragmentLog = infoLog(fragment);
     glDeleteObjectARB(raw);
     glDeleteObjectARB(vertex);
@@ -218,28 +217,45 @@ TEST_F(GLShaderProgramTest, UseStackRestoresWhatWasActiveBefore)
     const char* const green = "void main(void){ gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
     const std::vector<UseStackCase> cases = {
         {"nested programs end in order",
-         {{Step::BeginA, Active::A, 1}, {Step::BeginB, Active::B, 2}, {Step::EndB, Active::A, 1},
+         {{Step::BeginA, Active::A, 1},
+          {Step::BeginB, Active::B, 2},
+          {Step::EndB, Active::A, 1},
           {Step::EndA, Active::None, 0}}},
         {"outer program ends first",
-         {{Step::BeginA, Active::A, 1}, {Step::BeginB, Active::B, 2}, {Step::EndA, Active::B, 1},
+         {{Step::BeginA, Active::A, 1},
+          {Step::BeginB, Active::B, 2},
+          {Step::EndA, Active::B, 1},
           {Step::EndB, Active::None, 0}}},
         {"program ends under the fixed-function entry",
-         {{Step::BeginA, Active::A, 1}, {Step::BeginNone, Active::None, 2}, {Step::EndA, Active::None, 1},
+         {{Step::BeginA, Active::A, 1},
+          {Step::BeginNone, Active::None, 2},
+          {Step::EndA, Active::None, 1},
           {Step::EndNone, Active::None, 0}}},
         {"fixed-function entry ends under a program",
-         {{Step::BeginNone, Active::None, 1}, {Step::BeginA, Active::A, 2}, {Step::EndNone, Active::A, 1},
+         {{Step::BeginNone, Active::None, 1},
+          {Step::BeginA, Active::A, 2},
+          {Step::EndNone, Active::A, 1},
           {Step::EndA, Active::None, 0}}},
         {"fixed-function entry inside a program",
-         {{Step::BeginA, Active::A, 1}, {Step::BeginNone, Active::None, 2}, {Step::EndNone, Active::A, 1},
+         {{Step::BeginA, Active::A, 1},
+          {Step::BeginNone, Active::None, 2},
+          {Step::EndNone, Active::A, 1},
           {Step::EndA, Active::None, 0}}},
         {"ends without begins change nothing",
-         {{Step::EndA, Active::None, 0}, {Step::EndNone, Active::None, 0}, {Step::BeginB, Active::B, 1},
-          {Step::EndA, Active::B, 1}, {Step::EndB, Active::None, 0}}},
+         {{Step::EndA, Active::None, 0},
+          {Step::EndNone, Active::None, 0},
+          {Step::BeginB, Active::B, 1},
+          {Step::EndA, Active::B, 1},
+          {Step::EndB, Active::None, 0}}},
         {"destroying the active program re-activates the one under it",
-         {{Step::BeginA, Active::A, 1}, {Step::BeginB, Active::B, 2}, {Step::DestroyB, Active::A, 1},
+         {{Step::BeginA, Active::A, 1},
+          {Step::BeginB, Active::B, 2},
+          {Step::DestroyB, Active::A, 1},
           {Step::EndA, Active::None, 0}}},
         {"destroying a program used twice leaves no entry of it",
-         {{Step::BeginA, Active::A, 1}, {Step::BeginA, Active::A, 2}, {Step::EndA, Active::A, 1},
+         {{Step::BeginA, Active::A, 1},
+          {Step::BeginA, Active::A, 2},
+          {Step::EndA, Active::A, 1},
           {Step::DestroyA, Active::None, 0}}},
     };
 
@@ -253,17 +269,34 @@ TEST_F(GLShaderProgramTest, UseStackRestoresWhatWasActiveBefore)
             SCOPED_TRACE("step " + std::to_string(i));
             const Expect& expect = row.steps[i];
             switch (expect.step) {
-            case Step::BeginA: a->beginUse(); break;
-            case Step::BeginB: b->beginUse(); break;
-            case Step::EndA: a->endUse(); break;
-            case Step::EndB: b->endUse(); break;
-            case Step::BeginNone: GLShaderProgram::beginUseNone(); break;
-            case Step::EndNone: GLShaderProgram::endUseNone(); break;
-            case Step::DestroyA: a.reset(); break;
-            case Step::DestroyB: b.reset(); break;
+            case Step::BeginA:
+                a->beginUse();
+                break;
+            case Step::BeginB:
+                b->beginUse();
+                break;
+            case Step::EndA:
+                a->endUse();
+                break;
+            case Step::EndB:
+                b->endUse();
+                break;
+            case Step::BeginNone:
+                GLShaderProgram::beginUseNone();
+                break;
+            case Step::EndNone:
+                GLShaderProgram::endUseNone();
+                break;
+            case Step::DestroyA:
+                a.reset();
+                break;
+            case Step::DestroyB:
+                b.reset();
+                break;
             }
-            const GLhandleARB expected =
-                expect.active == Active::A ? handleA : expect.active == Active::B ? handleB : 0;
+            const GLhandleARB expected = expect.active == Active::A   ? handleA
+                                         : expect.active == Active::B ? handleB
+                                                                      : 0;
             EXPECT_EQ(activeProgram(), expected);
             EXPECT_EQ(GLShaderProgram::getUseStackDepth(), expect.depth);
         }

@@ -45,8 +45,8 @@ struct Size
     unsigned width, height;
 };
 
-std::shared_ptr<Image> request(ImageBufferCacheBase& pool, Size size, bool exact = true,
-                               PixelFormat format = PF_RGBA, PixelElementType type = PET_FLOAT,
+std::shared_ptr<Image> request(ImageBufferCacheBase& pool, Size size, bool exact = true, PixelFormat format = PF_RGBA,
+                               PixelElementType type = PET_FLOAT,
                                const std::shared_ptr<ImageBufferCacheContext<Image>>& context = nullptr)
 {
     return pool.getImageBuffer(format, size.width, size.height, type, exact, context);
@@ -54,8 +54,7 @@ std::shared_ptr<Image> request(ImageBufferCacheBase& pool, Size size, bool exact
 
 // Makes idle buffers of these sizes (all held at once, then dropped), so that
 // each has its own buffer.
-std::vector<Image*> prime(ImageBufferCacheBase& pool, const std::vector<Size>& sizes,
-                          PixelFormat format = PF_RGBA)
+std::vector<Image*> prime(ImageBufferCacheBase& pool, const std::vector<Size>& sizes, PixelFormat format = PF_RGBA)
 {
     std::vector<std::shared_ptr<Image>> held;
     std::vector<Image*> made;

@@ -156,8 +156,7 @@ Colour shownColour(PixelFormat format, unsigned x, unsigned y)
 
 /// Expects canvas pixel (x, y) to show the colour `expected` names for it
 /// (present in the map) and transparent black everywhere else.
-void expectCanvas(const BoundCanvas& canvas, const std::map<std::pair<int, int>, Colour>& expected,
-                  int tolerance = 0)
+void expectCanvas(const BoundCanvas& canvas, const std::map<std::pair<int, int>, Colour>& expected, int tolerance = 0)
 {
     ::expectCanvas(
         canvas.pixels(),
@@ -183,11 +182,11 @@ struct Layout
 // wide: pitch 12; 16-bit RGB 3 wide: pitch 20); the plain array of 16-bit
 // signed RGB has 2-byte aligned rows of 18 bytes.
 const Layout kLayouts[] = {
-    {"8-bit grey", PF_GRAYSCALE, PET_UINT8, 5, 3}, {"8-bit RGB", PF_RGB, PET_UINT8, 3, 2},
-    {"8-bit BGR", PF_BGR, PET_UINT8, 3, 2},        {"8-bit RGBA", PF_RGBA, PET_UINT8, 3, 2},
-    {"8-bit BGRA", PF_BGRA, PET_UINT8, 1, 1},      {"16-bit RGB", PF_RGB, PET_UINT16, 3, 2},
+    {"8-bit grey", PF_GRAYSCALE, PET_UINT8, 5, 3},   {"8-bit RGB", PF_RGB, PET_UINT8, 3, 2},
+    {"8-bit BGR", PF_BGR, PET_UINT8, 3, 2},          {"8-bit RGBA", PF_RGBA, PET_UINT8, 3, 2},
+    {"8-bit BGRA", PF_BGRA, PET_UINT8, 1, 1},        {"16-bit RGB", PF_RGB, PET_UINT16, 3, 2},
     {"16-bit grey", PF_GRAYSCALE, PET_UINT16, 3, 3}, {"float BGR", PF_BGR, PET_FLOAT, 3, 2},
-    {"float RGBA", PF_RGBA, PET_FLOAT, 5, 2},      {"16-bit signed RGB", PF_RGB, PET_INT16, 3, 2},
+    {"float RGBA", PF_RGBA, PET_FLOAT, 5, 2},        {"16-bit signed RGB", PF_RGB, PET_INT16, 3, 2},
 };
 
 using ImageCPUGLTest = GLContextFixture;
@@ -224,9 +223,23 @@ TEST_F(ImageCPUGLTest, WholeImageDrawZoomsFromAnyWindowPosition)
         {"left of the window", -1.0, 3.0, 2.0, 1.0, {{{0, 3}, 0}, {{1, 3}, 1}, {{2, 3}, 1}}},
         {"below the window", 4.0, -1.0, 1.0, 2.0, {{{4, 0}, 0}, {{5, 0}, 1}}},
         {"fractional position", 10.6, 3.0, 1.0, 1.0, {{{11, 3}, 0}, {{12, 3}, 1}}},
-        {"zoomed by three", 20.0, 20.0, 3.0, 2.0, {{{20, 20}, 0}, {{21, 20}, 0}, {{22, 20}, 0}, {{23, 20}, 1},
-                                                    {{24, 20}, 1}, {{25, 20}, 1}, {{20, 21}, 0}, {{23, 21}, 1},
-                                                    {{21, 21}, 0}, {{22, 21}, 0}, {{24, 21}, 1}, {{25, 21}, 1}}},
+        {"zoomed by three",
+         20.0,
+         20.0,
+         3.0,
+         2.0,
+         {{{20, 20}, 0},
+          {{21, 20}, 0},
+          {{22, 20}, 0},
+          {{23, 20}, 1},
+          {{24, 20}, 1},
+          {{25, 20}, 1},
+          {{20, 21}, 0},
+          {{23, 21}, 1},
+          {{21, 21}, 0},
+          {{22, 21}, 0},
+          {{24, 21}, 1},
+          {{25, 21}, 1}}},
     };
     const auto image = referenceImage(2, 1, PF_RGBA, PET_UINT8);
     for (const Row& row : rows) {
@@ -563,10 +576,8 @@ TEST_F(ImageCPUGLTest, MatrixDrawOfNothingDrawsNothing)
         double srcX, srcY, dstW, dstH, scale;
     };
     const Row rows[] = {
-        {"no width", 0, 0, 0, 3, 1},
-        {"below the smallest scale", 0, 0, 4, 3, 1e-13},
-        {"left of the image", -5, 0, 4, 3, 1},
-        {"right of the image", 4, 0, 4, 3, 1},
+        {"no width", 0, 0, 0, 3, 1},           {"below the smallest scale", 0, 0, 4, 3, 1e-13},
+        {"left of the image", -5, 0, 4, 3, 1}, {"right of the image", 4, 0, 4, 3, 1},
         {"above the image", 0, 3, 4, 3, 1},
     };
     const auto image = referenceImage(4, 3, PF_RGB, PET_UINT8);

@@ -471,12 +471,10 @@ TEST(ImageCPU, PureRedStaysRedThroughPNGAndJPEGWhateverTheChannelOrder)
         PixelElementType type;
     };
     const Layout layouts[] = {
-        {"8-bit RGB", PF_RGB, PET_UINT8},     {"8-bit BGR", PF_BGR, PET_UINT8},
-        {"8-bit RGBA", PF_RGBA, PET_UINT8},   {"8-bit BGRA", PF_BGRA, PET_UINT8},
-        {"16-bit RGB", PF_RGB, PET_UINT16},   {"16-bit BGR", PF_BGR, PET_UINT16},
-        {"16-bit RGBA", PF_RGBA, PET_UINT16}, {"16-bit BGRA", PF_BGRA, PET_UINT16},
-        {"float RGB", PF_RGB, PET_FLOAT},     {"float BGR", PF_BGR, PET_FLOAT},
-        {"float RGBA", PF_RGBA, PET_FLOAT},   {"float BGRA", PF_BGRA, PET_FLOAT},
+        {"8-bit RGB", PF_RGB, PET_UINT8},     {"8-bit BGR", PF_BGR, PET_UINT8},     {"8-bit RGBA", PF_RGBA, PET_UINT8},
+        {"8-bit BGRA", PF_BGRA, PET_UINT8},   {"16-bit RGB", PF_RGB, PET_UINT16},   {"16-bit BGR", PF_BGR, PET_UINT16},
+        {"16-bit RGBA", PF_RGBA, PET_UINT16}, {"16-bit BGRA", PF_BGRA, PET_UINT16}, {"float RGB", PF_RGB, PET_FLOAT},
+        {"float BGR", PF_BGR, PET_FLOAT},     {"float RGBA", PF_RGBA, PET_FLOAT},   {"float BGRA", PF_BGRA, PET_FLOAT},
     };
     for (const Layout& layout : layouts) {
         for (const FREE_IMAGE_FORMAT fif : {FIF_PNG, FIF_JPEG}) {
@@ -668,9 +666,9 @@ TEST(InRAMImageFile, NamesTheMemberOfThePNMFamilyTheContentIs)
         const char* extension;
     };
     const Row rows[] = {
-        {"plain bitmap", "P1\n1 1\n1\n", "pbm"},  {"plain greymap", "P2\n1 1\n255\n7\n", "pgm"},
+        {"plain bitmap", "P1\n1 1\n1\n", "pbm"},          {"plain greymap", "P2\n1 1\n255\n7\n", "pgm"},
         {"plain pixmap", "P3\n1 1\n255\n1 2 3\n", "ppm"}, {"raw bitmap", std::string("P4\n1 1\n\x80", 8), "pbm"},
-        {"raw greymap", "P5\n1 1\n255\n\x07", "pgm"}, {"raw pixmap", "P6\n1 1\n255\n\x01\x02\x03", "ppm"},
+        {"raw greymap", "P5\n1 1\n255\n\x07", "pgm"},     {"raw pixmap", "P6\n1 1\n255\n\x01\x02\x03", "ppm"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -818,8 +816,8 @@ TEST(ImageCPU, RegionCopyWithinOneImageActsAsThroughABuffer)
                 const int i = x - row.dstX;
                 const int j = y - row.dstY;
                 const bool inside = i >= 0 && i < 3 && j >= 0 && j < 2;
-                const int expected = componentAt<std::uint8_t>(*before, inside ? row.srcX + i : x,
-                                                               inside ? row.srcY + j : y, 0);
+                const int expected =
+                    componentAt<std::uint8_t>(*before, inside ? row.srcX + i : x, inside ? row.srcY + j : y, 0);
                 EXPECT_EQ(componentAt<std::uint8_t>(*image, x, y, 0), expected) << "at " << x << ", " << y;
             }
         }

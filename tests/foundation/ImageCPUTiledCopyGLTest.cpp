@@ -112,8 +112,9 @@ TEST_F(ImageCPUTiledCopyGLTest, TransformedCopiesMatchTheGPUImagesCopies)
     Image::genRotationMatrix2x2(30.0 * kPi / 180.0, matrix);
     for (const bool clear : {false, true}) {
         SCOPED_TRACE(clear ? "clear first" : "keep the rest");
-        compareWithGPU(
-            [&](Image& target) { target.copyRegionTransformed(*sourceGPU, 15.0, 10.0, 18.0, 14.0, 9.0, 6.0, matrix, 1.2, clear); });
+        compareWithGPU([&](Image& target) {
+            target.copyRegionTransformed(*sourceGPU, 15.0, 10.0, 18.0, 14.0, 9.0, 6.0, matrix, 1.2, clear);
+        });
         // Anchored at the picture's corner, so that the GPU image's source
         // rectangle (the source's size) is the picture.
         compareWithGPU([&](Image& target) { target.copyTransformed(*sourceGPU, 0.0, 0.0, matrix, 0.7, clear); });

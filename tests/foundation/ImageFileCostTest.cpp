@@ -40,8 +40,7 @@ constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 struct ScratchFolder
 {
-    ScratchFolder()
-        : path(std::filesystem::temp_directory_path() / ("lumaret-file-cost-" + std::to_string(::getpid())))
+    ScratchFolder() : path(std::filesystem::temp_directory_path() / ("lumaret-file-cost-" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(path);
     }
@@ -171,11 +170,10 @@ Outcome open(const std::string& path)
 /// A small grey baseline JPEG (tables, frame, a scan).
 Bytes smallGreyJPEG()
 {
-    return encodeJPEG(64, 64, 1, JCS_GRAYSCALE, false,
-                      [](unsigned y, std::uint8_t* row) {
-                          for (unsigned x = 0; x < 64; ++x)
-                              row[x] = std::uint8_t((x * 7 + y * 13) & 255);
-                      });
+    return encodeJPEG(64, 64, 1, JCS_GRAYSCALE, false, [](unsigned y, std::uint8_t* row) {
+        for (unsigned x = 0; x < 64; ++x)
+            row[x] = std::uint8_t((x * 7 + y * 13) & 255);
+    });
 }
 
 TEST(ImageFileCost, DataThatCannotHoldItsPictureIsRefusedBeforeADecoderStarts)
@@ -259,7 +257,8 @@ void saveJPEG(const std::string& path, unsigned width, unsigned height, int comp
         for (unsigned x = 0; x < width * unsigned(components); ++x)
             row[x] = std::uint8_t(((x >> 6) + (y >> 3)) & 1 ? 200 : 40);
     });
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
 /// Runs `make` in a process of its own: a decoder started from this process
@@ -314,13 +313,11 @@ TEST(ImageFileCost, EveryKindOfPictureOpensAtTheSizeLimits)
     ScratchFolder scratch;
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        const std::string path =
-            (scratch.path / (std::string("picture.") + (std::string(kind.name).find("TIFF") != std::string::npos
-                                                            ? "tif"
-                                                            : std::string(kind.name).find("PNG") != std::string::npos
-                                                                  ? "png"
-                                                                  : "jpg")))
-                .string();
+        const std::string path = (scratch.path / (std::string("picture.") +
+                                                  (std::string(kind.name).find("TIFF") != std::string::npos  ? "tif"
+                                                   : std::string(kind.name).find("PNG") != std::string::npos ? "png"
+                                                                                                             : "jpg")))
+                                     .string();
         ASSERT_TRUE(madeApart([&] { kind.make(path, kind.width, kind.height); }));
         const Outcome outcome = open(path);
         std::filesystem::remove(path);

@@ -134,8 +134,8 @@ Bytes tiffClaiming(std::uint32_t width, std::uint32_t height)
         std::uint32_t count, value;
     };
     const Entry entries[] = {
-        {256, 4, 1, width},  {257, 4, 1, height}, {258, 3, 1, 8}, {259, 3, 1, 1},      {262, 3, 1, 2},
-        {273, 4, 1, 200},    {277, 3, 1, 3},      {278, 4, 1, height}, {279, 4, 1, 64},
+        {256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},      {259, 3, 1, 1},  {262, 3, 1, 2},
+        {273, 4, 1, 200},   {277, 3, 1, 3},      {278, 4, 1, height}, {279, 4, 1, 64},
     };
     putLittleEndian16(tiff, sizeof entries / sizeof entries[0]);
     for (const Entry& e : entries) {
@@ -178,7 +178,11 @@ Bytes jpegWithHostileExif(std::uint16_t entries)
         // Make (ASCII), 65535 characters at offset 8.
         exif.insert(exif.end(), {0x0F, 0x01, 2, 0, 0xFF, 0xFF, 0, 0, 8, 0, 0, 0});
     }
-    Bytes file = {0xFF, 0xD8, 0xFF, 0xE1, static_cast<std::uint8_t>((exif.size() + 2) >> 8),
+    Bytes file = {0xFF,
+                  0xD8,
+                  0xFF,
+                  0xE1,
+                  static_cast<std::uint8_t>((exif.size() + 2) >> 8),
                   static_cast<std::uint8_t>(exif.size() + 2)};
     file.insert(file.end(), exif.begin(), exif.end());
     file.insert(file.end(), plain.begin() + 2, plain.end());
@@ -360,16 +364,16 @@ TEST(ImageFileReader, ClaimedSizesOfFormatsWithoutHeaderOnlyReading)
     Bytes dds = {'D', 'D', 'S', ' '};
     putLittleEndian32(dds, 124);
     putLittleEndian32(dds, 0x1007);
-    putLittleEndian32(dds, 300); // height
+    putLittleEndian32(dds, 300);   // height
     putLittleEndian32(dds, 70000); // width
     const Bytes sgi = {0x01, 0xDA, 0, 1, 0, 3, 0x12, 0x34, 0x00, 0x10, 0, 3};
     Bytes mng = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     putPNGChunk(mng, "MHDR", {0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     putPNGChunk(mng, "IHDR", {0, 1, 0, 0, 0, 0, 0, 5, 8, 2, 0, 0, 0});
-    Bytes iff = {'F', 'O', 'R', 'M', 0, 0, 0, 40, 'I', 'L', 'B', 'M', 'A', 'N', 'N', 'O', 0, 0, 0, 1, 'x', 0,
-                 'B', 'M', 'H', 'D', 0, 0, 0, 20, 0x01, 0x00, 0x00, 0x80};
-    const Bytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0, 41, 0, 0, 0, 0, 0x01, 0x10, 0, 0, 0x00, 0x30,
-                       0, 0, 0, 0x10, 0, 0, 0, 0x08};
+    Bytes iff = {'F', 'O', 'R', 'M', 0, 0,   0,   40,  'I', 'L', 'B', 'M', 'A', 'N',  'N',  'O',  0,
+                 0,   0,   1,   'x', 0, 'B', 'M', 'H', 'D', 0,   0,   0,   20,  0x01, 0x00, 0x00, 0x80};
+    const Bytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0, 41, 0, 0,    0, 0, 0x01, 0x10,
+                       0,    0,    0x00, 0x30, 0, 0,  0, 0x10, 0, 0, 0,    0x08};
     const Row rows[] = {
         {"GIF: the larger of screen and image", FIF_GIF, gifClaiming(300, 200), true, 300, 200},
         {"GIF cut in its header", FIF_GIF, Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, false, 0, 0},
@@ -467,8 +471,8 @@ TEST(ImageFileReader, ListedFormatsComeBackWithTheirPixels)
         const char* name;
         FREE_IMAGE_FORMAT fif;
     };
-    const Row rows[] = {{"PNG", FIF_PNG}, {"BMP", FIF_BMP}, {"TIFF", FIF_TIFF}, {"TARGA", FIF_TARGA},
-                        {"PPM", FIF_PPMRAW}};
+    const Row rows[] = {
+        {"PNG", FIF_PNG}, {"BMP", FIF_BMP}, {"TIFF", FIF_TIFF}, {"TARGA", FIF_TARGA}, {"PPM", FIF_PPMRAW}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Bytes file = encode(picture.get(), row.fif);
@@ -704,8 +708,7 @@ TEST(ImageFileReader, OpensFromSeveralThreadsWhileAnotherKeepsTheAllocatorBusy)
                 const auto start = std::chrono::steady_clock::now();
                 const bool usePNG = (t + i) % 2 == 0;
                 const LoadOutcome outcome = load(usePNG ? png : jpeg, usePNG ? "a.png" : "a.jpg");
-                const double seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 double seen = slowest.load();
                 while (seconds > seen && !slowest.compare_exchange_weak(seen, seconds)) {
                 }
@@ -780,8 +783,8 @@ std::pair<std::string, int> fileOutcomeAsNobody(const std::string& path)
 
 void writeFile(const std::filesystem::path& path, const Bytes& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ImageFileReader, SaysWhatIsWrongWithAFileItCannotOpen)

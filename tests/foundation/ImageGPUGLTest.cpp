@@ -81,8 +81,7 @@ public:
     DriverFeatures()
         : saved{(GlewInit(), __GLEW_ARB_texture_rectangle), __GLEW_EXT_texture_rectangle, __GLEW_NV_texture_rectangle,
                 __GLEW_ARB_texture_non_power_of_two, __GLEW_VERSION_2_0}
-    {
-    }
+    {}
     ~DriverFeatures() { set(saved[0], saved[1], saved[2], saved[3], saved[4]); }
 
     static void set(bool rectARB, bool rectEXT, bool rectNV, bool npot, bool gl20)
@@ -283,10 +282,13 @@ struct UploadRow
 int componentCount(PixelFormat format)
 {
     switch (format) {
-    case PF_GRAYSCALE: return 1;
+    case PF_GRAYSCALE:
+        return 1;
     case PF_RGB:
-    case PF_BGR: return 3;
-    default: return 4;
+    case PF_BGR:
+        return 3;
+    default:
+        return 4;
     }
 }
 
@@ -307,7 +309,9 @@ void fillCPU(ImageCPU& image)
                 const int p = patternValue(static_cast<int>(x), static_cast<int>(y), c);
                 const std::size_t at = static_cast<std::size_t>(x) * components + c;
                 switch (image.getPixelElementType()) {
-                case PET_UINT8: row[at] = static_cast<std::uint8_t>(p); break;
+                case PET_UINT8:
+                    row[at] = static_cast<std::uint8_t>(p);
+                    break;
                 case PET_UINT16: {
                     const std::uint16_t v = static_cast<std::uint16_t>(p * 257);
                     std::memcpy(row + at * 2, &v, 2);
@@ -323,7 +327,8 @@ void fillCPU(ImageCPU& image)
                     std::memcpy(row + at * 8, &v, 8);
                     break;
                 }
-                default: FAIL() << "no pattern for this element type";
+                default:
+                    FAIL() << "no pattern for this element type";
                 }
             }
         }
@@ -339,11 +344,16 @@ std::array<float, 4> expectedRGBA(PixelFormat format, PixelElementType type, int
     };
     switch (format) {
     // glGetTexImage reads a luminance texture back as (L, 0, 0, 1).
-    case PF_GRAYSCALE: return {component(0), 0.0f, 0.0f, 1.0f};
-    case PF_RGB: return {component(0), component(1), component(2), 1.0f};
-    case PF_BGR: return {component(2), component(1), component(0), 1.0f};
-    case PF_RGBA: return {component(0), component(1), component(2), component(3)};
-    default: return {component(2), component(1), component(0), component(3)};
+    case PF_GRAYSCALE:
+        return {component(0), 0.0f, 0.0f, 1.0f};
+    case PF_RGB:
+        return {component(0), component(1), component(2), 1.0f};
+    case PF_BGR:
+        return {component(2), component(1), component(0), 1.0f};
+    case PF_RGBA:
+        return {component(0), component(1), component(2), component(3)};
+    default:
+        return {component(2), component(1), component(0), component(3)};
     }
 }
 
@@ -382,8 +392,8 @@ TEST_F(ImageGPUTest, UploadFollowsTheCPURowLayoutForEveryWidthAndFormat)
         EXPECT_EQ(probe::integer(GL_UNPACK_ALIGNMENT), 2);
         EXPECT_EQ(probe::integer(GL_UNPACK_ROW_LENGTH), 17);
 
-        const auto texels = probe::readTexture<GLfloat>(gpu.getTexture(), gpu.getTarget(),
-                                                        static_cast<int>(row.width), static_cast<int>(row.height));
+        const auto texels = probe::readTexture<GLfloat>(gpu.getTexture(), gpu.getTarget(), static_cast<int>(row.width),
+                                                        static_cast<int>(row.height));
         int mismatches = 0;
         for (int y = 0; y < static_cast<int>(row.height); ++y) {
             for (int x = 0; x < static_cast<int>(row.width); ++x) {
@@ -589,8 +599,7 @@ TEST_F(ImageGPUTest, CopyIsExactForOddSizesAndByteFormats)
     };
     const Row rows[] = {{1, 1, PF_RGBA}, {3, 2, PF_RGBA}, {5, 3, PF_BGRA}, {7, 5, PF_RGB}, {9, 1, PF_BGR}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height) + " " +
-                     pixelFormatName(row.format));
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height) + " " + pixelFormatName(row.format));
         const bool opaque = row.format == PF_RGB || row.format == PF_BGR;
         const auto source = makeImage(row.width, row.height, row.format);
         const auto target = makeImage(row.width, row.height, row.format);
@@ -650,8 +659,8 @@ TEST_F(ImageGPUTest, CopyRegionPlacesTheRectangleAndClipsToBothImages)
             for (int x = 0; x < tw; ++x) {
                 const int sx = x - row.dstX + row.srcX;
                 const int sy = y - row.dstY + row.srcY;
-                const bool inRegion = x >= row.dstX && x < row.dstX + row.width && y >= row.dstY &&
-                                      y < row.dstY + row.height;
+                const bool inRegion =
+                    x >= row.dstX && x < row.dstX + row.width && y >= row.dstY && y < row.dstY + row.height;
                 const bool inSource = sx >= 0 && sx < sw && sy >= 0 && sy < sh;
                 const auto want = inRegion && inSource ? texel(sourceTexels, sw, sx, sy) : texel(before, tw, x, y);
                 EXPECT_EQ(texel(after, tw, x, y), want) << "target pixel (" << x << ", " << y << ")";
@@ -801,8 +810,7 @@ TEST_F(ImageGPUTest, CopiesIgnoreAndRestoreTheCallersState)
         {"copyRegion", [](ImageGPU& t, ImageGPU& s) { t.copyRegion(s, 0, 0, 5, 3, 0, 0); }, false},
         {"copyScaled", [](ImageGPU& t, ImageGPU& s) { t.copyScaled(s, 1.0, 1.0); }, false},
         {"copyRegionScaled", [](ImageGPU& t, ImageGPU& s) { t.copyRegionScaled(s, 0, 0, 5, 3, 0, 0, 1, 1); }, false},
-        {"copyTransformed", [&](ImageGPU& t, ImageGPU& s) { t.copyTransformed(s, 0, 0, identity, 1, true); },
-         false},
+        {"copyTransformed", [&](ImageGPU& t, ImageGPU& s) { t.copyTransformed(s, 0, 0, identity, 1, true); }, false},
         {"copyRegionTransformed",
          [&](ImageGPU& t, ImageGPU& s) { t.copyRegionTransformed(s, 0, 0, 5, 3, 0, 0, identity, 1, false); }, false},
         {"clear", [](ImageGPU& t, ImageGPU&) { t.clear(); }, true},

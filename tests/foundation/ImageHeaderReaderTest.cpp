@@ -69,8 +69,8 @@ Bytes tiff(std::uint32_t width, std::uint32_t height, std::uint32_t samples, std
 {
     Bytes out = {'M', 'M', 0, 42};
     be32(out, 8);
-    const std::uint32_t entries[][4] = {{256, 4, 1, width},      {257, 4, 1, height},
-                                        {258, 3, 1, bits << 16}, {259, 3, 1, compression << 16},
+    const std::uint32_t entries[][4] = {{256, 4, 1, width},         {257, 4, 1, height},
+                                        {258, 3, 1, bits << 16},    {259, 3, 1, compression << 16},
                                         {277, 3, 1, samples << 16}, {339, 3, 1, sampleFormat << 16}};
     be16(out, 6);
     for (const auto& e : entries) {
@@ -103,13 +103,13 @@ TEST(ImageHeaderReader, ReadsSizeAndDecodedLayoutOfEachFormat)
         {"PNG 16-bit colour with alpha", FIF_PNG, png(300, 200, 16, 6), 300, 200, 8, 0, 0},
         {"PNG 16-bit grey stays grey", FIF_PNG, png(30, 20, 16, 0), 30, 20, 2, 0, 0},
         {"PNG palette made 32-bit", FIF_PNG, png(30, 20, 4, 3), 30, 20, 1, 4, 0},
-        {"JPEG colour after a comment, several scans' coefficients", FIF_JPEG, jpeg(5640, 3172, 3, 3000), 5640,
-         3172, 3, 0, 6},
+        {"JPEG colour after a comment, several scans' coefficients", FIF_JPEG, jpeg(5640, 3172, 3, 3000), 5640, 3172, 3,
+         0, 6},
         {"JPEG grey made 32-bit", FIF_JPEG, jpeg(100, 50, 1), 100, 50, 1, 4, 2},
         {"TIFF float colour with alpha, a strip beside", FIF_TIFF, tiff(64, 32, 4, 32, 1, 3), 64, 32, 16, 0, 16},
         {"TIFF 1-bit made 32-bit", FIF_TIFF, tiff(64, 32, 1, 1, 4, 1), 64, 32, 1, 4, 1},
-        {"portable pixmap of 16-bit values, with a comment", FIF_PPMRAW, text("P6\n# made here\n40 30\n65535\n"),
-         40, 30, 6, 0, 0},
+        {"portable pixmap of 16-bit values, with a comment", FIF_PPMRAW, text("P6\n# made here\n40 30\n65535\n"), 40,
+         30, 6, 0, 0},
         {"Radiance", FIF_HDR, text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 120 +X 340\n"), 340, 120, 12, 0, 0},
     };
     for (const Row& row : rows) {
@@ -196,12 +196,9 @@ TEST(ImageHeaderReader, FileLengthLimitFollowsTheLargestPictureOfTheFormat)
     // 4 components, 4 GiB as float RGBA in other formats, half again for a
     // compression that does not pay.
     const Row rows[] = {
-        {"PNG of 2 GiB", FIF_PNG, 2 * gibibyte, true},
-        {"PNG of 3 GiB", FIF_PNG, 3 * gibibyte, false},
-        {"JPEG of 4 GiB", FIF_JPEG, 4 * gibibyte, true},
-        {"JPEG of 5 GiB", FIF_JPEG, 5 * gibibyte, false},
-        {"TIFF of 6 GiB", FIF_TIFF, 6 * gibibyte, true},
-        {"TIFF of 7 GiB", FIF_TIFF, 7 * gibibyte, false},
+        {"PNG of 2 GiB", FIF_PNG, 2 * gibibyte, true},   {"PNG of 3 GiB", FIF_PNG, 3 * gibibyte, false},
+        {"JPEG of 4 GiB", FIF_JPEG, 4 * gibibyte, true}, {"JPEG of 5 GiB", FIF_JPEG, 5 * gibibyte, false},
+        {"TIFF of 6 GiB", FIF_TIFF, 6 * gibibyte, true}, {"TIFF of 7 GiB", FIF_TIFF, 7 * gibibyte, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -235,8 +232,8 @@ TEST(ImageHeaderReader, EveryFileThatEverFailedIsReadOrRefusedWithItsCode)
         SCOPED_TRACE(path.filename().string());
         std::ifstream in(path, std::ios::binary);
         const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (int fif : {FIF_PNG, FIF_JPEG, FIF_TIFF, FIF_BMP, FIF_PSD, FIF_PPM, FIF_HDR, FIF_PCX, FIF_TARGA,
-                        FIF_RAS, FIF_CUT, FIF_GIF, FIF_DDS, FIF_SGI, FIF_IFF, FIF_MNG, FIF_J2K}) {
+        for (int fif : {FIF_PNG, FIF_JPEG, FIF_TIFF, FIF_BMP, FIF_PSD, FIF_PPM, FIF_HDR, FIF_PCX, FIF_TARGA, FIF_RAS,
+                        FIF_CUT, FIF_GIF, FIF_DDS, FIF_SGI, FIF_IFF, FIF_MNG, FIF_J2K}) {
             ImageHeaderReader::Picture picture;
             try {
                 if (ImageHeaderReader::read(fif, file.data(), file.size(), file.size(), picture)) {

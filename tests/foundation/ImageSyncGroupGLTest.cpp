@@ -67,8 +67,7 @@ struct TiledTwins
 };
 
 class ImageSyncGroupGLTest : public GLContextFixture
-{
-};
+{};
 
 TEST_F(ImageSyncGroupGLTest, TiledMembersHaveOneEntryPerTile)
 {
@@ -218,10 +217,12 @@ TEST_F(ImageSyncGroupGLTest, LastModificationFollowsTilesTwinsAndLevelZero)
         {"a GPU tile written", [&] { LockKey key(*twins.gpu->peekTile(3), LT_EXCLUSIVE); }, true},
         {"the CPU twin written, not yet copied over", [&] { LockKey key(*twins.cpu->peekTile(1), LT_EXCLUSIVE); },
          true},
-        {"a tile of another picture written", [&] {
+        {"a tile of another picture written",
+         [&] {
              auto other = tiledGPU();
              LockKey key(*other->getTile(0, 0, TA_READ), LT_EXCLUSIVE);
-         }, false},
+         },
+         false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

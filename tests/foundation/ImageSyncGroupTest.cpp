@@ -68,8 +68,7 @@ struct Twins : SyncedFakes
 };
 
 struct TwinFixture : ::testing::Test, Twins
-{
-};
+{};
 
 TEST_F(TwinFixture, LockingTheOlderTwinCopiesTheNewerOneExactlyOnce)
 {
@@ -195,9 +194,8 @@ TEST(ImageSyncGroup, RejectsAnIncompatibleOrMisplacedMember)
         {"taller", true, [] { return FakeImage::gpu(4, 4); }, ET_UNKNOWN, incompatibleGPU},
         {"other format", true, [] { return std::make_shared<FakeImage>(IL_GPU, 4, 3, PF_BGRA); }, ET_UNKNOWN,
          incompatibleGPU},
-        {"other element type", true,
-         [] { return std::make_shared<FakeImage>(IL_GPU, 4, 3, PF_RGBA, PET_FLOAT); }, ET_UNKNOWN,
-         incompatibleGPU},
+        {"other element type", true, [] { return std::make_shared<FakeImage>(IL_GPU, 4, 3, PF_RGBA, PET_FLOAT); },
+         ET_UNKNOWN, incompatibleGPU},
         {"tiled beside an untiled twin", true,
          [] { return std::make_shared<FakeImage>(IL_GPU, 4, 3, PF_RGBA, PET_UINT8, true); }, ET_UNKNOWN,
          incompatibleGPU},

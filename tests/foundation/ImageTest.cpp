@@ -82,7 +82,10 @@ TEST(Image, RotatedBoundsOfAnImage)
         // Corners go to (0,0), (-9,0), (0,-5), (-9,-5): the far corner.
         {"half turn", {-1, 0, 0, -1}, 10, 6, {9, 5, 10, 6}},
         // 3 x 3 at 45 degrees: corners (0,0), (r,r), (-r,r), (0,2r) with r = sqrt 2.
-        {"45 degrees", {kHalfRoot2, -kHalfRoot2, kHalfRoot2, kHalfRoot2}, 3, 3,
+        {"45 degrees",
+         {kHalfRoot2, -kHalfRoot2, kHalfRoot2, kHalfRoot2},
+         3,
+         3,
          {-1, 1, 2 * std::sqrt(2.0) + 1, 2 * std::sqrt(2.0) + 1}},
         {"one pixel", {0, -1, 1, 0}, 1, 1, {0, 0, 1, 1}},
     };

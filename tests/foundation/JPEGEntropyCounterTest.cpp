@@ -45,14 +45,14 @@ Count countByteByByte(const Bytes& file)
 TEST(JPEGEntropyCounter, CountsScanDataOnlyWhicheverWayItIsFed)
 {
     const Bytes soi = {0xFF, 0xD8};
-    const Bytes comment = {0xFF, 0xFE, 0, 6, 'p', 'a', 'd', 0xFF};      // a 0xFF inside a segment
-    const Bytes table = {0xFF, 0xDB, 0, 4, 0xFF, 0xDA};                  // marker-like bytes in a table
-    const Bytes scan = {0xFF, 0xDA, 0, 3, 0x11};                         // header: not counted
-    const Bytes data1 = {0x12, 0x34, 0xFF, 0x00, 0x56};                  // 4: the stuffed pair is one
-    const Bytes restart = {0xFF, 0xD3};                                  // restart marker in the scan
-    const Bytes data2 = {0x78, 0x9A};                                    // 2
-    const Bytes fill = {0xFF, 0xFF};                                     // fill before the next marker
-    const Bytes secondScan = {0xDA, 0, 2, 0xAB, 0xCD, 0xEF};              // 3
+    const Bytes comment = {0xFF, 0xFE, 0, 6, 'p', 'a', 'd', 0xFF}; // a 0xFF inside a segment
+    const Bytes table = {0xFF, 0xDB, 0, 4, 0xFF, 0xDA};            // marker-like bytes in a table
+    const Bytes scan = {0xFF, 0xDA, 0, 3, 0x11};                   // header: not counted
+    const Bytes data1 = {0x12, 0x34, 0xFF, 0x00, 0x56};            // 4: the stuffed pair is one
+    const Bytes restart = {0xFF, 0xD3};                            // restart marker in the scan
+    const Bytes data2 = {0x78, 0x9A};                              // 2
+    const Bytes fill = {0xFF, 0xFF};                               // fill before the next marker
+    const Bytes secondScan = {0xDA, 0, 2, 0xAB, 0xCD, 0xEF};       // 3
     const Bytes eoi = {0xFF, 0xD9};
     const Bytes trailing = {0x01, 0x02, 0x03};
 
@@ -63,7 +63,8 @@ TEST(JPEGEntropyCounter, CountsScanDataOnlyWhicheverWayItIsFed)
         Count expected;
     };
     const Row rows[] = {
-        {"two scans among padding", join({soi, comment, table, scan, data1, restart, data2, fill, secondScan, eoi, trailing}),
+        {"two scans among padding",
+         join({soi, comment, table, scan, data1, restart, data2, fill, secondScan, eoi, trailing}),
          {9, true, false}},
         {"comments only", join({soi, comment, comment, comment, eoi}), {0, true, false}},
         {"cut inside a scan", join({soi, scan, data1}), {4, false, false}},

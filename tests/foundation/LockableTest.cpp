@@ -16,7 +16,8 @@ namespace
 {
 using namespace std::chrono_literals;
 
-const char* const kNotLocked = "A thread is trying to unlock something that it didn't lock. Invalid use of Lockable::unlock";
+const char* const kNotLocked =
+    "A thread is trying to unlock something that it didn't lock. Invalid use of Lockable::unlock";
 
 // What the calling thread sees of a Lockable.
 struct LockState
@@ -406,8 +407,7 @@ TEST(Lockable, MisuseThrowsAndChangesNothing)
     };
     const Row rows[] = {
         {"shared unlock without a lock", Setup::Free, Action::Unlock, LT_SHARED, kNotLocked},
-        {"shared unlock while only another thread reads", Setup::ReadElsewhere, Action::Unlock, LT_SHARED,
-         kNotLocked},
+        {"shared unlock while only another thread reads", Setup::ReadElsewhere, Action::Unlock, LT_SHARED, kNotLocked},
         {"exclusive unlock without a lock", Setup::Free, Action::Unlock, LT_EXCLUSIVE, kNotLocked},
         {"exclusive unlock by a thread other than the owner", Setup::OwnedElsewhere, Action::Unlock, LT_EXCLUSIVE,
          kNotLocked},

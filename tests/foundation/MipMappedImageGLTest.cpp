@@ -98,8 +98,7 @@ std::shared_ptr<ImageCPU> reduced(const ImageCPU& source, unsigned dW, unsigned 
 using CodedImages::expectSamePixels;
 
 class MipMappedImageGLTest : public GLContextFixture
-{
-};
+{};
 
 TEST_F(MipMappedImageGLTest, LevelChoiceAndRemainingScale)
 {
@@ -115,8 +114,8 @@ TEST_F(MipMappedImageGLTest, LevelChoiceAndRemainingScale)
         int level;
         double remaining;
     };
-    const Row rows[] = {{1.0, 0, 1.0},    {0.6, 0, 0.6},       {0.500001, 0, 0.500001}, {0.5, 1, 1.0},
-                        {0.3, 1, 0.6},    {0.25, 2, 1.0},      {0.1, 3, 0.8},           {0.01, 6, 0.64},
+    const Row rows[] = {{1.0, 0, 1.0},        {0.6, 0, 0.6},       {0.500001, 0, 0.500001}, {0.5, 1, 1.0},
+                        {0.3, 1, 0.6},        {0.25, 2, 1.0},      {0.1, 3, 0.8},           {0.01, 6, 0.64},
                         {1e-20, 9, 5.12e-18}, {1e-13, 9, 5.12e-11}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.scale);
@@ -165,7 +164,8 @@ TEST_F(MipMappedImageGLTest, OddLevelsMatchTheCPUReduction)
     };
     // 2047 x 9 gives a level 1 of 1023 x 4, two tiles wide: the second tile
     // must start exactly where the first stops.
-    const Row rows[] = {{"odd width and height", 37, 23, 1}, {"over two destination tiles", 2047, 9, 1},
+    const Row rows[] = {{"odd width and height", 37, 23, 1},
+                        {"over two destination tiles", 2047, 9, 1},
                         {"level 2 of an odd level 1", 46, 30, 2}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

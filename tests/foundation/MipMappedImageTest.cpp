@@ -32,8 +32,7 @@ TEST(MipMappedImage, LevelCountFollowsTheLargerSide)
 TEST(MipMappedImage, LevelSizesAreHalvedFromLevelZero)
 {
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
-        {3000, 2000}, {1500, 1000}, {750, 500}, {375, 250}, {187, 125},
-        {93, 62},     {46, 31},     {23, 15},   {11, 7},    {5, 3}};
+        {3000, 2000}, {1500, 1000}, {750, 500}, {375, 250}, {187, 125}, {93, 62}, {46, 31}, {23, 15}, {11, 7}, {5, 3}};
     for (std::uint32_t i = 0; i < expected.size(); ++i) {
         std::uint32_t w = 0, h = 0;
         MipMappedImage::calcMipmapSize(3000, 2000, i, &w, &h);

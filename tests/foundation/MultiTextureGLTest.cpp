@@ -56,7 +56,9 @@ struct Call
 class CombineExtra : public MultiTextureExtra
 {
 public:
-    explicit CombineExtra(bool useProgram = true) : program(useProgram ? std::make_unique<GLShaderProgram>(kCombine) : nullptr) {}
+    explicit CombineExtra(bool useProgram = true)
+        : program(useProgram ? std::make_unique<GLShaderProgram>(kCombine) : nullptr)
+    {}
 
     void preDraw(unsigned width, unsigned height, double offsetX, double offsetY) override
     {
@@ -241,8 +243,10 @@ TEST_F(MultiTextureGLTest, RotatedTiledDrawMatchesTheUntiledOne)
         CombineExtra tiledExtra, plainExtra;
         RenderCanvas tiledCanvas(70, 70), plainCanvas(70, 70);
         const double angle = 30.0 * kPi / 180.0;
-        tiledCanvas.draw([&] { multi.drawGLRotated(tiled, &tiledExtra, 3.0, 2.0, 45.0, 35.0, 35.0, 5.0, angle, 1.3, clip); });
-        plainCanvas.draw([&] { multi.drawGLRotated(plain, &plainExtra, 3.0, 2.0, 45.0, 35.0, 35.0, 5.0, angle, 1.3, clip); });
+        tiledCanvas.draw(
+            [&] { multi.drawGLRotated(tiled, &tiledExtra, 3.0, 2.0, 45.0, 35.0, 35.0, 5.0, angle, 1.3, clip); });
+        plainCanvas.draw(
+            [&] { multi.drawGLRotated(plain, &plainExtra, 3.0, 2.0, 45.0, 35.0, 35.0, 5.0, angle, 1.3, clip); });
         EXPECT_GT(expectSameDrawing(*tiledCanvas.readBack(), *plainCanvas.readBack(), 1), 500);
     }
 }
@@ -291,8 +295,7 @@ TEST_F(MultiTextureGLTest, RefusesNullsAndMixedKinds)
         {"tiled and GPU", [&] { multi.drawGL(mixed, nullptr, 0, 0, 10, 10, 0, 0, 1.0); }, ET_INVALID_PARAMETERS,
          "Array of images passed to ProcessingEngine::MultiTexture::drawGL were of different types"},
         {"tiled and GPU, matrix form",
-         [&] { multi.drawGLMatrix2x2(mixed, nullptr, 0, 0, 10, 10, 0, 0, identity, 1.0, true); },
-         ET_INVALID_PARAMETERS,
+         [&] { multi.drawGLMatrix2x2(mixed, nullptr, 0, 0, 10, 10, 0, 0, identity, 1.0, true); }, ET_INVALID_PARAMETERS,
          "Array of images passed to ProcessingEngine::MultiTexture::drawGLMatrix2x2 were of different types"},
     };
     for (const Row& row : rows) {

@@ -18,9 +18,12 @@ TEST(PixelFormat, EnumeratorsAreTheOpenGLValuesAndNameThemselves)
         const char* name;
     };
     const Row rows[] = {
-        {PF_UNKNOWN, 0, "PF_UNKNOWN"},       {PF_RGB, GL_RGB, "PF_RGB"},
-        {PF_RGBA, GL_RGBA, "PF_RGBA"},       {PF_GRAYSCALE, GL_LUMINANCE, "PF_GRAYSCALE"},
-        {PF_BGR, GL_BGR, "PF_BGR"},          {PF_BGRA, GL_BGRA, "PF_BGRA"},
+        {PF_UNKNOWN, 0, "PF_UNKNOWN"},
+        {PF_RGB, GL_RGB, "PF_RGB"},
+        {PF_RGBA, GL_RGBA, "PF_RGBA"},
+        {PF_GRAYSCALE, GL_LUMINANCE, "PF_GRAYSCALE"},
+        {PF_BGR, GL_BGR, "PF_BGR"},
+        {PF_BGRA, GL_BGRA, "PF_BGRA"},
         {static_cast<PixelFormat>(0x1901), 0x1901, "Unknown"},
         {static_cast<PixelFormat>(-1), -1, "Unknown"},
     };

@@ -66,8 +66,8 @@ TEST(RGBColourSpace, RGBWhiteMapsToTheWhitePointAndBack)
     // Three-component forms extend with w = 1.
     EXPECT_TRUE(space->rgbToXYZ(Eigen::Vector3f(1, 1, 1)).isApprox(d65, 1e-6f));
     EXPECT_TRUE(space->xyzToRGB(d65).isApprox(Eigen::Vector3f(1, 1, 1), 1e-5f));
-    EXPECT_TRUE(space->xyzToRGB(Eigen::Vector4f(d65.x(), d65.y(), d65.z(), 1))
-                    .isApprox(Eigen::Vector4f(1, 1, 1, 1), 1e-5f));
+    EXPECT_TRUE(
+        space->xyzToRGB(Eigen::Vector4f(d65.x(), d65.y(), d65.z(), 1)).isApprox(Eigen::Vector4f(1, 1, 1, 1), 1e-5f));
 
     // Primaries: pure red has the published first column; black stays black.
     const Eigen::Vector3f red = space->rgbToXYZ(Eigen::Vector3f(1, 0, 0));

@@ -136,7 +136,8 @@ protected:
                     const unsigned x = column * readBack.getStepX() + lx;
                     if (x >= expected.getWidth() || y >= expected.getHeight())
                         continue;
-                    const std::uint8_t* a = tile->getPixels() + static_cast<std::ptrdiff_t>(ly) * tile->getPitch() + 3 * lx;
+                    const std::uint8_t* a =
+                        tile->getPixels() + static_cast<std::ptrdiff_t>(ly) * tile->getPitch() + 3 * lx;
                     const std::uint8_t* e =
                         expected.getPixels() + static_cast<std::ptrdiff_t>(y) * expected.getPitch() + 3 * x;
                     ASSERT_TRUE(std::equal(a, a + 3, e)) << "tile " << i << " local (" << lx << ", " << ly << ")";
@@ -161,7 +162,8 @@ protected:
                 const unsigned y = std::min(row * readBack.getStepY() + ly, expected.getHeight() - 1);
                 for (unsigned lx = 0; lx < tile->getWidth(); ++lx) {
                     const unsigned x = std::min(column * readBack.getStepX() + lx, expected.getWidth() - 1);
-                    const std::uint8_t* a = tile->getPixels() + static_cast<std::ptrdiff_t>(ly) * tile->getPitch() + 3 * lx;
+                    const std::uint8_t* a =
+                        tile->getPixels() + static_cast<std::ptrdiff_t>(ly) * tile->getPitch() + 3 * lx;
                     const std::uint8_t* e =
                         expected.getPixels() + static_cast<std::ptrdiff_t>(y) * expected.getPitch() + 3 * x;
                     ASSERT_TRUE(std::equal(a, a + 3, e)) << "tile " << i << " local (" << lx << ", " << ly << ")";

@@ -81,8 +81,8 @@ protected:
     /// reach past the picture: the plain texture repeats its edge there, the
     /// tiled image draws only the picture. Pixels whose centre samples past
     /// the picture are blanked in both drawings before comparing.
-    void compareRegion(Image& tiledImage, double srcX, double srcY, double dstW, double dstH, double dstX,
-                       double dstY, double scaleX, double scaleY, unsigned canvasW, unsigned canvasH)
+    void compareRegion(Image& tiledImage, double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
+                       double scaleX, double scaleY, unsigned canvasW, unsigned canvasH)
     {
         RenderCanvas tiledCanvas(canvasW, canvasH);
         RenderCanvas plainCanvas(canvasW, canvasH);
@@ -116,7 +116,8 @@ TEST_F(TiledImageGLTest, WholeImageDrawMatchesTheUntiledDrawAtEveryScale)
         const auto image = tiled(grid);
         for (const double scale : {1.0, 0.37, 2.5}) {
             SCOPED_TRACE(std::string(grid.name) + ", scale " + std::to_string(scale));
-            compare(*image, [&](Image& i) { i.drawGL(3.0, 2.6, scale); }, 160, 130);
+            compare(
+                *image, [&](Image& i) { i.drawGL(3.0, 2.6, scale); }, 160, 130);
         }
     }
 }
@@ -152,8 +153,10 @@ TEST_F(TiledImageGLTest, DrawWithoutOverlapMatchesAtUnitScale)
     // Without borders the seam pixels clamp at the tile edges when the samples
     // fall between pixels; at scale 1 on whole pixels they do not.
     const auto image = tiled({"tiles 16, overlap 0", 16, 0});
-    compare(*image, [](Image& i) { i.drawGL(2.0, 3.0, 1.0); }, 70, 60, 0);
-    compare(*image, [](Image& i) { i.drawGL(5.0, 6.0, 40.0, 30.0, 1.0, 2.0, 1.0, 1.0); }, 70, 60, 0);
+    compare(
+        *image, [](Image& i) { i.drawGL(2.0, 3.0, 1.0); }, 70, 60, 0);
+    compare(
+        *image, [](Image& i) { i.drawGL(5.0, 6.0, 40.0, 30.0, 1.0, 2.0, 1.0, 1.0); }, 70, 60, 0);
 }
 
 TEST_F(TiledImageGLTest, RotatedDrawsMatchTheUntiledDraw)
@@ -165,13 +168,16 @@ TEST_F(TiledImageGLTest, RotatedDrawsMatchTheUntiledDraw)
         for (const double scale : {1.0, 1.6}) {
             SCOPED_TRACE(std::string(grid.name) + ", scale " + std::to_string(scale));
             // Without clipping: the source rectangle through the matrix.
-            compare(*image,
-                    [&](Image& i) { i.drawGLMatrix2x2(4.5, 3.0, 50.0 * scale, 40.0 * scale, 60.0, 8.0, matrix, scale, false); },
-                    150, 140);
+            compare(
+                *image,
+                [&](Image& i) {
+                    i.drawGLMatrix2x2(4.5, 3.0, 50.0 * scale, 40.0 * scale, 60.0, 8.0, matrix, scale, false);
+                },
+                150, 140);
             // Clipped to the destination rectangle, anchored inside the picture.
-            compare(*image,
-                    [&](Image& i) { i.drawGLMatrix2x2(30.0, 25.0, 70.0, 60.0, 20.0, 15.0, matrix, scale, true); }, 110,
-                    90);
+            compare(
+                *image, [&](Image& i) { i.drawGLMatrix2x2(30.0, 25.0, 70.0, 60.0, 20.0, 15.0, matrix, scale, true); },
+                110, 90);
         }
     }
 }
@@ -184,8 +190,9 @@ TEST_F(TiledImageGLTest, ClippedRotatedDrawInsideOneTileUsesThatTileAlone)
     double matrix[4];
     Image::genRotationMatrix2x2(0.2, matrix);
     const auto image = tiled(kGrids[0]);
-    compare(*image, [&](Image& i) { i.drawGLMatrix2x2(20.0, 20.0, 12.0, 12.0, 30.0, 30.0, matrix, 2.0, true); }, 60,
-            60, 1, 80);
+    compare(
+        *image, [&](Image& i) { i.drawGLMatrix2x2(20.0, 20.0, 12.0, 12.0, 30.0, 30.0, matrix, 2.0, true); }, 60, 60, 1,
+        80);
 }
 
 TEST_F(TiledImageGLTest, CPUTilesDrawThePictureAsThePlainCPUImageDoes)
@@ -235,6 +242,7 @@ TEST_F(TiledImageGLTest, DrawRefreshesStaleBordersFirst)
     auto expectedPicture = steepGradient(kWidth, kHeight);
     expectedPicture->copyRegion(*square, 0, 0, 10, 10, 10, 10);
     plain = std::make_shared<ImageGPU>(*expectedPicture);
-    compare(*image, [](Image& i) { i.drawGL(0.0, 0.0, 2.0); }, 130, 110);
+    compare(
+        *image, [](Image& i) { i.drawGL(0.0, 0.0, 2.0); }, 130, 110);
 }
 } // namespace

@@ -36,16 +36,14 @@ using CodedImages::pixelsOf;
 /// Expects every pixel of every tile of the read-back (whose tiles hold the
 /// GPU tiles exactly, borders included) that lies inside the picture to be
 /// within `tolerance` of `expected`.
-void expectTilesShow(TiledImageGPU& image, const std::function<Pixel(unsigned, unsigned)>& expected,
-                     int tolerance = 0)
+void expectTilesShow(TiledImageGPU& image, const std::function<Pixel(unsigned, unsigned)>& expected, int tolerance = 0)
 {
     TiledImageCPU readBack(image);
     CodedImages::expectTilesShow(readBack, expected, tolerance);
 }
 
 class TiledImageGPUGLTest : public GLContextFixture
-{
-};
+{};
 
 TEST_F(TiledImageGPUGLTest, UploadOfATiledCPUImageHoldsEachTileBordersIncluded)
 {
@@ -73,8 +71,7 @@ TEST_F(TiledImageGPUGLTest, UploadOfATiledCPUImageHoldsEachTileBordersIncluded)
 // the last row two high).
 TEST_F(TiledImageGPUGLTest, TileRowsLater_MakesEachRowAsThePoolLessConstructorWould)
 {
-    TiledImageGPU later(1023, 2046, PF_BGR, PET_UINT8, CodedImages::otherColourSpace(),
-                        TiledImageGPU::TileRowsLater{});
+    TiledImageGPU later(1023, 2046, PF_BGR, PET_UINT8, CodedImages::otherColourSpace(), TiledImageGPU::TileRowsLater{});
     ASSERT_EQ(later.getRows(), 3u);
     ASSERT_EQ(later.getColumns(), 2u);
     for (std::uint32_t i = 0; i < later.getTileCount(); ++i)
@@ -292,8 +289,8 @@ TEST_F(TiledImageGPUGLTest, TransformedCopiesMatchThePlainCopy)
                     const Pixel want = CodedImages::pixelAt(*expected, x, y);
                     bool edge = false;
                     for (const auto& d : {std::pair<int, int>{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
-                        edge = edge || CodedImages::difference(CodedImages::pixelAt(*expected, x + d.first, y + d.second),
-                                                               want) > 20;
+                        edge = edge || CodedImages::difference(
+                                           CodedImages::pixelAt(*expected, x + d.first, y + d.second), want) > 20;
                     if (edge)
                         continue;
                     ++compared;

@@ -50,8 +50,8 @@ TEST_F(TiledImageGPUReadBackGLTest, Copy_PutsTheRectangleWhereAsked)
         for (unsigned y = 0; y < 25; ++y)
             for (unsigned x = 0; x < 30; ++x) {
                 const bool inside = x >= 2 && x < 29 && y >= 4 && y < 24;
-                const CodedImages::Pixel expected = inside ? CodedImages::codeAt(x - 2 + 5, y - 4 + 3)
-                                                           : CodedImages::Pixel{1, 2, 3, 4};
+                const CodedImages::Pixel expected =
+                    inside ? CodedImages::codeAt(x - 2 + 5, y - 4 + 3) : CodedImages::Pixel{1, 2, 3, 4};
                 ASSERT_EQ(CodedImages::pixelAt(*destination, x, y), expected) << x << ", " << y;
             }
     });

@@ -14,7 +14,8 @@
 
 using Networking::CURLConnection;
 
-namespace {
+namespace
+{
 
 // Listeners are declared before their connection: the connection's end stops
 // its worker, which may still be inside a listener's last call.

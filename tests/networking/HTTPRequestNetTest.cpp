@@ -14,7 +14,8 @@
 
 using Networking::HTTPRequest;
 
-namespace {
+namespace
+{
 
 TEST(HTTPRequest, Post_RefusedWithoutForm)
 {
@@ -49,7 +50,8 @@ TEST(HTTPRequest, Post_SendsFilePartAndReadsReply)
     const TestHTTPRequest seen = server.requests()[0];
     EXPECT_EQ(seen.method, "POST");
     EXPECT_NE(seen.body.find("Content-Disposition: form-data; name=\"files\"; filename=\"a.png\"\r\n"
-                             "Content-Type: image/png\r\n\r\n" + bytes + "\r\n"),
+                             "Content-Type: image/png\r\n\r\n" +
+                             bytes + "\r\n"),
               std::string::npos);
 }
 

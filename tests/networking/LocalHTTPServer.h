@@ -52,8 +52,7 @@ struct TestHTTPReply
 {
     TestHTTPReply(int statusIn = 200, std::string bodyIn = {}, int stallMsIn = 0)
         : status(statusIn), body(std::move(bodyIn)), stallMs(stallMsIn)
-    {
-    }
+    {}
 
     int status = 200;
     std::string body;
@@ -229,8 +228,9 @@ private:
                 }
             }
         }
-        std::string replyHead = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\nContent-Length: " +
-                           std::to_string(reply.body.size()) + "\r\nConnection: close\r\n";
+        std::string replyHead = "HTTP/1.1 " + std::to_string(reply.status) +
+                                " Status\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                                "\r\nConnection: close\r\n";
         if (!reply.location.empty()) {
             replyHead += "Location: " + reply.location + "\r\n";
         }

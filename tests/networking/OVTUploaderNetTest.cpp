@@ -17,7 +17,8 @@
 using Networking::CURLConnection;
 using Networking::OVTUploader;
 
-namespace {
+namespace
+{
 
 const char* const kKey = "0123456789abcdef0123456789abcdef";
 const char* const kAccepted = R"({"files":[{"name":"stored.jpg","url":"https://files.example/stored.jpg"}]})";
@@ -39,10 +40,8 @@ std::string patternedFile(std::size_t size)
 class ReportSourceUploader : public OVTUploader
 {
 public:
-    explicit ReportSourceUploader(const std::string& endpoint)
-        : OVTUploader(kKey, "Lumaret/1.9 (Linux 6.1)", endpoint)
-    {
-    }
+    explicit ReportSourceUploader(const std::string& endpoint) : OVTUploader(kKey, "Lumaret/1.9 (Linux 6.1)", endpoint)
+    {}
     ~ReportSourceUploader() override { stopWorker(); }
 
     int onProgress(std::int64_t downloadTotal, std::int64_t downloadDone, std::int64_t uploadTotal,
@@ -183,12 +182,9 @@ TEST_F(UploaderFixture, Replies_AcceptedOrRefusedWithTheirText)
     };
     const Row rows[] = {
         {"accepted", 200, kAccepted, 0, "No error", 200},
-        {"null errors beside the file",
-         200,
-         R"({"error":null,"files":[{"error":null,"name":"stored.jpg","url":"https://files.example/stored.jpg"}]})",
-         0,
-         "No error",
-         200},
+        {"null errors beside the file", 200,
+         R"({"error":null,"files":[{"error":null,"name":"stored.jpg","url":"https://files.example/stored.jpg"}]})", 0,
+         "No error", 200},
         {"root error", 200, R"({"error":"Upload quota exceeded"})", 22, "Upload quota exceeded", 400},
         {"root error with an error status", 500, R"({"error":"Disk full"})", 22, "Disk full", 500},
         {"HTML error page", 500, "<html><h1>Internal Server Error</h1></html>", 22, kInvalid, 500},
@@ -205,13 +201,13 @@ TEST_F(UploaderFixture, Replies_AcceptedOrRefusedWithTheirText)
         {"number as name", 200, R"({"files":[{"name":7,"url":"https://files.example/7"}]})", 22, kInvalid, 400},
         {"url with a NUL", 200, R"({"files":[{"name":"a.jpg","url":"https://files.example/a\u0000.jpg"}]})", 22,
          kInvalid, 400},
-        {"url with a line break", 200, R"({"files":[{"name":"a.jpg","url":"https://files.example/a\n.jpg"}]})",
-         22, kInvalid, 400},
+        {"url with a line break", 200, R"({"files":[{"name":"a.jpg","url":"https://files.example/a\n.jpg"}]})", 22,
+         kInvalid, 400},
         {"url not a web address", 200, R"({"files":[{"name":"a.jpg","url":"ftp://files.example/a.jpg"}]})", 22,
          kInvalid, 400},
         {"url without a host", 200, R"({"files":[{"name":"a.jpg","url":"https://"}]})", 22, kInvalid, 400},
-        {"name with a NUL", 200, R"({"files":[{"name":"a\u0000.jpg","url":"https://files.example/a.jpg"}]})",
-         22, kInvalid, 400},
+        {"name with a NUL", 200, R"({"files":[{"name":"a\u0000.jpg","url":"https://files.example/a.jpg"}]})", 22,
+         kInvalid, 400},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -347,8 +343,8 @@ TEST(OVTUploaderCancel, CancelDuringChunkedUpload_EndsOnceAndSendsNoLaterChunk)
     const auto calibrationBegin = std::chrono::steady_clock::now();
     ASSERT_TRUE(uploader.uploadFile(file.data(), file.size(), "calibration.jpg", ""));
     ASSERT_EQ(listener.waitForFinished(1), std::vector<int>{0});
-    const auto wholeUpload = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - calibrationBegin);
+    const auto wholeUpload =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - calibrationBegin);
 
     struct Trial
     {
@@ -397,8 +393,8 @@ TEST(OVTUploaderCancel, CancelDuringChunkedUpload_EndsOnceAndSendsNoLaterChunk)
         }
     }
     EXPECT_GT(acceptedCount, 0u);
-    std::printf("cancel race: %zu trials, %zu cancels accepted, whole upload %lld us\n", trials.size(),
-                acceptedCount, static_cast<long long>(wholeUpload.count()));
+    std::printf("cancel race: %zu trials, %zu cancels accepted, whole upload %lld us\n", trials.size(), acceptedCount,
+                static_cast<long long>(wholeUpload.count()));
 }
 
 TEST_F(UploaderFixture, RedirectToPlainHTTP_RefusedBeforeTheKeyLeaves)

@@ -18,7 +18,8 @@
 
 using Networking::OVTUploader;
 
-namespace {
+namespace
+{
 
 const char* const kKey = "4b3y4b3y4b3y4b3y4b3y4b3y4b3y4b3y";
 

@@ -16,10 +16,14 @@ TEST(UserAgent, GivenSystem_NamesApplicationFamilyAndVersion)
         OperatingSystemFamily family;
         const char* text;
     };
-    const Row rows[] = {{OS_CLASSIC_MAC, "Macintosh; Mac OS"}, {OS_WINDOWS_9X, "Windows"},
-                        {OS_MICROWINDOWS, "Windows"},         {OS_WINDOWS_CE, "Windows CE"},
-                        {OS_HPUX, "HP/UX"},                   {OS_OTHER_UNIX, "UNIX"},
-                        {OS_OS2, "OS/2"},                     {OS_UNKNOWN, "Unknown"}};
+    const Row rows[] = {{OS_CLASSIC_MAC, "Macintosh; Mac OS"},
+                        {OS_WINDOWS_9X, "Windows"},
+                        {OS_MICROWINDOWS, "Windows"},
+                        {OS_WINDOWS_CE, "Windows CE"},
+                        {OS_HPUX, "HP/UX"},
+                        {OS_OTHER_UNIX, "UNIX"},
+                        {OS_OS2, "OS/2"},
+                        {OS_UNKNOWN, "Unknown"}};
     for (const Row& row : rows) {
         EXPECT_STREQ(operatingSystemFamilyText(row.family), row.text);
     }

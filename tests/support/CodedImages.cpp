@@ -11,8 +11,8 @@ namespace CodedImages
 {
 Pixel codeAt(unsigned x, unsigned y)
 {
-    return {static_cast<int>(x % 256), static_cast<int>(y % 256), static_cast<int>((x / 256 * 37 + y / 256 * 101) % 256),
-            255};
+    return {static_cast<int>(x % 256), static_cast<int>(y % 256),
+            static_cast<int>((x / 256 * 37 + y / 256 * 101) % 256), 255};
 }
 
 std::shared_ptr<ImageCPU> makePicture(unsigned width, unsigned height,
@@ -93,8 +93,8 @@ void expectTilesShow(TiledImage& image, const std::function<Pixel(unsigned x, un
                 const Pixel want = expected(ix, iy);
                 ASSERT_LE(difference(got, want), tolerance)
                     << "tile " << i << " local (" << x << ", " << y << "): got (" << got[0] << ", " << got[1] << ", "
-                    << got[2] << ", " << got[3] << "), want (" << want[0] << ", " << want[1] << ", " << want[2]
-                    << ", " << want[3] << ")";
+                    << got[2] << ", " << got[3] << "), want (" << want[0] << ", " << want[1] << ", " << want[2] << ", "
+                    << want[3] << ")";
             }
         }
     }

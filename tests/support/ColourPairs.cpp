@@ -5,9 +5,8 @@
 namespace LumaretTest
 {
 
-std::shared_ptr<ProcessingEngine::CACColourMapping> makeColourPair(const Eigen::Vector3f& source,
-                                                                   const Eigen::Vector3f& target, double weight,
-                                                                   float sigma)
+std::shared_ptr<ProcessingEngine::CACColourMapping>
+makeColourPair(const Eigen::Vector3f& source, const Eigen::Vector3f& target, double weight, float sigma)
 {
     auto record = std::make_shared<ProcessingEngine::CACColourMapping>();
     record->sourceMean = source;

@@ -14,9 +14,8 @@ namespace LumaretTest
 inline const Eigen::Vector3f kWhite(0.95047f, 1.0f, 1.08883f);
 
 /// A colour-pair record with isotropic covariances sigma^2 I on both sides.
-std::shared_ptr<ProcessingEngine::CACColourMapping> makeColourPair(const Eigen::Vector3f& source,
-                                                                   const Eigen::Vector3f& target,
-                                                                   double weight = 1.0, float sigma = 1e-3f);
+std::shared_ptr<ProcessingEngine::CACColourMapping>
+makeColourPair(const Eigen::Vector3f& source, const Eigen::Vector3f& target, double weight = 1.0, float sigma = 1e-3f);
 
 /// Applies a homogeneous 4x4 colour transform to an XYZ colour.
 Eigen::Vector3f applyTransform(const Eigen::Matrix4f& m, const Eigen::Vector3f& xyz);

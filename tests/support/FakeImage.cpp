@@ -16,8 +16,7 @@ namespace
 FakeImage::FakeImage(ImageLocation location, std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
                      PixelElementType elementType, bool tiled, std::shared_ptr<RGBColourSpace> colourSpace)
     : Image(width, height, pixelFormat, elementType, std::move(colourSpace)), location(location), tiled(tiled)
-{
-}
+{}
 
 std::shared_ptr<FakeImage> FakeImage::cpu(std::uint32_t width, std::uint32_t height)
 {
@@ -49,8 +48,7 @@ void FakeImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double ds
 }
 
 std::shared_ptr<Image> FakeImage::createImage(unsigned width, unsigned height, PixelFormat pixelFormat,
-                                              PixelElementType elementType,
-                                              std::shared_ptr<RGBColourSpace> colourSpace)
+                                              PixelElementType elementType, std::shared_ptr<RGBColourSpace> colourSpace)
 {
     return std::make_shared<FakeImage>(location, width, height, pixelFormat, elementType, tiled,
                                        std::move(colourSpace));

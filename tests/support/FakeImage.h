@@ -54,8 +54,7 @@ public:
                           unsigned dstY, double scaleX, double scaleY) override;
     using Image::copyRegionTransformed;
     using Image::copyTransformed;
-    void copyTransformed(Image& source, double x, double y, const double matrix[4], double scale,
-                         bool clear) override;
+    void copyTransformed(Image& source, double x, double y, const double matrix[4], double scale, bool clear) override;
     void copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
                                double dstY, const double matrix[4], double scale, bool clear) override;
     void clear() override;

@@ -43,8 +43,8 @@ inline GLint clientAttribStackDepth()
 inline GLuint attachedObject(GLenum attachment)
 {
     GLint value = 0;
-    glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, attachment,
-                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &value);
+    glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT,
+                                             &value);
     return static_cast<GLuint>(value);
 }
 
@@ -52,8 +52,8 @@ inline GLuint attachedObject(GLenum attachment)
 inline GLint attachedType(GLenum attachment)
 {
     GLint value = 0;
-    glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, attachment,
-                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT, &value);
+    glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT,
+                                             &value);
     return value;
 }
 

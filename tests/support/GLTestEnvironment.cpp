@@ -85,13 +85,24 @@ std::string tryToMakeContext(GLXFBConfig config)
 void GLTestEnvironment::SetUp()
 {
     gDisplay = XOpenDisplay(nullptr);
-    ASSERT_NE(gDisplay, nullptr) << "cannot open X display " << describeDisplay()
-                                 << "; GL tests run under xvfb-run";
+    ASSERT_NE(gDisplay, nullptr) << "cannot open X display " << describeDisplay() << "; GL tests run under xvfb-run";
 
-    const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                              GLX_RED_SIZE,      8,               GLX_GREEN_SIZE,  8,
-                              GLX_BLUE_SIZE,     8,               GLX_ALPHA_SIZE,  0,
-                              GLX_DEPTH_SIZE,    24,              GLX_STENCIL_SIZE, 8,
+    const int attributes[] = {GLX_DRAWABLE_TYPE,
+                              GLX_PBUFFER_BIT,
+                              GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT,
+                              GLX_RED_SIZE,
+                              8,
+                              GLX_GREEN_SIZE,
+                              8,
+                              GLX_BLUE_SIZE,
+                              8,
+                              GLX_ALPHA_SIZE,
+                              0,
+                              GLX_DEPTH_SIZE,
+                              24,
+                              GLX_STENCIL_SIZE,
+                              8,
                               None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(gDisplay, DefaultScreen(gDisplay), attributes, &count);

@@ -77,9 +77,11 @@ bool showAndWait(wxTopLevelWindow* window, int timeoutMs)
         return false;
     window->Show();
     window->Raise();
-    if (!waitFor([window] { return window->IsShownOnScreen() && window->GetClientSize().x > 0
-                                   && window->GetClientSize().y > 0; },
-                 timeoutMs))
+    if (!waitFor(
+            [window] {
+                return window->IsShownOnScreen() && window->GetClientSize().x > 0 && window->GetClientSize().y > 0;
+            },
+            timeoutMs))
         return false;
     // GTK applies sizes in rounds of size-allocate; the window is ready when
     // its client size has stayed the same for a few rounds.
@@ -204,9 +206,8 @@ wxImage screenshotAsIs(wxWindow* window)
     const wxRect area = window->GetScreenRect().Intersect(screenRect);
     if (area.IsEmpty())
         return wxImage();
-    XImage* ximage = XGetImage(display, RootWindow(display, screen), area.x, area.y,
-                               static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
-                               AllPlanes, ZPixmap);
+    XImage* ximage = XGetImage(display, RootWindow(display, screen), area.x, area.y, static_cast<unsigned>(area.width),
+                               static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
     if (!ximage)
         return wxImage();
 
@@ -240,8 +241,8 @@ wxImage screenshotAsIs(wxWindow* window)
     for (int y = 0; y < area.height; ++y)
         for (int x = 0; x < area.width; ++x) {
             const unsigned long pixel = XGetPixel(ximage, x, y);
-            image.SetRGB(x, y, channel(pixel, ximage->red_mask, rs, rw),
-                         channel(pixel, ximage->green_mask, gs, gw), channel(pixel, ximage->blue_mask, bs, bw));
+            image.SetRGB(x, y, channel(pixel, ximage->red_mask, rs, rw), channel(pixel, ximage->green_mask, gs, gw),
+                         channel(pixel, ximage->blue_mask, bs, bw));
         }
     XDestroyImage(ximage);
     return image;
@@ -249,8 +250,8 @@ wxImage screenshotAsIs(wxWindow* window)
 
 wxColour pixelAt(const wxImage& image, wxPoint position)
 {
-    if (!image.IsOk() || position.x < 0 || position.y < 0 || position.x >= image.GetWidth()
-        || position.y >= image.GetHeight()) {
+    if (!image.IsOk() || position.x < 0 || position.y < 0 || position.x >= image.GetWidth() ||
+        position.y >= image.GetHeight()) {
         ADD_FAILURE() << "pixelAt(" << position.x << ", " << position.y << ") is outside the screenshot";
         return wxColour();
     }
@@ -282,8 +283,7 @@ protected:
     }
 };
 
-LogCapture::LogCapture()
-    : target_(std::make_unique<Target>())
+LogCapture::LogCapture() : target_(std::make_unique<Target>())
 {
     previous_ = wxLog::SetActiveTarget(target_.get());
 }

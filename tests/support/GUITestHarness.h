@@ -69,8 +69,7 @@ bool waitForCanvasSize(wxGLCanvas* canvas, wxSize size, int timeoutMs = 5000);
 /// target's handlers, as the toolkit would deliver it. Button state and
 /// modifiers follow the event type and `modifiers` (wxMOD_* bits). Returns
 /// whether a handler processed it without skipping.
-bool sendMouse(wxWindow* target, wxEventType type, wxPoint position = wxPoint(0, 0),
-               int modifiers = wxMOD_NONE);
+bool sendMouse(wxWindow* target, wxEventType type, wxPoint position = wxPoint(0, 0), int modifiers = wxMOD_NONE);
 
 /// Sends a synthetic key event (wxEVT_KEY_DOWN, wxEVT_KEY_UP or wxEVT_CHAR)
 /// with `keyCode` (a WXK_ code or a character) to `target`'s handlers.
@@ -118,8 +117,8 @@ public:
 
 private:
     class Target;
-    std::unique_ptr<Target> target_;  // active wx log target while this lives; deleted by the destructor
-    wxLog* previous_;  // the target active before, made active again by the destructor
+    std::unique_ptr<Target> target_; // active wx log target while this lives; deleted by the destructor
+    wxLog* previous_;                // the target active before, made active again by the destructor
 };
 
 } // namespace GUITest

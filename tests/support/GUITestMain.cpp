@@ -151,10 +151,7 @@ bool wantsSharedDisplay()
 class GUITestEnvironment : public ::testing::Environment
 {
 public:
-    GUITestEnvironment(int argc, char** argv)
-        : argv0_(argc > 0 ? argv[0] : const_cast<char*>("gui_tests"))
-    {
-    }
+    GUITestEnvironment(int argc, char** argv) : argv0_(argc > 0 ? argv[0] : const_cast<char*>("gui_tests")) {}
 
     void SetUp() override
     {

@@ -82,8 +82,7 @@ int expectSameDrawing(const ImageCPU& drawn, const ImageCPU& reference, int tole
     int failures = 0;
     for (int y = 0; y < static_cast<int>(h); ++y) {
         for (int x = 0; x < static_cast<int>(w); ++x) {
-            if (!covered(x, y) || !covered(x - 1, y) || !covered(x + 1, y) || !covered(x, y - 1) ||
-                !covered(x, y + 1))
+            if (!covered(x, y) || !covered(x - 1, y) || !covered(x + 1, y) || !covered(x, y - 1) || !covered(x, y + 1))
                 continue;
             ++compared;
             const CodedImages::Pixel a = CodedImages::pixelAt(drawn, x, y);

@@ -35,13 +35,12 @@ public:
     /// authority.
     void makeServerCertificate(const std::string& name, const std::string& dnsName, bool withLoopbackAddress)
     {
-        std::ofstream(folder + "/" + name + ".ext")
-            << "basicConstraints=CA:FALSE\nsubjectAltName=DNS:" << dnsName
-            << (withLoopbackAddress ? ",IP:127.0.0.1" : "") << "\n";
-        run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=" + dnsName +
-            "' -keyout " + name + ".key -out " + name + ".csr");
-        run("openssl x509 -req -in " + name + ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile " +
-            name + ".ext -out " + name + ".pem");
+        std::ofstream(folder + "/" + name + ".ext") << "basicConstraints=CA:FALSE\nsubjectAltName=DNS:" << dnsName
+                                                    << (withLoopbackAddress ? ",IP:127.0.0.1" : "") << "\n";
+        run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=" + dnsName + "' -keyout " +
+            name + ".key -out " + name + ".csr");
+        run("openssl x509 -req -in " + name + ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile " + name +
+            ".ext -out " + name + ".pem");
     }
 
     std::string certificateFile(const std::string& name) const { return folder + "/" + name + ".pem"; }

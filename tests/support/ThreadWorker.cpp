@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-ThreadWorker::ThreadWorker() : thread([this] { loop(); })
-{
-}
+ThreadWorker::ThreadWorker() : thread([this] { loop(); }) {}
 
 ThreadWorker::~ThreadWorker()
 {

@@ -145,10 +145,8 @@ void BasicColourAdjustModel::set(BasicColourAdjustRow row, bool makeUndo, float 
         return;
     const RowRange& range = kRows[row];
     value = std::clamp(value, range.valueMin, range.valueMax);
-    if (value == values[row])
-    {
-        if (makeUndo && final)
-        {
+    if (value == values[row]) {
+        if (makeUndo && final) {
             commitPendingUndo();
             for (RecalcEventListener* listener : recalcListeners)
                 listener->editEnded();
@@ -156,16 +154,24 @@ void BasicColourAdjustModel::set(BasicColourAdjustRow row, bool makeUndo, float 
         return;
     }
 
-    if (makeUndo)
-    {
+    if (makeUndo) {
         BasicColourAdjustValues& after = getPendingUndo()->after;
-        switch (row)
-        {
-        case BCA_BRIGHTNESS: after.brightness = value; break;
-        case BCA_CONTRAST: after.contrast = value; break;
-        case BCA_EXPOSURE: after.exposure = value; break;
-        case BCA_SATURATION: after.saturation = value; break;
-        case BCA_HUE: after.hue = value; break;
+        switch (row) {
+        case BCA_BRIGHTNESS:
+            after.brightness = value;
+            break;
+        case BCA_CONTRAST:
+            after.contrast = value;
+            break;
+        case BCA_EXPOSURE:
+            after.exposure = value;
+            break;
+        case BCA_SATURATION:
+            after.saturation = value;
+            break;
+        case BCA_HUE:
+            after.hue = value;
+            break;
         default:
             after.temperatureMode = kShiftMode;
             after.temperature1 = value;
@@ -174,9 +180,7 @@ void BasicColourAdjustModel::set(BasicColourAdjustRow row, bool makeUndo, float 
         }
         if (final)
             commitPendingUndo();
-    }
-    else
-    {
+    } else {
         commitPendingUndo();
     }
 
@@ -186,8 +190,7 @@ void BasicColourAdjustModel::set(BasicColourAdjustRow row, bool makeUndo, float 
     passToController(row, value, mode);
     // A drag's steps may be shown approximately; its last one, and every
     // change outside a drag, must leave the whole output current.
-    for (RecalcEventListener* listener : recalcListeners)
-    {
+    for (RecalcEventListener* listener : recalcListeners) {
         if (makeUndo && !final)
             listener->recalculateDuringEdit();
         else
@@ -199,14 +202,25 @@ void BasicColourAdjustModel::passToController(BasicColourAdjustRow row, float va
 {
     if (!controller)
         return;
-    switch (row)
-    {
-    case BCA_BRIGHTNESS: controller->setBrightness(value); break;
-    case BCA_CONTRAST: controller->setContrast(value); break;
-    case BCA_EXPOSURE: controller->setExposure(value); break;
-    case BCA_SATURATION: controller->setSaturation(value); break;
-    case BCA_HUE: controller->setHue(hueRadians(value)); break;
-    default: controller->setColourTempAdjust(mode, value); break;
+    switch (row) {
+    case BCA_BRIGHTNESS:
+        controller->setBrightness(value);
+        break;
+    case BCA_CONTRAST:
+        controller->setContrast(value);
+        break;
+    case BCA_EXPOSURE:
+        controller->setExposure(value);
+        break;
+    case BCA_SATURATION:
+        controller->setSaturation(value);
+        break;
+    case BCA_HUE:
+        controller->setHue(hueRadians(value));
+        break;
+    default:
+        controller->setColourTempAdjust(mode, value);
+        break;
     }
 }
 
@@ -239,8 +253,8 @@ void BasicColourAdjustModel::hueChanged(ProcessingEngine::ColourAdjustController
     setHue(false, static_cast<float>(static_cast<double>(angle) / M_PI * 180.0), true);
 }
 
-void BasicColourAdjustModel::colourTemperatureChanged(ProcessingEngine::ColourAdjustController*, int mode,
-                                                      float first, float)
+void BasicColourAdjustModel::colourTemperatureChanged(ProcessingEngine::ColourAdjustController*, int mode, float first,
+                                                      float)
 {
     // Mode 0 sets temperatures directly, which the panel's shift cannot show.
     if (mode != 0)

@@ -33,8 +33,8 @@ bool temperatureDiffers(const BasicColourAdjustValues& a, const BasicColourAdjus
 // temperature) differ between the two value sets.
 std::array<bool, 6> differingGroups(const BasicColourAdjustValues& a, const BasicColourAdjustValues& b)
 {
-    return {a.brightness != b.brightness, a.contrast != b.contrast,     a.exposure != b.exposure,
-            a.saturation != b.saturation, a.hue != b.hue,               temperatureDiffers(a, b)};
+    return {a.brightness != b.brightness, a.contrast != b.contrast, a.exposure != b.exposure,
+            a.saturation != b.saturation, a.hue != b.hue,           temperatureDiffers(a, b)};
 }
 
 float degreesToRadians(float degrees)
@@ -74,8 +74,7 @@ const std::string& BasicColourAdjustUndo::getDescription() const
     int total = 0;
     int levels = 0;
     int single = -1;
-    for (int group = 0; group < 6; ++group)
-    {
+    for (int group = 0; group < 6; ++group) {
         if (!differs[static_cast<std::size_t>(group)])
             continue;
         ++total;
@@ -115,8 +114,7 @@ void BasicColourAdjustUndo::apply(const BasicColourAdjustValues& values) const
         controller->setSaturation(values.saturation);
     if (differs[4])
         controller->setHue(degreesToRadians(values.hue));
-    if (differs[5])
-    {
+    if (differs[5]) {
         if (values.temperatureMode != 0)
             controller->setColourTempAdjust(values.temperatureMode, values.temperature1);
         else

@@ -83,19 +83,25 @@ ColourWheelModel::ColourWheelModel()
       hueColour(1.0f, 0.0f, 0.0f), markerPosition(0.0f, 0.0f), windowWidth(0), windowHeight(0), innerRadius(0.0f),
       outerRadius(0.0f), triangleSize(0.0f), ringCount(0), hueMarkerCount(0), triangle{}, svMarkerCount(0),
       cornerDiscCount(0), cornerOffset(0.0f), dragMode(DRAG_NONE), rotateMode(false)
-{
-}
+{}
 
 Eigen::Vector3f ColourWheelModel::sectorColour(int k, float f, const char* where)
 {
     switch (k) {
-    case 0: return {1.0f, f, 0.0f};
-    case 1: return {1.0f - f, 1.0f, 0.0f};
-    case 2: return {0.0f, 1.0f, f};
-    case 3: return {0.0f, 1.0f - f, 1.0f};
-    case 4: return {f, 0.0f, 1.0f};
-    case 5: return {1.0f, 0.0f, 1.0f - f};
-    default: throw Exception(ET_UNKNOWN, where);
+    case 0:
+        return {1.0f, f, 0.0f};
+    case 1:
+        return {1.0f - f, 1.0f, 0.0f};
+    case 2:
+        return {0.0f, 1.0f, f};
+    case 3:
+        return {0.0f, 1.0f - f, 1.0f};
+    case 4:
+        return {f, 0.0f, 1.0f};
+    case 5:
+        return {1.0f, 0.0f, 1.0f - f};
+    default:
+        throw Exception(ET_UNKNOWN, where);
     }
 }
 
@@ -207,8 +213,8 @@ void ColourWheelModel::updateMarkerPosition()
     const float r = triangleSize;
     const float a = std::sqrt(3.0f) * r;
     const float h = innerRadius - 3.0f + r / 2.0f;
-    markerPosition = Eigen::Vector2f((1.0f - saturation / 2.0f) * value * a - a / 2.0f,
-                                     value * saturation * h - r / 2.0f);
+    markerPosition =
+        Eigen::Vector2f((1.0f - saturation / 2.0f) * value * a - a / 2.0f, value * saturation * h - r / 2.0f);
 }
 
 void ColourWheelModel::generateVertexArrays(int width, int height)

@@ -11,10 +11,8 @@
 namespace GUI
 {
 
-CMGGUIEOverlayLayer::CMGGUIEOverlayLayer(ColourMappingGGUIELayer* owner, float opacity)
-    : opacity(opacity), owner(owner)
-{
-}
+CMGGUIEOverlayLayer::CMGGUIEOverlayLayer(ColourMappingGGUIELayer* owner, float opacity) : opacity(opacity), owner(owner)
+{}
 
 double CMGGUIEOverlayLayer::remainingOpacity(double remaining)
 {
@@ -30,8 +28,7 @@ void CMGGUIEOverlayLayer::setOverlaysEnabled(bool enabled)
 void CMGGUIEOverlayLayer::setColourMappingListCtrl(ColourMappingRowList* list)
 {
     listCtrl = list;
-    if (list)
-    {
+    if (list) {
         singleMapping.reset();
         image = list->getImage();
     }
@@ -66,11 +63,9 @@ void CMGGUIEOverlayLayer::draw(double drawOpacity, int, int, double scrollX, dou
     };
     if (singleMapping)
         drawRow(*singleMapping, 0);
-    else
-    {
+    else {
         const int count = listCtrl->getRowCount();
-        for (int row = 0; row < count; ++row)
-        {
+        for (int row = 0; row < count; ++row) {
             std::shared_ptr<ColourMappingListModelNode> node = listCtrl->getColourMapping(row);
             if (node && node->mapping)
                 drawRow(*node->mapping, row);

@@ -31,8 +31,7 @@ int truncatedToInt(double value)
 
 CMImageProbeSTask::CMImageProbeSTask(std::string name, std::string description)
     : ImageProbeSTask(std::move(name), std::move(description))
-{
-}
+{}
 
 void CMImageProbeSTask::endTask()
 {
@@ -47,8 +46,8 @@ void CMImageProbeSTask::startProbe(std::shared_ptr<ProcessingEngine::ImageProbe>
 {
     const int x = truncatedToInt(newRect.x > 0.0 ? newRect.x : 0.0);
     const int y = truncatedToInt(newRect.y > 0.0 ? newRect.y : 0.0);
-    startTask(std::move(probe), std::move(image), x, y, truncatedToInt(newRect.width),
-              truncatedToInt(newRect.height), 0, nullptr);
+    startTask(std::move(probe), std::move(image), x, y, truncatedToInt(newRect.width), truncatedToInt(newRect.height),
+              0, nullptr);
     rect = newRect;
     fileName = std::move(newFileName);
 }

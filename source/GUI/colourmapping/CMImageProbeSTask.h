@@ -39,8 +39,7 @@ public:
     /// `ImageProbeSTask::startTask` throws (an empty probe or image, a
     /// negative width or height); the task is then unchanged.
     virtual void startProbe(std::shared_ptr<ProcessingEngine::ImageProbe> probe,
-                            std::shared_ptr<ProcessingEngine::Image> image, const ImageRect& rect,
-                            FileName fileName);
+                            std::shared_ptr<ProcessingEngine::Image> image, const ImageRect& rect, FileName fileName);
 
     /// The rectangle of the current run; all zero when there is none.
     const ImageRect& getRect() const { return rect; }

@@ -30,8 +30,7 @@ public:
     /// window in both directions is zoomed in to that share.
     explicit CMRegionViewFitter(double fitFraction = 0.85, double smallFraction = 0.1)
         : fitFraction(fitFraction), smallFraction(smallFraction)
-    {
-    }
+    {}
 
     /// The zoom for a `width` x `height` region in a `windowWidth` x
     /// `windowHeight` window: 1 unless the region overflows the fit share in
@@ -40,16 +39,15 @@ public:
     double zoomFor(double windowWidth, double windowHeight, double width, double height) const;
 
     /// The scroll position (x, y) that centres `rect` at `zoom` in the window.
-    static void scrollFor(const ImageRect& rect, double zoom, double windowWidth, double windowHeight,
-                          double* scrollX, double* scrollY);
+    static void scrollFor(const ImageRect& rect, double zoom, double windowWidth, double windowHeight, double* scrollX,
+                          double* scrollY);
 
     /// Zooms and centres `rect`, then reads the client size again: scroll bars
     /// that appear or vanish change it, and the view is computed once more
     /// for the new size. Once the window has grown in either direction the
     /// zoom is kept and only the scroll position follows, so the loop settles.
     /// Returns the number of times the view was applied.
-    int panZoomToRegion(const ImageRect& rect, const ClientSizeFunction& clientSize,
-                        const ApplyFunction& apply) const;
+    int panZoomToRegion(const ImageRect& rect, const ClientSizeFunction& clientSize, const ApplyFunction& apply) const;
 
     double getFitFraction() const { return fitFraction; }
     double getSmallFraction() const { return smallFraction; }

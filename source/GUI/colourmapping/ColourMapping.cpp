@@ -58,8 +58,7 @@ ColourMapping::ColourMapping(const ColourMapping& other) : ColourMapping(EmptySt
 
 ColourMapping::~ColourMapping()
 {
-    while (!listeners.empty())
-    {
+    while (!listeners.empty()) {
         ColourMappingListener* listener = listeners.back().first;
         listeners.pop_back();
         listener->removeEmitter(this);
@@ -94,16 +93,15 @@ void ColourMapping::setTargetRegion(const ImageRect& rect, const FileName& fileN
     setRegion(true, rect, fileName, makeUndo, final, image);
 }
 
-void ColourMapping::setRegion(bool isTarget, const ImageRect& rect, const FileName& fileName, bool makeUndo,
-                              bool final, const std::shared_ptr<ProcessingEngine::Image>& image)
+void ColourMapping::setRegion(bool isTarget, const ImageRect& rect, const FileName& fileName, bool makeUndo, bool final,
+                              const std::shared_ptr<ProcessingEngine::Image>& image)
 {
     if (!makeUndo)
         commitUndo();
     probe(isTarget ? target : source, image, rect, fileName, makeUndo && !final);
     // Set once the probe has started (it cannot finish before the next idle
     // step), so that a request that throws leaves no flags behind.
-    if (makeUndo)
-    {
+    if (makeUndo) {
         undoPending = true;
         undoFinal = final;
     }
@@ -123,14 +121,13 @@ void ColourMapping::adjustRegion(bool isTarget, const ImageRect& rect, bool fina
 {
     Side& side = isTarget ? target : source;
     if (!(isTarget ? isTargetValid() : isSourceValid()))
-        throw Exception("An unknown error occurred", isTarget ? "Cannot update an invalid target region"
-                                                              : "Cannot update an invalid source region");
+        throw Exception("An unknown error occurred",
+                        isTarget ? "Cannot update an invalid target region" : "Cannot update an invalid source region");
 
     const std::shared_ptr<ProcessingEngine::Image> image = side.image;
     const FileName fileName = side.fileName;
     probe(side, image, rect, fileName, !final);
-    if (isTarget)
-    {
+    if (isTarget) {
         // The target rectangle follows the drag at once, before its probe
         // reports; the entry must see the rectangle from before the drag, or
         // undoing a move would leave the region where it was moved to.
@@ -212,8 +209,7 @@ void ColourMapping::slowTaskFinished(ProcessingEngine::SlowTask* task)
     else
         notifyListeners(!isTarget, isTarget, step);
 
-    if (undoPending && undoFinal)
-    {
+    if (undoPending && undoFinal) {
         undoPending = false;
         undoFinal = false;
         commitUndo();
@@ -232,8 +228,7 @@ void ColourMapping::slowTaskCancelled(ProcessingEngine::SlowTask* task)
 
 void ColourMapping::dropMeasurements()
 {
-    for (Side* side : {&source, &target})
-    {
+    for (Side* side : {&source, &target}) {
         if (side->task && !side->task->isFinished())
             side->task->endTask();
         side->requestedRect = side->rect;
@@ -286,8 +281,7 @@ void ColourMapping::setColour(bool isTarget, const Eigen::Vector3f& mean, const 
 {
     Side& side = isTarget ? target : source;
     beginUndo();
-    if (side.image)
-    {
+    if (side.image) {
         side.image.reset();
         side.fileName.reset();
         side.rect = ImageRect();
@@ -303,18 +297,16 @@ void ColourMapping::setColour(bool isTarget, const Eigen::Vector3f& mean, const 
         commitUndo();
 }
 
-void ColourMapping::setSourceRegionColour(const std::shared_ptr<ProcessingEngine::Image>& image,
-                                          const ImageRect& rect, const FileName& fileName,
-                                          const Eigen::Vector3f& mean, const Covariance& covariance,
-                                          int colourEntryId, bool makeUndo, bool final)
+void ColourMapping::setSourceRegionColour(const std::shared_ptr<ProcessingEngine::Image>& image, const ImageRect& rect,
+                                          const FileName& fileName, const Eigen::Vector3f& mean,
+                                          const Covariance& covariance, int colourEntryId, bool makeUndo, bool final)
 {
     setRegionColour(false, image, rect, fileName, mean, covariance, colourEntryId, makeUndo, final);
 }
 
-void ColourMapping::setTargetRegionColour(const std::shared_ptr<ProcessingEngine::Image>& image,
-                                          const ImageRect& rect, const FileName& fileName,
-                                          const Eigen::Vector3f& mean, const Covariance& covariance,
-                                          int colourEntryId, bool makeUndo, bool final)
+void ColourMapping::setTargetRegionColour(const std::shared_ptr<ProcessingEngine::Image>& image, const ImageRect& rect,
+                                          const FileName& fileName, const Eigen::Vector3f& mean,
+                                          const Covariance& covariance, int colourEntryId, bool makeUndo, bool final)
 {
     setRegionColour(true, image, rect, fileName, mean, covariance, colourEntryId, makeUndo, final);
 }
@@ -372,14 +364,11 @@ void ColourMapping::setIgnoreBrightness(bool ignore, bool makeUndo)
 
 void ColourMapping::writeSide(bool isTarget, const Eigen::Vector3f& mean, const Covariance* covariance)
 {
-    if (isTarget)
-    {
+    if (isTarget) {
         rawRecord->targetMean = mean;
         if (covariance)
             rawRecord->targetCovariance = *covariance;
-    }
-    else
-    {
+    } else {
         rawRecord->sourceMean = mean;
         if (covariance)
             rawRecord->sourceCovariance = *covariance;
@@ -440,22 +429,17 @@ void ColourMapping::assign(const ColourMapping& other)
     // Differences that the distributions and regions do not show still reach
     // the solvers (through the weights) and the list: report them as a
     // change of the side, or of both sides as the editing operations do.
-    if (publishedRecord && other.publishedRecord)
-    {
+    if (publishedRecord && other.publishedRecord) {
         const bool both = publishedRecord->weight != other.publishedRecord->weight || weight != other.weight ||
                           isIgnoreBrightness() != other.isIgnoreBrightness();
         sourceChanged = both || source.valid != other.source.valid;
         targetChanged = both || target.valid != other.target.valid;
     }
 
-    if (other.publishedRecord)
-    {
-        if (!publishedRecord)
-        {
+    if (other.publishedRecord) {
+        if (!publishedRecord) {
             publishedRecord = std::make_shared<CACColourMapping>(*other.publishedRecord);
-        }
-        else
-        {
+        } else {
             const CACColourMapping& mine = *publishedRecord;
             const CACColourMapping& theirs = *other.publishedRecord;
             if (!sameDistribution(mine.sourceMean, mine.sourceCovariance, theirs.sourceMean, theirs.sourceCovariance))
@@ -561,8 +545,7 @@ void ColourMapping::notifyListeners(bool sourceChanged, bool targetChanged, bool
     // A listener may register or leave (itself or another) while it is told;
     // the round follows the list as it was, skipping listeners gone by then.
     const std::vector<std::pair<ColourMappingListener*, int>> round = listeners;
-    for (const auto& [listener, userValue] : round)
-    {
+    for (const auto& [listener, userValue] : round) {
         const bool registered = std::any_of(listeners.begin(), listeners.end(),
                                             [l = listener](const auto& entry) { return entry.first == l; });
         if (registered)

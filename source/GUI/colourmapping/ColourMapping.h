@@ -151,10 +151,10 @@ public:
     /// Sets the side's colour directly (XYZ mean, and covariance when given;
     /// otherwise the recorded covariance stays), removing its region and
     /// ending a measurement in progress. Recorded; committed when `final`.
-    void setSourceColour(const Eigen::Vector3f& mean, const std::optional<Covariance>& covariance,
-                         int colourEntryId, bool final);
-    void setTargetColour(const Eigen::Vector3f& mean, const std::optional<Covariance>& covariance,
-                         int colourEntryId, bool final);
+    void setSourceColour(const Eigen::Vector3f& mean, const std::optional<Covariance>& covariance, int colourEntryId,
+                         bool final);
+    void setTargetColour(const Eigen::Vector3f& mean, const std::optional<Covariance>& covariance, int colourEntryId,
+                         bool final);
     /// Sets the side to a region whose statistics are known (no probe runs);
     /// the side is valid when `image` is not empty. With makeUndo recorded
     /// and committed when `final`; without it a pending entry is committed
@@ -218,8 +218,7 @@ public:
 
 private:
     struct EmptyState
-    {
-    };
+    {};
     /// Only the tasks: no records, as the copy constructor starts.
     explicit ColourMapping(EmptyState);
 

@@ -9,8 +9,7 @@ namespace GUI
 
 ColourMappingEditorModel::ColourMappingEditorModel(BaseUndoStack& theHistory)
     : history(theHistory), startState(std::make_shared<ColourMapping>())
-{
-}
+{}
 
 void ColourMappingEditorModel::beginEdit(const std::shared_ptr<ColourMapping>& theMapping, int theRow, bool isNew,
                                          const std::shared_ptr<ProcessingEngine::Image>& theImage)

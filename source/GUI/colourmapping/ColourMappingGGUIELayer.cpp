@@ -60,8 +60,7 @@ bool CMGGUIEMouseEventHandler::toImage(int x, int y, double* imageX, double* ima
 
 void CMGGUIEMouseEventHandler::releaseCapture()
 {
-    if (captured)
-    {
+    if (captured) {
         releaseMouse();
         captured = false;
     }
@@ -84,8 +83,7 @@ int CMGGUIEMouseEventHandler::onButton(int, int action, int pressedButton, int h
 {
     if (!layer || pressedButton != button)
         return 0;
-    if (action == 0)
-    {
+    if (action == 0) {
         if (dragging)
             return 2;
         double imageX = 0.0;
@@ -97,8 +95,7 @@ int CMGGUIEMouseEventHandler::onButton(int, int action, int pressedButton, int h
         dragging = true;
         return 2;
     }
-    if (dragging)
-    {
+    if (dragging) {
         finishDrag(x, y);
         return 2;
     }
@@ -112,8 +109,7 @@ int CMGGUIEMouseEventHandler::onMove(int windowId, int x, int y, int, int)
 {
     if (!layer)
         return 0;
-    if (!dragging)
-    {
+    if (!dragging) {
         layer->hoverAt(windowId, x, y);
         return 1;
     }
@@ -128,10 +124,8 @@ int CMGGUIEMouseEventHandler::onBoundary(int, bool entering, int x, int y, int h
 {
     if (!layer || !dragging)
         return 0;
-    if (!entering)
-    {
-        if (!captured)
-        {
+    if (!entering) {
+        if (!captured) {
             captureMouse();
             captured = true;
         }
@@ -190,10 +184,8 @@ void ColourMappingGGUIELayer::setColourMappingListCtrl(ColourMappingRowList* lis
         listCtrl->removeUpdateListener(this);
     listCtrl = list;
     image.reset();
-    if (list)
-    {
-        if (singleMapping)
-        {
+    if (list) {
+        if (singleMapping) {
             singleMapping->removeListener(this);
             singleMapping.reset();
         }
@@ -214,10 +206,8 @@ void ColourMappingGGUIELayer::setColourMapping(const std::string* fileName,
 {
     image = newImage;
     imageFileName = fileName ? *fileName : std::string();
-    if (mapping)
-    {
-        if (listCtrl)
-        {
+    if (mapping) {
+        if (listCtrl) {
             listCtrl->removeUpdateListener(this);
             listCtrl = nullptr;
         }
@@ -238,8 +228,7 @@ void ColourMappingGGUIELayer::setColourMapping(const std::string* fileName,
 void ColourMappingGGUIELayer::setTargetSide(bool target)
 {
     targetSide = target;
-    if (singleMapping)
-    {
+    if (singleMapping) {
         image = sideImage(*singleMapping);
         const ColourMapping::FileName& name =
             target ? singleMapping->getTargetFileName() : singleMapping->getSourceFileName();
@@ -257,20 +246,16 @@ void ColourMappingGGUIELayer::setGestureGUIEngine(GestureGUIEngine* engine, bool
 {
     onTop = newOnTop;
     GestureGUIEngineLayer::setGestureGUIEngine(engine, newOnTop);
-    if (engine)
-    {
+    if (engine) {
         converter = engine->getCoordinateConverter();
         selectGesture = engine->findGesture(interpreter->getGestureName());
-        if (!interpreterAttached)
-        {
+        if (!interpreterAttached) {
             // The engine's addLayer has just installed the interpreter.
             interpreterAttached = true;
             mouseHandler->setSelectMode(true);
             updateSelectionMode();
         }
-    }
-    else
-    {
+    } else {
         selectGesture.reset();
         converter.reset();
     }
@@ -298,20 +283,17 @@ void ColourMappingGGUIELayer::colourMappingRemoved(ColourMappingRowList*, int in
 {
     checkIndex(index, static_cast<int>(regionRows.size()) - 1);
     regionRows.erase(regionRows.begin() + index);
-    for (int* row : {&selectedRow, &hoveredRow})
-    {
+    for (int* row : {&selectedRow, &hoveredRow}) {
         if (*row == index)
             *row = -1;
         else if (*row > index)
             --*row;
     }
-    if (dragRow == index)
-    {
+    if (dragRow == index) {
         dragRow = -1;
         dragHitType = CMHT_NONE;
         draggedMapping.reset();
-    }
-    else if (dragRow > index)
+    } else if (dragRow > index)
         --dragRow;
     updateSelectionMode();
     refreshDisplay(false);
@@ -355,8 +337,7 @@ void ColourMappingGGUIELayer::listModelChanged(ColourMappingRowList* control)
     refreshDisplay(false);
 }
 
-void ColourMappingGGUIELayer::colourMappingChanged(ColourMapping* mapping, bool sourceChanged, bool targetChanged,
-                                                   int)
+void ColourMappingGGUIELayer::colourMappingChanged(ColourMapping* mapping, bool sourceChanged, bool targetChanged, int)
 {
     if (!singleMapping || mapping != singleMapping.get())
         return;
@@ -383,8 +364,7 @@ int ColourMappingGGUIELayer::rectSelected(double x, double y, double width, doub
     if (w < 1.0 || h < 1.0)
         return 0;
     std::shared_ptr<ColourMapping> mapping = singleMapping;
-    if (!mapping)
-    {
+    if (!mapping) {
         if (!selectedRowObject)
             return 0;
         if (!selectedRowObject->mapping)
@@ -409,8 +389,7 @@ int ColourMappingGGUIELayer::hitTest(double x, double y, unsigned int tolerance,
     // The band around each edge is given in window pixels; 2r is its width
     // in image pixels at the current zoom.
     double r = tolerance;
-    if (converter)
-    {
+    if (converter) {
         double x0 = 0.0;
         double y0 = 0.0;
         double x1 = tolerance;
@@ -420,8 +399,7 @@ int ColourMappingGGUIELayer::hitTest(double x, double y, unsigned int tolerance,
     }
     int found = CMHT_NONE;
     int foundRow = -1;
-    for (std::size_t i = 0; i < regionRows.size(); ++i)
-    {
+    for (std::size_t i = 0; i < regionRows.size(); ++i) {
         const CMRegionRow& regionRow = regionRows[i];
         if (!regionRow.valid || !regionRow.rect)
             continue;
@@ -434,13 +412,11 @@ int ColourMappingGGUIELayer::hitTest(double x, double y, unsigned int tolerance,
         bool right = u >= rect.width;
         bool bottom = v < 2.0 * r;
         bool top = v >= rect.height;
-        if (left && right)
-        {
+        if (left && right) {
             right = u >= rect.width / 2.0 + r;
             left = !right;
         }
-        if (bottom && top)
-        {
+        if (bottom && top) {
             top = v >= rect.height / 2.0 + r;
             bottom = !top;
         }
@@ -453,14 +429,12 @@ int ColourMappingGGUIELayer::hitTest(double x, double y, unsigned int tolerance,
             type = CMHT_RIGHT;
         else if (left)
             type = CMHT_LEFT;
-        if (type != CMHT_INSIDE)
-        {
+        if (type != CMHT_INSIDE) {
             found = type;
             foundRow = static_cast<int>(i);
             break;
         }
-        if (found == CMHT_NONE)
-        {
+        if (found == CMHT_NONE) {
             found = CMHT_INSIDE;
             foundRow = static_cast<int>(i);
         }
@@ -482,13 +456,11 @@ std::shared_ptr<GEMousePointer> ColourMappingGGUIELayer::getHitMousePointer(int 
         angle += 2.0 * kPi;
     if (type == CMHT_NONE || type == CMHT_INSIDE || angle == 0.0)
         return stockPointers[type];
-    if (angle != pointerAngle)
-    {
+    if (angle != pointerAngle) {
         rotatedPointers.fill(nullptr);
         pointerAngle = angle;
     }
-    if (!rotatedPointers[type])
-    {
+    if (!rotatedPointers[type]) {
         // The screen direction of the edge moves one type per 45 degrees;
         // the stock pointer nearest to it is turned by what is left.
         const int d = static_cast<int>((angle + kPi / 8.0) / (kPi / 4.0));
@@ -504,8 +476,7 @@ std::shared_ptr<GEMousePointer> ColourMappingGGUIELayer::getHitMousePointer(int 
 
 void ColourMappingGGUIELayer::hoverAt(int windowId, int x, int y)
 {
-    if (windowId == -1)
-    {
+    if (windowId == -1) {
         setPointer(nullptr, 1);
         return;
     }
@@ -520,8 +491,7 @@ void ColourMappingGGUIELayer::hoverAt(int windowId, int x, int y)
     hoveredRow = row;
     if (type != CMHT_NONE)
         setPointer(getHitMousePointer(type, displayRotation()), 2);
-    else
-    {
+    else {
         hoveredRow = -1;
         setPointer(nullptr, 1);
     }
@@ -536,8 +506,7 @@ bool ColourMappingGGUIELayer::beginRegionDrag(double x, double y)
     dragHitType = type;
     dragRow = row;
     draggedMapping = mapping;
-    if (type == CMHT_NONE)
-    {
+    if (type == CMHT_NONE) {
         hoveredRow = -1;
         return false;
     }
@@ -561,8 +530,7 @@ void ColourMappingGGUIELayer::dragRegionTo(bool final, double x, double y)
     x = std::min(std::max(x, 0.0), width - 1.0);
     y = std::min(std::max(y, 0.0), height - 1.0);
     ImageRect rect = sideRect(*draggedMapping);
-    if (dragHitType == CMHT_INSIDE)
-    {
+    if (dragHitType == CMHT_INSIDE) {
         rect.x = std::max(x - grabX, 0.0);
         if (rect.x + rect.width > width)
             rect.x = width - rect.width;
@@ -570,16 +538,14 @@ void ColourMappingGGUIELayer::dragRegionTo(bool final, double x, double y)
         if (rect.y + rect.height > height)
             rect.y = height - rect.height;
     }
-    if (hasLeft(dragHitType))
-    {
+    if (hasLeft(dragHitType)) {
         const double d = std::min(x - rect.x, rect.width - 1.0);
         rect.x += d;
         rect.width -= d;
     }
     if (hasRight(dragHitType))
         rect.width += std::max(x - (rect.x + rect.width - 1.0), -(rect.width - 1.0));
-    if (hasBottom(dragHitType))
-    {
+    if (hasBottom(dragHitType)) {
         const double d = std::min(y - rect.y, rect.height - 1.0);
         rect.y += d;
         rect.height -= d;
@@ -615,8 +581,7 @@ CMRegionRow ColourMappingGGUIELayer::makeRow(const std::shared_ptr<ColourMapping
 {
     CMRegionRow row;
     row.mapping = mapping;
-    if (mapping)
-    {
+    if (mapping) {
         row.rect = &sideRect(*mapping);
         // A side whose colour was set directly is valid but has no region
         // (its rectangle is all zero): it must not be hit or dragged.
@@ -629,19 +594,16 @@ CMRegionRow ColourMappingGGUIELayer::makeRow(const std::shared_ptr<ColourMapping
 void ColourMappingGGUIELayer::rebuildRegionRows()
 {
     regionRows.clear();
-    if (listCtrl)
-    {
+    if (listCtrl) {
         const int count = listCtrl->getRowCount();
-        for (int row = 0; row < count; ++row)
-        {
+        for (int row = 0; row < count; ++row) {
             std::shared_ptr<ColourMappingListModelNode> node = listCtrl->getColourMapping(row);
             regionRows.push_back(makeRow(node ? node->mapping : nullptr));
         }
         selectedRow = -1;
         hoveredRow = -1;
         updateSelectionMode();
-    }
-    else if (singleMapping)
+    } else if (singleMapping)
         regionRows.push_back(makeRow(singleMapping));
 }
 
@@ -658,16 +620,13 @@ std::shared_ptr<ColourMapping> ColourMappingGGUIELayer::selectedMapping()
 
 void ColourMappingGGUIELayer::updateSelectionMode()
 {
-    if (selectedRow != -1)
-    {
+    if (selectedRow != -1) {
         std::shared_ptr<ColourMapping> mapping = selectedMapping();
-        if (mapping && !sideImage(*mapping))
-        {
+        if (mapping && !sideImage(*mapping)) {
             attachInterpreter();
             return;
         }
-    }
-    else
+    } else
         selectedRowObject.reset();
     detachInterpreter();
 }

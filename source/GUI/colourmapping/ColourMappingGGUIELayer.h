@@ -151,8 +151,7 @@ public:
     void selectionChanged(ColourMappingRowList* control, int row) override;
     void listModelChanged(ColourMappingRowList* control) override;
 
-    void colourMappingChanged(ColourMapping* mapping, bool sourceChanged, bool targetChanged,
-                              int userValue) override;
+    void colourMappingChanged(ColourMapping* mapping, bool sourceChanged, bool targetChanged, int userValue) override;
 
     /// A rectangle drawn on the image (source-image pixels): becomes the
     /// edited mapping's region. Returns a `GEEventStatus`.

@@ -11,8 +11,7 @@ namespace
 
 const char* descriptionOf(int kind)
 {
-    switch (kind)
-    {
+    switch (kind) {
     case ColourMappingListCtrlUndo::KIND_ADD:
         return "Add Colour Mapping";
     case ColourMappingListCtrlUndo::KIND_INSERT:
@@ -36,8 +35,7 @@ ColourMappingListCtrlUndo::ColourMappingListCtrlUndo(int kind, ColourMappingRowL
 
 void ColourMappingListCtrlUndo::undo()
 {
-    switch (kind)
-    {
+    switch (kind) {
     case KIND_ADD:
     case KIND_INSERT:
         list->removeColourMapping(row, false);
@@ -52,8 +50,7 @@ void ColourMappingListCtrlUndo::undo()
 
 void ColourMappingListCtrlUndo::redo()
 {
-    switch (kind)
-    {
+    switch (kind) {
     case KIND_ADD:
         list->addColourMapping(mapping, false);
         break;

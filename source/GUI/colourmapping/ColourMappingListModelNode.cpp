@@ -7,8 +7,7 @@ namespace GUI
 
 std::string ColourMappingListModelNode::GetColumnType(unsigned int column)
 {
-    switch (column)
-    {
+    switch (column) {
     case 0:
         return "void*";
     case 1:

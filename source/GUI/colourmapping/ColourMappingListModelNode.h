@@ -15,10 +15,8 @@ class ColourMapping;
 class ColourMappingListModelNode
 {
 public:
-    explicit ColourMappingListModelNode(std::shared_ptr<ColourMapping> mapping = nullptr)
-        : mapping(std::move(mapping))
-    {
-    }
+    explicit ColourMappingListModelNode(std::shared_ptr<ColourMapping> mapping = nullptr) : mapping(std::move(mapping))
+    {}
 
     /// The variant type name of a list column: "void*" for column 0 (the
     /// mapping), "double" for column 1 (the weight). Throws `Exception`

@@ -10,8 +10,7 @@ namespace GUI
 
 ColourMappingListener::~ColourMappingListener()
 {
-    while (!emitters.empty())
-    {
+    while (!emitters.empty()) {
         // The mapping's removal erases an entry here; an entry the mapping
         // does not know is dropped directly, so the loop always ends.
         if (!emitters.front()->removeListener(this))

@@ -92,8 +92,7 @@ void ColourMappingPanelModel::recalculate(bool duringEdit)
 {
     if (!image)
         return;
-    for (RecalcEventListener* listener : recalcListeners)
-    {
+    for (RecalcEventListener* listener : recalcListeners) {
         if (duringEdit)
             listener->recalculateDuringEdit();
         else
@@ -143,8 +142,7 @@ void ColourMappingPanelModel::removeNewMapping()
 
 bool ColourMappingPanelModel::startEdit(bool isNew)
 {
-    if (view.isEditorShown() && editor.getColourMapping() && (editor.isModified() || editor.isNewMapping()))
-    {
+    if (view.isEditorShown() && editor.getColourMapping() && (editor.isModified() || editor.isNewMapping())) {
         const ColourMappingPanelPrompt::Answer answer =
             prompt ? prompt->askYesNoCancel(
                          "Save changes to the current colour mapping before switching to a different one?",
@@ -152,28 +150,22 @@ bool ColourMappingPanelModel::startEdit(bool isNew)
                    : ColourMappingPanelPrompt::ANSWER_CANCEL;
         if (answer == ColourMappingPanelPrompt::ANSWER_CANCEL)
             return false;
-        if (answer == ColourMappingPanelPrompt::ANSWER_YES)
-        {
+        if (answer == ColourMappingPanelPrompt::ANSWER_YES) {
             applyEdit();
-        }
-        else if (editor.isNewMapping())
-        {
+        } else if (editor.isNewMapping()) {
             // Removing the row ends the edit (keeping its entries), so the
             // edit's entry and the "Add Colour Mapping" entry go first, while
             // they are still the newest entries.
             editor.closeEditSubStack(false);
             history.discardLastAction();
             removeNewMapping();
-        }
-        else
-        {
+        } else {
             editor.getColourMapping()->assign(*editor.getStartState());
             editor.closeEditSubStack(false);
         }
     }
     const int row = view.getSelectedRow();
-    if (row >= 0)
-    {
+    if (row >= 0) {
         addEnabled = false;
         editEnabled = false;
         const auto node = list.getColourMapping(row);
@@ -201,8 +193,7 @@ void ColourMappingPanelModel::onDelete()
     if (!prompt || !prompt->askYesNo("Are you sure that you want to delete the selected colour mapping?",
                                      "Deleting Colour Mapping"))
         return;
-    if (view.isEditorShown())
-    {
+    if (view.isEditorShown()) {
         // As if OK had been pressed: the edit stays as one entry.
         editor.setDiscardOnClose(false);
         editor.closeEditSubStack(true);
@@ -221,8 +212,7 @@ void ColourMappingPanelModel::onEdit()
 bool ColourMappingPanelModel::onSelectionChanged(int row)
 {
     bool allowed = true;
-    if (view.isEditorShown() && row != editor.getRow() && !startEdit(false))
-    {
+    if (view.isEditorShown() && row != editor.getRow() && !startEdit(false)) {
         view.selectRow(editor.getRow());
         allowed = false;
     }
@@ -246,18 +236,12 @@ void ColourMappingPanelModel::onEditorClosed()
     view.focusPanel();
     addEnabled = image != nullptr;
     editEnabled = view.getSelectedRow() >= 0;
-    if (const std::shared_ptr<ColourMapping> mapping = editor.getColourMapping())
-    {
-        if (!editor.isDiscardOnClose())
-        {
+    if (const std::shared_ptr<ColourMapping> mapping = editor.getColourMapping()) {
+        if (!editor.isDiscardOnClose()) {
             applyEdit();
-        }
-        else if (!editor.isNewMapping())
-        {
+        } else if (!editor.isNewMapping()) {
             mapping->assign(*editor.getStartState());
-        }
-        else
-        {
+        } else {
             removeNewMapping();
             history.discardLastAction();
         }
@@ -305,19 +289,15 @@ void ColourMappingPanelModel::colourMappingsCleared(ColourMappingRowList*)
     recalculate(false);
 }
 
-void ColourMappingPanelModel::selectionChanged(ColourMappingRowList*, int)
-{
-}
+void ColourMappingPanelModel::selectionChanged(ColourMappingRowList*, int) {}
 
 void ColourMappingPanelModel::listModelChanged(ColourMappingRowList*)
 {
-    if (!controllers.empty())
-    {
+    if (!controllers.empty()) {
         for (const auto& controller : controllers)
             controller->clearColourMappings();
         const int count = list.getRowCount();
-        for (int row = 0; row < count; ++row)
-        {
+        for (int row = 0; row < count; ++row) {
             const auto node = list.getColourMapping(row);
             const auto record = publishedRecord(node ? node->mapping : nullptr);
             for (const auto& controller : controllers)

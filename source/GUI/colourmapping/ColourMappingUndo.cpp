@@ -41,7 +41,7 @@ struct SideView
     const ImageRect& rect;
     const ColourMapping::FileName& fileName;
     bool valid;
-    const Eigen::Vector3f* mean;  // null without a published record
+    const Eigen::Vector3f* mean; // null without a published record
     const CACColourMapping::Covariance* covariance;
     int colourEntryId;
 };
@@ -98,8 +98,7 @@ bool sameState(const ColourMapping& a, const ColourMapping& b)
         !sameRecord(a.getCACColourMapping(), b.getCACColourMapping()) ||
         !sameRecord(a.getPublishedCACColourMapping(), b.getPublishedCACColourMapping()))
         return false;
-    for (bool isTarget : {false, true})
-    {
+    for (bool isTarget : {false, true}) {
         const SideView sideA = sideOf(a, isTarget);
         const SideView sideB = sideOf(b, isTarget);
         if (regionDiffers(sideA, sideB) || sideA.valid != sideB.valid || sideA.colourEntryId != sideB.colourEntryId)
@@ -115,26 +114,19 @@ void examineSide(const SideView& before, const SideView& after, const SideTexts&
                  const std::string*& candidate)
 {
     bool examineColour = true;
-    if (regionDiffers(before, after))
-    {
+    if (regionDiffers(before, after)) {
         ++count;
-        if (!before.image && after.image)
-        {
+        if (!before.image && after.image) {
             candidate = &texts.regionSet;
             examineColour = false;
-        }
-        else if (before.image && !after.image)
-        {
+        } else if (before.image && !after.image) {
             candidate = &texts.regionClear;
-        }
-        else
-        {
+        } else {
             candidate = &texts.regionAdjust;
             examineColour = false;
         }
     }
-    if (examineColour && colourDiffers(before, after))
-    {
+    if (examineColour && colourDiffers(before, after)) {
         ++count;
         candidate = !before.valid && after.valid ? &texts.colourSet : &texts.colourAdjust;
     }
@@ -186,15 +178,13 @@ void ColourMappingUndo::captureAfter()
     else
         after->assign(*live);
 
-    if (before->isIgnoreBrightness() != after->isIgnoreBrightness())
-    {
+    if (before->isIgnoreBrightness() != after->isIgnoreBrightness()) {
         description = kAdjust;
         return;
     }
     int count = 0;
     const std::string* candidate = &kAdjust;
-    if (publishedWeight(*before) != publishedWeight(*after))
-    {
+    if (publishedWeight(*before) != publishedWeight(*after)) {
         candidate = &kWeightAdjust;
         count = 1;
     }

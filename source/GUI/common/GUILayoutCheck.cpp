@@ -34,8 +34,7 @@ std::string replaced(std::string_view text, std::string_view from, char to)
     std::string result;
     result.reserve(text.size());
     std::size_t start = 0;
-    for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start))
-    {
+    for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
         result.append(text.substr(start, at - start));
         result += to;
         start = at + from.size();
@@ -52,8 +51,7 @@ std::string escapesReplaced(std::string_view text)
 /// The stand-ins turned back into the characters they stand for.
 std::string standInsRestored(std::string text)
 {
-    for (char& c : text)
-    {
+    for (char& c : text) {
         if (c == kBar)
             c = '|';
         else if (c == kSemicolon)
@@ -66,8 +64,7 @@ std::vector<std::string_view> split(std::string_view text, char separator)
 {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
-    for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start))
-    {
+    for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
         parts.push_back(text.substr(start, at - start));
         start = at + 1;
     }
@@ -95,8 +92,7 @@ bool isIntegerWithin(std::string_view text, long long low, long long high, long 
     if (i == text.size() || text.size() - i > 10)
         return false;
     long long value = 0;
-    for (; i < text.size(); ++i)
-    {
+    for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9')
             return false;
         value = value * 10 + (text[i] - '0');
@@ -116,7 +112,7 @@ struct FieldRule
     long long high;
 };
 
-constexpr long long kMaxState = 4294967295LL;  // a set of 32 flags
+constexpr long long kMaxState = 4294967295LL; // a set of 32 flags
 // Flags of a pane's state as the dock manager stores them.
 constexpr long long kStateHidden = 1LL << 1;
 constexpr long long kStateMaximized = 1LL << 16;
@@ -162,8 +158,7 @@ bool readPaneRecord(std::string_view record, Pane* pane)
 {
     const std::string fieldsText = escapesReplaced(standInsRestored(std::string(record)));
     std::array<bool, kFields.size()> seen{};
-    for (std::string_view field : split(fieldsText, ';'))
-    {
+    for (std::string_view field : split(fieldsText, ';')) {
         const std::size_t equals = field.find('=');
         if (equals == std::string_view::npos)
             return false;
@@ -180,8 +175,7 @@ bool readPaneRecord(std::string_view record, Pane* pane)
             return false;
         if (rule == kName)
             pane->name = standInsRestored(std::string(trimmed(value)));
-        else if (rule == kState)
-        {
+        else if (rule == kState) {
             pane->state = number;
             pane->stateGiven = true;
         }
@@ -203,8 +197,7 @@ bool isDockSizeRecord(std::string_view record)
     if (secondComma == std::string_view::npos)
         return false;
     return isIntegerWithin(inside.substr(0, firstComma), 0, 5) &&
-           isIntegerWithin(inside.substr(firstComma + 1, secondComma - firstComma - 1), 0,
-                           GUILayoutCheck::kMaxLayer) &&
+           isIntegerWithin(inside.substr(firstComma + 1, secondComma - firstComma - 1), 0, GUILayoutCheck::kMaxLayer) &&
            isIntegerWithin(inside.substr(secondComma + 1), 0, GUILayoutCheck::kMaxLayer) &&
            isIntegerWithin(record.substr(close + 2), -1, GUILayoutCheck::kMaxExtent);
 }
@@ -215,8 +208,7 @@ bool GUILayoutCheck::isAcceptable(std::string_view text)
 {
     if (text.size() > kMaxBytes)
         return false;
-    for (const char c : text)
-    {
+    for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f)
             return false;
@@ -230,25 +222,21 @@ bool GUILayoutCheck::isAcceptable(std::string_view text)
     std::size_t count = 0;
     bool ended = false;
     bool displayShown = false;
-    for (std::string_view record : split(rest, '|'))
-    {
-        if (ended)
-        {
+    for (std::string_view record : split(rest, '|')) {
+        if (ended) {
             // The dock manager stops at the first empty record; whatever
             // follows it is no part of a layout it wrote.
             if (!record.empty())
                 return false;
             continue;
         }
-        if (record.empty())
-        {
+        if (record.empty()) {
             ended = true;
             continue;
         }
         if (++count > kMaxRecords)
             return false;
-        if (record.substr(0, 9) == "dock_size")
-        {
+        if (record.substr(0, 9) == "dock_size") {
             if (!isDockSizeRecord(record))
                 return false;
             continue;

@@ -13,19 +13,19 @@ namespace GUI
 class UserFolders
 {
 public:
-  /// The maker's name as the settings store and the program's texts use it.
-  static constexpr const char* kMakerName = "Orvanta";
-  /// The program's folder name below the configuration and cache folders.
-  static constexpr const char* kProductName = "Lumaret";
+    /// The maker's name as the settings store and the program's texts use it.
+    static constexpr const char* kMakerName = "Orvanta";
+    /// The program's folder name below the configuration and cache folders.
+    static constexpr const char* kProductName = "Lumaret";
 
-  /// $XDG_CONFIG_HOME when absolute, else $HOME/.config.
-  static std::string configBase();
-  /// The program's configuration folder: configBase()/Lumaret.
-  static std::string configFolder();
-  /// $XDG_CACHE_HOME when absolute, else $HOME/.cache.
-  static std::string cacheBase();
-  /// The program's cache folder: cacheBase()/Lumaret.
-  static std::string cacheFolder();
+    /// $XDG_CONFIG_HOME when absolute, else $HOME/.config.
+    static std::string configBase();
+    /// The program's configuration folder: configBase()/Lumaret.
+    static std::string configFolder();
+    /// $XDG_CACHE_HOME when absolute, else $HOME/.cache.
+    static std::string cacheBase();
+    /// The program's cache folder: cacheBase()/Lumaret.
+    static std::string cacheFolder();
 };
 
 } // namespace GUI

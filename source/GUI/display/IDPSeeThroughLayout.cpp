@@ -5,9 +5,9 @@
 namespace GUI
 {
 
-std::vector<IDPSeeThroughPiece> calcSeeThroughLayout(double centreX, double centreY, double radius,
-                                                     double fadeLength, bool shaded, const IDPWindowRect& clip,
-                                                     int windowWidth, int windowHeight)
+std::vector<IDPSeeThroughPiece> calcSeeThroughLayout(double centreX, double centreY, double radius, double fadeLength,
+                                                     bool shaded, const IDPWindowRect& clip, int windowWidth,
+                                                     int windowHeight)
 {
     const double W = windowWidth;
     const double H = windowHeight;

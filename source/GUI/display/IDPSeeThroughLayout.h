@@ -32,9 +32,9 @@ struct IDPSeeThroughPiece
 /// outside layer over the whole window. Otherwise a band is given when there
 /// is room on its side (below: bottom > 0, left: left > 0, right: right < W,
 /// above: top < H), the square when it meets the window's columns.
-std::vector<IDPSeeThroughPiece> calcSeeThroughLayout(double centreX, double centreY, double radius,
-                                                     double fadeLength, bool shaded, const IDPWindowRect& clip,
-                                                     int windowWidth, int windowHeight);
+std::vector<IDPSeeThroughPiece> calcSeeThroughLayout(double centreX, double centreY, double radius, double fadeLength,
+                                                     bool shaded, const IDPWindowRect& clip, int windowWidth,
+                                                     int windowHeight);
 
 /// The share of the outside layer in a fragment `distance` pixels from the
 /// centre: 0 up to radius - fadeLength / 2, 1 from radius + fadeLength / 2,

@@ -43,25 +43,20 @@ public:
     /// Rotated-image pixels; width and height -1 when the rectangle was cleared.
     virtual void cropRectChanged(ImageDisplayPanel* /*panel*/, double /*x*/, double /*y*/, double /*width*/,
                                  double /*height*/, bool /*final*/)
-    {
-    }
+    {}
     /// Radians; `final` is the caller's flag, handed on unchanged.
     virtual void rotationChanged(ImageDisplayPanel* /*panel*/, double /*angle*/, int /*final*/) {}
     /// The client size and the panel's outer size (the difference is the room
     /// the scrollbars take).
-    virtual void windowResized(ImageDisplayPanel* /*panel*/, int /*clientWidth*/, int /*clientHeight*/,
-                               int /*width*/, int /*height*/)
-    {
-    }
+    virtual void windowResized(ImageDisplayPanel* /*panel*/, int /*clientWidth*/, int /*clientHeight*/, int /*width*/,
+                               int /*height*/)
+    {}
     virtual void viewChanged(ImageDisplayPanel* /*panel*/, double /*scrollX*/, double /*scrollY*/,
                              double /*imageScale*/, double /*zoom*/, double /*scale*/)
-    {
-    }
+    {}
     virtual void imageScaleChanged(ImageDisplayPanel* /*panel*/, double /*imageScale*/) {}
-    virtual void rendererChanged(ImageDisplayPanel* /*panel*/,
-                                 std::shared_ptr<ImageDisplayPanelRenderer> /*renderer*/)
-    {
-    }
+    virtual void rendererChanged(ImageDisplayPanel* /*panel*/, std::shared_ptr<ImageDisplayPanelRenderer> /*renderer*/)
+    {}
     virtual void overlaysEnabledChanged(ImageDisplayPanel* /*panel*/, bool /*enabled*/) {}
 
 private:

@@ -38,8 +38,7 @@ void writeIfWanted(double* out, double value)
 }
 } // namespace
 
-IDPViewState::IDPViewState(IDPViewHost* host)
-    : host(host)
+IDPViewState::IDPViewState(IDPViewHost* host) : host(host)
 {
     reset();
 }

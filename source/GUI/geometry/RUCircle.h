@@ -11,19 +11,19 @@ namespace GUI
 class RUCircle
 {
 public:
-  /// Throws `Exception` ET_OUT_OF_MEMORY when the array cannot be made.
-  explicit RUCircle(double radius);
-  virtual ~RUCircle();
+    /// Throws `Exception` ET_OUT_OF_MEMORY when the array cannot be made.
+    explicit RUCircle(double radius);
+    virtual ~RUCircle();
 
-  /// Colours are four floats (RGBA), not null.
-  void draw(const float* outlineColour, const float* shadowColour) const;
+    /// Colours are four floats (RGBA), not null.
+    void draw(const float* outlineColour, const float* shadowColour) const;
 
-  unsigned int getSegmentCount() const { return static_cast<unsigned int>(unitCircle.size() / 2); }
-  double getRadius() const { return radius; }
+    unsigned int getSegmentCount() const { return static_cast<unsigned int>(unitCircle.size() / 2); }
+    double getRadius() const { return radius; }
 
 private:
-  std::vector<double> unitCircle;
-  double radius;
+    std::vector<double> unitCircle;
+    double radius;
 };
 
 } // namespace GUI

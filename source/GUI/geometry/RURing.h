@@ -31,25 +31,25 @@ void drawScaledLoop(const std::vector<double>& unitCircle, double radius, const 
 class RURing
 {
 public:
-  /// Throws `Exception` ET_OUT_OF_MEMORY when the arrays cannot be made.
-  RURing(double innerRadius, double outerRadius);
-  virtual ~RURing();
+    /// Throws `Exception` ET_OUT_OF_MEMORY when the arrays cannot be made.
+    RURing(double innerRadius, double outerRadius);
+    virtual ~RURing();
 
-  /// Colours are four floats (RGBA), not null.
-  void draw(const float* outlineColour, const float* fillColour, const float* shadowColour) const;
+    /// Colours are four floats (RGBA), not null.
+    void draw(const float* outlineColour, const float* fillColour, const float* shadowColour) const;
 
-  unsigned int getSegmentCount() const { return static_cast<unsigned int>(unitCircle.size() / 2); }
-  unsigned int getStripVertexCount() const { return static_cast<unsigned int>(strip.size() / 2); }
-  const std::vector<double>& getUnitCircle() const { return unitCircle; }
-  const std::vector<double>& getStrip() const { return strip; }
-  double getInnerRadius() const { return innerRadius; }
-  double getOuterRadius() const { return outerRadius; }
+    unsigned int getSegmentCount() const { return static_cast<unsigned int>(unitCircle.size() / 2); }
+    unsigned int getStripVertexCount() const { return static_cast<unsigned int>(strip.size() / 2); }
+    const std::vector<double>& getUnitCircle() const { return unitCircle; }
+    const std::vector<double>& getStrip() const { return strip; }
+    double getInnerRadius() const { return innerRadius; }
+    double getOuterRadius() const { return outerRadius; }
 
 private:
-  std::vector<double> unitCircle;
-  std::vector<double> strip;
-  double outerRadius;
-  double innerRadius;
+    std::vector<double> unitCircle;
+    std::vector<double> strip;
+    double outerRadius;
+    double innerRadius;
 };
 
 } // namespace GUI

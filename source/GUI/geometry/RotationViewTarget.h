@@ -9,11 +9,11 @@ namespace GUI
 class RotationViewTarget
 {
 public:
-  virtual ~RotationViewTarget() = default;
-  /// Turns the view to `angle` (radians) about window point (centreX,
-  /// centreY), origin bottom-left, which keeps the image point under it;
-  /// `final` is true for the last step of a drag.
-  virtual void setViewRotation(bool final, double angle, double centreX, double centreY) = 0;
+    virtual ~RotationViewTarget() = default;
+    /// Turns the view to `angle` (radians) about window point (centreX,
+    /// centreY), origin bottom-left, which keeps the image point under it;
+    /// `final` is true for the last step of a drag.
+    virtual void setViewRotation(bool final, double angle, double centreX, double centreY) = 0;
 };
 
 } // namespace GUI

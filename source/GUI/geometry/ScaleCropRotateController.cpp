@@ -27,8 +27,7 @@ bool parseUnsigned(const std::string& text, unsigned* result)
         ++i;
     std::uint64_t value = 0;
     std::size_t digits = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
-    {
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
         value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
         if (value > 0xFFFFFFFFull)
             return false;
@@ -60,8 +59,7 @@ int roundedForDisplay(double value)
 }
 } // namespace
 
-ScaleCropRotateController::ScaleCropRotateController(std::shared_ptr<ImageProject> project_,
-                                                     ScaleCropRotateView& view_)
+ScaleCropRotateController::ScaleCropRotateController(std::shared_ptr<ImageProject> project_, ScaleCropRotateView& view_)
     : project(std::move(project_)), view(view_)
 {
     if (!project)
@@ -97,13 +95,11 @@ void ScaleCropRotateController::start()
 
 void ScaleCropRotateController::updateSizeFields(bool size, bool aspect)
 {
-    if (size)
-    {
+    if (size) {
         project->getOutputSize(&outputWidth, &outputHeight);
         view.showOutputSize(outputWidth, outputHeight);
     }
-    if (aspect)
-    {
+    if (aspect) {
         project->getAspectRatio(&aspectNumerator, &aspectDenominator);
         view.showAspectRatio(aspectNumerator, aspectDenominator);
     }
@@ -149,13 +145,10 @@ void ScaleCropRotateController::updateScaleControls()
 
 void ScaleCropRotateController::updatePresetControls()
 {
-    if (sizeLocked)
-    {
+    if (sizeLocked) {
         view.showPreset(ImageProject::SP_CUSTOM);
         view.showPreventEnlargement(false);
-    }
-    else
-    {
+    } else {
         view.showPreset(preset);
         view.showPreventEnlargement(preventEnlargement);
     }
@@ -184,8 +177,7 @@ void ScaleCropRotateController::updateCropControls()
 
 void ScaleCropRotateController::updateAngleControl()
 {
-    if (std::isfinite(angle))
-    {
+    if (std::isfinite(angle)) {
         while (angle > kPi)
             angle -= 2.0 * kPi;
         while (angle <= -kPi)
@@ -216,12 +208,9 @@ void ScaleCropRotateController::lockSize(bool makeUndo)
     view.showSizeLock(true);
     updateAspectControls();
     updateScaleEnabling();
-    try
-    {
+    try {
         project->setOutputSize(outputWidth, outputHeight, true, makeUndo);
-    }
-    catch (...)
-    {
+    } catch (...) {
         // The project refused the lock (no image, so no size to lock): the
         // controls go back to the unlocked state they showed.
         sizeLocked = false;
@@ -250,12 +239,9 @@ void ScaleCropRotateController::lockAspect(bool makeUndo)
     aspectLocked = true;
     updateAspectControls();
     view.repaintWindow();
-    try
-    {
+    try {
         project->setAspectRatio(true, makeUndo, true, aspectNumerator, aspectDenominator);
-    }
-    catch (...)
-    {
+    } catch (...) {
         aspectLocked = false;
         updateAspectControls();
         view.repaintWindow();
@@ -286,10 +272,8 @@ void ScaleCropRotateController::readProjectState()
     double y = 0.0;
     double w = 0.0;
     double h = 0.0;
-    if (project->getCropRegion(&x, &y, &w, &h))
-    {
-        if (!hasCropRegion || x != cropX || y != cropY || w != cropWidth || h != cropHeight)
-        {
+    if (project->getCropRegion(&x, &y, &w, &h)) {
+        if (!hasCropRegion || x != cropX || y != cropY || w != cropWidth || h != cropHeight) {
             cropX = x;
             cropY = y;
             cropWidth = w;
@@ -297,9 +281,7 @@ void ScaleCropRotateController::readProjectState()
             hasCropRegion = true;
             changed = true;
         }
-    }
-    else
-    {
+    } else {
         double minX = 0.0;
         double minY = 0.0;
         double maxX = 0.0;
@@ -309,21 +291,18 @@ void ScaleCropRotateController::readProjectState()
         cropY = 0.0;
         cropWidth = maxX + 1.0;
         cropHeight = maxY + 1.0;
-        if (hasCropRegion)
-        {
+        if (hasCropRegion) {
             hasCropRegion = false;
             changed = true;
         }
     }
 
-    if (project->getRotation() != angle)
-    {
+    if (project->getRotation() != angle) {
         angle = project->getRotation();
         changed = true;
     }
 
-    if (changed)
-    {
+    if (changed) {
         updateSizeFields(true, true);
         updateScaleControls();
         updateCropControls();
@@ -343,8 +322,7 @@ bool ScaleCropRotateController::applyCropRegion(double x, double y, double width
     cropWidth = width;
     cropHeight = height;
     hasCropRegion = present;
-    if (!present)
-    {
+    if (!present) {
         double minX = 0.0;
         double minY = 0.0;
         double maxX = 0.0;
@@ -389,8 +367,7 @@ void ScaleCropRotateController::resetState()
 void ScaleCropRotateController::commitOutputWidth(const std::string& text)
 {
     unsigned value = 0;
-    if (!parseUnsigned(text, &value) || value == 0 || value > ImageProject::kMaxOutputSide ||
-        value == outputWidth)
+    if (!parseUnsigned(text, &value) || value == 0 || value > ImageProject::kMaxOutputSide || value == outputWidth)
         return;
     outputWidth = value;
     project->setOutputSize(outputWidth, outputHeight, sizeLocked, sizeLocked);
@@ -401,8 +378,7 @@ void ScaleCropRotateController::commitOutputWidth(const std::string& text)
 void ScaleCropRotateController::commitOutputHeight(const std::string& text)
 {
     unsigned value = 0;
-    if (!parseUnsigned(text, &value) || value == 0 || value > ImageProject::kMaxOutputSide ||
-        value == outputHeight)
+    if (!parseUnsigned(text, &value) || value == 0 || value > ImageProject::kMaxOutputSide || value == outputHeight)
         return;
     outputHeight = value;
     project->setOutputSize(outputWidth, outputHeight, sizeLocked, sizeLocked);
@@ -535,12 +511,10 @@ void ScaleCropRotateController::cropWidthEdited(int width, bool final)
     double w = width;
     double y = cropY;
     double h = cropHeight;
-    if ((sizeLocked || aspectLocked) && aspectNumerator > 0.0)
-    {
+    if ((sizeLocked || aspectLocked) && aspectNumerator > 0.0) {
         h = w * aspectDenominator / aspectNumerator;
         const double imageHeight = maxY - minY + 1.0;
-        if (h > imageHeight)
-        {
+        if (h > imageHeight) {
             w = w * imageHeight / h;
             h = imageHeight;
             view.showCropWidth(roundedForDisplay(w));
@@ -566,12 +540,10 @@ void ScaleCropRotateController::cropHeightEdited(int height, bool final)
     double h = height;
     double x = cropX;
     double w = cropWidth;
-    if ((sizeLocked || aspectLocked) && aspectDenominator > 0.0)
-    {
+    if ((sizeLocked || aspectLocked) && aspectDenominator > 0.0) {
         w = h * aspectNumerator / aspectDenominator;
         const double imageWidth = maxX - minX + 1.0;
-        if (w > imageWidth)
-        {
+        if (w > imageWidth) {
             h = std::trunc(h * imageWidth / w);
             w = imageWidth;
             view.showCropHeight(integerPart(h));
@@ -640,8 +612,7 @@ void ScaleCropRotateController::imageClosed(ImageProject*)
     resetState();
 }
 
-void ScaleCropRotateController::cropRegionChanged(ImageProject*, double x, double y, double width, double height,
-                                                  bool)
+void ScaleCropRotateController::cropRegionChanged(ImageProject*, double x, double y, double width, double height, bool)
 {
     applyCropRegion(x, y, width, height);
 }
@@ -656,8 +627,7 @@ void ScaleCropRotateController::scaleChanged(ImageProject*, double newScale, int
     updateScaleControls();
 }
 
-void ScaleCropRotateController::outputSizeChanged(ImageProject*, unsigned width, unsigned height, bool locked,
-                                                  bool)
+void ScaleCropRotateController::outputSizeChanged(ImageProject*, unsigned width, unsigned height, bool locked, bool)
 {
     if (width == outputWidth && height == outputHeight && locked == sizeLocked)
         return;
@@ -670,8 +640,8 @@ void ScaleCropRotateController::outputSizeChanged(ImageProject*, unsigned width,
     updateSizeFields(true, true);
 }
 
-void ScaleCropRotateController::aspectRatioChanged(ImageProject*, double numerator, double denominator,
-                                                   bool locked, bool)
+void ScaleCropRotateController::aspectRatioChanged(ImageProject*, double numerator, double denominator, bool locked,
+                                                   bool)
 {
     if (numerator == aspectNumerator && denominator == aspectDenominator && locked == aspectLocked)
         return;
@@ -690,13 +660,10 @@ void ScaleCropRotateController::rotationChanged(ImageProject*, double newAngle, 
     if (newAngle == angle && !changed)
         return;
     angle = newAngle;
-    if (changed)
-    {
+    if (changed) {
         if (!applyCropRegion(x, y, width, height))
             updateAngleControl();
-    }
-    else
-    {
+    } else {
         updateAngleControl();
     }
 }

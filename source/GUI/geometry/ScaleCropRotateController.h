@@ -99,12 +99,9 @@ public:
     void imageOpened(ImageProject* project) override;
     void imageBuffersReady(ImageProject* project) override;
     void imageClosed(ImageProject* project) override;
-    void cropRegionChanged(ImageProject* project, double x, double y, double width, double height,
-                           bool final) override;
-    void scaleChanged(ImageProject* project, double scale, int preset, bool preventEnlargement,
-                      bool final) override;
-    void outputSizeChanged(ImageProject* project, unsigned width, unsigned height, bool locked,
-                           bool flag) override;
+    void cropRegionChanged(ImageProject* project, double x, double y, double width, double height, bool final) override;
+    void scaleChanged(ImageProject* project, double scale, int preset, bool preventEnlargement, bool final) override;
+    void outputSizeChanged(ImageProject* project, unsigned width, unsigned height, bool locked, bool flag) override;
     void aspectRatioChanged(ImageProject* project, double numerator, double denominator, bool locked,
                             bool flag) override;
     void rotationChanged(ImageProject* project, double angle, double x, double y, double width, double height,

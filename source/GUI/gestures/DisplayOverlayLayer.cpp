@@ -5,11 +5,9 @@ namespace GUI
 
 double DisplayOverlayLayer::remainingOpacity(double remaining)
 {
-  return transparency * remaining;
+    return transparency * remaining;
 }
 
-void DisplayOverlayLayer::setOverlaysEnabled(bool)
-{
-}
+void DisplayOverlayLayer::setOverlaysEnabled(bool) {}
 
 } // namespace GUI

@@ -18,34 +18,33 @@ class DisplayOverlay;
 class DisplayOverlayLayer : public virtual EnableSharedFromThis<DisplayOverlayLayer>
 {
 public:
-  ~DisplayOverlayLayer() override = default;
+    ~DisplayOverlayLayer() override = default;
 
-  /// Draws with the window's OpenGL context current, window coordinates set
-  /// up (origin bottom-left) and blending on; opacity is the share of the
-  /// layer that shows, 0..1.
-  virtual void draw(double opacity, int windowWidth, int windowHeight, double scrollX, double scrollY, double scale,
-                    double viewWidth, double viewHeight, const double* rotation, double centreX,
-                    double centreY) = 0;
-  /// The share of what lies beneath that stays visible: transparency times
-  /// remaining.
-  virtual double remainingOpacity(double remaining);
-  /// The panel shows or hides the overlays; nothing in the base.
-  virtual void setOverlaysEnabled(bool enabled);
+    /// Draws with the window's OpenGL context current, window coordinates set
+    /// up (origin bottom-left) and blending on; opacity is the share of the
+    /// layer that shows, 0..1.
+    virtual void draw(double opacity, int windowWidth, int windowHeight, double scrollX, double scrollY, double scale,
+                      double viewWidth, double viewHeight, const double* rotation, double centreX, double centreY) = 0;
+    /// The share of what lies beneath that stays visible: transparency times
+    /// remaining.
+    virtual double remainingOpacity(double remaining);
+    /// The panel shows or hides the overlays; nothing in the base.
+    virtual void setOverlaysEnabled(bool enabled);
 
-  /// A disabled layer gets no opacity and is not drawn.
-  void setEnabled(bool enabled) { this->enabled = enabled; }
-  bool isEnabled() const { return enabled; }
-  void setTransparency(double transparency) { this->transparency = transparency; }
-  double getTransparency() const { return transparency; }
+    /// A disabled layer gets no opacity and is not drawn.
+    void setEnabled(bool enabled) { this->enabled = enabled; }
+    bool isEnabled() const { return enabled; }
+    void setTransparency(double transparency) { this->transparency = transparency; }
+    double getTransparency() const { return transparency; }
 
-  /// The display overlay the layer is in, or null; kept by `DisplayOverlay`.
-  DisplayOverlay* getDisplayOverlay() const { return displayOverlay; }
-  void setDisplayOverlay(DisplayOverlay* overlay) { displayOverlay = overlay; }
+    /// The display overlay the layer is in, or null; kept by `DisplayOverlay`.
+    DisplayOverlay* getDisplayOverlay() const { return displayOverlay; }
+    void setDisplayOverlay(DisplayOverlay* overlay) { displayOverlay = overlay; }
 
 private:
-  double transparency = 1.0;
-  bool enabled = true;
-  DisplayOverlay* displayOverlay = nullptr;
+    double transparency = 1.0;
+    bool enabled = true;
+    DisplayOverlay* displayOverlay = nullptr;
 };
 
 } // namespace GUI

@@ -19,21 +19,21 @@ namespace GUI
 class GECoordinateConverter
 {
 public:
-  virtual ~GECoordinateConverter() = default;
+    virtual ~GECoordinateConverter() = default;
 
-  /// Window to image; with `clamp` each result is held inside the image
-  /// (below 0 becomes 0, at or past the bound becomes bound - 1).
-  virtual bool screenToVirtual(double* x, double* y, bool clamp, int coordinateSystem) = 0;
-  /// Image to window, never clamped.
-  virtual bool virtualToScreen(double* x, double* y, int coordinateSystem) = 0;
-  /// The display scale: window pixels per image pixel.
-  virtual double getScale() = 0;
-  /// The view's rotation angle in radians.
-  virtual double getRotation() = 0;
-  /// Writes the client size through the pointers that are not null.
-  virtual void getWindowSize(int* width, int* height) = 0;
-  virtual int getWindowWidth() = 0;
-  virtual int getWindowHeight() = 0;
+    /// Window to image; with `clamp` each result is held inside the image
+    /// (below 0 becomes 0, at or past the bound becomes bound - 1).
+    virtual bool screenToVirtual(double* x, double* y, bool clamp, int coordinateSystem) = 0;
+    /// Image to window, never clamped.
+    virtual bool virtualToScreen(double* x, double* y, int coordinateSystem) = 0;
+    /// The display scale: window pixels per image pixel.
+    virtual double getScale() = 0;
+    /// The view's rotation angle in radians.
+    virtual double getRotation() = 0;
+    /// Writes the client size through the pointers that are not null.
+    virtual void getWindowSize(int* width, int* height) = 0;
+    virtual int getWindowWidth() = 0;
+    virtual int getWindowHeight() = 0;
 };
 
 } // namespace GUI

@@ -12,11 +12,11 @@ template <class H>
 class GEEventDispatcher
 {
 public:
-  virtual ~GEEventDispatcher() = default;
+    virtual ~GEEventDispatcher() = default;
 
-  /// Calls the matching operation of the handler with the stored arguments
-  /// and returns its status. The handler is never null.
-  virtual int invoke(const std::shared_ptr<H>& handler) = 0;
+    /// Calls the matching operation of the handler with the stored arguments
+    /// and returns its status. The handler is never null.
+    virtual int invoke(const std::shared_ptr<H>& handler) = 0;
 };
 
 } // namespace GUI

@@ -14,21 +14,21 @@ template <class H>
 class GEEventEmitter
 {
 public:
-  GEEventEmitter() = default;
-  GEEventEmitter(const GEEventEmitter&) = delete;
-  GEEventEmitter& operator=(const GEEventEmitter&) = delete;
-  virtual ~GEEventEmitter() = default;
+    GEEventEmitter() = default;
+    GEEventEmitter(const GEEventEmitter&) = delete;
+    GEEventEmitter& operator=(const GEEventEmitter&) = delete;
+    virtual ~GEEventEmitter() = default;
 
-  virtual void addHandler(const std::shared_ptr<H>& handler, bool onTop) { handlerStack.addHandler(handler, onTop); }
-  virtual bool removeHandler(const std::shared_ptr<H>& handler) { return handlerStack.removeHandler(handler); }
-  /// Empties the stack without telling the handlers.
-  virtual void clear() { handlerStack.clear(); }
+    virtual void addHandler(const std::shared_ptr<H>& handler, bool onTop) { handlerStack.addHandler(handler, onTop); }
+    virtual bool removeHandler(const std::shared_ptr<H>& handler) { return handlerStack.removeHandler(handler); }
+    /// Empties the stack without telling the handlers.
+    virtual void clear() { handlerStack.clear(); }
 
-  GEEventHandlerStack<H>& getHandlerStack() { return handlerStack; }
-  const GEEventHandlerStack<H>& getHandlerStack() const { return handlerStack; }
+    GEEventHandlerStack<H>& getHandlerStack() { return handlerStack; }
+    const GEEventHandlerStack<H>& getHandlerStack() const { return handlerStack; }
 
 protected:
-  GEEventHandlerStack<H> handlerStack;
+    GEEventHandlerStack<H> handlerStack;
 };
 
 } // namespace GUI

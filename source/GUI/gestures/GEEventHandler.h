@@ -12,23 +12,23 @@ namespace GUI
 class GEEventHandler
 {
 public:
-  virtual ~GEEventHandler() = default;
+    virtual ~GEEventHandler() = default;
 
-  /// A disabled handler is skipped by every walk.
-  virtual void setEnabled(bool enabled) { this->enabled = enabled; }
-  bool isEnabled() const { return enabled; }
+    /// A disabled handler is skipped by every walk.
+    virtual void setEnabled(bool enabled) { this->enabled = enabled; }
+    bool isEnabled() const { return enabled; }
 
-  /// Set by the handler itself during a call in which it returns
-  /// `GES_IGNORED`, to be called once more with the same event when nobody
-  /// takes it. The flag is still set during that second call; the walk clears
-  /// it.
-  void requestFallback() { fallbackRequested = true; }
-  bool isFallbackRequested() const { return fallbackRequested; }
-  void setFallbackRequested(bool requested) { fallbackRequested = requested; }
+    /// Set by the handler itself during a call in which it returns
+    /// `GES_IGNORED`, to be called once more with the same event when nobody
+    /// takes it. The flag is still set during that second call; the walk clears
+    /// it.
+    void requestFallback() { fallbackRequested = true; }
+    bool isFallbackRequested() const { return fallbackRequested; }
+    void setFallbackRequested(bool requested) { fallbackRequested = requested; }
 
 private:
-  bool enabled = true;
-  bool fallbackRequested = false;
+    bool enabled = true;
+    bool fallbackRequested = false;
 };
 
 /// True when the handler object is also a `GEGesture` (gestures are still

@@ -14,10 +14,10 @@ namespace GUI
 /// processing an event whose final status is `GES_SEEN` or less.
 enum GEEventStatus
 {
-  GES_IGNORED = 0,
-  GES_SEEN = 1,
-  GES_TAKEN = 2,
-  GES_STOP = 3
+    GES_IGNORED = 0,
+    GES_SEEN = 1,
+    GES_TAKEN = 2,
+    GES_STOP = 3
 };
 
 } // namespace GUI

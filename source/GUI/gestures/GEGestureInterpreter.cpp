@@ -5,7 +5,7 @@ namespace GUI
 
 int GEGestureInterpreter::gestureEnded(const std::shared_ptr<GEGesture>&, int)
 {
-  return 0;
+    return 0;
 }
 
 } // namespace GUI

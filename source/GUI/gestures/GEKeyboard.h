@@ -13,12 +13,12 @@ namespace GUI
 class GEKeyboard : public GEEventEmitter<GEKeyboardEventHandler>, public virtual EnableSharedFromThis<GEKeyboard>
 {
 public:
-  ~GEKeyboard() override = default;
+    ~GEKeyboard() override = default;
 
-  /// As `GEMouse::addHandler`.
-  void addHandler(const std::shared_ptr<GEKeyboardEventHandler>& handler, bool onTop) override;
-  /// As `GEMouse::removeHandler`.
-  bool removeHandler(const std::shared_ptr<GEKeyboardEventHandler>& handler) override;
+    /// As `GEMouse::addHandler`.
+    void addHandler(const std::shared_ptr<GEKeyboardEventHandler>& handler, bool onTop) override;
+    /// As `GEMouse::removeHandler`.
+    bool removeHandler(const std::shared_ptr<GEKeyboardEventHandler>& handler) override;
 };
 
 } // namespace GUI

@@ -24,20 +24,20 @@ class GEKeyboard;
 class GEKeyboardEventHandler : public GEEventHandler, public virtual EnableSharedFromThis<GEKeyboardEventHandler>
 {
 public:
-  ~GEKeyboardEventHandler() override = default;
+    ~GEKeyboardEventHandler() override = default;
 
-  virtual int onKey(int windowId, int character, int modifiers, int rawKeyCode, int rawKeyFlags, bool down, int time);
-  virtual int onSpecialKey(int windowId, int keyCode, int modifiers, int rawKeyCode, int rawKeyFlags, bool down,
-                           int time);
+    virtual int onKey(int windowId, int character, int modifiers, int rawKeyCode, int rawKeyFlags, bool down, int time);
+    virtual int onSpecialKey(int windowId, int keyCode, int modifiers, int rawKeyCode, int rawKeyFlags, bool down,
+                             int time);
 
-  /// Detaches from the current emitter when it is still alive, then
-  /// remembers the new one weakly. onTop is not used.
-  virtual void setEmitter(const std::shared_ptr<GEKeyboard>& emitter, bool onTop);
+    /// Detaches from the current emitter when it is still alive, then
+    /// remembers the new one weakly. onTop is not used.
+    virtual void setEmitter(const std::shared_ptr<GEKeyboard>& emitter, bool onTop);
 
-  std::shared_ptr<GEKeyboard> getEmitter() const { return emitter.lock(); }
+    std::shared_ptr<GEKeyboard> getEmitter() const { return emitter.lock(); }
 
 private:
-  std::weak_ptr<GEKeyboard> emitter;
+    std::weak_ptr<GEKeyboard> emitter;
 };
 
 } // namespace GUI

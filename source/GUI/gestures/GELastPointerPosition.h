@@ -10,17 +10,17 @@ namespace GUI
 class GELastPointerPosition
 {
 public:
-  void remember(int windowId, int x, int y);
+    void remember(int windowId, int x, int y);
 
-  /// False while no position was seen; otherwise fills the non-null
-  /// arguments and returns true.
-  bool get(int* windowId, int* x, int* y) const;
+    /// False while no position was seen; otherwise fills the non-null
+    /// arguments and returns true.
+    bool get(int* windowId, int* x, int* y) const;
 
 private:
-  bool known = false;
-  int lastWindowId = -1;
-  int lastX = 0;
-  int lastY = 0;
+    bool known = false;
+    int lastWindowId = -1;
+    int lastX = 0;
+    int lastY = 0;
 };
 
 } // namespace GUI

@@ -23,50 +23,50 @@ class GestureGUIEngine;
 class GEMouse : public GEEventEmitter<GEMouseEventHandler>, public virtual EnableSharedFromThis<GEMouse>
 {
 public:
-  explicit GEMouse(std::shared_ptr<GECoordinateConverter> coordinateConverter);
-  ~GEMouse() override = default;
+    explicit GEMouse(std::shared_ptr<GECoordinateConverter> coordinateConverter);
+    ~GEMouse() override = default;
 
-  /// Adds to the main stack, then tells the handler (which leaves any other
-  /// emitter). A null handler is ignored.
-  void addHandler(const std::shared_ptr<GEMouseEventHandler>& handler, bool onTop) override;
-  /// True and the handler's emitter emptied when an entry was removed;
-  /// otherwise false and the handler is not told.
-  bool removeHandler(const std::shared_ptr<GEMouseEventHandler>& handler) override;
+    /// Adds to the main stack, then tells the handler (which leaves any other
+    /// emitter). A null handler is ignored.
+    void addHandler(const std::shared_ptr<GEMouseEventHandler>& handler, bool onTop) override;
+    /// True and the handler's emitter emptied when an entry was removed;
+    /// otherwise false and the handler is not told.
+    bool removeHandler(const std::shared_ptr<GEMouseEventHandler>& handler) override;
 
-  /// Puts the handler into the capture stack (and grabs the toolkit capture
-  /// when the stack was empty).
-  virtual void addCaptureHandler(const std::shared_ptr<GEMouseEventHandler>& handler) = 0;
-  /// Removes the handler from the capture stack (and releases the toolkit
-  /// capture when the stack became empty). A null handler only lets the form
-  /// drop its capture state.
-  virtual void removeCaptureHandler(const std::shared_ptr<GEMouseEventHandler>& handler) = 0;
+    /// Puts the handler into the capture stack (and grabs the toolkit capture
+    /// when the stack was empty).
+    virtual void addCaptureHandler(const std::shared_ptr<GEMouseEventHandler>& handler) = 0;
+    /// Removes the handler from the capture stack (and releases the toolkit
+    /// capture when the stack became empty). A null handler only lets the form
+    /// drop its capture state.
+    virtual void removeCaptureHandler(const std::shared_ptr<GEMouseEventHandler>& handler) = 0;
 
-  const std::shared_ptr<GECoordinateConverter>& getCoordinateConverter() const { return coordinateConverter; }
+    const std::shared_ptr<GECoordinateConverter>& getCoordinateConverter() const { return coordinateConverter; }
 
-  int emitButton(int windowId, int action, int button, int heldButtons, int x, int y, int time);
-  int emitMove(int windowId, int x, int y, int heldButtons, int time);
-  int emitWheel(int windowId, int axis, float rotation, int x, int y, int heldButtons, int time);
-  /// Always on the main stack, also while handlers hold the capture.
-  int emitBoundary(int windowId, bool entering, int x, int y, int heldButtons, int time);
-  /// Tells the capture handlers, empties the capture stack and lets the form
-  /// drop its capture state; always returns 0.
-  int emitCaptureLost(int time);
+    int emitButton(int windowId, int action, int button, int heldButtons, int x, int y, int time);
+    int emitMove(int windowId, int x, int y, int heldButtons, int time);
+    int emitWheel(int windowId, int axis, float rotation, int x, int y, int heldButtons, int time);
+    /// Always on the main stack, also while handlers hold the capture.
+    int emitBoundary(int windowId, bool entering, int x, int y, int heldButtons, int time);
+    /// Tells the capture handlers, empties the capture stack and lets the form
+    /// drop its capture state; always returns 0.
+    int emitCaptureLost(int time);
 
-  /// The engine that arbitrates pointer requests (not owned; it clears
-  /// itself here when it is destroyed).
-  void setGUIEngine(GestureGUIEngine* engine) { guiEngine = engine; }
-  GestureGUIEngine* getGUIEngine() const { return guiEngine; }
+    /// The engine that arbitrates pointer requests (not owned; it clears
+    /// itself here when it is destroyed).
+    void setGUIEngine(GestureGUIEngine* engine) { guiEngine = engine; }
+    GestureGUIEngine* getGUIEngine() const { return guiEngine; }
 
-  const GEEventHandlerStack<GEMouseEventHandler>& getCaptureStack() const { return captureStack; }
+    const GEEventHandlerStack<GEMouseEventHandler>& getCaptureStack() const { return captureStack; }
 
 protected:
-  GEEventHandlerStack<GEMouseEventHandler> captureStack;
+    GEEventHandlerStack<GEMouseEventHandler> captureStack;
 
 private:
-  int bracket(GEEventHandlerStack<GEMouseEventHandler>& stack, GEEventDispatcher<GEMouseEventHandler>& dispatcher);
+    int bracket(GEEventHandlerStack<GEMouseEventHandler>& stack, GEEventDispatcher<GEMouseEventHandler>& dispatcher);
 
-  std::shared_ptr<GECoordinateConverter> coordinateConverter;
-  GestureGUIEngine* guiEngine = nullptr;
+    std::shared_ptr<GECoordinateConverter> coordinateConverter;
+    GestureGUIEngine* guiEngine = nullptr;
 };
 
 } // namespace GUI

@@ -24,38 +24,38 @@ class GEMouse;
 class GEMouseEventHandler : public GEEventHandler, public virtual EnableSharedFromThis<GEMouseEventHandler>
 {
 public:
-  ~GEMouseEventHandler() override = default;
+    ~GEMouseEventHandler() override = default;
 
-  /// action 0 press, 1 release, 2 double-click; button 0 left, 1 middle,
-  /// 2 right, 3 and 4 the extra buttons.
-  virtual int onButton(int windowId, int action, int button, int heldButtons, int x, int y, int time);
-  virtual int onMove(int windowId, int x, int y, int heldButtons, int time);
-  /// axis 0 vertical, 1 horizontal; one notch is a rotation of plus or minus 1.
-  virtual int onWheel(int windowId, int axis, float rotation, int x, int y, int heldButtons, int time);
-  virtual int onBoundary(int windowId, bool entering, int x, int y, int heldButtons, int time);
-  virtual int onCaptureLost(int time);
+    /// action 0 press, 1 release, 2 double-click; button 0 left, 1 middle,
+    /// 2 right, 3 and 4 the extra buttons.
+    virtual int onButton(int windowId, int action, int button, int heldButtons, int x, int y, int time);
+    virtual int onMove(int windowId, int x, int y, int heldButtons, int time);
+    /// axis 0 vertical, 1 horizontal; one notch is a rotation of plus or minus 1.
+    virtual int onWheel(int windowId, int axis, float rotation, int x, int y, int heldButtons, int time);
+    virtual int onBoundary(int windowId, bool entering, int x, int y, int heldButtons, int time);
+    virtual int onCaptureLost(int time);
 
-  /// Detaches from the current emitter (which removes this handler) when it
-  /// is still alive, then remembers the new one (weakly) and takes its
-  /// coordinate converter, or none for a null emitter. onTop is not used.
-  virtual void setEmitter(const std::shared_ptr<GEMouse>& emitter, bool onTop);
+    /// Detaches from the current emitter (which removes this handler) when it
+    /// is still alive, then remembers the new one (weakly) and takes its
+    /// coordinate converter, or none for a null emitter. onTop is not used.
+    virtual void setEmitter(const std::shared_ptr<GEMouse>& emitter, bool onTop);
 
-  /// Joins the emitter's capture stack, so that the handler also hears events
-  /// while the pointer is outside the window. Nothing when detached.
-  void captureMouse();
-  /// Leaves the emitter's capture stack. Nothing when detached.
-  void releaseMouse();
+    /// Joins the emitter's capture stack, so that the handler also hears events
+    /// while the pointer is outside the window. Nothing when detached.
+    void captureMouse();
+    /// Leaves the emitter's capture stack. Nothing when detached.
+    void releaseMouse();
 
-  std::shared_ptr<GEMouse> getEmitter() const { return emitter.lock(); }
-  const std::shared_ptr<GECoordinateConverter>& getCoordinateConverter() const { return coordinateConverter; }
+    std::shared_ptr<GEMouse> getEmitter() const { return emitter.lock(); }
+    const std::shared_ptr<GECoordinateConverter>& getCoordinateConverter() const { return coordinateConverter; }
 
 protected:
-  /// The emitter's converter while attached, for turning window points into
-  /// image points.
-  std::shared_ptr<GECoordinateConverter> coordinateConverter;
+    /// The emitter's converter while attached, for turning window points into
+    /// image points.
+    std::shared_ptr<GECoordinateConverter> coordinateConverter;
 
 private:
-  std::weak_ptr<GEMouse> emitter;
+    std::weak_ptr<GEMouse> emitter;
 };
 
 } // namespace GUI

@@ -9,9 +9,9 @@ namespace GUI
 class GGUIESelectRectGIListener
 {
 public:
-  virtual ~GGUIESelectRectGIListener() = default;
-  /// Returns a `GEEventStatus`.
-  virtual int rectSelected(double x, double y, double width, double height) = 0;
+    virtual ~GGUIESelectRectGIListener() = default;
+    /// Returns a `GEEventStatus`.
+    virtual int rectSelected(double x, double y, double width, double height) = 0;
 };
 
 } // namespace GUI

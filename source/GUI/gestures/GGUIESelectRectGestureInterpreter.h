@@ -15,35 +15,35 @@ class GGUIESelectRectGIListener;
 class GGUIESelectRectGestureInterpreter : public GEGestureInterpreter
 {
 public:
-  /// Left button, constrained, coordinate system 0, click size 5.
-  explicit GGUIESelectRectGestureInterpreter(GGUIESelectRectGIListener* listener);
-  /// Any button 0..4 and coordinate system 0 or 1 (others throw as
-  /// `GGUIESelectRectGesture::generateGestureName`).
-  GGUIESelectRectGestureInterpreter(GGUIESelectRectGIListener* listener, int button, bool constrained,
-                                    int coordinateSystem);
-  ~GGUIESelectRectGestureInterpreter() override = default;
+    /// Left button, constrained, coordinate system 0, click size 5.
+    explicit GGUIESelectRectGestureInterpreter(GGUIESelectRectGIListener* listener);
+    /// Any button 0..4 and coordinate system 0 or 1 (others throw as
+    /// `GGUIESelectRectGesture::generateGestureName`).
+    GGUIESelectRectGestureInterpreter(GGUIESelectRectGIListener* listener, int button, bool constrained,
+                                      int coordinateSystem);
+    ~GGUIESelectRectGestureInterpreter() override = default;
 
-  static const char* interpreterClassName() { return "GUI::GGUIESelectRectGestureInterpreter"; }
+    static const char* interpreterClassName() { return "GUI::GGUIESelectRectGestureInterpreter"; }
 
-  /// 2 with a listener, otherwise 0; never hides the overlay.
-  int gestureOccurred(const std::shared_ptr<GEGesture>& gesture, bool* suppressOverlay, int time) override;
-  /// Reports the rectangle; the listener's status, or 0 without one.
-  int gestureEnded(const std::shared_ptr<GEGesture>& gesture, int time) override;
-  std::shared_ptr<GEGesture> createGesture() override;
-  /// A drag step; 2 with a listener, otherwise 0.
-  virtual int rectangleChanged(const std::shared_ptr<GEGesture>& gesture, double x0, double y0, double x1, double y1,
-                               int time);
+    /// 2 with a listener, otherwise 0; never hides the overlay.
+    int gestureOccurred(const std::shared_ptr<GEGesture>& gesture, bool* suppressOverlay, int time) override;
+    /// Reports the rectangle; the listener's status, or 0 without one.
+    int gestureEnded(const std::shared_ptr<GEGesture>& gesture, int time) override;
+    std::shared_ptr<GEGesture> createGesture() override;
+    /// A drag step; 2 with a listener, otherwise 0.
+    virtual int rectangleChanged(const std::shared_ptr<GEGesture>& gesture, double x0, double y0, double x1, double y1,
+                                 int time);
 
-  void setListener(GGUIESelectRectGIListener* newListener) { listener = newListener; }
-  void setClickSize(int size) { clickSize = size; }
-  int getClickSize() const { return clickSize; }
+    void setListener(GGUIESelectRectGIListener* newListener) { listener = newListener; }
+    void setClickSize(int size) { clickSize = size; }
+    int getClickSize() const { return clickSize; }
 
 private:
-  int button;
-  bool constrained;
-  int coordinateSystem;
-  GGUIESelectRectGIListener* listener;
-  int clickSize = 5;
+    int button;
+    bool constrained;
+    int coordinateSystem;
+    GGUIESelectRectGIListener* listener;
+    int clickSize = 5;
 };
 
 } // namespace GUI

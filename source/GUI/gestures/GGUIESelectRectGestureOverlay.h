@@ -12,15 +12,15 @@ class GGUIESelectRectGesture;
 class GGUIESelectRectGestureOverlay : public DisplayOverlayLayer
 {
 public:
-  /// Throws `Exception` ET_NULL_POINTER (empty details) without a gesture.
-  explicit GGUIESelectRectGestureOverlay(GGUIESelectRectGesture* gesture);
+    /// Throws `Exception` ET_NULL_POINTER (empty details) without a gesture.
+    explicit GGUIESelectRectGestureOverlay(GGUIESelectRectGesture* gesture);
 
-  void draw(double opacity, int windowWidth, int windowHeight, double scrollX, double scrollY, double scale,
-            double viewWidth, double viewHeight, const double* rotation, double centreX, double centreY) override;
+    void draw(double opacity, int windowWidth, int windowHeight, double scrollX, double scrollY, double scale,
+              double viewWidth, double viewHeight, const double* rotation, double centreX, double centreY) override;
 
 private:
-  GGUIESelectRectGesture* gesture;
-  float colour[4] = {1.0f, 0.1f, 0.1f, 1.0f};
+    GGUIESelectRectGesture* gesture;
+    float colour[4] = {1.0f, 0.1f, 0.1f, 1.0f};
 };
 
 } // namespace GUI

@@ -24,8 +24,8 @@ int IDPWRMouseHandler::onBoundary(int /*windowId*/, bool /*entering*/, int /*x*/
     return GES_SEEN;
 }
 
-int IDPWRKeyboardHandler::onKey(int /*windowId*/, int character, int modifiers, int /*rawKeyCode*/,
-                                int /*rawKeyFlags*/, bool down, int /*time*/)
+int IDPWRKeyboardHandler::onKey(int /*windowId*/, int character, int modifiers, int /*rawKeyCode*/, int /*rawKeyFlags*/,
+                                bool down, int /*time*/)
 {
     if (modifiers != 0)
         return GES_IGNORED;
@@ -46,7 +46,6 @@ int IDPWRKeyboardHandler::onKey(int /*windowId*/, int character, int modifiers, 
 IDPWRGestureGUILayer::IDPWRGestureGUILayer(IDPWindowRendererControl* renderer)
     : GestureGUIEngineLayer(nullptr, nullptr), mouseHandler(std::make_shared<IDPWRMouseHandler>(renderer)),
       keyboardHandler(std::make_shared<IDPWRKeyboardHandler>(renderer)), renderer(renderer)
-{
-}
+{}
 
 } // namespace GUI

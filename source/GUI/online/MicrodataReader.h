@@ -87,18 +87,18 @@ bool isPriceSpecificationCurrent(const UNAOPriceSpecification& record, std::time
 /// special offers, the news, and the error text of a bad version.
 struct UNAOItemLists
 {
-  std::vector<UNAOItemPtr> all;
-  std::unordered_map<std::string, UNAOItemPtr> byId;
-  std::vector<std::shared_ptr<UNAOProduct>> products;
-  std::vector<std::shared_ptr<UNAOSpecialOffer>> specialOffers;
-  std::vector<std::shared_ptr<UNAONewsArticle>> news;
-  std::string errorText;
-  /// The title of a bad version's error, translated where the lists are made
-  /// (the reading may run on another thread).
-  std::string invalidVersionTitle = Networking::translate("Invalid version received: ");
+    std::vector<UNAOItemPtr> all;
+    std::unordered_map<std::string, UNAOItemPtr> byId;
+    std::vector<std::shared_ptr<UNAOProduct>> products;
+    std::vector<std::shared_ptr<UNAOSpecialOffer>> specialOffers;
+    std::vector<std::shared_ptr<UNAONewsArticle>> news;
+    std::string errorText;
+    /// The title of a bad version's error, translated where the lists are made
+    /// (the reading may run on another thread).
+    std::string invalidVersionTitle = Networking::translate("Invalid version received: ");
 
-  void add(const UNAOItemPtr& item);
-  void remove(const UNAOItemPtr& item);
+    void add(const UNAOItemPtr& item);
+    void remove(const UNAOItemPtr& item);
 };
 
 /// Reads one product element with its offers into the lists (a product whose

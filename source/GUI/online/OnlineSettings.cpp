@@ -24,8 +24,7 @@ bool isDigits(const std::string& text)
 // it cannot add parameters or end the address.
 bool isEncodedQueryValue(const std::string& text)
 {
-    for (const char c : text)
-    {
+    for (const char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (!std::isalnum(u) && c != '-' && c != '.' && c != '_' && c != '~' && c != '%' && c != '+')
             return false;
@@ -70,8 +69,7 @@ bool OnlineSettings::isServiceAddress(const std::string& text)
     for (const char c : host)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.')
             return false;
-    if (colon != std::string::npos)
-    {
+    if (colon != std::string::npos) {
         const std::string port = rest.substr(colon + 1);
         if (port.empty() || port.size() > 5 || !isDigits(port) || std::atoi(port.c_str()) == 0)
             return false;
@@ -121,8 +119,7 @@ std::string OnlineSettings::getMakerSiteAddress() const
 
 std::string OnlineSettings::getPrintServiceAddress(const std::string& countryCode) const
 {
-    if (!countryCode.empty())
-    {
+    if (!countryCode.empty()) {
         std::string value;
         if (store->read(std::string(kPrintServiceCountryAddressKey) + "_" + countryCode, &value) && !value.empty())
             return withoutTrailingSlash(value);
@@ -168,11 +165,9 @@ std::string OnlineSettings::getPrintPublishingProblem(const std::string& country
         return notConfigured("the upload service's address is not an https:// address", kUploadServiceAddressKey);
     if (!isServiceAddress(getPrintServiceAddress()))
         return notConfigured("the print service's address is not an https:// address", kPrintServiceAddressKey);
-    if (!isServiceAddress(getPrintServiceAddress(countryCode)))
-    {
+    if (!isServiceAddress(getPrintServiceAddress(countryCode))) {
         const std::string key = std::string(kPrintServiceCountryAddressKey) + "_" + countryCode;
-        return notConfigured("the print service's address for this country is not an https:// address",
-                             key.c_str());
+        return notConfigured("the print service's address for this country is not an https:// address", key.c_str());
     }
     if (getAssociateId().empty() || !isDigits(getAssociateId()))
         return notConfigured("the associate number must be a decimal number", kAssociateIdKey);

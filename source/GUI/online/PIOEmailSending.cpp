@@ -23,9 +23,9 @@ constexpr std::size_t kMaxNameLength = 255;
 
 bool writeAll(int descriptor, const char* data, std::int64_t length)
 {
-    while (length > 0)
-    {
-        const ssize_t written = ::write(descriptor, data, static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 20)));
+    while (length > 0) {
+        const ssize_t written =
+            ::write(descriptor, data, static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 20)));
         if (written <= 0)
             return false;
         data += written;
@@ -57,8 +57,7 @@ int sendFileByMail(const std::string& fileName, PIOMailState& state, const char*
         return 107;
     const std::string path = folder + "/" + baseName;
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-    {
+    if (descriptor < 0) {
         state.discardFile(path);
         return 107;
     }
@@ -91,8 +90,7 @@ EmailScale emailScaleFor(unsigned width, unsigned height)
     // above 500 for many widths (1920 among them), and rounding up then gave
     // 501. The height is height x 500 / width, rounded up.
     const unsigned newWidth = 500;
-    const unsigned newHeight =
-        static_cast<unsigned>((static_cast<std::uint64_t>(height) * 500 + width - 1) / width);
+    const unsigned newHeight = static_cast<unsigned>((static_cast<std::uint64_t>(height) * 500 + width - 1) / width);
     const double factor = std::max(static_cast<double>(newWidth) / width, static_cast<double>(newHeight) / height);
     return {newWidth, newHeight, factor};
 }

@@ -76,12 +76,10 @@ int PIOMailState::launch(const std::string& path)
 std::vector<int> PIOMailState::collectEnded()
 {
     std::vector<int> codes;
-    for (auto it = running.begin(); it != running.end();)
-    {
+    for (auto it = running.begin(); it != running.end();) {
         int status = 0;
         const pid_t ended = ::waitpid(*it, &status, WNOHANG);
-        if (ended == 0)
-        {
+        if (ended == 0) {
             ++it;
             continue;
         }
@@ -99,8 +97,7 @@ int mapMailLauncherStatus(int status)
     if (WIFSIGNALED(status))
         return 328 + WTERMSIG(status);
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-    switch (exitCode)
-    {
+    switch (exitCode) {
     case 0:
         return 0;
     case 3:

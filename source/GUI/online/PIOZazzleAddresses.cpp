@@ -29,8 +29,7 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix)
 }
 } // namespace
 
-std::string makeZazzleAgreementURL(const std::string& site, const std::string& associateId,
-                                   const std::string& language)
+std::string makeZazzleAgreementURL(const std::string& site, const std::string& associateId, const std::string& language)
 {
     return appendLanguage(site + "/mk/policy/user_agreement?rf=" + associateId, language);
 }
@@ -61,8 +60,7 @@ bool isBrowsableAddress(const std::string& address)
         hostStart = 7;
     else
         return false;
-    for (const char c : address)
-    {
+    for (const char c : address) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (u <= 0x20 || u == 0x7f)
             return false;

@@ -42,15 +42,13 @@ int selectZazzleCountry(const std::string& savedCountry, const std::string& save
 {
     std::string country = savedCountry;
     std::string language = savedLanguage.size() == 2 ? savedLanguage : std::string();
-    if (country.size() != 2)
-    {
+    if (country.size() != 2) {
         country = localeCountry;
         language = localeLanguage;
     }
     const auto& rows = getZazzleCountries();
     const int count = static_cast<int>(rows.size());
-    for (int row = 0; row < count; ++row)
-    {
+    for (int row = 0; row < count; ++row) {
         if (rows[row].code != country)
             continue;
         if (language.size() == 2)
@@ -80,11 +78,9 @@ void parseLocaleName(const std::string& name, std::string* country, std::string*
 
 void getSystemLocaleCountry(std::string* country, std::string* language)
 {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
-    {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
-        if (value && *value)
-        {
+        if (value && *value) {
             parseLocaleName(value, country, language);
             return;
         }

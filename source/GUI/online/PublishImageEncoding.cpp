@@ -27,11 +27,10 @@ encodeImageForPublishing(int quality, const std::shared_ptr<ProcessingEngine::Im
     if (!image)
         throw Exception(ET_NULL_POINTER, "");
     auto cpuImage = std::dynamic_pointer_cast<ProcessingEngine::ImageCPU>(image);
-    if (!cpuImage)
-    {
-        cpuImage = std::make_shared<ProcessingEngine::ImageCPU>(image->getWidth(), image->getHeight(),
-                                                                image->getPixelFormat(),
-                                                                image->getPixelElementType(), image->getColourSpace());
+    if (!cpuImage) {
+        cpuImage =
+            std::make_shared<ProcessingEngine::ImageCPU>(image->getWidth(), image->getHeight(), image->getPixelFormat(),
+                                                         image->getPixelElementType(), image->getColourSpace());
         cpuImage->copy(*image);
     }
     const PublishEncoding encoding = choosePublishEncoding(cpuImage->getPixelFormat(), quality);

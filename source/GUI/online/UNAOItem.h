@@ -13,27 +13,27 @@ namespace GUI
 class UNAOItem
 {
 public:
-  UNAOItem(std::string id, std::string itemType);
-  virtual ~UNAOItem() = default;
+    UNAOItem(std::string id, std::string itemType);
+    virtual ~UNAOItem() = default;
 
-  /// Fills the item's unset fields from the item it refers to; the base
-  /// item refers to none.
-  virtual void inheritProperties() {}
+    /// Fills the item's unset fields from the item it refers to; the base
+    /// item refers to none.
+    virtual void inheritProperties() {}
 
-  /// Completes the item once (later calls do nothing). Throws `Exception`
-  /// "Corrupt HTML structured data detected" when a ring of references
-  /// nests the same item more than 100 times; the depth then stays raised.
-  void resolve();
+    /// Completes the item once (later calls do nothing). Throws `Exception`
+    /// "Corrupt HTML structured data detected" when a ring of references
+    /// nests the same item more than 100 times; the depth then stays raised.
+    void resolve();
 
-  const std::string& getId() const { return id; }
-  const std::string& getItemType() const { return itemType; }
-  bool isResolved() const { return resolved; }
+    const std::string& getId() const { return id; }
+    const std::string& getItemType() const { return itemType; }
+    bool isResolved() const { return resolved; }
 
 private:
-  std::string id;
-  std::string itemType;
-  int resolveDepth = 0;
-  bool resolved = false;
+    std::string id;
+    std::string itemType;
+    int resolveDepth = 0;
+    bool resolved = false;
 };
 
 using UNAOItemPtr = std::shared_ptr<UNAOItem>;

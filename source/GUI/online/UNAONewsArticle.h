@@ -14,31 +14,31 @@ namespace GUI
 class UNAONewsArticle : public UNAOItem
 {
 public:
-  UNAONewsArticle(std::string id, std::string itemType) : UNAOItem(std::move(id), std::move(itemType)) {}
+    UNAONewsArticle(std::string id, std::string itemType) : UNAOItem(std::move(id), std::move(itemType)) {}
 
-  const std::string& getHeadline() const { return headline; }
-  void setHeadline(std::string value) { headline = std::move(value); }
-  const std::string& getDescription() const { return description; }
-  void setDescription(std::string value) { description = std::move(value); }
-  const std::string& getAuthor() const { return author; }
-  void setAuthor(std::string value) { author = std::move(value); }
-  bool hasDatePublished() const { return datePublishedGiven; }
-  std::time_t getDatePublished() const { return datePublished; }
-  void setDatePublished(std::time_t value)
-  {
-    datePublished = value;
-    datePublishedGiven = true;
-  }
-  const std::string& getUrl() const { return url; }
-  void setUrl(std::string value) { url = std::move(value); }
+    const std::string& getHeadline() const { return headline; }
+    void setHeadline(std::string value) { headline = std::move(value); }
+    const std::string& getDescription() const { return description; }
+    void setDescription(std::string value) { description = std::move(value); }
+    const std::string& getAuthor() const { return author; }
+    void setAuthor(std::string value) { author = std::move(value); }
+    bool hasDatePublished() const { return datePublishedGiven; }
+    std::time_t getDatePublished() const { return datePublished; }
+    void setDatePublished(std::time_t value)
+    {
+        datePublished = value;
+        datePublishedGiven = true;
+    }
+    const std::string& getUrl() const { return url; }
+    void setUrl(std::string value) { url = std::move(value); }
 
 private:
-  std::string headline;
-  std::string description;
-  std::string author;
-  std::time_t datePublished = 0;
-  bool datePublishedGiven = false;
-  std::string url;
+    std::string headline;
+    std::string description;
+    std::string author;
+    std::time_t datePublished = 0;
+    bool datePublishedGiven = false;
+    std::string url;
 };
 
 } // namespace GUI

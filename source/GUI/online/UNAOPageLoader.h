@@ -14,33 +14,33 @@ namespace GUI
 class UNAOPageLoader
 {
 public:
-  virtual ~UNAOPageLoader() = default;
+    virtual ~UNAOPageLoader() = default;
 
-  virtual int getLoadState() const = 0;
-  /// Loads the page address again: state 0 and the loading view. Does not
-  /// call the checker back.
-  virtual void reload() = 0;
-  /// Gives up a load that takes too long: state 2 with an error text, the
-  /// failure view, and the checker told (state 2). Nothing when not loading.
-  virtual void abandonLoad() = 0;
-  /// The page source of the loaded page (empty when there is none).
-  virtual std::string getPageSource() const = 0;
-  /// Why the last load failed (empty when it did not).
-  virtual std::string getErrorText() const = 0;
-  /// Shows the window, its close button held back for `seconds` when above 0.
-  virtual void showWithCountdown(float seconds) = 0;
-  /// Asks the window to go (it is gone when the toolkit next runs).
-  virtual void destroy() = 0;
+    virtual int getLoadState() const = 0;
+    /// Loads the page address again: state 0 and the loading view. Does not
+    /// call the checker back.
+    virtual void reload() = 0;
+    /// Gives up a load that takes too long: state 2 with an error text, the
+    /// failure view, and the checker told (state 2). Nothing when not loading.
+    virtual void abandonLoad() = 0;
+    /// The page source of the loaded page (empty when there is none).
+    virtual std::string getPageSource() const = 0;
+    /// Why the last load failed (empty when it did not).
+    virtual std::string getErrorText() const = 0;
+    /// Shows the window, its close button held back for `seconds` when above 0.
+    virtual void showWithCountdown(float seconds) = 0;
+    /// Asks the window to go (it is gone when the toolkit next runs).
+    virtual void destroy() = 0;
 };
 
 /// A repeating or one-shot timer of the GUI thread calling back its owner.
 class UNAOTimer
 {
 public:
-  virtual ~UNAOTimer() = default;
-  virtual void start(int milliseconds, bool oneShot) = 0;
-  virtual void stop() = 0;
-  virtual bool isRunning() const = 0;
+    virtual ~UNAOTimer() = default;
+    virtual void start(int milliseconds, bool oneShot) = 0;
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
 };
 
 } // namespace GUI

@@ -14,15 +14,15 @@ namespace GUI
 /// retail price ("SRP").
 struct UNAOPriceSpecification
 {
-  std::string name;
-  std::string description;
-  float price = kUNAOPriceNotGiven;
-  std::string priceCurrency;
-  std::time_t validFrom = 0;
-  bool validFromGiven = false;
-  std::time_t validThrough = 0;
-  bool validThroughGiven = false;
-  bool suggestedRetailPrice = false;
+    std::string name;
+    std::string description;
+    float price = kUNAOPriceNotGiven;
+    std::string priceCurrency;
+    std::time_t validFrom = 0;
+    bool validFromGiven = false;
+    std::time_t validThrough = 0;
+    bool validThroughGiven = false;
+    bool suggestedRetailPrice = false;
 };
 
 } // namespace GUI

@@ -45,11 +45,11 @@ CropUndo::State CropUndo::readState(const ImageProject& owner)
 
 bool CropUndo::cropStateDiffers() const
 {
-    return oldState.region != newState.region || oldState.sizeLocked != newState.sizeLocked
-           || (newState.sizeLocked && (oldState.width != newState.width || oldState.height != newState.height))
-           || oldState.aspectLocked != newState.aspectLocked
-           || (newState.aspectLocked
-               && (oldState.numerator != newState.numerator || oldState.denominator != newState.denominator));
+    return oldState.region != newState.region || oldState.sizeLocked != newState.sizeLocked ||
+           (newState.sizeLocked && (oldState.width != newState.width || oldState.height != newState.height)) ||
+           oldState.aspectLocked != newState.aspectLocked ||
+           (newState.aspectLocked &&
+            (oldState.numerator != newState.numerator || oldState.denominator != newState.denominator));
 }
 
 bool CropUndo::isValid()
@@ -93,8 +93,8 @@ std::string CropUndo::describeState()
                                      : "Unlock the output image's aspect ratio";
     if (newState.sizeLocked && (oldState.width != newState.width || oldState.height != newState.height))
         return "Adjust the output image's dimensions";
-    if (newState.aspectLocked
-        && (oldState.numerator != newState.numerator || oldState.denominator != newState.denominator))
+    if (newState.aspectLocked &&
+        (oldState.numerator != newState.numerator || oldState.denominator != newState.denominator))
         return "Adjust the output image's aspect ratio";
     throw Exception("An unknown error occurred", "Unknown undo state");
 }

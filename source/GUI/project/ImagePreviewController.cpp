@@ -29,8 +29,7 @@ void ImagePreviewController::setTargetNetwork(std::shared_ptr<ProcessingEngine::
 {
     outputsCurrent = false;
     editPending = false;
-    if (!network)
-    {
+    if (!network) {
         inputImages.clear();
         outputImages.clear();
         attachedInputs = 0;
@@ -40,13 +39,11 @@ void ImagePreviewController::setTargetNetwork(std::shared_ptr<ProcessingEngine::
     }
     const unsigned inputs = network->getNumInputs();
     const unsigned outputs = network->getNumOutputs();
-    if (!targetNetwork || inputImages.size() != inputs)
-    {
+    if (!targetNetwork || inputImages.size() != inputs) {
         inputImages.assign(inputs, nullptr);
         attachedInputs = 0;
     }
-    if (!targetNetwork || outputImages.size() != outputs)
-    {
+    if (!targetNetwork || outputImages.size() != outputs) {
         outputImages.assign(outputs, nullptr);
         attachedOutputs = 0;
     }
@@ -54,9 +51,8 @@ void ImagePreviewController::setTargetNetwork(std::shared_ptr<ProcessingEngine::
     handBuffersToNetwork();
 }
 
-void ImagePreviewController::attach(std::vector<std::shared_ptr<ProcessingEngine::Image>>& images,
-                                    unsigned& count, unsigned index, std::shared_ptr<ProcessingEngine::Image> image,
-                                    const char* details)
+void ImagePreviewController::attach(std::vector<std::shared_ptr<ProcessingEngine::Image>>& images, unsigned& count,
+                                    unsigned index, std::shared_ptr<ProcessingEngine::Image> image, const char* details)
 {
     if (!targetNetwork || index >= images.size())
         throw Exception(ET_INVALID_PARAMETERS, details);
@@ -164,8 +160,7 @@ void ImagePreviewController::process(const char* operation, bool makeContextCurr
 
     int width = 0;
     int height = 0;
-    if (!outputImages.empty() && outputImages[0])
-    {
+    if (!outputImages.empty() && outputImages[0]) {
         width = static_cast<int>(outputImages[0]->getWidth());
         height = static_cast<int>(outputImages[0]->getHeight());
     }
@@ -245,19 +240,17 @@ void ImagePreviewController::processLevelWindow(const LevelWindow& window)
     std::vector<std::shared_ptr<ProcessingEngine::TiledImage>> levels;
     std::vector<ProcessingEngine::Image*> inputs;
     std::vector<ProcessingEngine::Image*> outputs;
-    for (const auto& image : inputImages)
-    {
-        levels.push_back(static_cast<ProcessingEngine::MipMappedImage&>(*image).getMipmap(
-            window.level, ProcessingEngine::TA_READ));
+    for (const auto& image : inputImages) {
+        levels.push_back(
+            static_cast<ProcessingEngine::MipMappedImage&>(*image).getMipmap(window.level, ProcessingEngine::TA_READ));
         inputs.push_back(levels.back().get());
     }
     // A write access: the coarser levels follow this one when next drawn,
     // and the finer ones (level 0 among them) keep the previous values until
     // the whole-image run that ends the edit.
-    for (const auto& image : outputImages)
-    {
-        levels.push_back(static_cast<ProcessingEngine::MipMappedImage&>(*image).getMipmap(
-            window.level, ProcessingEngine::TA_WRITE));
+    for (const auto& image : outputImages) {
+        levels.push_back(
+            static_cast<ProcessingEngine::MipMappedImage&>(*image).getMipmap(window.level, ProcessingEngine::TA_WRITE));
         outputs.push_back(levels.back().get());
     }
     const int x = static_cast<int>(window.x);
@@ -273,8 +266,7 @@ void ImagePreviewController::recalculateDuringEdit()
     if (glContext)
         glContext->makeCurrent();
     LevelWindow window;
-    if (!findViewWindow(&window))
-    {
+    if (!findViewWindow(&window)) {
         process(operation, false);
         return;
     }
@@ -293,10 +285,10 @@ void ImagePreviewController::recalculateDuringEdit()
     const double fy = double(reference.getHeight()) / levelHeight;
     const int x0 = static_cast<int>(std::floor(window.x * fx));
     const int y0 = static_cast<int>(std::floor(window.y * fy));
-    const int x1 = std::min(static_cast<int>(reference.getWidth()),
-                            static_cast<int>(std::ceil((window.x + window.width) * fx)));
-    const int y1 = std::min(static_cast<int>(reference.getHeight()),
-                            static_cast<int>(std::ceil((window.y + window.height) * fy)));
+    const int x1 =
+        std::min(static_cast<int>(reference.getWidth()), static_cast<int>(std::ceil((window.x + window.width) * fx)));
+    const int y1 =
+        std::min(static_cast<int>(reference.getHeight()), static_cast<int>(std::ceil((window.y + window.height) * fy)));
     notifyListeners(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0), IPCPreviewUpdateListener::kDuringEdit);
 }
 
@@ -312,8 +304,7 @@ void ImagePreviewController::bringViewCurrent()
         return;
     checkReady("GUI::ImagePreviewController::bringViewCurrent");
     LevelWindow window;
-    if (!findViewWindow(&window))
-    {
+    if (!findViewWindow(&window)) {
         // The view can no longer be served by a level run (the images
         // changed shape): the whole images, without a further repaint.
         outputsCurrent = false;

@@ -78,8 +78,7 @@ ImageProject::ImageProject(std::shared_ptr<ImageProjectPrompt> prompt, std::shar
 
 ImageProject::~ImageProject()
 {
-    if (openWork)
-    {
+    if (openWork) {
         openWork->cancelled = true;
         cancelledWorkers.emplace_back(std::move(openWork), std::move(openWorker));
     }
@@ -120,10 +119,8 @@ bool ImageProject::confirmUnsavedChanges(const char* message, const char* captio
     // An edit whose entry is still pending counts as a change: record it now
     // so that it is both asked about and kept in the history.
     commitPendingUndo();
-    while (isModified())
-    {
-        switch (prompt->askYesNoCancel(message, caption, stayOnTop))
-        {
+    while (isModified()) {
+        switch (prompt->askYesNoCancel(message, caption, stayOnTop)) {
         case ImageProjectPrompt::ANSWER_YES:
             if (save(false))
                 return true;
@@ -147,8 +144,7 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
 
 bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, bool alwaysAsk)
 {
-    if (isOpening())
-    {
+    if (isOpening()) {
         cancelOpen();
         stepOpen();
         takeOpenError();
@@ -162,8 +158,7 @@ bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, 
     std::string newFileName;
     std::error_code error;
     const bool exists = requestedPath && std::filesystem::exists(std::filesystem::u8path(newPath), error);
-    if (!requestedPath || (!skipExistenceTest && !exists) || alwaysAsk)
-    {
+    if (!requestedPath || (!skipExistenceTest && !exists) || alwaysAsk) {
         std::string chosenPath;
         std::string chosenName;
         if (!prompt->chooseFileToOpen(newPath, &chosenPath, &chosenName))
@@ -183,12 +178,9 @@ bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, 
     makeContextCurrent();
     // Listeners that were shown a first look hear `imageClosed` again when
     // the load fails, so that they let go of it.
-    try
-    {
+    try {
         openFirstLookShown = showFirstLook(newPath);
-    }
-    catch (...)
-    {
+    } catch (...) {
         openStage = OpenStage::None;
         throw;
     }
@@ -198,15 +190,13 @@ bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, 
 ImageProject::OpenState ImageProject::stepOpen()
 {
     reapCancelledWorkers(false);
-    switch (openStage)
-    {
+    switch (openStage) {
     case OpenStage::None:
         return OS_IDLE;
     case OpenStage::Ended:
         openStage = OpenStage::None;
         return openEnding;
-    case OpenStage::Start:
-    {
+    case OpenStage::Start: {
         makeContextCurrent();
         // A JPEG photograph is decoded and uploaded a band at a time, in
         // parallel; every other file, and any JPEG that road does not take,
@@ -219,17 +209,13 @@ ImageProject::OpenState ImageProject::stepOpen()
         std::shared_ptr<TiledImageCPU> tiledSource;
         std::shared_ptr<TiledImageGPU> gpuLevel0;
         bool streamed = false;
-        try
-        {
+        try {
             streamed = ProcessingEngine::StreamedJPEGLoader::load(openingPath, gpuLevel0, {}, &tiledSource);
-        }
-        catch (...)
-        {
+        } catch (...) {
             abandonOpen();
             throw;
         }
-        if (streamed)
-        {
+        if (streamed) {
             installSource(std::move(tiledSource), std::move(gpuLevel0));
             completeOpen();
             return stepOpen();
@@ -242,20 +228,15 @@ ImageProject::OpenState ImageProject::stepOpen()
             ProcessingEngine::ImageFileReader::Control mine = control;
             mine.cancelled = &work->cancelled;
             ProcessingEngine::ImageFileReader::ControlScope scope(mine);
-            try
-            {
+            try {
                 ImageCPU loaded(filePath);
                 work->result = std::make_shared<TiledImageCPU>(loaded);
-            }
-            catch (const FileLoadException& e)
-            {
+            } catch (const FileLoadException& e) {
                 // Name the file: the loader's own texts say what went wrong,
                 // not where.
                 work->error = std::make_exception_ptr(
                     FileLoadException(e.getTitle(), "\"" + filePath + "\": " + e.getDetails(), e.getCode()));
-            }
-            catch (...)
-            {
+            } catch (...) {
                 work->error = std::current_exception();
             }
             work->done = true;
@@ -263,25 +244,20 @@ ImageProject::OpenState ImageProject::stepOpen()
         openStage = OpenStage::Decoding;
         return OS_RUNNING;
     }
-    case OpenStage::Decoding:
-    {
+    case OpenStage::Decoding: {
         if (!openWork->done)
             return OS_RUNNING;
         openWorker.join();
         const std::shared_ptr<OpenWork> work = std::move(openWork);
-        if (work->error)
-        {
+        if (work->error) {
             failOpen(work->error);
             return stepOpen();
         }
-        try
-        {
+        try {
             makeContextCurrent();
             auto gpuLevel0 = std::make_shared<TiledImageGPU>(*work->result);
             installSource(work->result, std::move(gpuLevel0));
-        }
-        catch (...)
-        {
+        } catch (...) {
             abandonOpen();
             throw;
         }
@@ -294,13 +270,10 @@ ImageProject::OpenState ImageProject::stepOpen()
 
 void ImageProject::finishOpen()
 {
-    for (;;)
-    {
-        switch (stepOpen())
-        {
+    for (;;) {
+        switch (stepOpen()) {
         case OS_RUNNING:
-            if (openWorker.joinable())
-            {
+            if (openWorker.joinable()) {
                 // Waiting is what this caller asked for.
                 while (!openWork->done)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -320,8 +293,7 @@ void ImageProject::cancelOpen()
 {
     if (!isOpening() || openStage == OpenStage::Ended)
         return;
-    if (openWork)
-    {
+    if (openWork) {
         openWork->cancelled = true;
         cancelledWorkers.emplace_back(std::move(openWork), std::move(openWorker));
         openWork.reset();
@@ -344,15 +316,12 @@ std::exception_ptr ImageProject::takeOpenError()
 
 void ImageProject::reapCancelledWorkers(bool wait)
 {
-    for (auto it = cancelledWorkers.begin(); it != cancelledWorkers.end();)
-    {
-        if (wait || it->first->done)
-        {
+    for (auto it = cancelledWorkers.begin(); it != cancelledWorkers.end();) {
+        if (wait || it->first->done) {
             if (it->second.joinable())
                 it->second.join();
             it = cancelledWorkers.erase(it);
-        }
-        else
+        } else
             ++it;
     }
 }
@@ -362,8 +331,7 @@ void ImageProject::failOpen(std::exception_ptr error)
     openError = std::move(error);
     openEnding = OS_FAILED;
     openStage = OpenStage::Ended;
-    if (openFirstLookShown)
-    {
+    if (openFirstLookShown) {
         openFirstLookShown = false;
         notifyListeners([this](ImageProjectListener* l) { l->imageClosed(this); });
     }
@@ -436,17 +404,15 @@ bool ImageProject::showFirstLook(const std::string& newPath)
         std::memcpy(flat.getPixels() + std::ptrdiff_t(y) * flat.getPitch(), reduced.pixels.data() + y * rowBytes,
                     rowBytes);
     std::shared_ptr<Image> picture = std::make_shared<ImageGPU>(flat);
-    notifyListeners([&](ImageProjectListener* l) {
-        l->imageFirstLook(this, picture, reduced.fullWidth, reduced.fullHeight);
-    });
+    notifyListeners(
+        [&](ImageProjectListener* l) { l->imageFirstLook(this, picture, reduced.fullWidth, reduced.fullHeight); });
     return true;
 }
 
 bool ImageProject::close(bool force)
 {
-    if (!force
-        && !confirmUnsavedChanges("The current image has unsaved changes. Do you wish to save it before closing?",
-                                  "Closing", true))
+    if (!force && !confirmUnsavedChanges(
+                      "The current image has unsaved changes. Do you wish to save it before closing?", "Closing", true))
         return false;
 
     // The pending geometry entry belongs to the image being closed: it must
@@ -506,8 +472,7 @@ void ImageProject::resetGeometryForClose()
     clearCropRegion();
     setRotation(false, true, 0.0);
     unlockOutputSize(false);
-    if (aspectLocked)
-    {
+    if (aspectLocked) {
         finishPendingUndo();
         unsigned w = 0;
         unsigned h = 0;
@@ -520,8 +485,7 @@ void ImageProject::resetGeometryForClose()
 
 std::shared_ptr<MipMappedImage> ImageProject::getSourceImageGPU()
 {
-    if (!sourceImageGPU && sourceImage)
-    {
+    if (!sourceImageGPU && sourceImage) {
         makeContextCurrent();
         auto level0 = std::dynamic_pointer_cast<TiledImageCPU>(sourceImage->getLevel0());
         std::shared_ptr<TiledImageGPU> gpuLevel0 =
@@ -534,8 +498,7 @@ std::shared_ptr<MipMappedImage> ImageProject::getSourceImageGPU()
 
 std::shared_ptr<Image> ImageProject::getOutputImage() const
 {
-    switch (outputKind)
-    {
+    switch (outputKind) {
     case 0:
         return nullptr; // the CPU output buffer is never made
     case 1:
@@ -574,8 +537,7 @@ void ImageProject::connect()
 
 void ImageProject::disconnect()
 {
-    if (previewController && operatorNetwork)
-    {
+    if (previewController && operatorNetwork) {
         previewController->removePreviewUpdateListener(this);
         previewController->setTargetNetwork(nullptr);
     }
@@ -589,8 +551,7 @@ void ImageProject::attachImageBuffers()
         return;
     outputKind = 1;
     auto source = getSourceImageGPU();
-    if (!outputImageGPU && source)
-    {
+    if (!outputImageGPU && source) {
         makeContextCurrent();
         auto level0 = makePooledTiles(source->getWidth(), source->getHeight(), source->getPixelFormat(),
                                       source->getPixelElementType(), source->getColourSpace());
@@ -599,8 +560,7 @@ void ImageProject::attachImageBuffers()
     }
     if (!source || !outputImageGPU)
         throw Exception(ET_NULL_POINTER, "INTERNAL ERROR: Missing image buffer(s)");
-    if (previewController->getTargetNetwork())
-    {
+    if (previewController->getTargetNetwork()) {
         previewController->attachInputImage(0, source);
         previewController->attachOutputImage(0, outputImageGPU);
     }
@@ -608,9 +568,9 @@ void ImageProject::attachImageBuffers()
 }
 
 std::shared_ptr<TiledImageGPU> ImageProject::makePooledTiles(unsigned width, unsigned height,
-                                                            ProcessingEngine::PixelFormat format,
-                                                            ProcessingEngine::PixelElementType type,
-                                                            std::shared_ptr<ProcessingEngine::RGBColourSpace> space)
+                                                             ProcessingEngine::PixelFormat format,
+                                                             ProcessingEngine::PixelElementType type,
+                                                             std::shared_ptr<ProcessingEngine::RGBColourSpace> space)
 {
     return std::make_shared<TiledImageGPU>(width, height, format, type, false, std::move(space),
                                            ProcessingEngine::ImageBufferCache<ImageGPU>::getInstance());
@@ -637,8 +597,7 @@ bool ImageProject::save(bool saveAs)
         return false;
     std::string target = lastSavePath;
     int format = lastSaveFormat;
-    if (saveAs || target.empty() || format < 0)
-    {
+    if (saveAs || target.empty() || format < 0) {
         std::string chosen;
         int filterIndex = ImageSaveFormats::kJPEGIndex;
         if (!prompt->chooseFileToSave(getSavedFileName(), &chosen, &filterIndex))
@@ -661,8 +620,7 @@ bool ImageProject::writeFile(const std::string& target, int formatIndex)
     const ImageSaveFormats::Format& format = ImageSaveFormats::formats()[formatIndex];
     const char* const failedTitle =
         "Saving failed. Possibly there is not enough disk space, or you lack access permissions.";
-    try
-    {
+    try {
         makeContextCurrent();
         // Write beside the target and rename over it, so a failed write never
         // destroys an existing file.
@@ -675,37 +633,30 @@ bool ImageProject::writeFile(const std::string& target, int formatIndex)
                 std::error_code ignored;
                 std::filesystem::remove(temporary, ignored);
             };
-            try
-            {
+            try {
                 if (!out.is_open())
                     throw FileSaveException(failedTitle, "Could not write \"" + target + "\"", 4);
                 if (format.freeImageFormat != FIF_JPEG || !writeStreamedJPEG(out))
                     writeEncoded(format.freeImageFormat, out);
                 out.close();
-            }
-            catch (...)
-            {
+            } catch (...) {
                 discard();
                 throw;
             }
-            if (!out)
-            {
+            if (!out) {
                 discard();
                 throw FileSaveException(failedTitle, "Could not write \"" + target + "\"", 4);
             }
         }
         std::error_code renameError;
         std::filesystem::rename(temporary, finalPath, renameError);
-        if (renameError)
-        {
+        if (renameError) {
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
             throw FileSaveException(failedTitle, "Could not write \"" + target + "\": " + renameError.message(), 4);
         }
         return true;
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         prompt->showError(e.getTitle() + "\n\n" + target, "Saving failed");
         return false;
     }
@@ -732,8 +683,8 @@ bool ImageProject::writeStreamedJPEG(std::ostream& out)
     std::shared_ptr<Image> reference = getOutputImage();
     if (!reference)
         reference = sourceImageGPU;
-    if (!reference
-        || !ProcessingEngine::JPEGRowEncoder::canEncode(reference->getPixelFormat(), reference->getPixelElementType()))
+    if (!reference ||
+        !ProcessingEngine::JPEGRowEncoder::canEncode(reference->getPixelFormat(), reference->getPixelElementType()))
         return false;
     const ProcessingEngine::JPEGRowEncoder::Sink sink = [&out](const std::uint8_t* data, std::size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -749,8 +700,8 @@ bool ImageProject::writeStreamedJPEG(std::ostream& out)
     auto* mip = dynamic_cast<MipMappedImage*>(reference.get());
     std::shared_ptr<TiledImage> level0 = mip ? mip->getLevel0() : nullptr;
     auto* tiled = dynamic_cast<TiledImageGPU*>(level0.get());
-    if (tiled && ProcessingEngine::TiledJPEGWriter::canWrite(*tiled) && findUntransformedRegion(*reference, &x, &y, &w, &h))
-    {
+    if (tiled && ProcessingEngine::TiledJPEGWriter::canWrite(*tiled) &&
+        findUntransformedRegion(*reference, &x, &y, &w, &h)) {
         if (getOutputImage() && !previewController)
             throw Exception("An unknown error occurred", "INTERNAL ERROR: No ImagePreviewController available.");
         checkOutputSize(w, h);
@@ -780,9 +731,9 @@ bool ImageProject::findUntransformedRegion(const Image& reference, unsigned* x, 
     double srcY = 0.0;
     double m[4];
     calcRenderOrigin(reference, m, &srcX, &srcY);
-    if (m[0] != 1.0 || m[1] != 0.0 || m[2] != 0.0 || m[3] != 1.0 || srcX != std::floor(srcX)
-        || srcY != std::floor(srcY) || srcX < 0.0 || srcY < 0.0 || srcX + *width > reference.getWidth()
-        || srcY + *height > reference.getHeight())
+    if (m[0] != 1.0 || m[1] != 0.0 || m[2] != 0.0 || m[3] != 1.0 || srcX != std::floor(srcX) ||
+        srcY != std::floor(srcY) || srcX < 0.0 || srcY < 0.0 || srcX + *width > reference.getWidth() ||
+        srcY + *height > reference.getHeight())
         return false;
     *x = static_cast<unsigned>(srcX);
     *y = static_cast<unsigned>(srcY);
@@ -812,11 +763,10 @@ void ImageProject::calcRenderOrigin(const Image& reference, double m[4], double*
 
 void ImageProject::checkOutputSize(unsigned w, unsigned h) const
 {
-    if (w < 1 || h < 1 || w > kMaxOutputSide || h > kMaxOutputSide
-        || static_cast<double>(w) * static_cast<double>(h) > kMaxOutputPixels)
-        throw Exception(ET_OUT_OF_MEMORY,
-                        "GUI::ImageProject::renderImage: an output of " + std::to_string(w) + " x "
-                            + std::to_string(h) + " pixels is larger than Lumaret can render");
+    if (w < 1 || h < 1 || w > kMaxOutputSide || h > kMaxOutputSide ||
+        static_cast<double>(w) * static_cast<double>(h) > kMaxOutputPixels)
+        throw Exception(ET_OUT_OF_MEMORY, "GUI::ImageProject::renderImage: an output of " + std::to_string(w) + " x " +
+                                              std::to_string(h) + " pixels is larger than Lumaret can render");
 }
 
 std::shared_ptr<Image> ImageProject::renderFullImage()
@@ -856,16 +806,14 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
     calcOutputSize(&w, &h);
     checkOutputSize(w, h);
 
-    if (kind == RK_CPU)
-    {
-        if (tiled)
-        {
+    if (kind == RK_CPU) {
+        if (tiled) {
             auto gpu = std::dynamic_pointer_cast<TiledImageGPU>(renderImage(RK_GPU, true));
             return std::make_shared<TiledImageCPU>(*gpu);
         }
         auto gpu = renderImage(RK_GPU, true);
-        auto result = std::make_shared<ImageCPU>(w, h, reference->getPixelFormat(),
-                                                 reference->getPixelElementType(), reference->getColourSpace());
+        auto result = std::make_shared<ImageCPU>(w, h, reference->getPixelFormat(), reference->getPixelElementType(),
+                                                 reference->getColourSpace());
         result->copy(*gpu);
         return result;
     }
@@ -878,8 +826,8 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
         result = makePooledTiles(w, h, reference->getPixelFormat(), reference->getPixelElementType(),
                                  reference->getColourSpace());
     else
-        result = std::make_shared<ImageGPU>(w, h, reference->getPixelFormat(), reference->getPixelElementType(),
-                                            false, reference->getColourSpace());
+        result = std::make_shared<ImageGPU>(w, h, reference->getPixelFormat(), reference->getPixelElementType(), false,
+                                            reference->getColourSpace());
 
     const double s = scale;
     double m[4];
@@ -893,10 +841,8 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
     Image* source = reference.get();
     std::shared_ptr<Image> level;
     double t = s;
-    if (s <= 0.5)
-    {
-        if (auto* mip = dynamic_cast<MipMappedImage*>(reference.get()))
-        {
+    if (s <= 0.5) {
+        if (auto* mip = dynamic_cast<MipMappedImage*>(reference.get())) {
             double remaining = s;
             const int index = mip->calcMipmapIndex(s, &remaining);
             srcX *= s / remaining;

@@ -59,9 +59,7 @@ class UndoStackEntry;
 /// the crop region (or the whole rotated image) at the project's scale;
 /// corners that the rotated source does not cover are transparent when the
 /// pixel format has alpha and black otherwise.
-class ImageProject : public IPCPreviewUpdateListener,
-                     public PendingEditOwner,
-                     public EnableSharedFromThis<ImageProject>
+class ImageProject : public IPCPreviewUpdateListener, public PendingEditOwner, public EnableSharedFromThis<ImageProject>
 {
 public:
     /// The project's scale presets.
@@ -339,17 +337,17 @@ private:
     /// Where the picture lies in `reference` when it is an untransformed
     /// rectangle of it (scale 1, no turn, whole-pixel corner inside the
     /// image); false otherwise.
-    bool findUntransformedRegion(const ProcessingEngine::Image& reference, unsigned* x, unsigned* y,
-                                 unsigned* width, unsigned* height) const;
+    bool findUntransformedRegion(const ProcessingEngine::Image& reference, unsigned* x, unsigned* y, unsigned* width,
+                                 unsigned* height) const;
     /// The rotation matrix of the project's angle and the source point that
     /// lands on the output's first pixel corner.
     void calcRenderOrigin(const ProcessingEngine::Image& reference, double m[4], double* srcX, double* srcY) const;
     /// A tiled GPU image whose tiles come from (and go back to) the
     /// program-wide texture pool, so that outputs and renders of the same
     /// size reuse their textures instead of making new ones every time.
-    static std::shared_ptr<ProcessingEngine::TiledImageGPU> makePooledTiles(
-        unsigned width, unsigned height, ProcessingEngine::PixelFormat format, ProcessingEngine::PixelElementType type,
-        std::shared_ptr<ProcessingEngine::RGBColourSpace> space);
+    static std::shared_ptr<ProcessingEngine::TiledImageGPU>
+    makePooledTiles(unsigned width, unsigned height, ProcessingEngine::PixelFormat format,
+                    ProcessingEngine::PixelElementType type, std::shared_ptr<ProcessingEngine::RGBColourSpace> space);
     /// Throws `Exception` ET_OUT_OF_MEMORY for an output size Lumaret cannot
     /// render.
     void checkOutputSize(unsigned width, unsigned height) const;

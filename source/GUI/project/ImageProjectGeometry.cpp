@@ -33,16 +33,14 @@ unsigned binaryGcd(unsigned a, unsigned b)
     if (b == 0)
         return a;
     int shift = 0;
-    while (((a | b) & 1u) == 0)
-    {
+    while (((a | b) & 1u) == 0) {
         a >>= 1;
         b >>= 1;
         ++shift;
     }
     while ((a & 1u) == 0)
         a >>= 1;
-    do
-    {
+    do {
         while ((b & 1u) == 0)
             b >>= 1;
         if (a > b)
@@ -68,12 +66,10 @@ Image* ImageProject::getReferenceImage() const
     return sourceImage.get();
 }
 
-void ImageProject::getRotatedBounds(double angle, double* originX, double* originY, double* width,
-                                    double* height) const
+void ImageProject::getRotatedBounds(double angle, double* originX, double* originY, double* width, double* height) const
 {
     const Image* reference = getReferenceImage();
-    if (!reference)
-    {
+    if (!reference) {
         if (originX)
             *originX = 0.0;
         if (originY)
@@ -108,8 +104,7 @@ void ImageProject::getImageBounds(double* minX, double* minY, double* maxX, doub
 bool ImageProject::getCropRegion(double* x, double* y, double* width, double* height) const
 {
     const bool set = cropWidth >= 0.0 && cropHeight > 0.0;
-    if (set)
-    {
+    if (set) {
         if (x)
             *x = cropX;
         if (y)
@@ -138,19 +133,14 @@ void ImageProject::getCropSize(double* width, double* height, bool cropped) cons
 {
     double w = 0.0;
     double h = 0.0;
-    if (const Image* reference = getReferenceImage())
-    {
-        if (!cropped)
-        {
+    if (const Image* reference = getReferenceImage()) {
+        if (!cropped) {
             w = reference->getWidth();
             h = reference->getHeight();
-        }
-        else if (cropWidth > 0.0 && cropHeight > 0.0)
-        {
+        } else if (cropWidth > 0.0 && cropHeight > 0.0) {
             w = cropWidth;
             h = cropHeight;
-        }
-        else
+        } else
             getRotatedBounds(rotationAngle, nullptr, nullptr, &w, &h);
     }
     if (width)
@@ -161,8 +151,7 @@ void ImageProject::getCropSize(double* width, double* height, bool cropped) cons
 
 void ImageProject::calcOutputSize(unsigned* width, unsigned* height) const
 {
-    if (sizeLocked)
-    {
+    if (sizeLocked) {
         if (width)
             *width = outputWidth;
         if (height)
@@ -206,8 +195,7 @@ double ImageProject::calcScaleToFit(unsigned maxWidth, unsigned maxHeight) const
     double ch = 0.0;
     getCropSize(&cw, &ch, true);
     double factor = cw <= maxWidth ? 1.0 : maxWidth / cw;
-    if (maxHeight != 0)
-    {
+    if (maxHeight != 0) {
         const double heightFactor = ch <= maxHeight ? 1.0 : maxHeight / ch;
         factor = std::min(factor, heightFactor);
     }
@@ -219,8 +207,7 @@ double ImageProject::calcPresetScale(int preset, bool prevent) const
     if (sizeLocked && cropWidth >= 0.0 && cropHeight > 0.0)
         return 0.5 * (outputHeight / cropHeight + outputWidth / cropWidth);
     double s;
-    switch (preset)
-    {
+    switch (preset) {
     case SP_FULL_SIZE:
         return 1.0;
     case SP_EMAIL:
@@ -232,8 +219,7 @@ double ImageProject::calcPresetScale(int preset, bool prevent) const
     case SP_FIT_1080P:
         s = calcScaleToFit(1920, 1080);
         break;
-    case SP_FILL_1080P:
-    {
+    case SP_FILL_1080P: {
         double cw = 0.0;
         double ch = 0.0;
         getCropSize(&cw, &ch, true);
@@ -278,8 +264,7 @@ bool ImageProject::fitCropRegion(bool makeUndo, bool final, double x, double y, 
 {
     const std::shared_ptr<CropUndo> entry = beginEdit<CropUndo>(makeUndo);
 
-    if (!(w < 0.0 || h < 0.0))
-    {
+    if (!(w < 0.0 || h < 0.0)) {
         if (w == 0.0)
             w = 1.0;
         if (h == 0.0)
@@ -287,31 +272,24 @@ bool ImageProject::fitCropRegion(bool makeUndo, bool final, double x, double y, 
         double W = 0.0;
         double H = 0.0;
         getRotatedBounds(rotationAngle, nullptr, nullptr, &W, &H);
-        if (!sizeLocked && !aspectLocked)
-        {
+        if (!sizeLocked && !aspectLocked) {
             x = std::max(x, 0.0);
             y = std::max(y, 0.0);
             if (x + w > W)
                 w = W - x;
             if (y + h > H)
                 h = H - y;
-        }
-        else
-        {
+        } else {
             const double r = aspectNumerator / aspectDenominator;
             const bool matches = (w > h) ? (h == w / r) : (w == r * h);
-            if (!matches)
-            {
+            if (!matches) {
                 const double area = static_cast<double>(static_cast<std::int64_t>(w * h));
                 double w2;
                 double h2;
-                if (aspectNumerator > aspectDenominator)
-                {
+                if (aspectNumerator > aspectDenominator) {
                     w2 = std::sqrt(area * r);
                     h2 = w2 / r;
-                }
-                else
-                {
+                } else {
                     h2 = std::sqrt(area / r);
                     w2 = h2 * r;
                 }
@@ -322,13 +300,11 @@ bool ImageProject::fitCropRegion(bool makeUndo, bool final, double x, double y, 
                 w = w2;
                 h = h2;
             }
-            if (w > W)
-            {
+            if (w > W) {
                 h = h * W / w;
                 w = W;
             }
-            if (h > H)
-            {
+            if (h > H) {
                 w = w * H / h;
                 h = H;
             }
@@ -346,8 +322,7 @@ bool ImageProject::fitCropRegion(bool makeUndo, bool final, double x, double y, 
     const bool sizeChanged = w != cropWidth || h != cropHeight;
     bool scaleChangedFlag = false;
     const bool same = x == cropX && y == cropY && !sizeChanged;
-    if (!same || final)
-    {
+    if (!same || final) {
         cropX = x;
         cropY = y;
         cropWidth = w;
@@ -356,14 +331,11 @@ bool ImageProject::fitCropRegion(bool makeUndo, bool final, double x, double y, 
             calcOutputSize(&outputWidth, &outputHeight);
         if (!aspectLocked)
             calcAspectRatio(outputWidth, outputHeight, &aspectNumerator, &aspectDenominator);
-        if (sizeChanged || sizeLocked || final)
-        {
+        if (sizeChanged || sizeLocked || final) {
             const double s = calcPresetScale(scalePreset, preventEnlargement);
-            if (s != scale)
-            {
+            if (s != scale) {
                 scaleChangedFlag = true;
-                if (final)
-                {
+                if (final) {
                     scale = applyEnlargementCap(s);
                     outputSizeFollowsScale();
                     notifyScaleChanged(true);
@@ -380,8 +352,7 @@ bool ImageProject::fitCropRegion(bool makeUndo, bool final, double x, double y, 
 void ImageProject::clearCropRegion()
 {
     commitPendingUndo();
-    if (!(cropWidth >= 0.0 && cropHeight >= 0.0))
-    {
+    if (!(cropWidth >= 0.0 && cropHeight >= 0.0)) {
         cropWidth = -1.0;
         cropHeight = -1.0;
         return;
@@ -422,8 +393,8 @@ bool ImageProject::refitCropRegion(bool makeUndo, bool final)
 void ImageProject::setOutputSize(unsigned width, unsigned height, bool locked, bool makeUndo)
 {
     if (locked && (width < 1 || height < 1 || width > kMaxOutputSide || height > kMaxOutputSide))
-        throw Exception(ET_INVALID_PARAMETERS, "An output size outside 1 to " + std::to_string(kMaxOutputSide)
-                                                   + " pixels was passed to GUI::ImageProject::setOutputSize");
+        throw Exception(ET_INVALID_PARAMETERS, "An output size outside 1 to " + std::to_string(kMaxOutputSide) +
+                                                   " pixels was passed to GUI::ImageProject::setOutputSize");
     if (width == outputWidth && height == outputHeight && locked == sizeLocked)
         return;
     const std::shared_ptr<CropUndo> entry = beginEdit<CropUndo>(makeUndo);
@@ -452,8 +423,8 @@ void ImageProject::unlockOutputSize(bool makeUndo)
 
 void ImageProject::setAspectRatio(bool locked, bool makeUndo, bool final, double numerator, double denominator)
 {
-    if (!std::isfinite(numerator) || !std::isfinite(denominator) || numerator < 0.0 || denominator < 0.0
-        || (locked && (numerator < 1.0 || denominator < 1.0)))
+    if (!std::isfinite(numerator) || !std::isfinite(denominator) || numerator < 0.0 || denominator < 0.0 ||
+        (locked && (numerator < 1.0 || denominator < 1.0)))
         throw Exception(ET_INVALID_PARAMETERS,
                         "An aspect ratio below 1 was passed to GUI::ImageProject::setAspectRatio");
     if (locked == aspectLocked && numerator == aspectNumerator && denominator == aspectDenominator)
@@ -465,21 +436,17 @@ void ImageProject::setAspectRatio(bool locked, bool makeUndo, bool final, double
     bool flag = false;
     if (locked && sourceImage)
         flag = refitCropRegion(makeUndo, final);
-    else
-    {
+    else {
         unsigned w = 0;
         unsigned h = 0;
         calcOutputSize(&w, &h);
         double n = 0.0;
         double d = 0.0;
         calcAspectRatio(w, h, &n, &d);
-        if (n > 0.0 && d > 0.0)
-        {
+        if (n > 0.0 && d > 0.0) {
             double ow = std::trunc(numerator / n * w);
             double oh = std::trunc(denominator / d * h);
-            if (preventEnlargement && sourceImage
-                && (ow > sourceImage->getWidth() || oh > sourceImage->getHeight()))
-            {
+            if (preventEnlargement && sourceImage && (ow > sourceImage->getWidth() || oh > sourceImage->getHeight())) {
                 const double factor = std::min(sourceImage->getWidth() / ow, sourceImage->getHeight() / oh);
                 ow = std::trunc(ow * factor);
                 oh = std::trunc(oh * factor);
@@ -508,8 +475,7 @@ void ImageProject::setScalePreset(int preset, bool prevent, bool makeUndo)
     if (preset > SP_CUSTOM && prevent == preventEnlargement)
         return;
     const std::shared_ptr<ScaleUndo> entry = beginEdit<ScaleUndo>(makeUndo);
-    if (preset != scalePreset || prevent != preventEnlargement)
-    {
+    if (preset != scalePreset || prevent != preventEnlargement) {
         scalePreset = std::min(std::max(preset, 0), static_cast<int>(SP_CUSTOM));
         preventEnlargement = prevent;
         scale = applyEnlargementCap(calcPresetScale(scalePreset, preventEnlargement));
@@ -525,8 +491,7 @@ void ImageProject::setScale(bool makeUndo, bool final, double s)
         throw Exception(ET_INVALID_PARAMETERS, "A scale that is not above 0 was passed to GUI::ImageProject::setScale");
     const std::shared_ptr<ScaleUndo> entry = beginEdit<ScaleUndo>(makeUndo);
     s = applyEnlargementCap(s);
-    if (s != scale)
-    {
+    if (s != scale) {
         scale = s;
         scalePreset = (s == 1.0) ? SP_FULL_SIZE : SP_CUSTOM;
         outputSizeFollowsScale();
@@ -538,8 +503,7 @@ void ImageProject::setScale(bool makeUndo, bool final, double s)
 void ImageProject::setPreventEnlargement(bool prevent)
 {
     const std::shared_ptr<ScaleUndo> entry = beginEdit<ScaleUndo>(true);
-    if (prevent != preventEnlargement)
-    {
+    if (prevent != preventEnlargement) {
         preventEnlargement = prevent;
         if (prevent && scale > 1.0)
             scale = 1.0;
@@ -570,20 +534,16 @@ void ImageProject::setRotation(bool makeUndo, bool final, double angle)
 {
     const std::shared_ptr<RotateUndo> entry = beginEdit<RotateUndo>(makeUndo);
 
-    if (angle == rotationAngle)
-    {
+    if (angle == rotationAngle) {
         if (final)
             notifyRotationChanged(false, true);
-    }
-    else
-    {
+    } else {
         const double oldAngle = rotationAngle;
         double oldOriginX = 0.0;
         double oldOriginY = 0.0;
         getRotatedBounds(oldAngle, &oldOriginX, &oldOriginY, nullptr, nullptr);
         rotationAngle = angle;
-        if (cropWidth >= 0.0 && cropHeight > 0.0 && getReferenceImage())
-        {
+        if (cropWidth >= 0.0 && cropHeight > 0.0 && getReferenceImage()) {
             // Keep the region's size and its centre on the same source pixel.
             const double centreX = cropX + cropWidth / 2.0;
             const double centreY = cropY + cropHeight / 2.0;
@@ -677,11 +637,9 @@ void ImageProject::commitPendingUndo()
 void ImageProject::finishPendingUndo()
 {
     auto* crop = dynamic_cast<CropUndo*>(pendingUndo.get());
-    if (crop)
-    {
+    if (crop) {
         auto newest = std::dynamic_pointer_cast<CropUndo>(globalUndoStack.getLastAction());
-        if (newest && newest->isMergeable())
-        {
+        if (newest && newest->isMergeable()) {
             newest->captureNewState();
             if (!newest->isValid())
                 globalUndoStack.discardLastAction();
@@ -696,23 +654,27 @@ void ImageProject::finishPendingUndo()
 
 void ImageProject::notifyCropRegionChanged(bool final)
 {
-    notifyListeners([&](ImageProjectListener* l) { l->cropRegionChanged(this, cropX, cropY, cropWidth, cropHeight, final); });
+    notifyListeners(
+        [&](ImageProjectListener* l) { l->cropRegionChanged(this, cropX, cropY, cropWidth, cropHeight, final); });
 }
 
 void ImageProject::notifyScaleChanged(bool final)
 {
-    notifyListeners([&](ImageProjectListener* l) { l->scaleChanged(this, scale, scalePreset, preventEnlargement, final); });
+    notifyListeners(
+        [&](ImageProjectListener* l) { l->scaleChanged(this, scale, scalePreset, preventEnlargement, final); });
 }
 
 void ImageProject::notifyOutputSizeChanged(bool flag)
 {
-    notifyListeners([&](ImageProjectListener* l) { l->outputSizeChanged(this, outputWidth, outputHeight, sizeLocked, flag); });
+    notifyListeners(
+        [&](ImageProjectListener* l) { l->outputSizeChanged(this, outputWidth, outputHeight, sizeLocked, flag); });
 }
 
 void ImageProject::notifyAspectRatioChanged(bool flag)
 {
-    notifyListeners(
-        [&](ImageProjectListener* l) { l->aspectRatioChanged(this, aspectNumerator, aspectDenominator, aspectLocked, flag); });
+    notifyListeners([&](ImageProjectListener* l) {
+        l->aspectRatioChanged(this, aspectNumerator, aspectDenominator, aspectLocked, flag);
+    });
 }
 
 void ImageProject::notifyRotationChanged(bool changed, bool final)

@@ -31,32 +31,26 @@ public:
     /// follows.
     virtual void imageFirstLook(ImageProject* /*project*/, std::shared_ptr<ProcessingEngine::Image> /*picture*/,
                                 unsigned /*fullWidth*/, unsigned /*fullHeight*/)
-    {
-    }
+    {}
     virtual void imageOpened(ImageProject* /*project*/) {}
     /// The source and output buffers are attached to the preview controller.
     virtual void imageBuffersReady(ImageProject* /*project*/) {}
     virtual void imageClosed(ImageProject* /*project*/) {}
     virtual void cropRegionChanged(ImageProject* /*project*/, double /*x*/, double /*y*/, double /*width*/,
                                    double /*height*/, bool /*final*/)
-    {
-    }
-    virtual void scaleChanged(ImageProject* /*project*/, double /*scale*/, int /*preset*/,
-                              bool /*preventEnlargement*/, bool /*final*/)
-    {
-    }
-    virtual void outputSizeChanged(ImageProject* /*project*/, unsigned /*width*/, unsigned /*height*/,
-                                   bool /*locked*/, bool /*flag*/)
-    {
-    }
+    {}
+    virtual void scaleChanged(ImageProject* /*project*/, double /*scale*/, int /*preset*/, bool /*preventEnlargement*/,
+                              bool /*final*/)
+    {}
+    virtual void outputSizeChanged(ImageProject* /*project*/, unsigned /*width*/, unsigned /*height*/, bool /*locked*/,
+                                   bool /*flag*/)
+    {}
     virtual void aspectRatioChanged(ImageProject* /*project*/, double /*numerator*/, double /*denominator*/,
                                     bool /*locked*/, bool /*flag*/)
-    {
-    }
+    {}
     virtual void rotationChanged(ImageProject* /*project*/, double /*angle*/, double /*x*/, double /*y*/,
                                  double /*width*/, double /*height*/, bool /*changed*/, bool /*final*/)
-    {
-    }
+    {}
 };
 
 } // namespace GUI

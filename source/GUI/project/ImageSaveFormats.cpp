@@ -32,14 +32,12 @@ const std::vector<ImageSaveFormats::Format>& ImageSaveFormats::formats()
 std::string ImageSaveFormats::wildcard()
 {
     std::string result;
-    for (const Format& format : formats())
-    {
+    for (const Format& format : formats()) {
         if (!result.empty())
             result += '|';
         result += format.description;
         result += '|';
-        for (size_t i = 0; i < format.extensions.size(); ++i)
-        {
+        for (size_t i = 0; i < format.extensions.size(); ++i) {
             if (i)
                 result += ';';
             result += "*.";
@@ -69,8 +67,7 @@ ImageSaveFormats::Target ImageSaveFormats::chooseTarget(const std::string& path,
     // folder name ("/home/a.b/photo").
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < path.size())
-    {
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < path.size()) {
         const int byName = findByExtension(path.substr(dot + 1));
         if (byName >= 0)
             return {path, byName};

@@ -15,8 +15,7 @@ void ColourPageUndoSession::enter(const std::string& name, const std::function<b
     leave(false);
     outer = std::make_unique<WizardUndoSession>(base, nullptr);
     outer->begin(name);
-    if (addMapping && addMapping())
-    {
+    if (addMapping && addMapping()) {
         addEntry = base.getLastAction();
         addVisitName = name;
     }

@@ -17,8 +17,7 @@ std::shared_ptr<LWPGrabGGUIELayer> LWPGrabGGUIELayer::create(LWPGrabGGUIELayerLi
 
 LWPGrabGGUIELayer::LWPGrabGGUIELayer(LWPGrabGGUIELayerListener* listener)
     : GestureGUIEngineLayer(nullptr, nullptr), listener(listener)
-{
-}
+{}
 
 LWPGrabGGUIELayer::~LWPGrabGGUIELayer()
 {

@@ -13,8 +13,7 @@ LevelAdjustments LuminanceLevels::toAdjustments(double* black, double white)
 {
     double b = *black;
     double c = white - b;
-    if (c < kMinimumSpan)
-    {
+    if (c < kMinimumSpan) {
         c = kMinimumSpan;
         b = std::max(b, kMinimumSpan);
         *black = b;
@@ -23,14 +22,11 @@ LevelAdjustments LuminanceLevels::toAdjustments(double* black, double white)
     double brightness;
     double contrast;
     double exposure;
-    if (d >= -1.0)
-    {
+    if (d >= -1.0) {
         brightness = d;
         contrast = 1.0;
         exposure = 1.0 / c;
-    }
-    else
-    {
+    } else {
         // Brightness alone cannot pull the black level down to 0: the rest
         // comes from contrast, which pivots about the middle grey.
         brightness = -1.0;

@@ -25,8 +25,7 @@ void LuminancePageModel::setAdjustModel(BasicColourAdjustModel* model)
 {
     leaveController();
     adjustModel = model;
-    if (adjustModel && adjustModel->getColourAdjustController())
-    {
+    if (adjustModel && adjustModel->getColourAdjustController()) {
         controller = adjustModel->getColourAdjustController();
         adjustModel->getColourAdjustController()->addListener(this);
     }

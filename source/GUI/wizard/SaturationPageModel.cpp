@@ -24,8 +24,7 @@ void SaturationPageModel::setAdjustModel(BasicColourAdjustModel* model)
 {
     leaveController();
     adjustModel = model;
-    if (adjustModel && adjustModel->getColourAdjustController())
-    {
+    if (adjustModel && adjustModel->getColourAdjustController()) {
         controller = adjustModel->getColourAdjustController();
         adjustModel->getColourAdjustController()->addListener(this);
     }
@@ -40,13 +39,11 @@ int SaturationPageModel::sliderPosition(Value value, float x)
 void SaturationPageModel::sliderMoved(Value value, int position, bool final)
 {
     const float x = static_cast<float>(position) / 1000.0f;
-    if (x != values[value])
-    {
+    if (x != values[value]) {
         values[value] = x;
         if (view)
             view->showFieldValue(value, x);
-    }
-    else if (!final)
+    } else if (!final)
         return;
     send(value, final);
 }
@@ -54,13 +51,11 @@ void SaturationPageModel::sliderMoved(Value value, int position, bool final)
 void SaturationPageModel::fieldChanged(Value value, double typed, bool final)
 {
     const float x = static_cast<float>(typed);
-    if (x != values[value])
-    {
+    if (x != values[value]) {
         values[value] = x;
         if (view)
             view->showSliderPosition(value, sliderPosition(value, x));
-    }
-    else if (!final)
+    } else if (!final)
         return;
     send(value, final);
 }
@@ -69,8 +64,7 @@ void SaturationPageModel::send(Value value, bool final)
 {
     if (!adjustModel)
         return;
-    switch (value)
-    {
+    switch (value) {
     case VALUE_SATURATION:
         adjustModel->setSaturation(true, values[value], final);
         break;
@@ -88,8 +82,7 @@ void SaturationPageModel::heard(Value value, float x)
     if (x == values[value])
         return;
     values[value] = x;
-    if (view)
-    {
+    if (view) {
         view->showFieldValue(value, x);
         view->showSliderPosition(value, sliderPosition(value, x));
     }

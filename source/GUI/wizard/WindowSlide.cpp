@@ -15,28 +15,24 @@ void WindowSlide::start(Point fromPoint, Point toPoint, long long nowMs)
 WindowSlide::Step WindowSlide::tick(long long nowMs)
 {
     Step step;
-    if (startMs == 0)
-    {
+    if (startMs == 0) {
         step.stop = true;
         return step;
     }
-    if (waitingForFirstTick)
-    {
+    if (waitingForFirstTick) {
         waitingForFirstTick = false;
         startMs = nowMs != 0 ? nowMs : 1;
         step.startPeriodic = true;
         return step;
     }
     const long long t = nowMs - startMs;
-    if (t < 0)
-    {
+    if (t < 0) {
         startMs = 0;
         step.stop = true;
         return step;
     }
     step.move = true;
-    if (t > kDurationMs)
-    {
+    if (t > kDurationMs) {
         step.position = to;
         step.stop = true;
         startMs = 0;

@@ -41,13 +41,11 @@ WizardPlacement::Point WizardPlacement::besidePicture(const Rect& screen, const 
     };
     Point best;
     long long bestCover = -1;
-    for (const Point& candidate : candidates)
-    {
+    for (const Point& candidate : candidates) {
         const Point moved{clampInto(candidate.x, width, screen.x, screen.width),
                           clampInto(candidate.y, height, screen.y, screen.height)};
         const long long cover = overlap(picture, {moved.x, moved.y, width, height});
-        if (bestCover < 0 || cover < bestCover)
-        {
+        if (bestCover < 0 || cover < bestCover) {
             best = moved;
             bestCover = cover;
         }

@@ -10,13 +10,11 @@ void WizardProblemChoice::setTicked(int problem, bool ticked)
     ticks[problem] = ticked;
     if (!ticked)
         return;
-    if (problem == PROBLEM_NOT_SURE)
-    {
+    if (problem == PROBLEM_NOT_SURE) {
         ticks[PROBLEM_EXPOSURE] = false;
         ticks[PROBLEM_TINT] = false;
         ticks[PROBLEM_DULL] = false;
-    }
-    else
+    } else
         ticks[PROBLEM_NOT_SURE] = false;
 }
 
@@ -27,8 +25,8 @@ bool WizardProblemChoice::isTicked(int problem) const
 
 std::vector<WizardProblemChoice::Page> WizardProblemChoice::chain(const std::array<bool, 3>& available) const
 {
-    const bool all = ticks[PROBLEM_NOT_SURE] ||
-                     !(ticks[PROBLEM_EXPOSURE] || ticks[PROBLEM_TINT] || ticks[PROBLEM_DULL]);
+    const bool all =
+        ticks[PROBLEM_NOT_SURE] || !(ticks[PROBLEM_EXPOSURE] || ticks[PROBLEM_TINT] || ticks[PROBLEM_DULL]);
     const Page pages[] = {PAGE_EXPOSURE, PAGE_COLOUR_CORRECTION, PAGE_SATURATION};
     std::vector<Page> result;
     for (int i = 0; i < 3; ++i)

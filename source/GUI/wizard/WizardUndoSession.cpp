@@ -7,8 +7,7 @@ namespace GUI
 
 WizardUndoSession::WizardUndoSession(BaseUndoStack& base, std::function<void()> endPendingEdits)
     : base(base), endPendingEdits(std::move(endPendingEdits))
-{
-}
+{}
 
 WizardUndoSession::~WizardUndoSession()
 {
@@ -21,8 +20,7 @@ void WizardUndoSession::begin(const std::string& name)
     if (subStack || ended)
         return;
     subStack = std::make_shared<UndoStack>(name);
-    if (!listening)
-    {
+    if (!listening) {
         base.addListener(this);
         listening = true;
     }
@@ -54,12 +52,10 @@ bool WizardUndoSession::close()
     if (endPendingEdits)
         endPendingEdits();
     bool held = false;
-    while (open)
-    {
+    while (open) {
         if (innerDepth == 0)
             held = subStack->canUndo();
-        if (!base.popSubStack())
-        {
+        if (!base.popSubStack()) {
             // The stack has no sub-stack left although the session thought
             // its own was open: nothing more to close.
             open = false;
@@ -91,18 +87,15 @@ void WizardUndoSession::resume()
 {
     if (!subStack || open || ended)
         return;
-    if (subStack->canUndo())
-    {
+    if (subStack->canUndo()) {
         // The popped sub-stack became the newest entry of the level around
         // it; the newest plain entry seen from there is then its own newest.
         if (base.getUndoDescription() != subStack->getDescription() ||
-            base.getLastActionConst() != subStack->getLastActionConst())
-        {
+            base.getLastActionConst() != subStack->getLastActionConst()) {
             // Someone has added after it (or emptied the history): the run's
             // entry stays where it is and the wizard collects anew.
             subStack = std::make_shared<UndoStack>(subStack->getDescription());
-        }
-        else
+        } else
             base.discardLastAction();
     }
     open = true;

@@ -17,8 +17,7 @@ Parameters neutralParameters()
 
 AlmostFullColourMappingModelSolver::AlmostFullColourMappingModelSolver(const ColourMappingSolverEntryList& entries)
     : ColourMappingModelSolver(entries), parameters(neutralParameters())
-{
-}
+{}
 
 void AlmostFullColourMappingModelSolver::reset()
 {

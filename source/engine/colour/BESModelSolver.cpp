@@ -7,8 +7,7 @@ namespace ProcessingEngine
 
 BESModelSolver::BESModelSolver(const ColourMappingSolverEntryList& entries)
     : ColourMappingModelSolver(entries), brightness(0.0), exposure(1.0), saturation(1.0)
-{
-}
+{}
 
 void BESModelSolver::reset()
 {

@@ -5,8 +5,7 @@ namespace ProcessingEngine
 
 BrightnessExposureModelSolver::BrightnessExposureModelSolver(const ColourMappingSolverEntryList& entries)
     : ColourMappingModelSolver(entries), brightness(0.0), exposure(1.0)
-{
-}
+{}
 
 void BrightnessExposureModelSolver::reset()
 {

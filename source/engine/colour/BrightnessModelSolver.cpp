@@ -5,8 +5,7 @@ namespace ProcessingEngine
 
 BrightnessModelSolver::BrightnessModelSolver(const ColourMappingSolverEntryList& entries)
     : ColourMappingModelSolver(entries), brightness(0.0)
-{
-}
+{}
 
 void BrightnessModelSolver::reset()
 {

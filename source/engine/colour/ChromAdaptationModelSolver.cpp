@@ -12,8 +12,7 @@ ChromAdaptationModelSolver::ChromAdaptationModelSolver(const ColourMappingSolver
                                                        const Eigen::Matrix4f& inverseConeMatrix)
     : ColourMappingModelSolver(entries), coneMatrix(coneMatrix), inverseConeMatrix(inverseConeMatrix),
       gains(Eigen::Vector3d::Ones())
-{
-}
+{}
 
 void ChromAdaptationModelSolver::reset()
 {

@@ -44,10 +44,9 @@ void followImageColourSpaces(Image** inputs, Image** outputs, void* userData, co
 void refuseNonFinite(float value, const char* setter)
 {
     if (!std::isfinite(value)) {
-        throw Exception(ET_INVALID_PARAMETERS,
-                        std::string("A value that is not finite was passed to "
-                                    "ProcessingEngine::ColourAdjustController::") +
-                            setter);
+        throw Exception(ET_INVALID_PARAMETERS, std::string("A value that is not finite was passed to "
+                                                           "ProcessingEngine::ColourAdjustController::") +
+                                                   setter);
     }
 }
 } // namespace
@@ -203,8 +202,8 @@ void ColourAdjustController::buildAdjustmentMatrix()
     const double onAxis = (1.0 - cosHue) * oneThird;
     const double across = sinHue * invSqrt3;
     const float diagonal = static_cast<float>(cosHue + onAxis);
-    const float ahead = static_cast<float>(onAxis + across);   // K = +1
-    const float behind = static_cast<float>(onAxis - across);  // K = -1
+    const float ahead = static_cast<float>(onAxis + across);  // K = +1
+    const float behind = static_cast<float>(onAxis - across); // K = -1
     Eigen::Matrix4f hueMatrix = Eigen::Matrix4f::Identity();
     hueMatrix(0, 0) = diagonal;
     hueMatrix(0, 1) = behind;

@@ -151,14 +151,14 @@ protected:
     Eigen::Matrix4f adjustmentMatrix;
     std::shared_ptr<RGBColourSpace> inputColourSpace;
     std::shared_ptr<RGBColourSpace> outputColourSpace;
-    Eigen::Vector3f brightness;   ///< red, green, blue
+    Eigen::Vector3f brightness; ///< red, green, blue
     Eigen::Vector3f contrast;
     Eigen::Vector3f exposure;
     float saturation;
-    float hue;                    ///< radians
-    float sourceTemperature;      ///< kelvin
-    float targetTemperature;      ///< kelvin
-    float temperatureShift;       ///< mired; read in modes 1 to 3
+    float hue;               ///< radians
+    float sourceTemperature; ///< kelvin
+    float targetTemperature; ///< kelvin
+    float temperatureShift;  ///< mired; read in modes 1 to 3
     int temperatureMode;
     std::unique_ptr<ColourMappingSolver> solver;
 

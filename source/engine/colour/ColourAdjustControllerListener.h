@@ -31,8 +31,7 @@ public:
     /// 3: the shift in mired, and 0.
     virtual void colourTemperatureChanged(ColourAdjustController* /*controller*/, int /*mode*/, float /*first*/,
                                           float /*second*/)
-    {
-    }
+    {}
     /// The index of the new entry.
     virtual void colourMappingAdded(ColourAdjustController* /*controller*/, int /*index*/) {}
     virtual void colourMappingModified(ColourAdjustController* /*controller*/, int /*index*/) {}

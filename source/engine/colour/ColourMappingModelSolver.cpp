@@ -9,8 +9,7 @@ namespace ProcessingEngine
 
 ColourMappingModelSolver::ColourMappingModelSolver(const ColourMappingSolverEntryList& entries)
     : matrix(Eigen::Matrix4f::Identity()), entries(entries), matrixChanged(true)
-{
-}
+{}
 
 ColourMappingModelSolver::~ColourMappingModelSolver() = default;
 
@@ -47,8 +46,8 @@ double ColourMappingModelSolver::Sample::luminanceWeight() const
 
 ColourMappingModelSolver::Sample ColourMappingModelSolver::sampleOf(const ColourMappingSolverEntry& entry)
 {
-    return {entry.getWorking().head<3>().cast<double>(), entry.getTarget().head<3>().cast<double>(),
-            entry.getWeight(), entry.getTargetPrecision3(), entry.getConeTargetPrecision()};
+    return {entry.getWorking().head<3>().cast<double>(), entry.getTarget().head<3>().cast<double>(), entry.getWeight(),
+            entry.getTargetPrecision3(), entry.getConeTargetPrecision()};
 }
 
 ColourMappingModelSolver::SpaceConstants
@@ -105,7 +104,7 @@ Eigen::Matrix3d ColourMappingModelSolver::saturationMatrix(double saturation, co
 {
     Eigen::Matrix3d m;
     m << saturation, (1.0 - saturation) * space.f, 0.0, //
-        0.0, 1.0, 0.0,                                   //
+        0.0, 1.0, 0.0,                                  //
         0.0, (1.0 - saturation) * space.h, saturation;
     return m;
 }

@@ -68,11 +68,11 @@ protected:
     /// What the fits read of one active entry, in double precision.
     struct Sample
     {
-        Eigen::Vector3d w;   ///< working colour
-        Eigen::Vector3d t;   ///< target
-        double g;            ///< weight
-        Eigen::Matrix3d p;   ///< 3x3 target precision
-        Eigen::Matrix3d k;   ///< cone-space target precision
+        Eigen::Vector3d w; ///< working colour
+        Eigen::Vector3d t; ///< target
+        double g;          ///< weight
+        Eigen::Matrix3d p; ///< 3x3 target precision
+        Eigen::Matrix3d k; ///< cone-space target precision
         /// Luminance weight g |w.y| P(1, 1).
         double luminanceWeight() const;
     };

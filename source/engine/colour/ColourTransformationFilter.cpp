@@ -32,8 +32,7 @@ ColourTransformationFilter::ColourTransformationFilter(ImOpProcessFunc beginProc
                                                        ImOpPreviewFunc beginPreview, void* previewUserData)
     : PixelProcessorMeta(buildProgram(kIdentity), beginProcess, nullptr, processUserData, beginPreview, nullptr,
                          previewUserData, 0, identityInputWindow())
-{
-}
+{}
 
 ColourTransformationFilter::~ColourTransformationFilter() = default;
 

@@ -5,8 +5,7 @@ namespace ProcessingEngine
 
 ContrastModelSolver::ContrastModelSolver(const ColourMappingSolverEntryList& entries)
     : ColourMappingModelSolver(entries), contrast(1.0)
-{
-}
+{}
 
 void ContrastModelSolver::reset()
 {

@@ -5,8 +5,7 @@ namespace ProcessingEngine
 
 ExposureModelSolver::ExposureModelSolver(const ColourMappingSolverEntryList& entries)
     : ColourMappingModelSolver(entries), exposure(1.0)
-{
-}
+{}
 
 void ExposureModelSolver::reset()
 {

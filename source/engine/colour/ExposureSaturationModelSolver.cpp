@@ -9,8 +9,7 @@ namespace ProcessingEngine
 
 ExposureSaturationModelSolver::ExposureSaturationModelSolver(const ColourMappingSolverEntryList& entries)
     : ColourMappingModelSolver(entries), exposure(1.0), saturation(1.0)
-{
-}
+{}
 
 void ExposureSaturationModelSolver::reset()
 {

@@ -17,8 +17,7 @@ Parameters neutralParameters()
 
 FullColourMappingModelSolver::FullColourMappingModelSolver(const ColourMappingSolverEntryList& entries)
     : ColourMappingModelSolver(entries), parameters(neutralParameters())
-{
-}
+{}
 
 void FullColourMappingModelSolver::reset()
 {

@@ -12,8 +12,7 @@ InvChromAdaptationModelSolver::InvChromAdaptationModelSolver(const ColourMapping
                                                              const Eigen::Matrix4f& inverseConeMatrix)
     : ChromAdaptationModelSolver(entries, coneMatrix, inverseConeMatrix), toCones(Eigen::Matrix4f::Identity()),
       fromCones(Eigen::Matrix4f::Identity())
-{
-}
+{}
 
 bool InvChromAdaptationModelSolver::solve(double tolerance, const std::shared_ptr<RGBColourSpace>& space)
 {

@@ -17,8 +17,7 @@ Parameters neutralParameters()
 
 NoBrightnessModelSolver::NoBrightnessModelSolver(const ColourMappingSolverEntryList& entries)
     : ColourMappingModelSolver(entries), parameters(neutralParameters())
-{
-}
+{}
 
 void NoBrightnessModelSolver::reset()
 {

@@ -7,8 +7,7 @@ namespace ProcessingEngine
 
 SaturationModelSolver::SaturationModelSolver(const ColourMappingSolverEntryList& entries)
     : ColourMappingModelSolver(entries), saturation(1.0)
-{
-}
+{}
 
 void SaturationModelSolver::reset()
 {

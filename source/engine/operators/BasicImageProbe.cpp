@@ -44,8 +44,7 @@ float component(const std::uint8_t* at)
 /// The products matrix is symmetric, so each off-diagonal product is formed
 /// once and mirrored: the same float values as forming both.
 template <class T, bool Grey>
-void kernel(const std::uint8_t* first, std::size_t pitch, unsigned step, unsigned columns, unsigned rows,
-            Sums& into)
+void kernel(const std::uint8_t* first, std::size_t pitch, unsigned step, unsigned columns, unsigned rows, Sums& into)
 {
     for (unsigned r = 0; r < rows; ++r) {
         const std::uint8_t* pixel = first + r * pitch;
@@ -161,15 +160,14 @@ void BasicImageProbe::takeLayout(PixelFormat format, PixelElementType type)
     elementType = type;
 }
 
-std::uint32_t BasicImageProbe::accumulateBlock(ImageCPU& image, unsigned x, unsigned y, unsigned width,
-                                               unsigned height, unsigned gridX, unsigned gridY, Sums& into) const
+std::uint32_t BasicImageProbe::accumulateBlock(ImageCPU& image, unsigned x, unsigned y, unsigned width, unsigned height,
+                                               unsigned gridX, unsigned gridY, Sums& into) const
 {
     const Kernel run = kernelFor(image.getPixelFormat(), image.getPixelElementType());
     if (!run)
         throw Exception(ET_UNKNOWN, kCorruptDetails);
     // A tile smaller than the cell it stands for would be read past its end.
-    if (x > image.getWidth() || width > image.getWidth() - x || y > image.getHeight() ||
-        height > image.getHeight() - y)
+    if (x > image.getWidth() || width > image.getWidth() - x || y > image.getHeight() || height > image.getHeight() - y)
         throw Exception(ET_UNKNOWN, kCorruptDetails);
     // The first sample of the block and how many lie in it, along each side.
     const unsigned skipX = (sampleStep - gridX % sampleStep) % sampleStep;
@@ -182,8 +180,7 @@ std::uint32_t BasicImageProbe::accumulateBlock(ImageCPU& image, unsigned x, unsi
     ImageCPUUseHandle use(image);
     const auto pitch = static_cast<std::size_t>(std::abs(image.getPitch()));
     const unsigned step = image.getBytesPerPixel();
-    const std::uint8_t* first =
-        image.getPixels() + (y + skipY) * pitch + static_cast<std::size_t>(x + skipX) * step;
+    const std::uint8_t* first = image.getPixels() + (y + skipY) * pitch + static_cast<std::size_t>(x + skipX) * step;
     run(first, pitch * sampleStep, step * sampleStep, columns, rows, into);
     return columns * rows;
 }
@@ -253,8 +250,8 @@ void BasicImageProbe::analyseImageRegionCumulative(TiledImage* image, unsigned x
             auto* tileCPU = dynamic_cast<ImageCPU*>(tile.get());
             if (!tileCPU)
                 throw Exception(ET_INVALID_PARAMETERS, kNonCPUTiledDetails);
-            added += accumulateBlock(*tileCPU, offsetX, offsetY, blockColumns, bandRows,
-                                     column * cellWidth + offsetX, row * cellHeight + offsetY, accumulated);
+            added += accumulateBlock(*tileCPU, offsetX, offsetY, blockColumns, bandRows, column * cellWidth + offsetX,
+                                     row * cellHeight + offsetY, accumulated);
         }
     }
     commit(accumulated, added);

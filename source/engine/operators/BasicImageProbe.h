@@ -71,8 +71,7 @@ public:
                                       unsigned height) override;
     /// A mip-mapped image through its level 0, a tiled image through the
     /// tiled form, an `ImageCPU` through its own form; anything else fails.
-    void analyseImageRegionCumulative(Image* image, unsigned x, unsigned y, unsigned width,
-                                      unsigned height) override;
+    void analyseImageRegionCumulative(Image* image, unsigned x, unsigned y, unsigned width, unsigned height) override;
 
     /// Computes the mean and the covariance from the sums and marks the
     /// results up to date.
@@ -106,8 +105,8 @@ public:
 
 private:
     /// Checks the rectangle against the image size without wrapping.
-    static void checkBounds(std::uint32_t imageWidth, std::uint32_t imageHeight, unsigned x, unsigned y,
-                            unsigned width, unsigned height);
+    static void checkBounds(std::uint32_t imageWidth, std::uint32_t imageHeight, unsigned x, unsigned y, unsigned width,
+                            unsigned height);
     /// Fixes the channel order and the element type when nothing has been
     /// accumulated since the last reset.
     void takeLayout(PixelFormat format, PixelElementType type);

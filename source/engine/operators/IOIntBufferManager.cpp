@@ -18,8 +18,7 @@ IOIntBufferManager::~IOIntBufferManager() = default;
 std::shared_ptr<TiledImage> IOIntBufferManager::beginProgressiveProcess(unsigned width, unsigned height,
                                                                         Image* reference, PixelFormat pixelFormat,
                                                                         PixelElementType elementType,
-                                                                        double newWindowWidth,
-                                                                        double newWindowHeight)
+                                                                        double newWindowWidth, double newWindowHeight)
 {
     if (!reference) {
         throw Exception(ET_NULL_POINTER,
@@ -36,8 +35,8 @@ std::shared_ptr<TiledImage> IOIntBufferManager::beginProgressiveProcess(unsigned
                           intermediate->getPixelElementType() == elementType;
     if (!reusable) {
         intermediate.reset();
-        std::shared_ptr<Image> made = reference->createImage(width, height, pixelFormat, elementType,
-                                                             RGBColourSpace::getColourSpace("sRGB"));
+        std::shared_ptr<Image> made =
+            reference->createImage(width, height, pixelFormat, elementType, RGBColourSpace::getColourSpace("sRGB"));
         intermediate = std::dynamic_pointer_cast<TiledImage>(made);
         if (!intermediate) {
             throw Exception(ET_UNKNOWN, "Image allocation failed");

@@ -4,8 +4,7 @@ namespace ProcessingEngine
 {
 ImOpTIDFixedInputWindow::ImOpTIDFixedInputWindow(unsigned numInputs, unsigned numOutputs)
     : ImOpTiledImageDriver(numInputs, numOutputs)
-{
-}
+{}
 
 ImOpTIDFixedInputWindow::~ImOpTIDFixedInputWindow() = default;
 

@@ -87,9 +87,9 @@ void ImOpTIDRegion::setOutput(unsigned index, TiledImage* output, unsigned x, un
     setOutput(index, ImOpTIDImageGeometry::of(*output), x, y, width, height);
 }
 
-std::shared_ptr<ImageGPU> ImOpTIDRegion::getSourceRegion(
-    TiledImage* input, const std::shared_ptr<ImageBufferCache<ImageGPU>>& pool,
-    const std::shared_ptr<ImageBufferCacheContext<ImageGPU>>& context, unsigned index) const
+std::shared_ptr<ImageGPU>
+ImOpTIDRegion::getSourceRegion(TiledImage* input, const std::shared_ptr<ImageBufferCache<ImageGPU>>& pool,
+                               const std::shared_ptr<ImageBufferCacheContext<ImageGPU>>& context, unsigned index) const
 {
     if (index >= inputs.size()) {
         throw Exception(ET_INVALID_PARAMETERS, "Index out of bounds");
@@ -100,8 +100,7 @@ std::shared_ptr<ImageGPU> ImOpTIDRegion::getSourceRegion(
     const ImOpTIDRegionInput& entry = inputs[index];
     if (entry.multiTile) {
         if (!pool) {
-            throw Exception(ET_NULL_POINTER,
-                            "NULL pointer passed to ProcessingEngine::ImOpTIDRegion::getSourceRegion");
+            throw Exception(ET_NULL_POINTER, "NULL pointer passed to ProcessingEngine::ImOpTIDRegion::getSourceRegion");
         }
         // The rectangle widened by the reaches, at most one tile cell, copied
         // to the origin of a pooled buffer.
@@ -109,20 +108,21 @@ std::shared_ptr<ImageGPU> ImOpTIDRegion::getSourceRegion(
         const int reachTop = std::min(entry.top, 0);
         const int x = static_cast<int>(entry.position.x) + reachLeft;
         const int y = static_cast<int>(entry.position.y) + reachTop;
-        const auto width = std::min<unsigned>(static_cast<unsigned>(entry.right + static_cast<int>(entry.size.x) - reachLeft),
-                                              input->getStepX());
-        const auto height = std::min<unsigned>(static_cast<unsigned>(entry.bottom + static_cast<int>(entry.size.y) - reachTop),
-                                               input->getStepY());
-        std::shared_ptr<ImageGPU> buffer = pool->getImageBuffer(input->getPixelFormat(), width, height,
-                                                                input->getPixelElementType(), false, context);
+        const auto width = std::min<unsigned>(
+            static_cast<unsigned>(entry.right + static_cast<int>(entry.size.x) - reachLeft), input->getStepX());
+        const auto height = std::min<unsigned>(
+            static_cast<unsigned>(entry.bottom + static_cast<int>(entry.size.y) - reachTop), input->getStepY());
+        std::shared_ptr<ImageGPU> buffer =
+            pool->getImageBuffer(input->getPixelFormat(), width, height, input->getPixelElementType(), false, context);
         buffer->copyRegion(*input, x, y, static_cast<int>(width), static_cast<int>(height), 0, 0);
         return buffer;
     }
     std::shared_ptr<ImageGPU> tile =
         std::dynamic_pointer_cast<ImageGPU>(input->getTile(entry.tileIndex.x, entry.tileIndex.y, TA_READ));
     if (!tile) {
-        throw Exception(ET_INVALID_PARAMETERS,
-                        "A tiled image of the wrong type was passed to ProcessingEngine::ImOpTIDRegion::getSourceRegion");
+        throw Exception(
+            ET_INVALID_PARAMETERS,
+            "A tiled image of the wrong type was passed to ProcessingEngine::ImOpTIDRegion::getSourceRegion");
     }
     return tile;
 }

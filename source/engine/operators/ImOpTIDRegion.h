@@ -8,8 +8,10 @@
 namespace ProcessingEngine
 {
 class ImageGPU;
-template <class T> class ImageBufferCache;
-template <class T> class ImageBufferCacheContext;
+template <class T>
+class ImageBufferCache;
+template <class T>
+class ImageBufferCacheContext;
 
 /// A pair of unsigned image coordinates: a position, a tile index (column,
 /// row) or a size (width, height).
@@ -70,11 +72,11 @@ public:
     /// input `index` and the input window, for an input whose geometry is
     /// given. A rectangle reaching beyond its tile is marked multi-tile and
     /// its reaches and source offset are set for a gathered buffer.
-    void setInput(unsigned index, unsigned x, unsigned y, unsigned width, unsigned height, int left, int right,
-                  int top, int bottom, double xScale, double yScale, const ImOpTIDImageGeometry& input);
+    void setInput(unsigned index, unsigned x, unsigned y, unsigned width, unsigned height, int left, int right, int top,
+                  int bottom, double xScale, double yScale, const ImOpTIDImageGeometry& input);
     /// The same for a tiled input image.
-    void setInput(unsigned index, unsigned x, unsigned y, unsigned width, unsigned height, int left, int right,
-                  int top, int bottom, double xScale, double yScale, TiledImage* input);
+    void setInput(unsigned index, unsigned x, unsigned y, unsigned width, unsigned height, int left, int right, int top,
+                  int bottom, double xScale, double yScale, TiledImage* input);
 
     /// Records where the region lies in output `index`.
     void setOutput(unsigned index, const ImOpTIDImageGeometry& output, unsigned x, unsigned y, unsigned width,

@@ -167,10 +167,10 @@ bool ImOpTIDWindowWalk::walk(const ImOpTiledImageDriver& driver, int destX, int 
             // into the region as it starts, scaled to each input.
             for (unsigned i = 0; i < numInputs; ++i) {
                 const ImOpTIDRegionInput& input = region.getInput(i);
-                sourceX[i] = input.sourceOffsetX +
-                             (firstColumn ? static_cast<int>(std::trunc(offsetX * input.xScale)) : 0);
-                sourceY[i] = input.sourceOffsetY +
-                             (firstRow ? static_cast<int>(std::trunc(offsetY * input.yScale)) : 0);
+                sourceX[i] =
+                    input.sourceOffsetX + (firstColumn ? static_cast<int>(std::trunc(offsetX * input.xScale)) : 0);
+                sourceY[i] =
+                    input.sourceOffsetY + (firstRow ? static_cast<int>(std::trunc(offsetY * input.yScale)) : 0);
             }
             onPiece(region, sourceX.data(), sourceY.data(), pieceWidth, pieceHeight, pieceX, pieceY);
             widthLeft -= pieceWidth;
@@ -182,9 +182,9 @@ bool ImOpTIDWindowWalk::walk(const ImOpTiledImageDriver& driver, int destX, int 
 }
 
 template <class OnSubPiece>
-void ImOpTIDWindowWalk::split(const ImOpTIDRegion& region, const int* sourceX, const int* sourceY,
-                              int pieceWidth, int pieceHeight, int pieceX, int pieceY, unsigned tileWidth,
-                              unsigned tileHeight, OnSubPiece&& onSubPiece)
+void ImOpTIDWindowWalk::split(const ImOpTIDRegion& region, const int* sourceX, const int* sourceY, int pieceWidth,
+                              int pieceHeight, int pieceX, int pieceY, unsigned tileWidth, unsigned tileHeight,
+                              OnSubPiece&& onSubPiece)
 {
     const unsigned numInputs = region.getNumInputs();
     ImOpSocketArray<int> currentX(numInputs);

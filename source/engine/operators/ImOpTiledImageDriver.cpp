@@ -51,8 +51,7 @@ int readMaxTextureSize()
 ImOpTiledImageDriver::ImOpTiledImageDriver(unsigned numInputs, unsigned numOutputs)
     : numInputs(numInputs), numOutputs(numOutputs), inputWindows(numInputs), inputStepX(numInputs, 0),
       inputStepY(numInputs, 0), sourceHolders(numInputs)
-{
-}
+{}
 
 ImOpTiledImageDriver::~ImOpTiledImageDriver() = default;
 
@@ -131,8 +130,7 @@ bool ImOpTiledImageDriver::layoutRegions(const ImOpTIDImageGeometry* inputs, con
         }
         // A scale of 0 or below would put the tile boundaries at infinity;
         // such a window cannot be laid out.
-        if (!(window.xScale > 0.0) || !(window.yScale > 0.0) || inputs[i].tileWidth == 0 ||
-            inputs[i].tileHeight == 0) {
+        if (!(window.xScale > 0.0) || !(window.yScale > 0.0) || inputs[i].tileWidth == 0 || inputs[i].tileHeight == 0) {
             return false;
         }
         if (window.left != 0 || window.right != 0 || window.top != 0 || window.bottom != 0) {

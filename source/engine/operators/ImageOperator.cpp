@@ -20,8 +20,7 @@ const char* const kNullArray = "A NULL pointer was passed to one of an operator'
 const char* const kCorruptFirstInput = "Corrupt data was passed to  one of an operator's processing methods";
 const char* const kCorruptOutput = "Corrupt data was passed to one of an operator's processing methods";
 const char* const kInputsMissing = "Cannot process image(s) because  one or more input image buffers are missing";
-const char* const kOutputsMissing =
-    "Cannot process image(s) because  one or more output image buffers are missing";
+const char* const kOutputsMissing = "Cannot process image(s) because  one or more output image buffers are missing";
 
 [[noreturn]] void fail(const std::string& details)
 {
@@ -64,9 +63,9 @@ ImageOperator::ImageOperator(unsigned numInputs, unsigned numOutputs, ImOpProces
                              ImOpPreviewFunc endPreview, void* previewUserData,
                              std::shared_ptr<ImOpTiledImageDriver> tiledImageDriver)
     : inputDescriptors(numInputs), inputNames(numInputs), outputDescriptors(numOutputs), outputNames(numOutputs),
-      beginProcess(beginProcess), endProcess(endProcess), processUserData(processUserData),
-      beginPreview(beginPreview), endPreview(endPreview), previewUserData(previewUserData),
-      tiledImageDriver(std::move(tiledImageDriver)), inputIOBuffers(numInputs), outputIOBuffers(numOutputs)
+      beginProcess(beginProcess), endProcess(endProcess), processUserData(processUserData), beginPreview(beginPreview),
+      endPreview(endPreview), previewUserData(previewUserData), tiledImageDriver(std::move(tiledImageDriver)),
+      inputIOBuffers(numInputs), outputIOBuffers(numOutputs)
 {
     if (!this->tiledImageDriver) {
         this->tiledImageDriver = std::make_shared<ImOpTiledImageDriver>(numInputs, numOutputs);
@@ -216,15 +215,15 @@ void ImageOperator::requireWholeImageArrays(Image** inputs, Image** outputs) con
 void ImageOperator::process(Image** inputs, Image** outputs)
 {
     requireWholeImageArrays(inputs, outputs);
-    processWindow(0, 0, static_cast<int>(inputs[0]->getWidth()), static_cast<int>(inputs[0]->getHeight()), 0, 0,
-                  inputs, outputs);
+    processWindow(0, 0, static_cast<int>(inputs[0]->getWidth()), static_cast<int>(inputs[0]->getHeight()), 0, 0, inputs,
+                  outputs);
 }
 
 void ImageOperator::processChecked(Image** inputs, Image** outputs)
 {
     requireWholeImageArrays(inputs, outputs);
-    processWindowChecked(0, 0, static_cast<int>(inputs[0]->getWidth()), static_cast<int>(inputs[0]->getHeight()),
-                         0, 0, inputs, outputs);
+    processWindowChecked(0, 0, static_cast<int>(inputs[0]->getWidth()), static_cast<int>(inputs[0]->getHeight()), 0, 0,
+                         inputs, outputs);
 }
 
 void ImageOperator::processIOBuffers()
@@ -236,13 +235,9 @@ void ImageOperator::processIOBuffers()
                     static_cast<int>(inputIOBuffers[0]->getHeight()), 0, 0);
 }
 
-void ImageOperator::processWindow(int, int, int, int, int, int, Image**, Image**)
-{
-}
+void ImageOperator::processWindow(int, int, int, int, int, int, Image**, Image**) {}
 
-void ImageOperator::processWindowChecked(int, int, int, int, int, int, Image**, Image**)
-{
-}
+void ImageOperator::processWindowChecked(int, int, int, int, int, int, Image**, Image**) {}
 
 void ImageOperator::processIOWindow(int sourceX, int sourceY, int width, int height, int destX, int destY)
 {
@@ -432,16 +427,11 @@ bool ImageOperator::uniformParametersChanged() const
     return false;
 }
 
-void ImageOperator::beginProgressiveProcess(Image*, unsigned, unsigned, PixelFormat, PixelElementType, int, int,
-                                            int, int)
-{
-}
+void ImageOperator::beginProgressiveProcess(Image*, unsigned, unsigned, PixelFormat, PixelElementType, int, int, int,
+                                            int)
+{}
 
-void ImageOperator::endProgressiveProcess()
-{
-}
+void ImageOperator::endProgressiveProcess() {}
 
-void ImageOperator::ioBuffersCleared(std::shared_ptr<Image>*, std::shared_ptr<Image>*, bool, int, int, int)
-{
-}
+void ImageOperator::ioBuffersCleared(std::shared_ptr<Image>*, std::shared_ptr<Image>*, bool, int, int, int) {}
 } // namespace ProcessingEngine

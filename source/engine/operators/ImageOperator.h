@@ -109,8 +109,8 @@ public:
     virtual void processIOBuffers();
 
     /// Does the work, without checks. Empty in the base.
-    virtual void processWindow(int sourceX, int sourceY, int width, int height, int destX, int destY,
-                               Image** inputs, Image** outputs);
+    virtual void processWindow(int sourceX, int sourceY, int width, int height, int destX, int destY, Image** inputs,
+                               Image** outputs);
     /// Validates the images, then does the work. Empty in the base.
     virtual void processWindowChecked(int sourceX, int sourceY, int width, int height, int destX, int destY,
                                       Image** inputs, Image** outputs);
@@ -164,8 +164,8 @@ public:
 
     /// Hook at the end of `clearIOBuffers`, with the two buffer arrays, true
     /// and three zeros. Empty.
-    virtual void ioBuffersCleared(std::shared_ptr<Image>* inputs, std::shared_ptr<Image>* outputs, bool all,
-                                  int a, int b, int c);
+    virtual void ioBuffersCleared(std::shared_ptr<Image>* inputs, std::shared_ptr<Image>* outputs, bool all, int a,
+                                  int b, int c);
 
     /// Whether the operator can process that image.
     virtual bool canUseImage(Image* image) = 0;

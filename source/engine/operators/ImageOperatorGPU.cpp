@@ -49,8 +49,7 @@ ImageOperatorGPU::ImageOperatorGPU(unsigned numInputs, unsigned numOutputs, ImOp
     : ImageOperator(numInputs, numOutputs, beginProcess, endProcess, processUserData, beginPreview, endPreview,
                     previewUserData, std::move(tiledImageDriver)),
       imagePool(ImageBufferCache<ImageGPU>::getInstance()), poolContext(imagePool->createContext())
-{
-}
+{}
 
 ImageOperatorGPU::~ImageOperatorGPU() = default;
 
@@ -123,8 +122,8 @@ void ImageOperatorGPU::processGPU(Image** inputs, Image** outputs)
     for (unsigned j = 0; j < numOutputs; ++j) {
         gpuOutputs[j] = dynamic_cast<ImageGPU*>(outputs[j]);
     }
-    processWindowGPU(0, 0, static_cast<int>(inputs[0]->getWidth()), static_cast<int>(inputs[0]->getHeight()), 0,
-                     0, gpuInputs.data(), gpuOutputs.data());
+    processWindowGPU(0, 0, static_cast<int>(inputs[0]->getWidth()), static_cast<int>(inputs[0]->getHeight()), 0, 0,
+                     gpuInputs.data(), gpuOutputs.data());
 }
 
 void ImageOperatorGPU::processWindow(int sourceX, int sourceY, int width, int height, int destX, int destY,
@@ -192,21 +191,21 @@ void ImageOperatorGPU::processWindow(int sourceX, int sourceY, int width, int he
         return;
     }
 
-    const bool covered = ImOpTIDWindowWalk::walk(
-        driver, destX, destY, width, height,
-        [&](const ImOpTIDRegion& region, const int* pieceSourceX, const int* pieceSourceY, int pieceWidth,
-            int pieceHeight, int pieceX, int pieceY) {
-            processRegionPiece(region, pieceSourceX, pieceSourceY, pieceWidth, pieceHeight, pieceX, pieceY,
-                               tiledInputs.data(), tiledOutputs.data());
-        });
+    const bool covered =
+        ImOpTIDWindowWalk::walk(driver, destX, destY, width, height,
+                                [&](const ImOpTIDRegion& region, const int* pieceSourceX, const int* pieceSourceY,
+                                    int pieceWidth, int pieceHeight, int pieceX, int pieceY) {
+                                    processRegionPiece(region, pieceSourceX, pieceSourceY, pieceWidth, pieceHeight,
+                                                       pieceX, pieceY, tiledInputs.data(), tiledOutputs.data());
+                                });
     if (!covered) {
         fail("The window passed to ProcessingEngine::ImageOperatorGPU::processWindow lies outside the images");
     }
 }
 
 void ImageOperatorGPU::processRegionPiece(const ImOpTIDRegion& region, const int* sourceX, const int* sourceY,
-                                          int pieceWidth, int pieceHeight, int pieceX, int pieceY,
-                                          TiledImage** inputs, TiledImage** outputs)
+                                          int pieceWidth, int pieceHeight, int pieceX, int pieceY, TiledImage** inputs,
+                                          TiledImage** outputs)
 {
     const unsigned numInputs = getNumInputs();
     const unsigned numOutputs = getNumOutputs();
@@ -241,13 +240,13 @@ void ImageOperatorGPU::processRegionPiece(const ImOpTIDRegion& region, const int
         return;
     }
 
-    ImOpTIDWindowWalk::split(region, sourceX, sourceY, pieceWidth, pieceHeight, pieceX, pieceY,
-                             outputs[0]->getStepX(), outputs[0]->getStepY(),
+    ImOpTIDWindowWalk::split(region, sourceX, sourceY, pieceWidth, pieceHeight, pieceX, pieceY, outputs[0]->getStepX(),
+                             outputs[0]->getStepY(),
                              [&](unsigned column, unsigned row, const int* subSourceX, const int* subSourceY,
                                  int subWidth, int subHeight, int xInTile, int yInTile) {
                                  fetchOutputTiles(column, row);
-                                 processWindowGPUOffsets(subSourceX, subSourceY, subWidth, subHeight, xInTile,
-                                                         yInTile, sources.data(), targets.data());
+                                 processWindowGPUOffsets(subSourceX, subSourceY, subWidth, subHeight, xInTile, yInTile,
+                                                         sources.data(), targets.data());
                              });
 }
 } // namespace ProcessingEngine

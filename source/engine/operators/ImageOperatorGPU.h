@@ -9,8 +9,10 @@ namespace ProcessingEngine
 class ImageGPU;
 class ImOpTIDRegion;
 class TiledImage;
-template <class T> class ImageBufferCache;
-template <class T> class ImageBufferCacheContext;
+template <class T>
+class ImageBufferCache;
+template <class T>
+class ImageBufferCacheContext;
 
 /// The image operator whose work is done on the graphics card. It accepts
 /// plain `ImageGPU`s and `TiledImage`s whose tiles are `ImageGPU`s; a tiled
@@ -27,10 +29,9 @@ class ImageOperatorGPU : public ImageOperator
 public:
     /// The arguments of `ImageOperator`, passed on unchanged; then takes the
     /// program-wide GPU image pool and makes the operator's own context of it.
-    ImageOperatorGPU(unsigned numInputs, unsigned numOutputs, ImOpProcessFunc beginProcess,
-                     ImOpProcessFunc endProcess, void* processUserData, ImOpPreviewFunc beginPreview,
-                     ImOpPreviewFunc endPreview, void* previewUserData,
-                     std::shared_ptr<ImOpTiledImageDriver> tiledImageDriver);
+    ImageOperatorGPU(unsigned numInputs, unsigned numOutputs, ImOpProcessFunc beginProcess, ImOpProcessFunc endProcess,
+                     void* processUserData, ImOpPreviewFunc beginPreview, ImOpPreviewFunc endPreview,
+                     void* previewUserData, std::shared_ptr<ImOpTiledImageDriver> tiledImageDriver);
     ~ImageOperatorGPU() override;
 
     /// Tiled images (every input and output a `TiledImage` with GPU tiles),
@@ -44,8 +45,8 @@ public:
                        Image** outputs) override;
     /// All tiled: `processWindow`. Otherwise every input and then every output
     /// must be an `ImageGPU`, and `processWindowGPU` runs.
-    void processWindowChecked(int sourceX, int sourceY, int width, int height, int destX, int destY,
-                              Image** inputs, Image** outputs) override;
+    void processWindowChecked(int sourceX, int sourceY, int width, int height, int destX, int destY, Image** inputs,
+                              Image** outputs) override;
     /// True for an `ImageGPU` and for a `TiledImage` whose tile 0 is one;
     /// false for everything else and when the test itself fails.
     bool canUseImage(Image* image) override;
@@ -60,8 +61,8 @@ public:
     virtual void processWindowGPU(int sourceX, int sourceY, int width, int height, int destX, int destY,
                                   ImageGPU** inputs, ImageGPU** outputs) = 0;
     /// As `processWindowGPU` with a source origin of its own per input.
-    virtual void processWindowGPUOffsets(const int* sourceX, const int* sourceY, int width, int height,
-                                         int destX, int destY, ImageGPU** inputs, ImageGPU** outputs) = 0;
+    virtual void processWindowGPUOffsets(const int* sourceX, const int* sourceY, int width, int height, int destX,
+                                         int destY, ImageGPU** inputs, ImageGPU** outputs) = 0;
 
 protected:
     /// One region piece: its sources (input tiles, or gathered buffers for

@@ -21,8 +21,7 @@ const char* const kConnectToInputSocket = "ProcessingEngine::ImageOperatorNetwor
 const char* const kConnectToOutputSocket = "ProcessingEngine::ImageOperatorNetwork::connectToOutputSocket";
 const char* const kConnect = "ProcessingEngine::ImageOperatorNetwork::connect";
 const char* const kDisconnectFromInputSocket = "ProcessingEngine::ImageOperatorNetwork::disconnectFromInputSocket";
-const char* const kDisconnectFromOutputSocket =
-    "ProcessingEngine::ImageOperatorNetwork::disconnectFromOutputSocket";
+const char* const kDisconnectFromOutputSocket = "ProcessingEngine::ImageOperatorNetwork::disconnectFromOutputSocket";
 const char* const kDisconnect = "ProcessingEngine::ImageOperatorNetwork::disconnect";
 
 const char* const kNoNetworkInput = "Attempted to use a non-existant operator network input socket";
@@ -148,8 +147,8 @@ bool allTiled(T* const* images, unsigned count)
 } // namespace
 
 ImageOperatorNetwork::ImageOperatorNetwork(std::shared_ptr<ImageOperator> op)
-    : ImageOperator(wrappedOperator(op).getNumInputs(), wrappedOperator(op).getNumOutputs(), nullptr, nullptr,
-                    nullptr, nullptr, nullptr, nullptr, nullptr)
+    : ImageOperator(wrappedOperator(op).getNumInputs(), wrappedOperator(op).getNumOutputs(), nullptr, nullptr, nullptr,
+                    nullptr, nullptr, nullptr, nullptr)
 {
     boundaryNode = std::make_shared<ImageOperatorNetworkNode>(this, true, nullptr);
     try {
@@ -214,8 +213,8 @@ std::shared_ptr<ImageOperatorNetworkNode> ImageOperatorNetwork::nodeOf(const std
     return node;
 }
 
-std::shared_ptr<ImageOperatorNetworkNode> ImageOperatorNetwork::existingNodeOf(
-    const std::shared_ptr<ImageOperator>& op) const
+std::shared_ptr<ImageOperatorNetworkNode>
+ImageOperatorNetwork::existingNodeOf(const std::shared_ptr<ImageOperator>& op) const
 {
     const auto node = findNode(op);
     if (!node) {
@@ -224,8 +223,7 @@ std::shared_ptr<ImageOperatorNetworkNode> ImageOperatorNetwork::existingNodeOf(
     return node;
 }
 
-std::shared_ptr<ImageOperatorNetworkNode> ImageOperatorNetwork::findNode(
-    const std::shared_ptr<ImageOperator>& op) const
+std::shared_ptr<ImageOperatorNetworkNode> ImageOperatorNetwork::findNode(const std::shared_ptr<ImageOperator>& op) const
 {
     const auto found = operatorNodes.find(op.get());
     return found == operatorNodes.end() ? nullptr : found->second;
@@ -457,16 +455,14 @@ void ImageOperatorNetwork::disconnectFromInputSocket(unsigned networkInput,
     removeIfDisconnected(node);
 }
 
-void ImageOperatorNetwork::disconnectFromInputSocket(const char* networkInput,
-                                                     const std::shared_ptr<ImageOperator>& op,
+void ImageOperatorNetwork::disconnectFromInputSocket(const char* networkInput, const std::shared_ptr<ImageOperator>& op,
                                                      const char* operatorInput)
 {
     const auto [i, k] = resolvedSockets(kInputUnlink, this, networkInput, op.get(), operatorInput);
     unlinkInputSocket(i, op, k);
 }
 
-void ImageOperatorNetwork::disconnectFromInputSocket(const char* networkInput,
-                                                     const std::shared_ptr<ImageOperator>& op,
+void ImageOperatorNetwork::disconnectFromInputSocket(const char* networkInput, const std::shared_ptr<ImageOperator>& op,
                                                      unsigned operatorInput)
 {
     const auto [i, k] = resolvedSockets(kInputUnlink, this, networkInput, op.get(), operatorInput);
@@ -508,23 +504,20 @@ void ImageOperatorNetwork::disconnectFromOutputSocket(const char* networkOutput,
 }
 
 void ImageOperatorNetwork::disconnectFromOutputSocket(const char* networkOutput,
-                                                      const std::shared_ptr<ImageOperator>& op,
-                                                      unsigned operatorOutput)
+                                                      const std::shared_ptr<ImageOperator>& op, unsigned operatorOutput)
 {
     const auto [j, k] = resolvedSockets(kOutputUnlink, this, networkOutput, op.get(), operatorOutput);
     unlinkOutputSocket(j, op, k);
 }
 
-void ImageOperatorNetwork::disconnectFromOutputSocket(unsigned networkOutput,
-                                                      const std::shared_ptr<ImageOperator>& op,
+void ImageOperatorNetwork::disconnectFromOutputSocket(unsigned networkOutput, const std::shared_ptr<ImageOperator>& op,
                                                       const char* operatorOutput)
 {
     const auto [j, k] = resolvedSockets(kOutputUnlink, this, networkOutput, op.get(), operatorOutput);
     unlinkOutputSocket(j, op, k);
 }
 
-void ImageOperatorNetwork::disconnectFromOutputSocket(unsigned networkOutput,
-                                                      const std::shared_ptr<ImageOperator>& op,
+void ImageOperatorNetwork::disconnectFromOutputSocket(unsigned networkOutput, const std::shared_ptr<ImageOperator>& op,
                                                       unsigned operatorOutput)
 {
     const auto [j, k] = resolvedSockets(kOutputUnlink, this, networkOutput, op.get(), operatorOutput);
@@ -660,8 +653,8 @@ void ImageOperatorNetwork::evaluateInRun(int sourceX, int sourceY, int width, in
         if (!reference) {
             fail(IONE_INVALID_PARAMETERS, "Cannot process an operator network without an output image");
         }
-        beginProgressiveProcess(reference, reference->getWidth(), reference->getHeight(),
-                                reference->getPixelFormat(), PET_FLOAT, destX, destY, width, height);
+        beginProgressiveProcess(reference, reference->getWidth(), reference->getHeight(), reference->getPixelFormat(),
+                                PET_FLOAT, destX, destY, width, height);
     }
     try {
         attachImages(inputs, outputs);
@@ -690,8 +683,7 @@ void ImageOperatorNetwork::processWindow(int sourceX, int sourceY, int width, in
     copyImages(inputCopy, inputs);
     copyImages(outputCopy, outputs);
     if (getBeginProcessFunc()) {
-        getBeginProcessFunc()(this, inputCopy.data(), outputCopy.data(), uniformParameterList(),
-                              getProcessUserData());
+        getBeginProcessFunc()(this, inputCopy.data(), outputCopy.data(), uniformParameterList(), getProcessUserData());
     }
     if (operatorNodes.size() == 1) {
         singleOperator().processWindow(sourceX, sourceY, width, height, destX, destY, inputs, outputs);
@@ -703,8 +695,8 @@ void ImageOperatorNetwork::processWindow(int sourceX, int sourceY, int width, in
     }
 }
 
-void ImageOperatorNetwork::processWindowChecked(int sourceX, int sourceY, int width, int height, int destX,
-                                                int destY, Image** inputs, Image** outputs)
+void ImageOperatorNetwork::processWindowChecked(int sourceX, int sourceY, int width, int height, int destX, int destY,
+                                                Image** inputs, Image** outputs)
 {
     if (allTiled(inputs, getNumInputs()) && allTiled(outputs, getNumOutputs())) {
         processWindow(sourceX, sourceY, width, height, destX, destY, inputs, outputs);
@@ -718,8 +710,7 @@ void ImageOperatorNetwork::processWindowChecked(int sourceX, int sourceY, int wi
     copyImages(inputCopy, inputs);
     copyImages(outputCopy, outputs);
     if (getBeginProcessFunc()) {
-        getBeginProcessFunc()(this, inputCopy.data(), outputCopy.data(), uniformParameterList(),
-                              getProcessUserData());
+        getBeginProcessFunc()(this, inputCopy.data(), outputCopy.data(), uniformParameterList(), getProcessUserData());
     }
     if (operatorNodes.size() == 1) {
         singleOperator().processWindowChecked(sourceX, sourceY, width, height, destX, destY, inputs, outputs);
@@ -772,8 +763,8 @@ void ImageOperatorNetwork::processWindowMip(int x, int y, int level, int width, 
 }
 
 void ImageOperatorNetwork::beginProgressiveProcess(Image* reference, unsigned imageWidth, unsigned imageHeight,
-                                                   PixelFormat pixelFormat, PixelElementType elementType,
-                                                   int windowX, int windowY, int windowWidth, int windowHeight)
+                                                   PixelFormat pixelFormat, PixelElementType elementType, int windowX,
+                                                   int windowY, int windowWidth, int windowHeight)
 {
     if (progressiveRun) {
         return;

@@ -79,19 +79,19 @@ public:
     /// then the single operator's `processWindowChecked`, or for several
     /// operators one window evaluated in the open run (outside a run no
     /// intermediate image exists: `IONE_INTERNAL`).
-    void processWindowChecked(int sourceX, int sourceY, int width, int height, int destX, int destY,
-                              Image** inputs, Image** outputs) override;
+    void processWindowChecked(int sourceX, int sourceY, int width, int height, int destX, int destY, Image** inputs,
+                              Image** outputs) override;
     /// The single operator's `processWindowMip` with all ten arguments; no
     /// completeness test (a network whose input 0 is unlinked throws
     /// `IONE_INCOMPLETE`).
-    void processWindowMip(int x, int y, int level, int width, int height, int destX, int destY,
-                          MipMappedImage** inputs, MipMappedImage** outputs, bool fast) override;
+    void processWindowMip(int x, int y, int level, int width, int height, int destX, int destY, MipMappedImage** inputs,
+                          MipMappedImage** outputs, bool fast) override;
     /// Opens a run once: every node reachable upstream from the network
     /// outputs joins it and the connections between operators get their
     /// intermediate images. Nothing when a run is open.
-    void beginProgressiveProcess(Image* reference, unsigned imageWidth, unsigned imageHeight,
-                                 PixelFormat pixelFormat, PixelElementType elementType, int windowX, int windowY,
-                                 int windowWidth, int windowHeight) override;
+    void beginProgressiveProcess(Image* reference, unsigned imageWidth, unsigned imageHeight, PixelFormat pixelFormat,
+                                 PixelElementType elementType, int windowX, int windowY, int windowWidth,
+                                 int windowHeight) override;
     /// Closes the open run: every intermediate image gives its tiles back and
     /// every member operator is told. Nothing outside a run.
     void endProgressiveProcess() override;
@@ -137,8 +137,8 @@ public:
     /// The operator forms look the operator up and, when it has no node, make
     /// one that the core leaves unlinked and that is removed again: an
     /// operator that is not part of the network changes nothing.
-    virtual void disconnectFromInputSocket(unsigned networkInput,
-                                           const std::shared_ptr<ImageOperatorNetworkNode>& node, unsigned nodeInput);
+    virtual void disconnectFromInputSocket(unsigned networkInput, const std::shared_ptr<ImageOperatorNetworkNode>& node,
+                                           unsigned nodeInput);
     virtual void disconnectFromInputSocket(const char* networkInput, const std::shared_ptr<ImageOperator>& op,
                                            const char* operatorInput);
     virtual void disconnectFromInputSocket(const char* networkInput, const std::shared_ptr<ImageOperator>& op,
@@ -151,8 +151,7 @@ public:
     /// The operator forms fail with "The operator is not part of the operator
     /// network" for an operator without node.
     virtual void disconnectFromOutputSocket(unsigned networkOutput,
-                                            const std::shared_ptr<ImageOperatorNetworkNode>& node,
-                                            unsigned nodeOutput);
+                                            const std::shared_ptr<ImageOperatorNetworkNode>& node, unsigned nodeOutput);
     virtual void disconnectFromOutputSocket(const char* networkOutput, const std::shared_ptr<ImageOperator>& op,
                                             const char* operatorOutput);
     virtual void disconnectFromOutputSocket(const char* networkOutput, const std::shared_ptr<ImageOperator>& op,
@@ -215,8 +214,7 @@ private:
     void linkOperators(const std::shared_ptr<ImageOperator>& source, unsigned output,
                        const std::shared_ptr<ImageOperator>& destination, unsigned input);
     void unlinkInputSocket(unsigned networkInput, const std::shared_ptr<ImageOperator>& op, unsigned operatorInput);
-    void unlinkOutputSocket(unsigned networkOutput, const std::shared_ptr<ImageOperator>& op,
-                            unsigned operatorOutput);
+    void unlinkOutputSocket(unsigned networkOutput, const std::shared_ptr<ImageOperator>& op, unsigned operatorOutput);
     void unlinkOperators(const std::shared_ptr<ImageOperator>& source, unsigned output,
                          const std::shared_ptr<ImageOperator>& destination, unsigned input);
 

@@ -73,12 +73,12 @@ std::shared_ptr<Image> ImageOperatorNetworkConnection::prepareBuffer(Image* refe
     // The window size as the nodes keep it: taken unsigned, then as double.
     const double width = static_cast<double>(static_cast<unsigned>(windowWidth));
     const double height = static_cast<double>(static_cast<unsigned>(windowHeight));
-    setImage(bufferManager->beginProgressiveProcess(imageWidth, imageHeight, reference, pixelFormat, elementType,
-                                                    width, height));
+    setImage(bufferManager->beginProgressiveProcess(imageWidth, imageHeight, reference, pixelFormat, elementType, width,
+                                                    height));
     if (const auto sourceNode = source.lock()) {
         try {
-            sourceNode->beginProgressiveProcess(reference, imageWidth, imageHeight, pixelFormat, elementType,
-                                                windowX, windowY, windowWidth, windowHeight);
+            sourceNode->beginProgressiveProcess(reference, imageWidth, imageHeight, pixelFormat, elementType, windowX,
+                                                windowY, windowWidth, windowHeight);
         } catch (...) {
             // The source has undone its own part; this connection never
             // joined the run.

@@ -4,14 +4,12 @@ namespace ProcessingEngine
 {
 ImageOperatorNetworkException::ImageOperatorNetworkException(int code, const std::string& details)
     : Exception(standardTitle(code), details), code(code)
-{
-}
+{}
 
 ImageOperatorNetworkException::ImageOperatorNetworkException(const std::string& title, const std::string& details,
                                                              int code)
     : Exception(title, details), code(code)
-{
-}
+{}
 
 const char* ImageOperatorNetworkException::standardTitle(int code)
 {

@@ -240,8 +240,7 @@ void ImageOperatorNetworkNode::disconnectInput(const std::shared_ptr<ImageOperat
     }
     unsigned inputIndex = 0;
     if (!findInputIndex(*connection, this, &inputIndex)) {
-        fail(IONE_INTERNAL,
-             "Internal data corruption in ProcessingEngine::ImageOperatorNetworkNode::disconnectInput");
+        fail(IONE_INTERNAL, "Internal data corruption in ProcessingEngine::ImageOperatorNetworkNode::disconnectInput");
     }
     if (inputIndex >= inputLinks.size()) {
         fail(IONE_INVALID_PARAMETERS, kNoInput);
@@ -339,8 +338,7 @@ const std::string& ImageOperatorNetworkNode::getOutputName(unsigned index) const
     return op ? op->getOutputName(index) : network->getInputName(index);
 }
 
-std::shared_ptr<ImageOperatorNetworkConnection> ImageOperatorNetworkNode::getInputConnection(
-    unsigned inputIndex) const
+std::shared_ptr<ImageOperatorNetworkConnection> ImageOperatorNetworkNode::getInputConnection(unsigned inputIndex) const
 {
     if (inputIndex >= inputLinks.size()) {
         fail(IONE_INVALID_PARAMETERS, kNoInput);
@@ -348,8 +346,8 @@ std::shared_ptr<ImageOperatorNetworkConnection> ImageOperatorNetworkNode::getInp
     return inputLinks[inputIndex].lock();
 }
 
-std::shared_ptr<ImageOperatorNetworkConnection> ImageOperatorNetworkNode::getOutputConnection(
-    unsigned outputIndex) const
+std::shared_ptr<ImageOperatorNetworkConnection>
+ImageOperatorNetworkNode::getOutputConnection(unsigned outputIndex) const
 {
     if (outputIndex >= outputLinks.size()) {
         fail(IONE_INVALID_PARAMETERS, kNoOutput);
@@ -431,8 +429,7 @@ void ImageOperatorNetworkNode::resetInputConnections(bool release)
     }
 }
 
-void ImageOperatorNetworkNode::evaluateWindow(int sourceX, int sourceY, int width, int height, int destX,
-                                              int destY)
+void ImageOperatorNetworkNode::evaluateWindow(int sourceX, int sourceY, int width, int height, int destX, int destY)
 {
     if (boundary) {
         evaluateBoundary(sourceX, sourceY, width, height, destX, destY);
@@ -441,8 +438,7 @@ void ImageOperatorNetworkNode::evaluateWindow(int sourceX, int sourceY, int widt
     }
 }
 
-void ImageOperatorNetworkNode::evaluateBoundary(int sourceX, int sourceY, int width, int height, int destX,
-                                                int destY)
+void ImageOperatorNetworkNode::evaluateBoundary(int sourceX, int sourceY, int width, int height, int destX, int destY)
 {
     // A new window: every node may run once more, and every intermediate
     // image counts its readers afresh.
@@ -462,8 +458,7 @@ void ImageOperatorNetworkNode::evaluateBoundary(int sourceX, int sourceY, int wi
     }
 }
 
-void ImageOperatorNetworkNode::evaluateOperator(int sourceX, int sourceY, int width, int height, int destX,
-                                                int destY)
+void ImageOperatorNetworkNode::evaluateOperator(int sourceX, int sourceY, int width, int height, int destX, int destY)
 {
     // A node reached along several paths runs once per window; its outputs
     // then hold the window for every reader.

@@ -66,8 +66,8 @@ public:
                                unsigned inputIndex);
     /// Removes that one destination (nothing when it is not one); a
     /// connection left without destination is destroyed.
-    virtual void disconnectOutput(unsigned outputIndex,
-                                  const std::shared_ptr<ImageOperatorNetworkNode>& destination, unsigned inputIndex);
+    virtual void disconnectOutput(unsigned outputIndex, const std::shared_ptr<ImageOperatorNetworkNode>& destination,
+                                  unsigned inputIndex);
     /// Links the input that the connection's first destination entry naming
     /// this node uses. `IONE_INTERNAL` when no entry names this node.
     virtual void connectInput(const std::shared_ptr<ImageOperatorNetworkConnection>& connection);
@@ -109,9 +109,9 @@ public:
     /// prepares the connections feeding the inputs, which spreads the run
     /// upstream. On a failure the node's part is undone (prepared inputs
     /// released, the operator told that the run ended) before it passes on.
-    void beginProgressiveProcess(Image* reference, unsigned imageWidth, unsigned imageHeight,
-                                 PixelFormat pixelFormat, PixelElementType elementType, int windowX, int windowY,
-                                 int windowWidth, int windowHeight);
+    void beginProgressiveProcess(Image* reference, unsigned imageWidth, unsigned imageHeight, PixelFormat pixelFormat,
+                                 PixelElementType elementType, int windowX, int windowY, int windowWidth,
+                                 int windowHeight);
     /// Leaves the run: releases the connections feeding the inputs (which ends
     /// their sources), then tells the operator. Nothing outside a run.
     void endProgressiveProcess();

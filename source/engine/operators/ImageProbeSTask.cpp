@@ -35,8 +35,7 @@ unsigned truncated(double value)
 
 ImageProbeSTask::ImageProbeSTask(std::string name, std::string description)
     : SlowTask(std::move(name), std::move(description))
-{
-}
+{}
 
 ImageProbeSTask::~ImageProbeSTask()
 {
@@ -134,8 +133,7 @@ void ImageProbeSTask::adjustToBudget(unsigned budgetMs, unsigned elapsedMs, unsi
     getProgress(doneOut, totalOut);
 }
 
-void ImageProbeSTask::adjustToBudgetFast(unsigned budgetMs, unsigned elapsedMs, unsigned* doneOut,
-                                         unsigned* totalOut)
+void ImageProbeSTask::adjustToBudgetFast(unsigned budgetMs, unsigned elapsedMs, unsigned* doneOut, unsigned* totalOut)
 {
     adjustToBudget(budgetMs, elapsedMs, doneOut, totalOut);
 }

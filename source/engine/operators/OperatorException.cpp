@@ -4,13 +4,11 @@ namespace ProcessingEngine
 {
 OperatorException::OperatorException(int code, const std::string& details)
     : Exception(standardTitle(code), details), code(code)
-{
-}
+{}
 
 OperatorException::OperatorException(const std::string& title, const std::string& details, int code)
     : Exception(title, details), code(code)
-{
-}
+{}
 
 const char* OperatorException::standardTitle(int code)
 {

@@ -19,8 +19,7 @@ bool contains(const std::vector<SlowTaskListener*>& listeners, SlowTaskListener*
 
 SlowTask::SlowTask(std::string name, std::string description)
     : name(std::move(name)), description(std::move(description))
-{
-}
+{}
 
 SlowTask::~SlowTask()
 {

@@ -2,15 +2,9 @@
 
 namespace ProcessingEngine
 {
-void SlowTaskListener::slowTaskProgress(SlowTask*, unsigned, unsigned)
-{
-}
+void SlowTaskListener::slowTaskProgress(SlowTask*, unsigned, unsigned) {}
 
-void SlowTaskListener::slowTaskFinished(SlowTask*)
-{
-}
+void SlowTaskListener::slowTaskFinished(SlowTask*) {}
 
-void SlowTaskListener::slowTaskCancelled(SlowTask*)
-{
-}
+void SlowTaskListener::slowTaskCancelled(SlowTask*) {}
 } // namespace ProcessingEngine

@@ -2,7 +2,5 @@
 
 namespace ProcessingEngine
 {
-void SlowTaskSchedulerListener::schedulerProgress(SlowTaskScheduler*, std::uint64_t, std::uint64_t)
-{
-}
+void SlowTaskSchedulerListener::schedulerProgress(SlowTaskScheduler*, std::uint64_t, std::uint64_t) {}
 } // namespace ProcessingEngine

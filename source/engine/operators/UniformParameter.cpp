@@ -16,8 +16,7 @@ void throwOutOfBounds()
 }
 } // namespace
 
-UniformParameter::UniformParameter(int arrayLength, const char* name, int dataType, int numComponents,
-                                   int elementType)
+UniformParameter::UniformParameter(int arrayLength, const char* name, int dataType, int numComponents, int elementType)
     : name(name ? name : ""), dataType(dataType), numComponents(numComponents), elementType(elementType),
       arrayLength(arrayLength)
 {
@@ -27,9 +26,8 @@ UniformParameter::UniformParameter(int arrayLength, const char* name, int dataTy
     // Without at least one element of at least one component the bytes per
     // element cannot be computed and every access would be out of bounds.
     if (arrayLength < 1 || numComponents < 1)
-        throw OperatorException(OE_UNKNOWN_ERROR,
-                                "Invalid array length or component count passed to "
-                                "ProcessingEngine::UniformParameter::UniformParameter");
+        throw OperatorException(OE_UNKNOWN_ERROR, "Invalid array length or component count passed to "
+                                                  "ProcessingEngine::UniformParameter::UniformParameter");
     sizeInBytes = numComponents * elementSize * arrayLength;
     bytesPerElement = sizeInBytes / arrayLength;
     storage.assign(sizeInBytes, 0);
@@ -75,9 +73,8 @@ void UniformParameter::registerWithSource()
         return;
     auto self = EnableSharedFromThis<UniformParameter>::sharedFromThis();
     auto& list = linkedSource->dependants;
-    const bool listed = std::any_of(list.begin(), list.end(), [&](const std::weak_ptr<UniformParameter>& entry) {
-        return entry.lock() == self;
-    });
+    const bool listed = std::any_of(list.begin(), list.end(),
+                                    [&](const std::weak_ptr<UniformParameter>& entry) { return entry.lock() == self; });
     if (!listed)
         list.push_back(self);
 }
@@ -95,7 +92,7 @@ void UniformParameter::setValues(const void* source, int first, int count)
         return linkedSource->setValues(source, first, count);
     if (count > 0)
         std::memcpy(storage.data() + static_cast<std::size_t>(first) * bytesPerElement, source,
-                static_cast<std::size_t>(count) * bytesPerElement);
+                    static_cast<std::size_t>(count) * bytesPerElement);
     markChanged();
 }
 

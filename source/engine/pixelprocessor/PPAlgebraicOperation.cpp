@@ -85,8 +85,9 @@ PPAlgebraicOperation::PPAlgebraicOperation(int operationType, PixelProcessor* ow
         // An operand of another program would be named in this program's
         // code without being declared there.
         if (operand->getPixelProcessor() != owner)
-            throw PixelProcessorException(PPE_OBJECT_ERROR, "An operand of another pixel processor was passed to "
-                                                            "ProcessingEngine::PPAlgebraicOperation::PPAlgebraicOperation");
+            throw PixelProcessorException(PPE_OBJECT_ERROR,
+                                          "An operand of another pixel processor was passed to "
+                                          "ProcessingEngine::PPAlgebraicOperation::PPAlgebraicOperation");
         readOperands.push_back(operand);
     }
     checkOperands();
@@ -102,14 +103,13 @@ PPAlgebraicOperation::PPAlgebraicOperation(int operationType, PixelProcessor* ow
 
 PPAlgebraicOperation::PPAlgebraicOperation(PixelProcessor* owner, const std::shared_ptr<PPDataReadAccessor>& operand)
     : PPAlgebraicOperation(PPOP_PRE_INCREMENT, owner, operand, nullptr)
-{
-}
+{}
 
 void PPAlgebraicOperation::checkOperands() const
 {
     if (operationType < PPOP_UNKNOWN || operationType > PPOP_GREATER_EQUAL)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "An invalid algebraic operation was passed to a PPAlgebraicOperation constructor");
+        throw PixelProcessorException(
+            PPE_UNKNOWN_ERROR, "An invalid algebraic operation was passed to a PPAlgebraicOperation constructor");
     const std::string name = getOperationName(operationType);
     const std::size_t count = readOperands.size();
     if (count == 0)
@@ -141,8 +141,9 @@ void PPAlgebraicOperation::checkOperands() const
 void PPAlgebraicOperation::setReturnType()
 {
     if (operationType < PPOP_NOT || operationType > PPOP_GREATER_EQUAL)
-        throw PixelProcessorException(PPE_COMPILATION_FAILED,
-                                      "Unrecognized operation type in ProcessingEngine::PPAlgebraicOperation::setReturnType");
+        throw PixelProcessorException(
+            PPE_COMPILATION_FAILED,
+            "Unrecognized operation type in ProcessingEngine::PPAlgebraicOperation::setReturnType");
     const PPDataReadAccessor& a = *readOperands[0];
     if (operationType == PPOP_NOT || operationType >= PPOP_AND) {
         resultDataType = PPDT_SCALAR;
@@ -419,8 +420,7 @@ bool foldBinary(int type, const PPConstantValue& a, const PPConstantValue& b, PP
         type = PPOP_MULTIPLY;
         if (!sameValueShape(a, b))
             refuse(kMismatch);
-        return byElementType(a.elementType,
-                             [&](auto zero) { return elementWise<decltype(zero)>(type, a, b, result); });
+        return byElementType(a.elementType, [&](auto zero) { return elementWise<decltype(zero)>(type, a, b, result); });
     }
     if (type == PPOP_MULTIPLY && (a.numElements == 1 || b.numElements == 1)) {
         const bool swap = a.numElements == 1 && b.numElements != 1;
@@ -477,7 +477,8 @@ bool foldUnary(int type, const PPConstantValue& a, PPConstantValue& result)
 std::shared_ptr<PPConstant> PPAlgebraicOperation::evaluate(PixelProcessorInterpreter& interpreter,
                                                            bool substituteDefaults, bool freezeUniforms)
 {
-    const std::shared_ptr<PPConstant> first = readOperands[0]->evaluate(interpreter, substituteDefaults, freezeUniforms);
+    const std::shared_ptr<PPConstant> first =
+        readOperands[0]->evaluate(interpreter, substituteDefaults, freezeUniforms);
     if (!first && !substituteDefaults)
         return nullptr;
     std::shared_ptr<PPConstant> second;
@@ -509,8 +510,8 @@ std::shared_ptr<PPConstant> PPAlgebraicOperation::evaluate(PixelProcessorInterpr
         if (const auto data = writeTarget->getDataObject()) {
             int element = 0;
             try {
-                element = evaluateElementIndex(writeTarget->getArrayIndex(), interpreter, substituteDefaults,
-                                               freezeUniforms);
+                element =
+                    evaluateElementIndex(writeTarget->getArrayIndex(), interpreter, substituteDefaults, freezeUniforms);
             } catch (const PixelProcessorException&) {
                 throw PixelProcessorException(PPE_COMPILATION_FAILED, "Invalid array index.");
             }

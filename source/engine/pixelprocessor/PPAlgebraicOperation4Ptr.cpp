@@ -17,8 +17,7 @@ const std::shared_ptr<PPAlgebraicOperation>& checked(const std::shared_ptr<PPAlg
 
 PPAlgebraicOperation4Ptr::PPAlgebraicOperation4Ptr(const std::shared_ptr<PPAlgebraicOperation>& operation)
     : PPSharedPtr<PPAlgebraicOperation>(checked(operation)), PPVectorNum<4>(operation->getElementType())
-{
-}
+{}
 
 std::shared_ptr<PPDataReadAccessor> PPAlgebraicOperation4Ptr::createReadAccessor() const
 {

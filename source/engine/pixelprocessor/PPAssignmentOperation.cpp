@@ -17,10 +17,12 @@ PPAssignmentOperation::PPAssignmentOperation(PixelProcessor* owner, const std::s
 {
     if (!target || !source)
         throw PixelProcessorException(
-            PPE_UNKNOWN_ERROR, "A NULL pointer was passed to ProcessingEngine::PPAssignmentOperation::PPAssignmentOperation");
+            PPE_UNKNOWN_ERROR,
+            "A NULL pointer was passed to ProcessingEngine::PPAssignmentOperation::PPAssignmentOperation");
     if (target->getPixelProcessor() != owner || source->getPixelProcessor() != owner)
-        throw PixelProcessorException(PPE_OBJECT_ERROR, "An operand of another pixel processor was passed to "
-                                                        "ProcessingEngine::PPAssignmentOperation::PPAssignmentOperation");
+        throw PixelProcessorException(PPE_OBJECT_ERROR,
+                                      "An operand of another pixel processor was passed to "
+                                      "ProcessingEngine::PPAssignmentOperation::PPAssignmentOperation");
     if (!target->canAssignFrom(*source))
         throw PixelProcessorException(PPE_OBJECT_ERROR,
                                       "Attempted to perform an assignment operation on incompatible types");

@@ -100,12 +100,13 @@ std::string PPBuiltInFunctionCall::getFunctionName(int functionId)
 {
     if (functionId < 0 || functionId >= kNumBuiltInFunctions)
         throw PixelProcessorException(
-            PPE_UNKNOWN_ERROR, "An unknown function ID was passed to ProcessingEngine::PPBuiltInFunctionCall::getFunctionName");
+            PPE_UNKNOWN_ERROR,
+            "An unknown function ID was passed to ProcessingEngine::PPBuiltInFunctionCall::getFunctionName");
     return builtInFunctionTable[functionId].name;
 }
 
-void PPBuiltInFunctionCall::checkOperand(const PPOperandTypeSpec& typeSpec, const OperandList& operands, int operandIndex,
-                                         int functionId)
+void PPBuiltInFunctionCall::checkOperand(const PPOperandTypeSpec& typeSpec, const OperandList& operands,
+                                         int operandIndex, int functionId)
 {
     const PPDataReadAccessor& operand = *operands.at(operandIndex);
     if (isCheckedAgainst(operand, typeSpec))
@@ -113,16 +114,17 @@ void PPBuiltInFunctionCall::checkOperand(const PPOperandTypeSpec& typeSpec, cons
     throw PixelProcessorException(
         PPE_COMPILATION_FAILED,
         "Incorrect type for operand " + std::to_string(operandIndex) + " in a call to" + getFunctionName(functionId) +
-            ". " + "Operand should have been of type " + getPPTypeName(typeSpec.dataType, typeSpec.elementType, typeSpec.numElements) +
-            " but was of type " +
+            ". " + "Operand should have been of type " +
+            getPPTypeName(typeSpec.dataType, typeSpec.elementType, typeSpec.numElements) + " but was of type " +
             getPPTypeName(operand.getDataType(), operand.getElementType(), operand.getNumElements()) + " instead.");
 }
 
 void PPBuiltInFunctionCall::assertOperandsValid(int functionId, OperandList operands)
 {
     if (functionId < 0 || functionId >= kNumBuiltInFunctions)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "An unknown function ID was passed to "
-                                                         "ProcessingEngine::PPBuiltInFunctionCall::assertOperandsValid");
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
+                                      "An unknown function ID was passed to "
+                                      "ProcessingEngine::PPBuiltInFunctionCall::assertOperandsValid");
     const PPBuiltInFunctionInfo& info = builtInFunctionTable[functionId];
     const int count = static_cast<int>(operands.size());
     if (count < info.minOperands || count > info.maxOperands)
@@ -130,8 +132,9 @@ void PPBuiltInFunctionCall::assertOperandsValid(int functionId, OperandList oper
                                       std::string("An invalid number of operands for a call to") + info.name);
     for (const auto& operand : operands) {
         if (!operand)
-            throw PixelProcessorException(PPE_UNKNOWN_ERROR, "A NULL operand was passed to "
-                                                             "ProcessingEngine::PPBuiltInFunctionCall::assertOperandsValid");
+            throw PixelProcessorException(PPE_UNKNOWN_ERROR,
+                                          "A NULL operand was passed to "
+                                          "ProcessingEngine::PPBuiltInFunctionCall::assertOperandsValid");
     }
     // The second list is tried first; only the failure of the last list tried
     // reaches the caller.

@@ -31,9 +31,7 @@ bool isReachableFrom(const PPOperation& node, const PPOperation* target)
 }
 } // namespace
 
-PPCodeBlock::PPCodeBlock(PixelProcessor* owner) : PPOperation(owner)
-{
-}
+PPCodeBlock::PPCodeBlock(PixelProcessor* owner) : PPOperation(owner) {}
 
 void PPCodeBlock::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)
 {
@@ -158,8 +156,7 @@ void PPCodeBlock::moveBodyInto(PPCodeBlock& target)
 PPForLoop::PPForLoop(PixelProcessor* owner, const std::shared_ptr<PPOperation>& init,
                      const std::shared_ptr<PPOperation>& condition, const std::shared_ptr<PPOperation>& increment)
     : PPCodeBlock(owner), init(init), condition(condition), increment(increment)
-{
-}
+{}
 
 void PPForLoop::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)
 {
@@ -225,7 +222,7 @@ std::shared_ptr<PPOperation> PPForLoop::getOperand(int index) const
 }
 
 std::shared_ptr<PPConstant> PPForLoop::evaluate(PixelProcessorInterpreter& interpreter, bool substituteDefaults,
-                                               bool freezeUniforms)
+                                                bool freezeUniforms)
 {
     auto holds = [&]() {
         if (!condition)
@@ -234,8 +231,7 @@ std::shared_ptr<PPConstant> PPForLoop::evaluate(PixelProcessorInterpreter& inter
         PPConstantValue truth;
         // A condition that cannot be evaluated gives the loop no defined run.
         if (!value || !readConstantValue(*value, truth) || truth.numElements < 1)
-            throw PixelProcessorException(PPE_COMPILATION_FAILED,
-                                          "The condition of a loop could not be evaluated");
+            throw PixelProcessorException(PPE_COMPILATION_FAILED, "The condition of a loop could not be evaluated");
         // Comparisons fold to 1 or 0 in their operands' element type (a
         // float 1.0 has a zero first byte), so the value decides, not a byte.
         return truth.asBool(0);

@@ -14,8 +14,7 @@ namespace ProcessingEngine
 {
 PPConstant::PPConstant(PixelProcessor* owner, std::vector<uint8_t> data)
     : PPDataReadAccessor(owner, nullptr), data(std::move(data))
-{
-}
+{}
 
 std::vector<uint8_t> copiedConstantBytes(int elementType, const void* values, int count, const char* typeText,
                                          const char* nullText)

@@ -11,8 +11,7 @@ namespace ProcessingEngine
 {
 PPDataAccessor::PPDataAccessor(PixelProcessor* owner, const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPOperation(owner), arrayIndex(arrayIndex)
-{
-}
+{}
 
 void PPDataAccessor::setOperand(int index, const std::shared_ptr<PPOperation>& operation)
 {

@@ -4,6 +4,5 @@ namespace ProcessingEngine
 {
 PPDataObject::PPDataObject(const char* declaredName, PixelProcessor* owner)
     : PPObject(owner), declaredName(declaredName ? declaredName : "")
-{
-}
+{}
 } // namespace ProcessingEngine

@@ -6,8 +6,7 @@ namespace ProcessingEngine
 {
 PPDataReadAccessor::PPDataReadAccessor(PixelProcessor* owner, const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataAccessor(owner, arrayIndex)
-{
-}
+{}
 
 std::shared_ptr<PPDataReadAccessor> PPDataReadAccessor::createReadAccessor() const
 {

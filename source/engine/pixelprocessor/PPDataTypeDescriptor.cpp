@@ -8,14 +8,12 @@ namespace ProcessingEngine
 PPDataTypeDescriptor::PPDataTypeDescriptor(const char* declaredName, PixelProcessor* owner,
                                            const std::shared_ptr<DataTypeDescriptor>& dataTypeDescriptor)
     : PPDataObject(declaredName, owner), dataTypeDescriptor(dataTypeDescriptor), socketType(PPST_UNASSIGNED)
-{
-}
+{}
 
 PPDataTypeDescriptor::PPDataTypeDescriptor(PixelProcessor* owner, const PPDataTypeDescriptor& source)
     : PPDataObject(source.getDeclaredName().c_str(), owner), dataTypeDescriptor(source.dataTypeDescriptor),
       socketIndex(source.socketIndex), socketType(source.socketType)
-{
-}
+{}
 
 int PPDataTypeDescriptor::getDataType() const
 {

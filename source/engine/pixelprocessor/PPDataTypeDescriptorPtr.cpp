@@ -73,14 +73,12 @@ std::shared_ptr<PPDataAccessor> PPDataTypeDescriptorPtr::createSwizzleAccessor(c
 PPInputDataTypeDescriptorPtr::PPInputDataTypeDescriptorPtr(const std::shared_ptr<DataTypeDescriptor>& type,
                                                            const std::shared_ptr<PixelProcessor>& program)
     : PPDataTypeDescriptorPtr(boundDescriptor("input", PPST_INPUT, type, program))
-{
-}
+{}
 
 PPOutputDataTypeDescriptorPtr::PPOutputDataTypeDescriptorPtr(const std::shared_ptr<DataTypeDescriptor>& type,
                                                              const std::shared_ptr<PixelProcessor>& program)
     : PPDataTypeDescriptorPtr(boundDescriptor("output", PPST_OUTPUT, type, program))
-{
-}
+{}
 
 PPOutputAccessor1Ptr PPOutputDataTypeDescriptorPtr::a() const
 {

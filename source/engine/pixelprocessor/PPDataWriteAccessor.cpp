@@ -6,8 +6,7 @@ namespace ProcessingEngine
 {
 PPDataWriteAccessor::PPDataWriteAccessor(PixelProcessor* owner, const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataAccessor(owner, arrayIndex)
-{
-}
+{}
 
 std::shared_ptr<PPDataReadAccessor> PPDataWriteAccessor::createReadAccessor() const
 {

@@ -30,8 +30,8 @@ class PPExtraUniformParameterGPU : public PPUniformParameterGPU
 public:
     /// `prelude` may be null (no text); a null updater throws
     /// `PPE_UNKNOWN_ERROR`.
-    PPExtraUniformParameterGPU(int arrayLength, PixelProcessor* owner, int dataType, int numComponents,
-                               int elementType, const char* prelude, const PPUniformFreezeInfo* freezeRecord,
+    PPExtraUniformParameterGPU(int arrayLength, PixelProcessor* owner, int dataType, int numComponents, int elementType,
+                               const char* prelude, const PPUniformFreezeInfo* freezeRecord,
                                const std::shared_ptr<PPExtraUniformParameterGPUUpdater>& updater);
     ~PPExtraUniformParameterGPU() override = default;
 

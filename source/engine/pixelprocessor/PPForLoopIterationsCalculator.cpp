@@ -24,8 +24,7 @@ PPForLoopIterationsCalculator::PPForLoopIterationsCalculator(const std::shared_p
                                                              int conditionKind, bool variableOnLeft)
     : loopVariable(loopVariable), startTrace(std::move(startTrace)), stepTrace(std::move(stepTrace)),
       endTrace(std::move(endTrace)), conditionKind(conditionKind), variableOnLeft(variableOnLeft)
-{
-}
+{}
 
 PPForLoopIterationsCalculator::~PPForLoopIterationsCalculator() = default;
 

@@ -22,8 +22,8 @@ public:
     /// variable is its first operand.
     PPForLoopIterationsCalculator(const std::shared_ptr<PPScalarVariable>& loopVariable,
                                   PixelProcessorInterpreter::Trace startTrace,
-                                  PixelProcessorInterpreter::Trace stepTrace,
-                                  PixelProcessorInterpreter::Trace endTrace, int conditionKind, bool variableOnLeft);
+                                  PixelProcessorInterpreter::Trace stepTrace, PixelProcessorInterpreter::Trace endTrace,
+                                  int conditionKind, bool variableOnLeft);
     virtual ~PPForLoopIterationsCalculator();
 
     /// The number of iterations, with `start` and `step` set on the way; -1

@@ -14,8 +14,8 @@ PPFunction::PPFunction(PixelProcessor* owner, int numParameters,
     : PPCodeBlock(owner), returnType(returnType)
 {
     if (numParameters < 0)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "Invalid number of parameters passed to ProcessingEngine::PPFunction::PPFunction");
+        throw PixelProcessorException(
+            PPE_UNKNOWN_ERROR, "Invalid number of parameters passed to ProcessingEngine::PPFunction::PPFunction");
     parameters.resize(numParameters);
     if (name && std::strcmp(name, "main") == 0)
         setName("main");

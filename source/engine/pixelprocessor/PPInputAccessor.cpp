@@ -17,8 +17,8 @@ namespace
 const std::shared_ptr<PPDataTypeDescriptor>& checkedDescriptor(const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
 {
     if (!descriptor)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "A NULL pointer was passed to ProcessingEngine::PPInputAccessor::PPInputAccessor");
+        throw PixelProcessorException(
+            PPE_UNKNOWN_ERROR, "A NULL pointer was passed to ProcessingEngine::PPInputAccessor::PPInputAccessor");
     return descriptor;
 }
 } // namespace
@@ -26,15 +26,13 @@ const std::shared_ptr<PPDataTypeDescriptor>& checkedDescriptor(const std::shared
 PPInputAccessor::PPInputAccessor(PixelProcessor* owner, const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
     : PPDataReadAccessor(owner, nullptr), PPVectorReadAccessor(PPET_FLOAT, owner, 4, nullptr),
       descriptor(checkedDescriptor(descriptor))
-{
-}
+{}
 
 PPInputAccessor::PPInputAccessor(const PPSwizzle& swizzle, PixelProcessor* owner,
                                  const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
     : PPDataReadAccessor(owner, nullptr), PPVectorReadAccessor(swizzle, PPET_FLOAT, 4, owner, nullptr),
       descriptor(checkedDescriptor(descriptor))
-{
-}
+{}
 
 PPInputAccessor::PPInputAccessor(const PPSwizzle& swizzle, PixelProcessor* owner, int horizontalOffset,
                                  int verticalOffset, bool absolute,
@@ -42,8 +40,7 @@ PPInputAccessor::PPInputAccessor(const PPSwizzle& swizzle, PixelProcessor* owner
     : PPDataReadAccessor(owner, nullptr), PPVectorReadAccessor(swizzle, PPET_FLOAT, 4, owner, nullptr),
       descriptor(checkedDescriptor(descriptor)), horizontalOffset(horizontalOffset), verticalOffset(verticalOffset),
       absolute(absolute)
-{
-}
+{}
 
 PPInputAccessor::PPInputAccessor(const PPSwizzle& swizzle, PixelProcessor* owner, bool absolute,
                                  const std::shared_ptr<PPDataTypeDescriptor>& descriptor,
@@ -52,8 +49,8 @@ PPInputAccessor::PPInputAccessor(const PPSwizzle& swizzle, PixelProcessor* owner
       descriptor(checkedDescriptor(descriptor)), absolute(absolute)
 {
     if (!coordinate)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "A NULL pointer was passed to ProcessingEngine::PPInputAccessor::PPInputAccessor");
+        throw PixelProcessorException(
+            PPE_UNKNOWN_ERROR, "A NULL pointer was passed to ProcessingEngine::PPInputAccessor::PPInputAccessor");
     readOperands.push_back(coordinate);
 }
 
@@ -72,8 +69,8 @@ void PPInputAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerStat
             generator.generateInputRead(descriptor, readOperands.front(), absolute, state);
     } else {
         if (swizzle.isSet())
-            generator.generateSwizzledInputReadAtOffset(descriptor, swizzle, horizontalOffset, verticalOffset,
-                                                        absolute, state);
+            generator.generateSwizzledInputReadAtOffset(descriptor, swizzle, horizontalOffset, verticalOffset, absolute,
+                                                        state);
         else
             generator.generateInputReadAtOffset(descriptor, horizontalOffset, verticalOffset, absolute, state);
     }

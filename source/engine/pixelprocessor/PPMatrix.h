@@ -17,8 +17,7 @@ class PPMatrix : public virtual PPData
 public:
     PPMatrix(int numRows, int numColumns, int elementType)
         : numRows(numRows), numColumns(numColumns), elementType(elementType)
-    {
-    }
+    {}
     ~PPMatrix() override = default;
 
     virtual int getNumRows() const { return numRows; }

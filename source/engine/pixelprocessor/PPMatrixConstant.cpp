@@ -43,8 +43,8 @@ std::shared_ptr<PPMatrixConstant> matrixFromRows(const T* values, int count, Pix
         size = 4;
         break;
     default:
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "Invalid number of values passed to ProcessingEngine::PPMatrixConstant::fromRows");
+        throw PixelProcessorException(
+            PPE_UNKNOWN_ERROR, "Invalid number of values passed to ProcessingEngine::PPMatrixConstant::fromRows");
     }
     if (!values)
         throw PixelProcessorException(PPE_UNKNOWN_ERROR,
@@ -61,38 +61,32 @@ std::shared_ptr<PPMatrixConstant> matrixFromRows(const T* values, int count, Pix
 PPMatrixConstant::PPMatrixConstant(int elementType, const void* values, int size, PixelProcessor* owner)
     : PPDataReadAccessor(owner, nullptr), PPConstant(owner, checkedMatrixBytes(elementType, values, size)),
       PPMatrixReadAccessor(elementType, size, owner, nullptr)
-{
-}
+{}
 
 PPMatrixConstant::PPMatrixConstant(int elementType, const void* values, int size, int8_t row, int8_t column,
                                    PixelProcessor* owner)
     : PPDataReadAccessor(owner, nullptr), PPConstant(owner, checkedMatrixBytes(elementType, values, size)),
       PPMatrixReadAccessor(row, elementType, size, owner, nullptr, column)
-{
-}
+{}
 
 PPMatrixConstant::PPMatrixConstant(const float* values, int size, PixelProcessor* owner)
     : PPMatrixConstant(PPET_FLOAT, values, size, owner)
-{
-}
+{}
 
 PPMatrixConstant::PPMatrixConstant(const double* values, int size, PixelProcessor* owner)
     : PPMatrixConstant(PPET_DOUBLE, values, size, owner)
-{
-}
+{}
 
 PPMatrixConstant::PPMatrixConstant(PixelProcessor* owner, const PPMatrixConstant& source)
     : PPDataReadAccessor(owner, nullptr), PPConstant(owner, source.data),
       PPMatrixReadAccessor(source.numRows, source.rowIndex, source.columnIndex, source.elementType, owner, nullptr)
-{
-}
+{}
 
 PPMatrixConstant::PPMatrixConstant(ElementOf, const PPMatrixConstant& source, int8_t row, int8_t column)
     : PPDataReadAccessor(source.getPixelProcessor(), nullptr),
       PPConstant(source.getPixelProcessor(), elementSourceBytes(source)),
       PPMatrixReadAccessor(row, source.elementType, source.numRows, source.getPixelProcessor(), nullptr, column)
-{
-}
+{}
 
 PPMatrixConstant::PPMatrixConstant(ElementOf, const PPMatrixConstant& source,
                                    const std::shared_ptr<PPDataReadAccessor>& row,
@@ -100,8 +94,7 @@ PPMatrixConstant::PPMatrixConstant(ElementOf, const PPMatrixConstant& source,
     : PPDataReadAccessor(source.getPixelProcessor(), nullptr),
       PPConstant(source.getPixelProcessor(), elementSourceBytes(source)),
       PPMatrixReadAccessor(source.numRows, row, column, source.elementType, source.getPixelProcessor(), nullptr)
-{
-}
+{}
 
 std::shared_ptr<PPMatrixConstant> PPMatrixConstant::fromRows(const float* values, int count, PixelProcessor* owner)
 {

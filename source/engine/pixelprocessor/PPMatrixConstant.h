@@ -22,8 +22,7 @@ public:
     PPMatrixConstant(int elementType, const void* values, int size, PixelProcessor* owner);
     /// As above, showing element (`row`, `column`); each must lie in 0 ..
     /// size - 1 ("Matrix element indices outside the matrix").
-    PPMatrixConstant(int elementType, const void* values, int size, int8_t row, int8_t column,
-                     PixelProcessor* owner);
+    PPMatrixConstant(int elementType, const void* values, int size, int8_t row, int8_t column, PixelProcessor* owner);
     PPMatrixConstant(const float* values, int size, PixelProcessor* owner);
     PPMatrixConstant(const double* values, int size, PixelProcessor* owner);
     /// Copy form: same element type, size, shared index accessors and bytes,

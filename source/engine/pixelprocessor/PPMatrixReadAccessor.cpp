@@ -19,8 +19,7 @@ std::shared_ptr<PPDataReadAccessor> checkedIndexConstant(int index, int size, Pi
 PPMatrixReadAccessor::PPMatrixReadAccessor(int elementType, int size, PixelProcessor* owner,
                                            const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex), PPMatrix(size, size, elementType)
-{
-}
+{}
 
 PPMatrixReadAccessor::PPMatrixReadAccessor(int8_t row, int elementType, int size, PixelProcessor* owner,
                                            const std::shared_ptr<PPDataReadAccessor>& arrayIndex, int8_t column)
@@ -38,8 +37,7 @@ PPMatrixReadAccessor::PPMatrixReadAccessor(int size, const std::shared_ptr<PPDat
                                            PixelProcessor* owner, const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex), PPMatrix(size, size, elementType), rowIndex(rowIndex),
       columnIndex(columnIndex)
-{
-}
+{}
 
 int PPMatrixReadAccessor::getDataType() const
 {

@@ -24,8 +24,8 @@ public:
                          const std::shared_ptr<PPDataReadAccessor>& arrayIndex, int8_t column);
     /// One element at indices given by two accessors (not checked).
     PPMatrixReadAccessor(int size, const std::shared_ptr<PPDataReadAccessor>& rowIndex,
-                         const std::shared_ptr<PPDataReadAccessor>& columnIndex, int elementType,
-                         PixelProcessor* owner, const std::shared_ptr<PPDataReadAccessor>& arrayIndex);
+                         const std::shared_ptr<PPDataReadAccessor>& columnIndex, int elementType, PixelProcessor* owner,
+                         const std::shared_ptr<PPDataReadAccessor>& arrayIndex);
     ~PPMatrixReadAccessor() override = default;
 
     int getDataType() const override;

@@ -9,11 +9,11 @@
 
 namespace ProcessingEngine
 {
-PPMergedForLoopUniformUpdater::PPMergedForLoopUniformUpdater(const std::shared_ptr<PPForLoopIterationsCalculator>& outer,
-                                                             const std::shared_ptr<PPForLoopIterationsCalculator>& inner)
+PPMergedForLoopUniformUpdater::PPMergedForLoopUniformUpdater(
+    const std::shared_ptr<PPForLoopIterationsCalculator>& outer,
+    const std::shared_ptr<PPForLoopIterationsCalculator>& inner)
     : outer(outer), inner(inner)
-{
-}
+{}
 
 bool PPMergedForLoopUniformUpdater::update(PPExtraUniformParameterGPU& table, bool force)
 {
@@ -59,8 +59,7 @@ bool PPMergedForLoopUniformUpdater::update(PPExtraUniformParameterGPU& table, bo
 PPMergedForLoopNumIterationsUniformUpdater::PPMergedForLoopNumIterationsUniformUpdater(
     const std::shared_ptr<PPMergedForLoopUniformUpdater>& table)
     : table(table)
-{
-}
+{}
 
 bool PPMergedForLoopNumIterationsUniformUpdater::update(PPExtraUniformParameterGPU& count, bool)
 {

@@ -10,13 +10,13 @@ namespace
 PixelProcessor* checkedOwner(PixelProcessor* owner)
 {
     if (!owner)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "A NULL pointer was passed to ProcessingEngine::PPObject::PPObject");
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
+                                      "A NULL pointer was passed to ProcessingEngine::PPObject::PPObject");
     return owner;
 }
 } // namespace
 
 PPObject::PPObject(PixelProcessor* owner)
     : name("o" + std::to_string(checkedOwner(owner)->objectCounter++)), owner(owner)
-{
-}
+{}
 } // namespace ProcessingEngine

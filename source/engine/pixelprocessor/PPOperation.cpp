@@ -8,9 +8,7 @@
 
 namespace ProcessingEngine
 {
-PPOperation::PPOperation(PixelProcessor* owner) : PPObject(owner)
-{
-}
+PPOperation::PPOperation(PixelProcessor* owner) : PPObject(owner) {}
 
 void PPOperation::setOperand(int index, const std::shared_ptr<PPOperation>& operation)
 {
@@ -21,8 +19,8 @@ void PPOperation::setOperand(int index, const std::shared_ptr<PPOperation>& oper
         if (index == 0) {
             auto target = std::dynamic_pointer_cast<PPDataWriteAccessor>(operation);
             if (!target)
-                throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                              "Illegal replacement of a write accessor with a different operation type");
+                throw PixelProcessorException(
+                    PPE_UNKNOWN_ERROR, "Illegal replacement of a write accessor with a different operation type");
             writeTarget = target;
             return;
         }

@@ -17,22 +17,20 @@ namespace
 const std::shared_ptr<PPDataTypeDescriptor>& checkedDescriptor(const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
 {
     if (!descriptor)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "A NULL pointer was passed to ProcessingEngine::PPOutputAccessor::PPOutputAccessor");
+        throw PixelProcessorException(
+            PPE_UNKNOWN_ERROR, "A NULL pointer was passed to ProcessingEngine::PPOutputAccessor::PPOutputAccessor");
     return descriptor;
 }
 } // namespace
 
 PPOutputAccessor::PPOutputAccessor(PixelProcessor* owner, const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
     : PPVectorWriteAccessor(PPET_FLOAT, owner, 4, nullptr), descriptor(checkedDescriptor(descriptor))
-{
-}
+{}
 
 PPOutputAccessor::PPOutputAccessor(const PPSwizzle& swizzle, PixelProcessor* owner,
                                    const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
     : PPVectorWriteAccessor(swizzle, PPET_FLOAT, 4, owner, nullptr), descriptor(checkedDescriptor(descriptor))
-{
-}
+{}
 
 void PPOutputAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)
 {

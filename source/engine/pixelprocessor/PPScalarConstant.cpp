@@ -22,12 +22,11 @@ std::vector<uint8_t> bytesOfType(int elementType, const void* value)
 {
     const int size = getPPConstantElementSize(elementType);
     if (size == 0)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "Invalid variable sub-element type passed to "
-                                      "ProcessingEngine::PPScalarConstant::PPScalarConstant");
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Invalid variable sub-element type passed to "
+                                                         "ProcessingEngine::PPScalarConstant::PPScalarConstant");
     if (!value)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "A NULL pointer was passed to ProcessingEngine::PPScalarConstant::PPScalarConstant");
+        throw PixelProcessorException(
+            PPE_UNKNOWN_ERROR, "A NULL pointer was passed to ProcessingEngine::PPScalarConstant::PPScalarConstant");
     std::vector<uint8_t> bytes(size);
     std::memcpy(bytes.data(), value, size);
     return bytes;
@@ -39,33 +38,27 @@ static_assert(sizeof(bool) == 1 && sizeof(int) == 4 && sizeof(float) == 4 && siz
 
 PPScalarConstant::PPScalarConstant(bool value, PixelProcessor* owner)
     : PPDataReadAccessor(owner, nullptr), PPConstant(owner, bytesOf(value)), PPScalar(PPET_BOOL)
-{
-}
+{}
 
 PPScalarConstant::PPScalarConstant(int value, PixelProcessor* owner)
     : PPDataReadAccessor(owner, nullptr), PPConstant(owner, bytesOf(value)), PPScalar(PPET_INT)
-{
-}
+{}
 
 PPScalarConstant::PPScalarConstant(float value, PixelProcessor* owner)
     : PPDataReadAccessor(owner, nullptr), PPConstant(owner, bytesOf(value)), PPScalar(PPET_FLOAT)
-{
-}
+{}
 
 PPScalarConstant::PPScalarConstant(double value, PixelProcessor* owner)
     : PPDataReadAccessor(owner, nullptr), PPConstant(owner, bytesOf(value)), PPScalar(PPET_DOUBLE)
-{
-}
+{}
 
 PPScalarConstant::PPScalarConstant(int elementType, const void* value, PixelProcessor* owner)
     : PPDataReadAccessor(owner, nullptr), PPConstant(owner, bytesOfType(elementType, value)), PPScalar(elementType)
-{
-}
+{}
 
 PPScalarConstant::PPScalarConstant(PixelProcessor* owner, const PPScalarConstant& source)
     : PPDataReadAccessor(owner, nullptr), PPConstant(owner, source.data), PPScalar(source.elementType)
-{
-}
+{}
 
 void PPScalarConstant::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)
 {

@@ -17,8 +17,7 @@ const std::shared_ptr<PPScalarConstant>& checked(const std::shared_ptr<PPScalarC
 
 PPScalarConstantPtr::PPScalarConstantPtr(const std::shared_ptr<PPScalarConstant>& constant)
     : PPSharedPtr<PPScalarConstant>(checked(constant)), PPScalar(constant->getElementType())
-{
-}
+{}
 
 std::shared_ptr<PPDataReadAccessor> PPScalarConstantPtr::createReadAccessor() const
 {
@@ -37,21 +36,17 @@ PixelProcessor* PPScalarConstantPtr::getPixelProcessor() const
 
 PPScalarConstantFloatPtr::PPScalarConstantFloatPtr(float value, PixelProcessor* program)
     : PPScalarConstantPtr(std::make_shared<PPScalarConstant>(value, program))
-{
-}
+{}
 
 PPScalarConstantFloatPtr::PPScalarConstantFloatPtr(float value, const std::shared_ptr<PixelProcessor>& program)
     : PPScalarConstantFloatPtr(value, program.get())
-{
-}
+{}
 
 PPScalarConstantIntPtr::PPScalarConstantIntPtr(int value, PixelProcessor* program)
     : PPScalarConstantPtr(std::make_shared<PPScalarConstant>(value, program))
-{
-}
+{}
 
 PPScalarConstantIntPtr::PPScalarConstantIntPtr(int value, const std::shared_ptr<PixelProcessor>& program)
     : PPScalarConstantIntPtr(value, program.get())
-{
-}
+{}
 } // namespace ProcessingEngine

@@ -17,8 +17,7 @@ PPScalarReadAccessor::PPScalarReadAccessor(PixelProcessor* owner, const std::sha
                                            const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex), PPScalar(checkedAccessorVariable(variable).getElementType()),
       variable(variable)
-{
-}
+{}
 
 void PPScalarReadAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)
 {

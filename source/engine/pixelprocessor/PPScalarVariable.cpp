@@ -21,13 +21,11 @@ int checkedElementType(int elementType)
 
 PPScalarVariable::PPScalarVariable(const char* declaredName, PixelProcessor* owner, int elementType)
     : PPVariable(declaredName, owner), PPScalar(checkedElementType(elementType))
-{
-}
+{}
 
 PPScalarVariable::PPScalarVariable(PixelProcessor* owner, const PPScalarVariable& source)
     : PPVariable(source.getDeclaredName().c_str(), owner), PPScalar(source.elementType)
-{
-}
+{}
 
 int PPScalarVariable::getDataType() const
 {

@@ -14,8 +14,7 @@ PPScalarWriteAccessor::PPScalarWriteAccessor(PixelProcessor* owner, const std::s
                                              const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataWriteAccessor(owner, arrayIndex), PPScalar(checkedAccessorVariable(variable).getElementType()),
       variable(variable)
-{
-}
+{}
 
 void PPScalarWriteAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)
 {

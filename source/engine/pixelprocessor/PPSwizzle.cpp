@@ -2,7 +2,6 @@
 
 #include "engine/pixelprocessor/PixelProcessorException.h"
 
-
 namespace ProcessingEngine
 {
 namespace

@@ -38,7 +38,8 @@ int sizeOf(const PPUniformParameter& parameter)
 void requireMatrix(const PPUniformParameter& parameter)
 {
     if (parameter.getDataType() != PPDT_MATRIX)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Attempted to treat a non-matrix uniform parameter as a matrix");
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
+                                      "Attempted to treat a non-matrix uniform parameter as a matrix");
 }
 
 int8_t checkedIndex(int index)
@@ -162,8 +163,9 @@ std::shared_ptr<PPConstant> PPUniformMatrixReadAccessor::evaluate(PixelProcessor
     return PPMatrixConstant::createZero(elementType, size, getPixelProcessor());
 }
 
-std::shared_ptr<PPDataReadAccessor> PPUniformMatrixReadAccessor::element(
-    const std::shared_ptr<PPDataReadAccessor>& row, const std::shared_ptr<PPDataReadAccessor>& column) const
+std::shared_ptr<PPDataReadAccessor>
+PPUniformMatrixReadAccessor::element(const std::shared_ptr<PPDataReadAccessor>& row,
+                                     const std::shared_ptr<PPDataReadAccessor>& column) const
 {
     return std::make_shared<PPUniformMatrixReadAccessor>(row, column, getPixelProcessor(), parameter, arrayIndex);
 }

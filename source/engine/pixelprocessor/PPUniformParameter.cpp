@@ -11,18 +11,15 @@ namespace ProcessingEngine
 PPUniformParameter::PPUniformParameter(int arrayLength, const char* name, int dataType, int numComponents,
                                        int elementType, PixelProcessor* owner)
     : UniformParameter(arrayLength, name, dataType, numComponents, elementType), PPObject(owner)
-{
-}
+{}
 
 PPUniformParameter::PPUniformParameter(const UniformParameter& source, PixelProcessor* owner)
     : EnableSharedFromThisInternal(), UniformParameter(source), PPObject(owner)
-{
-}
+{}
 
 PPUniformParameter::PPUniformParameter(const PPUniformParameter& source)
     : EnableSharedFromThisInternal(), UniformParameter(source), PPObject(source)
-{
-}
+{}
 
 std::shared_ptr<PPDataReadAccessor> PPUniformParameter::createReadAccessor() const
 {

@@ -15,8 +15,7 @@ std::shared_ptr<PPUniformParameter> addedParameter(const std::string& name, cons
     if (!program)
         throw PixelProcessorException(PPE_UNKNOWN_ERROR,
                                       "A NULL pointer was passed to ProcessingEngine::PPUniformParameter4x4FloatPtr");
-    auto parameter =
-        std::make_shared<PPUniformParameter>(1, name.c_str(), PPDT_MATRIX, 16, PPET_FLOAT, program.get());
+    auto parameter = std::make_shared<PPUniformParameter>(1, name.c_str(), PPDT_MATRIX, 16, PPET_FLOAT, program.get());
     parameter->setAll(initialValues);
     program->addUniformParameter(parameter);
     return parameter;
@@ -26,8 +25,7 @@ std::shared_ptr<PPUniformParameter> addedParameter(const std::string& name, cons
 PPUniformParameter4x4FloatPtr::PPUniformParameter4x4FloatPtr(const std::string& name, const float* initialValues,
                                                              const std::shared_ptr<PixelProcessor>& program)
     : PPSharedPtr<PPUniformParameter>(addedParameter(name, initialValues, program)), PPMatrix4(PPET_FLOAT)
-{
-}
+{}
 
 std::shared_ptr<PPDataReadAccessor> PPUniformParameter4x4FloatPtr::createReadAccessor() const
 {
@@ -44,8 +42,9 @@ PixelProcessor* PPUniformParameter4x4FloatPtr::getPixelProcessor() const
     return (*this)->getPixelProcessor();
 }
 
-std::shared_ptr<PPDataReadAccessor> PPUniformParameter4x4FloatPtr::element(
-    const std::shared_ptr<PPDataReadAccessor>& row, const std::shared_ptr<PPDataReadAccessor>& column) const
+std::shared_ptr<PPDataReadAccessor>
+PPUniformParameter4x4FloatPtr::element(const std::shared_ptr<PPDataReadAccessor>& row,
+                                       const std::shared_ptr<PPDataReadAccessor>& column) const
 {
     return std::make_shared<PPUniformMatrixReadAccessor>(row, column, getPixelProcessor(), *this, nullptr);
 }

@@ -87,7 +87,8 @@ PPUniformParameterGPU::Setter PPUniformParameterGPU::chooseSetter(int dataType, 
         case 16:
             return setMatrix4;
         default:
-            throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Invalid square matrix dimensions for a uniform parameter");
+            throw PixelProcessorException(PPE_UNKNOWN_ERROR,
+                                          "Invalid square matrix dimensions for a uniform parameter");
         }
     }
     throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Unknown data type for a uniform parameter");
@@ -108,8 +109,7 @@ PPUniformParameterGPU::PPUniformParameterGPU(int dataType, int numComponents, in
                                              int arrayLength, const PPUniformFreezeInfo* freezeRecord)
     : PPUniformParameter(arrayLength, nullptr, dataType, numComponents, elementType, owner),
       setter(chooseSetter(dataType, numComponents, elementType)), freezeInfo(copyOf(freezeRecord))
-{
-}
+{}
 
 std::shared_ptr<PPUniformParameterGPU> PPUniformParameterGPU::create(const PPUniformParameter& programUniform,
                                                                      const GLShaderProgram& program,

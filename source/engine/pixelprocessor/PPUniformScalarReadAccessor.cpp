@@ -32,7 +32,8 @@ PPUniformScalarReadAccessor::PPUniformScalarReadAccessor(const std::shared_ptr<P
       PPScalar(checkedParameter(parameter).getElementType())
 {
     if (parameter->getDataType() != PPDT_SCALAR)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Attempted to treat a non-scalar uniform parameter as a scalar");
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
+                                      "Attempted to treat a non-scalar uniform parameter as a scalar");
 }
 
 void PPUniformScalarReadAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)

@@ -27,7 +27,8 @@ const PPUniformParameter& checkedParameter(const std::shared_ptr<PPUniformParame
 void requireVector(const PPUniformParameter& parameter)
 {
     if (parameter.getDataType() != PPDT_VECTOR)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Attempted to treat a non-vector uniform parameter as a vector");
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
+                                      "Attempted to treat a non-vector uniform parameter as a vector");
 }
 } // namespace
 
@@ -78,7 +79,8 @@ std::shared_ptr<PPOperation> PPUniformVectorReadAccessor::clone(PixelProcessor* 
     std::shared_ptr<PPDataReadAccessor> index;
     if (arrayIndex)
         index = std::dynamic_pointer_cast<PPDataReadAccessor>(arrayIndex->clone(target));
-    auto copy = std::make_shared<PPUniformVectorReadAccessor>(swizzle, target, rework.resolveUniform(*parameter), index);
+    auto copy =
+        std::make_shared<PPUniformVectorReadAccessor>(swizzle, target, rework.resolveUniform(*parameter), index);
     rework.lookupUniform(*parameter, copy);
     return copy;
 }
@@ -108,8 +110,8 @@ std::shared_ptr<PPConstant> PPUniformVectorReadAccessor::evaluate(PixelProcessor
     return PPVectorConstant::createZero(elementType, count, getPixelProcessor());
 }
 
-std::shared_ptr<PPVectorReadAccessor> PPUniformVectorReadAccessor::createSwizzleAccessor(
-    const PPSwizzle& newSwizzle) const
+std::shared_ptr<PPVectorReadAccessor>
+PPUniformVectorReadAccessor::createSwizzleAccessor(const PPSwizzle& newSwizzle) const
 {
     return std::make_shared<PPUniformVectorReadAccessor>(newSwizzle, getPixelProcessor(), parameter, arrayIndex);
 }

@@ -2,7 +2,5 @@
 
 namespace ProcessingEngine
 {
-PPVariable::PPVariable(const char* declaredName, PixelProcessor* owner) : PPDataObject(declaredName, owner)
-{
-}
+PPVariable::PPVariable(const char* declaredName, PixelProcessor* owner) : PPDataObject(declaredName, owner) {}
 } // namespace ProcessingEngine

@@ -23,7 +23,8 @@ std::shared_ptr<Variable> checkedSameShape(const Variable& current, const std::s
     if (!variable || variable->getElementType() != current.getElementType() ||
         variable->getNumElements() != current.getNumElements() ||
         variable->getArrayLength() != current.getArrayLength())
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Attempted to replace a variable with one of a different type");
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
+                                      "Attempted to replace a variable with one of a different type");
     return variable;
 }
 } // namespace

@@ -22,8 +22,9 @@ void checkMembership(const std::shared_ptr<PPDataReadAccessor>& operand, PixelPr
     // An operand of another program would be named in this program's code
     // without being declared there.
     if (operand->getPixelProcessor() != owner)
-        throw PixelProcessorException(PPE_OBJECT_ERROR, "An operand of another pixel processor was passed to "
-                                                        "ProcessingEngine::PPVectorCastOperation::PPVectorCastOperation");
+        throw PixelProcessorException(PPE_OBJECT_ERROR,
+                                      "An operand of another pixel processor was passed to "
+                                      "ProcessingEngine::PPVectorCastOperation::PPVectorCastOperation");
 }
 
 int checkedCount(int numComponents)
@@ -52,8 +53,8 @@ PPVectorCastOperation::PPVectorCastOperation(int elementType, PixelProcessor* ow
 PPVectorCastOperation::PPVectorCastOperation(int numComponents, int elementType, const PPSwizzle& swizzle,
                                              PixelProcessor* owner,
                                              const std::vector<std::shared_ptr<PPDataReadAccessor>>& operands)
-    : PPDataReadAccessor(owner, nullptr), PPVectorReadAccessor(swizzle, elementType, checkedCount(numComponents), owner,
-                                                               nullptr),
+    : PPDataReadAccessor(owner, nullptr),
+      PPVectorReadAccessor(swizzle, elementType, checkedCount(numComponents), owner, nullptr),
       numComponents(numComponents)
 {
     for (const auto& operand : operands) {

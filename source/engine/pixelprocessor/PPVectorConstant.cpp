@@ -40,51 +40,43 @@ int checkedLength(const PPSwizzle& swizzle, int length)
 PPVectorConstant::PPVectorConstant(int elementType, const void* values, int length, PixelProcessor* owner)
     : PPDataReadAccessor(owner, nullptr), PPConstant(owner, checkedVectorBytes(elementType, values, length)),
       PPVectorReadAccessor(elementType, owner, length, nullptr), storedLength(length)
-{
-}
+{}
 
 PPVectorConstant::PPVectorConstant(int elementType, const void* values, int length, const PPSwizzle& swizzle,
                                    PixelProcessor* owner)
     : PPDataReadAccessor(owner, nullptr),
       PPConstant(owner, checkedVectorBytes(elementType, values, checkedLength(swizzle, length))),
       PPVectorReadAccessor(swizzle, elementType, length, owner, nullptr), storedLength(length)
-{
-}
+{}
 
 PPVectorConstant::PPVectorConstant(const bool* values, int length, PixelProcessor* owner)
     : PPVectorConstant(PPET_BOOL, values, length, owner)
-{
-}
+{}
 
 PPVectorConstant::PPVectorConstant(const int* values, int length, PixelProcessor* owner)
     : PPVectorConstant(PPET_INT, values, length, owner)
-{
-}
+{}
 
 PPVectorConstant::PPVectorConstant(const float* values, int length, PixelProcessor* owner)
     : PPVectorConstant(PPET_FLOAT, values, length, owner)
-{
-}
+{}
 
 PPVectorConstant::PPVectorConstant(const double* values, int length, PixelProcessor* owner)
     : PPVectorConstant(PPET_DOUBLE, values, length, owner)
-{
-}
+{}
 
 PPVectorConstant::PPVectorConstant(PixelProcessor* owner, const PPVectorConstant& source)
     : PPDataReadAccessor(owner, nullptr), PPConstant(owner, source.data),
       PPVectorReadAccessor(source.swizzle, source.elementType, source.storedLength, owner, nullptr),
       storedLength(source.storedLength)
-{
-}
+{}
 
 PPVectorConstant::PPVectorConstant(SwizzleOf, const PPVectorConstant& source, const PPSwizzle& swizzle)
     : PPDataReadAccessor(source.getPixelProcessor(), nullptr),
       PPConstant(source.getPixelProcessor(), swizzleSourceBytes(source)),
       PPVectorReadAccessor(swizzle, source.elementType, source.getNumElements(), source.getPixelProcessor(), nullptr),
       storedLength(source.getNumElements())
-{
-}
+{}
 
 std::shared_ptr<PPVectorConstant> PPVectorConstant::createZero(int elementType, int length, PixelProcessor* owner)
 {

@@ -21,8 +21,7 @@ public:
     PPVectorConstant(int elementType, const void* values, int length, PixelProcessor* owner);
     /// As above, visible through `swizzle`, which is checked first against
     /// `length` ("Swizzle indices exceed the vector length").
-    PPVectorConstant(int elementType, const void* values, int length, const PPSwizzle& swizzle,
-                     PixelProcessor* owner);
+    PPVectorConstant(int elementType, const void* values, int length, const PPSwizzle& swizzle, PixelProcessor* owner);
     PPVectorConstant(const bool* values, int length, PixelProcessor* owner);
     PPVectorConstant(const int* values, int length, PixelProcessor* owner);
     PPVectorConstant(const float* values, int length, PixelProcessor* owner);

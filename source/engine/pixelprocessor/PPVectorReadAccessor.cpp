@@ -14,15 +14,13 @@ void throwSwizzleNotOverridden(const char* text, const char* className)
 PPVectorReadAccessor::PPVectorReadAccessor(int elementType, PixelProcessor* owner, int vectorLength,
                                            const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex), PPVector(vectorLength, elementType)
-{
-}
+{}
 
 PPVectorReadAccessor::PPVectorReadAccessor(const PPSwizzle& swizzle, int elementType, int vectorLength,
                                            PixelProcessor* owner, const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
-    : PPDataReadAccessor(owner, arrayIndex),
-      PPVector(checkedVisibleCount(swizzle, vectorLength), elementType), swizzle(swizzle)
-{
-}
+    : PPDataReadAccessor(owner, arrayIndex), PPVector(checkedVisibleCount(swizzle, vectorLength), elementType),
+      swizzle(swizzle)
+{}
 
 PPVectorReadAccessor::PPVectorReadAccessor(int elementIndex, int elementType, int vectorLength, PixelProcessor* owner,
                                            const std::shared_ptr<PPDataReadAccessor>& arrayIndex)

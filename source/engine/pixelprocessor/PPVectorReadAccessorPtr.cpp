@@ -27,19 +27,16 @@ std::shared_ptr<PPVectorCastOperation> newCast(const PPScalar& x, const PPScalar
 
 PPVectorReadAccessorPtr::PPVectorReadAccessorPtr(const std::shared_ptr<PPVectorReadAccessor>& accessor)
     : PPSharedPtr<PPVectorReadAccessor>(accessor)
-{
-}
+{}
 
 PPVectorReadAccessor1Ptr::PPVectorReadAccessor1Ptr(const std::shared_ptr<PPVectorReadAccessor>& accessor)
     : PPVectorReadAccessor1Ptr(accessor, k1Ptr)
-{
-}
+{}
 
 PPVectorReadAccessor1Ptr::PPVectorReadAccessor1Ptr(const std::shared_ptr<PPVectorReadAccessor>& accessor,
                                                    const char* handleName)
     : PPVectorReadAccessorPtr(accessor), PPScalar(checkedHandleElementType(accessor, 1, handleName))
-{
-}
+{}
 
 std::shared_ptr<PPDataReadAccessor> PPVectorReadAccessor1Ptr::createReadAccessor() const
 {
@@ -58,14 +55,12 @@ PixelProcessor* PPVectorReadAccessor1Ptr::getPixelProcessor() const
 
 PPVectorReadAccessor3Ptr::PPVectorReadAccessor3Ptr(const std::shared_ptr<PPVectorReadAccessor>& accessor)
     : PPVectorReadAccessor3Ptr(accessor, k3Ptr)
-{
-}
+{}
 
 PPVectorReadAccessor3Ptr::PPVectorReadAccessor3Ptr(const std::shared_ptr<PPVectorReadAccessor>& accessor,
                                                    const char* handleName)
     : PPVectorReadAccessorPtr(accessor), PPVectorNum<3>(checkedHandleElementType(accessor, 3, handleName))
-{
-}
+{}
 
 std::shared_ptr<PPDataReadAccessor> PPVectorReadAccessor3Ptr::createReadAccessor() const
 {
@@ -89,8 +84,7 @@ std::shared_ptr<PPDataAccessor> PPVectorReadAccessor3Ptr::createSwizzleAccessor(
 
 PPVectorReadAccessor4Ptr::PPVectorReadAccessor4Ptr(const std::shared_ptr<PPVectorReadAccessor>& accessor)
     : PPVectorReadAccessorPtr(accessor), PPVectorNum<4>(checkedHandleElementType(accessor, 4, k4Ptr))
-{
-}
+{}
 
 std::shared_ptr<PPDataReadAccessor> PPVectorReadAccessor4Ptr::createReadAccessor() const
 {
@@ -116,19 +110,16 @@ PPVectorVariableReadAccessor1Ptr::PPVectorVariableReadAccessor1Ptr(
     const std::shared_ptr<PPVectorVariableReadAccessor>& accessor)
     : PPVectorReadAccessor1Ptr(accessor,
                                "ProcessingEngine::PPVectorVariableReadAccessor1Ptr::PPVectorVariableReadAccessor1Ptr")
-{
-}
+{}
 
 PPVectorVariableReadAccessor3Ptr::PPVectorVariableReadAccessor3Ptr(
     const std::shared_ptr<PPVectorVariableReadAccessor>& accessor)
     : PPVectorReadAccessor3Ptr(accessor,
                                "ProcessingEngine::PPVectorVariableReadAccessor3Ptr::PPVectorVariableReadAccessor3Ptr")
-{
-}
+{}
 
-PPVectorCastOperation4FloatPtr::PPVectorCastOperation4FloatPtr(const PPScalar& x, const PPScalar& y,
-                                                               const PPScalar& z, float w)
+PPVectorCastOperation4FloatPtr::PPVectorCastOperation4FloatPtr(const PPScalar& x, const PPScalar& y, const PPScalar& z,
+                                                               float w)
     : PPVectorReadAccessor4Ptr(newCast(x, y, z, w))
-{
-}
+{}
 } // namespace ProcessingEngine

@@ -14,8 +14,8 @@ namespace
 int checkedLength(int length)
 {
     if (length < 1 || length > 4)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "Invalid vector length passed to ProcessingEngine::PPVectorVariable::PPVectorVariable");
+        throw PixelProcessorException(
+            PPE_UNKNOWN_ERROR, "Invalid vector length passed to ProcessingEngine::PPVectorVariable::PPVectorVariable");
     return length;
 }
 
@@ -28,19 +28,15 @@ int checkedElementType(int elementType)
 }
 } // namespace
 
-PPVectorVariable::PPVectorVariable(PixelProcessor* owner) : PPVectorVariable(owner, 4, PPET_FLOAT)
-{
-}
+PPVectorVariable::PPVectorVariable(PixelProcessor* owner) : PPVectorVariable(owner, 4, PPET_FLOAT) {}
 
 PPVectorVariable::PPVectorVariable(PixelProcessor* owner, int length, int elementType)
     : PPVariable(nullptr, owner), PPVector(checkedLength(length), checkedElementType(elementType))
-{
-}
+{}
 
 PPVectorVariable::PPVectorVariable(PixelProcessor* owner, const PPVectorVariable& source)
     : PPVariable(source.getDeclaredName().c_str(), owner), PPVector(source.length, source.elementType)
-{
-}
+{}
 
 int PPVectorVariable::getDataType() const
 {

@@ -16,8 +16,8 @@ const std::shared_ptr<PPVectorVariable>& checkedVariable(const std::shared_ptr<P
         throw PixelProcessorException(PPE_UNKNOWN_ERROR,
                                       "A NULL pointer was passed to ProcessingEngine::PPVectorVariable4Ptr");
     if (variable->getNumElements() != 4)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "A variable of the wrong length was passed to ProcessingEngine::PPVectorVariable4Ptr");
+        throw PixelProcessorException(
+            PPE_UNKNOWN_ERROR, "A variable of the wrong length was passed to ProcessingEngine::PPVectorVariable4Ptr");
     return variable;
 }
 
@@ -34,8 +34,7 @@ std::shared_ptr<PPVectorVariable> declaredFloatVariable(const std::shared_ptr<Pi
 
 PPVectorVariable4Ptr::PPVectorVariable4Ptr(const std::shared_ptr<PPVectorVariable>& variable)
     : PPSharedPtr<PPVectorVariable>(checkedVariable(variable)), PPVectorNum<4>(variable->getElementType())
-{
-}
+{}
 
 std::shared_ptr<PPDataReadAccessor> PPVectorVariable4Ptr::createReadAccessor() const
 {
@@ -103,8 +102,7 @@ PPVectorVariableReadAccessor3Ptr PPVectorVariable4Ptr::rgb() const
 
 PPVectorVariable4FloatPtr::PPVectorVariable4FloatPtr(const std::shared_ptr<PixelProcessor>& program)
     : PPVectorVariable4Ptr(declaredFloatVariable(program))
-{
-}
+{}
 
 PPVectorVariable4FloatPtr& PPVectorVariable4FloatPtr::operator=(const PPVectorNum<4>& source)
 {

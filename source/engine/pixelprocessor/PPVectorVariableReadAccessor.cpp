@@ -19,8 +19,7 @@ PPVectorVariableReadAccessor::PPVectorVariableReadAccessor(PixelProcessor* owner
       PPVectorReadAccessor(checkedAccessorVariable(variable).getElementType(), owner,
                            checkedAccessorVariable(variable).getNumElements(), arrayIndex),
       variable(variable)
-{
-}
+{}
 
 PPVectorVariableReadAccessor::PPVectorVariableReadAccessor(const PPSwizzle& swizzle, PixelProcessor* owner,
                                                            const std::shared_ptr<PPVectorVariable>& variable,
@@ -29,8 +28,7 @@ PPVectorVariableReadAccessor::PPVectorVariableReadAccessor(const PPSwizzle& swiz
       PPVectorReadAccessor(swizzle, checkedAccessorVariable(variable).getElementType(),
                            checkedAccessorVariable(variable).getNumElements(), owner, arrayIndex),
       variable(variable)
-{
-}
+{}
 
 void PPVectorVariableReadAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)
 {
@@ -71,8 +69,8 @@ void PPVectorVariableReadAccessor::replaceVariable(const std::shared_ptr<PPVaria
     variable = checkedReplacement(*variable, replacement);
 }
 
-std::shared_ptr<PPVectorReadAccessor> PPVectorVariableReadAccessor::createSwizzleAccessor(
-    const PPSwizzle& newSwizzle) const
+std::shared_ptr<PPVectorReadAccessor>
+PPVectorVariableReadAccessor::createSwizzleAccessor(const PPSwizzle& newSwizzle) const
 {
     requireExactClass<PPVectorVariableReadAccessor>("Method ProcessingEngine::PPVectorVariableReadAccessor::"
                                                     "createSwizzleAccessor was not overridden by child class");

@@ -14,8 +14,7 @@ PPVectorVariableWriteAccessor::PPVectorVariableWriteAccessor(PixelProcessor* own
     : PPVectorWriteAccessor(checkedAccessorVariable(variable).getElementType(), owner,
                             checkedAccessorVariable(variable).getNumElements(), arrayIndex),
       variable(variable)
-{
-}
+{}
 
 PPVectorVariableWriteAccessor::PPVectorVariableWriteAccessor(const PPSwizzle& swizzle, PixelProcessor* owner,
                                                              const std::shared_ptr<PPVectorVariable>& variable,
@@ -23,8 +22,7 @@ PPVectorVariableWriteAccessor::PPVectorVariableWriteAccessor(const PPSwizzle& sw
     : PPVectorWriteAccessor(swizzle, checkedAccessorVariable(variable).getElementType(),
                             checkedAccessorVariable(variable).getNumElements(), owner, arrayIndex),
       variable(variable)
-{
-}
+{}
 
 void PPVectorVariableWriteAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)
 {
@@ -59,8 +57,8 @@ void PPVectorVariableWriteAccessor::replaceVariable(const std::shared_ptr<PPVari
     variable = checkedReplacement(*variable, replacement);
 }
 
-std::shared_ptr<PPVectorWriteAccessor> PPVectorVariableWriteAccessor::createSwizzleAccessor(
-    const PPSwizzle& newSwizzle) const
+std::shared_ptr<PPVectorWriteAccessor>
+PPVectorVariableWriteAccessor::createSwizzleAccessor(const PPSwizzle& newSwizzle) const
 {
     requireExactClass<PPVectorVariableWriteAccessor>("Method ProcessingEngine::PPVectorVariableWriteAccessor::"
                                                      "createSwizzleAccessor was not overridden by child class");

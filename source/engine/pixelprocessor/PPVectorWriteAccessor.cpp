@@ -8,16 +8,14 @@ namespace ProcessingEngine
 PPVectorWriteAccessor::PPVectorWriteAccessor(int elementType, PixelProcessor* owner, int vectorLength,
                                              const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataWriteAccessor(owner, arrayIndex), PPVector(vectorLength, elementType)
-{
-}
+{}
 
 PPVectorWriteAccessor::PPVectorWriteAccessor(const PPSwizzle& swizzle, int elementType, int vectorLength,
                                              PixelProcessor* owner,
                                              const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
-    : PPDataWriteAccessor(owner, arrayIndex),
-      PPVector(checkedVisibleCount(swizzle, vectorLength), elementType), swizzle(swizzle)
-{
-}
+    : PPDataWriteAccessor(owner, arrayIndex), PPVector(checkedVisibleCount(swizzle, vectorLength), elementType),
+      swizzle(swizzle)
+{}
 
 int PPVectorWriteAccessor::getDataType() const
 {

@@ -9,16 +9,15 @@ namespace ProcessingEngine
 {
 PPVectorWriteAccessorPtr::PPVectorWriteAccessorPtr(const std::shared_ptr<PPVectorWriteAccessor>& accessor)
     : PPSharedPtr<PPVectorWriteAccessor>(accessor)
-{
-}
+{}
 
 void PPVectorWriteAccessorPtr::assign(const PPData& source) const
 {
     const std::shared_ptr<PPVectorWriteAccessor>& target = *this;
     PixelProcessor* program = target->getPixelProcessor();
     if (source.getPixelProcessor() != program)
-        throw PixelProcessorException(PPE_OBJECT_ERROR,
-                                      "Cannot copy data from the data objects that belong to different pixel processors.");
+        throw PixelProcessorException(
+            PPE_OBJECT_ERROR, "Cannot copy data from the data objects that belong to different pixel processors.");
     auto assignment = std::make_shared<PPAssignmentOperation>(program, target, source.createReadAccessor());
     program->addOperation(assignment);
 }
@@ -27,8 +26,7 @@ PPVectorWriteAccessor1Ptr::PPVectorWriteAccessor1Ptr(const std::shared_ptr<PPVec
     : PPVectorWriteAccessorPtr(accessor),
       PPScalar(checkedHandleElementType(accessor, 1,
                                         "ProcessingEngine::PPVectorWriteAccessor1Ptr::PPVectorWriteAccessor1Ptr"))
-{
-}
+{}
 
 std::shared_ptr<PPDataReadAccessor> PPVectorWriteAccessor1Ptr::createReadAccessor() const
 {
@@ -52,11 +50,10 @@ PPVectorWriteAccessor1Ptr& PPVectorWriteAccessor1Ptr::operator=(const PPScalar& 
 }
 
 PPVectorWriteAccessor3Ptr::PPVectorWriteAccessor3Ptr(const std::shared_ptr<PPVectorWriteAccessor>& accessor)
-    : PPVectorWriteAccessorPtr(accessor),
-      PPVectorNum<3>(
-          checkedHandleElementType(accessor, 3, "ProcessingEngine::PPVectorWriteAccessor3Ptr::PPVectorWriteAccessor3Ptr"))
-{
-}
+    : PPVectorWriteAccessorPtr(accessor), PPVectorNum<3>(checkedHandleElementType(
+                                              accessor, 3,
+                                              "ProcessingEngine::PPVectorWriteAccessor3Ptr::PPVectorWriteAccessor3Ptr"))
+{}
 
 std::shared_ptr<PPDataReadAccessor> PPVectorWriteAccessor3Ptr::createReadAccessor() const
 {
@@ -86,11 +83,9 @@ PPVectorWriteAccessor3Ptr& PPVectorWriteAccessor3Ptr::operator=(const PPVectorNu
 
 PPOutputAccessor1Ptr::PPOutputAccessor1Ptr(const std::shared_ptr<PPOutputAccessor>& accessor)
     : PPVectorWriteAccessor1Ptr(accessor)
-{
-}
+{}
 
 PPOutputAccessor3Ptr::PPOutputAccessor3Ptr(const std::shared_ptr<PPOutputAccessor>& accessor)
     : PPVectorWriteAccessor3Ptr(accessor)
-{
-}
+{}
 } // namespace ProcessingEngine

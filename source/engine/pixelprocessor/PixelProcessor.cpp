@@ -15,8 +15,8 @@ namespace ProcessingEngine
 PixelProcessor::PixelProcessor(int numInputs, int numOutputs)
 {
     if (numInputs < 0 || numOutputs < 0)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "Invalid number of sockets passed to ProcessingEngine::PixelProcessor::PixelProcessor");
+        throw PixelProcessorException(
+            PPE_UNKNOWN_ERROR, "Invalid number of sockets passed to ProcessingEngine::PixelProcessor::PixelProcessor");
     inputs.resize(numInputs);
     outputs.resize(numOutputs);
     addFunction(std::make_shared<PPFunction>(this, 0, nullptr, "main"));
@@ -55,12 +55,13 @@ std::shared_ptr<PPDataTypeDescriptor> findByName(const std::vector<std::shared_p
 }
 } // namespace
 
-std::shared_ptr<PPDataTypeDescriptor> PixelProcessor::checkedDescriptor(
-    const std::vector<std::shared_ptr<PPDataTypeDescriptor>>& sockets, int index, const char* operation) const
+std::shared_ptr<PPDataTypeDescriptor>
+PixelProcessor::checkedDescriptor(const std::vector<std::shared_ptr<PPDataTypeDescriptor>>& sockets, int index,
+                                  const char* operation) const
 {
     if (index < 0 || index >= static_cast<int>(sockets.size()))
-        throw PixelProcessorException(PPE_OBJECT_ERROR,
-                                      std::string("Index out of bounds in ProcessingEngine::PixelProcessor::") + operation);
+        throw PixelProcessorException(
+            PPE_OBJECT_ERROR, std::string("Index out of bounds in ProcessingEngine::PixelProcessor::") + operation);
     if (!sockets[index])
         throw PixelProcessorException(PPE_OBJECT_ERROR, "This operator is missing a descriptor");
     return sockets[index];
@@ -138,8 +139,7 @@ void PixelProcessor::throwForeignObject(const char* operation)
                                                         operation);
 }
 
-void PixelProcessor::setSocketType(const std::shared_ptr<PPDataTypeDescriptor>& descriptor, int socketKind,
-                                   int index)
+void PixelProcessor::setSocketType(const std::shared_ptr<PPDataTypeDescriptor>& descriptor, int socketKind, int index)
 {
     if (!descriptor)
         throw PixelProcessorException(PPE_OBJECT_ERROR,
@@ -156,8 +156,9 @@ void PixelProcessor::setSocketType(const std::shared_ptr<PPDataTypeDescriptor>& 
         throw PixelProcessorException(PPE_OBJECT_ERROR,
                                       "Index out of bounds in ProcessingEngine::PixelProcessor::setSocketType");
     if (descriptor->getSocketType() != PPST_UNASSIGNED)
-        throw PixelProcessorException(PPE_OBJECT_ERROR, "Attempted to use a PPDataTypeDescriptor on multiple "
-                                                        "inputs/outputs ProcessingEngine::PixelProcessor::setSocketType");
+        throw PixelProcessorException(PPE_OBJECT_ERROR,
+                                      "Attempted to use a PPDataTypeDescriptor on multiple "
+                                      "inputs/outputs ProcessingEngine::PixelProcessor::setSocketType");
     if (descriptor->getPixelProcessor() != this)
         throwForeignObject("setSocketType");
     descriptor->socketType = socketKind;

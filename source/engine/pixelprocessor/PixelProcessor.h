@@ -104,8 +104,9 @@ private:
     friend class PixelProcessorRework;
 
     [[noreturn]] static void throwForeignObject(const char* operation);
-    std::shared_ptr<PPDataTypeDescriptor> checkedDescriptor(
-        const std::vector<std::shared_ptr<PPDataTypeDescriptor>>& sockets, int index, const char* operation) const;
+    std::shared_ptr<PPDataTypeDescriptor>
+    checkedDescriptor(const std::vector<std::shared_ptr<PPDataTypeDescriptor>>& sockets, int index,
+                      const char* operation) const;
 
     std::vector<std::shared_ptr<PPDataTypeDescriptor>> inputs;
     std::vector<std::shared_ptr<PPDataTypeDescriptor>> outputs;

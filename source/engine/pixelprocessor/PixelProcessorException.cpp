@@ -4,8 +4,7 @@ namespace ProcessingEngine
 {
 PixelProcessorException::PixelProcessorException(int ppErrorType, const std::string& details)
     : Exception(titleOf(ppErrorType), details), ppErrorType(ppErrorType)
-{
-}
+{}
 
 const char* PixelProcessorException::titleOf(int ppErrorType)
 {

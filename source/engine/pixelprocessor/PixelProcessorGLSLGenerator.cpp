@@ -109,8 +109,7 @@ private:
 } // namespace
 
 PixelProcessorGLSLGenerator::PixelProcessorGLSLGenerator(bool rectangleTextures) : rectangleTextures(rectangleTextures)
-{
-}
+{}
 
 PPGPUCompilerState& PixelProcessorGLSLGenerator::gpuState(PPCompilerState& state)
 {
@@ -144,8 +143,7 @@ std::string PixelProcessorGLSLGenerator::generateShaderText(
 
     for (int k = 0; k < program.getNumUniformParameters(); ++k) {
         const auto parameter = program.getUniformParameter(k);
-        PPUniformFreezeInfo* record =
-            k < static_cast<int>(freezeRecords.size()) ? freezeRecords[k].get() : nullptr;
+        PPUniformFreezeInfo* record = k < static_cast<int>(freezeRecords.size()) ? freezeRecords[k].get() : nullptr;
         writeUniformDeclaration(parameter->getName(), parameter->getDataType(), parameter->getElementType(),
                                 parameter->getNumComponents(), parameter->getArrayLength(), parameter->getData(),
                                 record, state);
@@ -187,11 +185,12 @@ void PixelProcessorGLSLGenerator::writeUniformDeclaration(const std::string& nam
 void PixelProcessorGLSLGenerator::emitDataType(int dataType, int elementType, int numComponents, std::ostream& stream)
 {
     if (dataType < PPDT_SCALAR || dataType > PPDT_STRUCTURE)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "Invalid variable datatype passed to ProcessingEngine::PixelProcessorGPU::emitDataType");
+        throw PixelProcessorException(
+            PPE_UNKNOWN_ERROR, "Invalid variable datatype passed to ProcessingEngine::PixelProcessorGPU::emitDataType");
     if (elementType < PPET_BOOL || elementType > PPET_DOUBLE)
         throw PixelProcessorException(
-            PPE_UNKNOWN_ERROR, "Invalid variable sub-element type passed to ProcessingEngine::PixelProcessorGPU::emitDataType");
+            PPE_UNKNOWN_ERROR,
+            "Invalid variable sub-element type passed to ProcessingEngine::PixelProcessorGPU::emitDataType");
     switch (dataType) {
     case PPDT_SCALAR: {
         static const char* const names[] = {"", "bool ", "int ", "float ", "double "};
@@ -294,7 +293,8 @@ void PixelProcessorGLSLGenerator::generateUniformConstantValue(std::ostream& str
 void PixelProcessorGLSLGenerator::generateFunctionDeclaration(PPFunction& function, PPCompilerState& state)
 {
     if (function.getReturnType() || !function.getParameters().empty())
-        throw Exception(ET_UNKNOWN, "not implemented yet in ProcessingEngine::PixelProcessorGPU::generateFunctionDeclaration");
+        throw Exception(ET_UNKNOWN,
+                        "not implemented yet in ProcessingEngine::PixelProcessorGPU::generateFunctionDeclaration");
     gpuState(state).stream << "void " << function.getName() << "()";
 }
 
@@ -328,8 +328,7 @@ void PixelProcessorGLSLGenerator::generateFunctionEnd(PPFunction&, PPCompilerSta
     gpuState(state).stream << "\n}\n";
 }
 
-void PixelProcessorGLSLGenerator::generateIfBegin(const std::shared_ptr<PPOperation>& condition,
-                                                  PPCompilerState& state)
+void PixelProcessorGLSLGenerator::generateIfBegin(const std::shared_ptr<PPOperation>& condition, PPCompilerState& state)
 {
     PPGPUCompilerState& gpu = gpuState(state);
     ExpressionScope expression(gpu);
@@ -451,8 +450,9 @@ void PixelProcessorGLSLGenerator::generateAlgebraicOp(int kind, const std::share
         if (first)
             first->generateCode(*this, state);
         out << ")";
-        throw PixelProcessorException(PPE_COMPILATION_FAILED,
-                                      "Unrecognized operation type in ProcessingEngine::PixelProcessorGPU::generateAlgebraicOp");
+        throw PixelProcessorException(
+            PPE_COMPILATION_FAILED,
+            "Unrecognized operation type in ProcessingEngine::PixelProcessorGPU::generateAlgebraicOp");
     }
 }
 
@@ -493,9 +493,9 @@ void PixelProcessorGLSLGenerator::generateInputRead(const std::shared_ptr<PPData
                                                     bool absolute, PPCompilerState& state)
 {
     if (!coordinates || coordinates->getDataType() != PPDT_VECTOR || coordinates->getNumElements() != 2)
-        throw PixelProcessorException(PPE_OBJECT_ERROR,
-                                      "Invalid parameters passed to ProcessingEngine::PixelProcessorGPU::generateInputRead "
-                                      "coordinates must be a two element vector");
+        throw PixelProcessorException(
+            PPE_OBJECT_ERROR, "Invalid parameters passed to ProcessingEngine::PixelProcessorGPU::generateInputRead "
+                              "coordinates must be a two element vector");
     std::ostream& out = gpuState(state).stream;
     writeTextureCallStart(*input, out);
     if (!absolute)
@@ -515,7 +515,8 @@ void PixelProcessorGLSLGenerator::generateInputReadAtOffset(const std::shared_pt
         return;
     }
     if (!absolute)
-        out << "gl_TexCoord[0].st" << " + ";
+        out << "gl_TexCoord[0].st"
+            << " + ";
     out << "vec2(" << xOffset << ".0, " << yOffset << ".0) ";
     writeTextureCallEnd(*input, out);
 }
@@ -731,8 +732,9 @@ void PixelProcessorGLSLGenerator::generateScalarConstantRead(PPConstant& constan
         out << " double(" << shortestText(read<double>(data, 0)) << ")";
         return;
     default:
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Invalid variable sub-element type passed to "
-                                                         "ProcessingEngine::PixelProcessorGPU::generateScalarConstantRead");
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
+                                      "Invalid variable sub-element type passed to "
+                                      "ProcessingEngine::PixelProcessorGPU::generateScalarConstantRead");
     }
 }
 
@@ -741,8 +743,9 @@ void PixelProcessorGLSLGenerator::generateVectorConstantRead(PPVectorConstant& c
     const int elementType = constant.getElementType();
     const int elementSize = getPPConstantElementSize(elementType);
     if (elementSize == 0)
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Invalid variable sub-element type passed to "
-                                                         "ProcessingEngine::PixelProcessorGPU::generateVectorConstantRead");
+        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
+                                      "Invalid variable sub-element type passed to "
+                                      "ProcessingEngine::PixelProcessorGPU::generateVectorConstantRead");
     std::ostream& out = gpuState(state).stream;
     const int length = constant.getStoredLength();
     const auto* bytes = static_cast<const unsigned char*>(constant.getData());
@@ -784,8 +787,9 @@ void PixelProcessorGLSLGenerator::generateConstantRead(PPConstant& constant, PPC
     default:
         break;
     }
-    throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                  "Invalid variable datatype passed to ProcessingEngine::PixelProcessorGPU::generateConstantRead");
+    throw PixelProcessorException(
+        PPE_UNKNOWN_ERROR,
+        "Invalid variable datatype passed to ProcessingEngine::PixelProcessorGPU::generateConstantRead");
 }
 
 void PixelProcessorGLSLGenerator::generateSwizzledConstantRead(PPVectorConstant& constant, const PPSwizzle& swizzle,
@@ -795,10 +799,9 @@ void PixelProcessorGLSLGenerator::generateSwizzledConstantRead(PPVectorConstant&
     generateSwizzle(swizzle, state);
 }
 
-void PixelProcessorGLSLGenerator::generateMatrixConstantElementRead(PPMatrixConstant& constant,
-                                                                    const std::shared_ptr<PPDataReadAccessor>& rowIndex,
-                                                                    const std::shared_ptr<PPDataReadAccessor>& columnIndex,
-                                                                    PPCompilerState& state)
+void PixelProcessorGLSLGenerator::generateMatrixConstantElementRead(
+    PPMatrixConstant& constant, const std::shared_ptr<PPDataReadAccessor>& rowIndex,
+    const std::shared_ptr<PPDataReadAccessor>& columnIndex, PPCompilerState& state)
 {
     generateMatrixConstantRead(constant, state);
     // Indexed as GLSL indexes matrices, column first, like uniform elements.

@@ -44,9 +44,10 @@ public:
     /// be shorter or hold empty entries), extra uniforms, forward declarations
     /// of the functions, then the functions. The literal positions of frozen
     /// values are stored in their records.
-    virtual std::string generateShaderText(
-        const PixelProcessor& program, const std::vector<std::shared_ptr<PPUniformFreezeInfo>>& freezeRecords,
-        const std::vector<std::shared_ptr<PPExtraUniformParameterGPU>>& extraUniforms);
+    virtual std::string
+    generateShaderText(const PixelProcessor& program,
+                       const std::vector<std::shared_ptr<PPUniformFreezeInfo>>& freezeRecords,
+                       const std::vector<std::shared_ptr<PPExtraUniformParameterGPU>>& extraUniforms);
 
     /// "void <name>();" and a newline.
     virtual void generateFunctionDeclarationStatement(PPFunction& function, PPCompilerState& state);
@@ -95,9 +96,8 @@ public:
     void generateSwizzledInputRead(const std::shared_ptr<PPDataTypeDescriptor>& input, const PPSwizzle& swizzle,
                                    const std::shared_ptr<PPDataReadAccessor>& coordinates, bool absolute,
                                    PPCompilerState& state) override;
-    void generateSwizzledInputReadAtOffset(const std::shared_ptr<PPDataTypeDescriptor>& input,
-                                           const PPSwizzle& swizzle, int xOffset, int yOffset, bool absolute,
-                                           PPCompilerState& state) override;
+    void generateSwizzledInputReadAtOffset(const std::shared_ptr<PPDataTypeDescriptor>& input, const PPSwizzle& swizzle,
+                                           int xOffset, int yOffset, bool absolute, PPCompilerState& state) override;
     void generateOutputWrite(const std::shared_ptr<PPDataTypeDescriptor>& output, PPCompilerState& state) override;
     void generateSwizzledOutputWrite(const std::shared_ptr<PPDataTypeDescriptor>& output, const PPSwizzle& swizzle,
                                      PPCompilerState& state) override;
@@ -133,8 +133,8 @@ public:
                                       const std::shared_ptr<PPDataReadAccessor>& arrayIndex,
                                       PPCompilerState& state) override;
     void generateVectorCast(OperandList operands, int numComponents, int elementType, PPCompilerState& state) override;
-    void generateSwizzledVectorCast(OperandList operands, const PPSwizzle& swizzle, int numComponents,
-                                    int elementType, PPCompilerState& state) override;
+    void generateSwizzledVectorCast(OperandList operands, const PPSwizzle& swizzle, int numComponents, int elementType,
+                                    PPCompilerState& state) override;
     void generateVaryingInputVectorRead(int varyingId, PPCompilerState& state) override;
     void generateSwizzledVaryingInputVectorRead(int varyingId, const PPSwizzle& swizzle,
                                                 PPCompilerState& state) override;

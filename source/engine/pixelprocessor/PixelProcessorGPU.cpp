@@ -152,10 +152,10 @@ int lookupLocation(const GLShaderProgram& program, const std::string& name)
 }
 } // namespace
 
-PixelProcessorGPU::PixelProcessorGPU(const std::shared_ptr<PixelProcessor>& givenProgram,
-                                     ImOpProcessFunc beginProcess, ImOpProcessFunc endProcess, void* processUserData,
-                                     ImOpPreviewFunc beginPreview, ImOpPreviewFunc endPreview,
-                                     void* previewUserData, std::shared_ptr<ImOpTiledImageDriver> tiledImageDriver,
+PixelProcessorGPU::PixelProcessorGPU(const std::shared_ptr<PixelProcessor>& givenProgram, ImOpProcessFunc beginProcess,
+                                     ImOpProcessFunc endProcess, void* processUserData, ImOpPreviewFunc beginPreview,
+                                     ImOpPreviewFunc endPreview, void* previewUserData,
+                                     std::shared_ptr<ImOpTiledImageDriver> tiledImageDriver,
                                      std::shared_ptr<GLFrameBufferCache> cache)
     : ImageOperatorGPU(givenProgram ? static_cast<unsigned>(givenProgram->getNumInputs()) : 0u,
                        givenProgram ? static_cast<unsigned>(givenProgram->getNumOutputs()) : 0u, beginProcess,
@@ -195,7 +195,7 @@ PixelProcessorGPU::PixelProcessorGPU(const std::shared_ptr<PixelProcessor>& give
 
     bool keepSource = false;
     reworkedProgram = PixelProcessorGPUWorkarounds::getInstance()->reworkPixelProcessor(sourceProgram, freezeRecords,
-                                                                                       extraUniforms, keepSource);
+                                                                                        extraUniforms, keepSource);
     const PixelProcessor& usedProgram = reworkedProgram ? *reworkedProgram : *sourceProgram;
 
     std::string source;
@@ -315,9 +315,9 @@ void PixelProcessorGPU::lookupSamplerLocations(const PixelProcessor& samplerProg
         const auto descriptor = samplerProgram.getInputDescriptor(static_cast<int>(i));
         const int location = lookupLocation(*program, descriptor->getName());
         if (location < 0) {
-            throw PixelProcessorException(PPE_COMPILATION_FAILED, "Could not find uniform sampler2D called " +
-                                                                      descriptor->getName() + " (input: " +
-                                                                      descriptor->getDeclaredName() + ")");
+            throw PixelProcessorException(PPE_COMPILATION_FAILED,
+                                          "Could not find uniform sampler2D called " + descriptor->getName() +
+                                              " (input: " + descriptor->getDeclaredName() + ")");
         }
         glUniform1iARB(location, static_cast<GLint>(i));
         samplerLocations[i] = location;
@@ -391,8 +391,8 @@ std::vector<PixelProcessorGPU::FrozenLiteral> PixelProcessorGPU::frozenLiterals(
         }
         std::ostringstream text;
         text.imbue(std::locale::classic());
-        generateUniformConstantValue(text, uniform.getDataType(), uniform.getElementType(),
-                                     uniform.getNumComponents(), uniform.getArrayLength(), uniform.getData());
+        generateUniformConstantValue(text, uniform.getDataType(), uniform.getElementType(), uniform.getNumComponents(),
+                                     uniform.getArrayLength(), uniform.getData());
         literals.push_back({info.literalStart, info.literalEnd, text.str()});
     };
     for (const auto& parameter : uniformParameterList()) {
@@ -487,9 +487,8 @@ void PixelProcessorGPU::processWindowGPU(int sourceX, int sourceY, int width, in
     }
     {
         ImageGPU& target = *outputs[0];
-        const std::shared_ptr<GLFrameBuffer> frameBuffer =
-            frameBufferCache->getFrameBuffer(GL_RGBA, static_cast<int>(target.getWidth()),
-                                             static_cast<int>(target.getHeight()), frameBufferContext);
+        const std::shared_ptr<GLFrameBuffer> frameBuffer = frameBufferCache->getFrameBuffer(
+            GL_RGBA, static_cast<int>(target.getWidth()), static_cast<int>(target.getHeight()), frameBufferContext);
         GLFrameBufferUseHandle draw(*frameBuffer);
         ImageGPUWriteHandle write(target);
         write.attachToFrameBuffer(&draw);
@@ -518,9 +517,9 @@ void PixelProcessorGPU::processWindowGPU(int sourceX, int sourceY, int width, in
     }
 }
 
-void PixelProcessorGPU::processWindowMip(int /*x*/, int /*y*/, int level, int /*width*/, int /*height*/,
-                                         int /*destX*/, int /*destY*/, MipMappedImage** inputs,
-                                         MipMappedImage** outputs, bool /*fast*/)
+void PixelProcessorGPU::processWindowMip(int /*x*/, int /*y*/, int level, int /*width*/, int /*height*/, int /*destX*/,
+                                         int /*destY*/, MipMappedImage** inputs, MipMappedImage** outputs,
+                                         bool /*fast*/)
 {
     if (level < 0 || level > 30) {
         fail("Invalid mip level passed to one of an operator's processing methods");

@@ -79,8 +79,8 @@ public:
     /// then the end-preview callback. It draws nothing itself (the callbacks
     /// do); `fast` is not used. Levels outside 0 to 30 and missing images fail
     /// with `OperatorException`.
-    void processWindowMip(int x, int y, int level, int width, int height, int destX, int destY,
-                          MipMappedImage** inputs, MipMappedImage** outputs, bool fast) override;
+    void processWindowMip(int x, int y, int level, int width, int height, int destX, int destY, MipMappedImage** inputs,
+                          MipMappedImage** outputs, bool fast) override;
 
     /// The render: input 0 drawn through the program from (sourceX, sourceY)
     /// into the width x height rectangle of output 0 at (destX, destY), with
@@ -88,12 +88,12 @@ public:
     /// fails with `OperatorException` "Missing input images when trying to use
     /// a pixel processor" (or "Missing output images ...") before anything
     /// else happens.
-    void processWindowGPU(int sourceX, int sourceY, int width, int height, int destX, int destY,
-                          ImageGPU** inputs, ImageGPU** outputs) override;
+    void processWindowGPU(int sourceX, int sourceY, int width, int height, int destX, int destY, ImageGPU** inputs,
+                          ImageGPU** outputs) override;
     /// The per-piece render of the tiled walk: the render with the source
     /// origin of input 0.
-    void processWindowGPUOffsets(const int* sourceX, const int* sourceY, int width, int height, int destX,
-                                 int destY, ImageGPU** inputs, ImageGPU** outputs) override;
+    void processWindowGPUOffsets(const int* sourceX, const int* sourceY, int width, int height, int destX, int destY,
+                                 ImageGPU** inputs, ImageGPU** outputs) override;
 
     /// A new program of the fixed vertex shader and `fragmentSource`, linked.
     /// A failed link throws `PixelProcessorException` `PPE_COMPILATION_FAILED`
@@ -125,8 +125,7 @@ public:
     /// previous one, or that lies outside the source, throws
     /// `PixelProcessorException` `PPE_UNKNOWN_ERROR` "String stream position
     /// inversion. This should never happen.".
-    static std::string spliceFrozenLiterals(const std::string& keptSource,
-                                            const std::vector<FrozenLiteral>& literals);
+    static std::string spliceFrozenLiterals(const std::string& keptSource, const std::vector<FrozenLiteral>& literals);
 
     /// The linked program in use by renders.
     const std::shared_ptr<GLShaderProgram>& getShaderProgram() const { return program; }

@@ -72,11 +72,9 @@ const char* const PixelProcessorGPUWorkarounds::kNestedLoopProbe =
     "   gl_FragColor.rgba = sum;\n"
     "}\n";
 
-PixelProcessorGPUWorkarounds::PixelProcessorGPUWorkarounds(bool uniformLoopsUnsupported,
-                                                           bool nestedLoopsUnsupported)
+PixelProcessorGPUWorkarounds::PixelProcessorGPUWorkarounds(bool uniformLoopsUnsupported, bool nestedLoopsUnsupported)
     : uniformLoopsUnsupported(uniformLoopsUnsupported), nestedLoopsUnsupported(nestedLoopsUnsupported)
-{
-}
+{}
 
 PixelProcessorGPUWorkarounds::~PixelProcessorGPUWorkarounds() = default;
 
@@ -119,8 +117,8 @@ void PixelProcessorGPUWorkarounds::collectForLoops(const PPCodeBlock& block,
     }
 }
 
-std::shared_ptr<PixelProcessorGPUWorkarounds> PixelProcessorGPUWorkarounds::replaceInstance(
-    std::shared_ptr<PixelProcessorGPUWorkarounds> instance)
+std::shared_ptr<PixelProcessorGPUWorkarounds>
+PixelProcessorGPUWorkarounds::replaceInstance(std::shared_ptr<PixelProcessorGPUWorkarounds> instance)
 {
     std::shared_ptr<PixelProcessorGPUWorkarounds> previous = std::move(instanceSlot());
     instanceSlot() = std::move(instance);
@@ -217,8 +215,7 @@ bool collectAssignmentUniforms(const PixelProcessorRework& rework, const PPAssig
 // Like `isConstantExpression`, but uniform reads are accepted and collected:
 // the expression is constant once those uniforms are frozen.
 bool collectExpressionUniforms(const PixelProcessorRework& rework, const PPOperation& node,
-                               const PPDataObject* assigned, Uniforms& uniforms,
-                               std::set<const PPOperation*>& visiting)
+                               const PPDataObject* assigned, Uniforms& uniforms, std::set<const PPOperation*>& visiting)
 {
     if (dynamic_cast<const PPConstant*>(&node))
         return true;
@@ -249,8 +246,7 @@ bool collectAssignmentUniforms(const PixelProcessorRework& rework, const PPAssig
 {
     visiting.insert(&assignment);
     const auto target = assignment.getTarget()->getDataObject();
-    const bool accepted =
-        collectExpressionUniforms(rework, *assignment.getSource(), target.get(), uniforms, visiting);
+    const bool accepted = collectExpressionUniforms(rework, *assignment.getSource(), target.get(), uniforms, visiting);
     visiting.erase(&assignment);
     return accepted;
 }
@@ -396,8 +392,9 @@ bool calcForLoopInitialValue(PixelProcessorRework& rework, const PPForLoop& loop
         interpreter.reset();
         const auto& accessors = rework.getVariableEntry(variable).accessors;
         const PPDataAccessor* initTarget = init->getTarget().get();
-        const auto target = std::find_if(accessors.begin(), accessors.end(),
-                                         [&](const std::shared_ptr<PPDataAccessor>& item) { return item.get() == initTarget; });
+        const auto target =
+            std::find_if(accessors.begin(), accessors.end(),
+                         [&](const std::shared_ptr<PPDataAccessor>& item) { return item.get() == initTarget; });
         if (target == accessors.end())
             throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Corrupt data structures found in ProcessingEngine::"
                                                              "PixelProcessorGPUWorkarounds::calcForLoopInitialValue");
@@ -461,8 +458,7 @@ int calcForLoopIncrement(PixelProcessorRework& rework, const PPForLoop& loop,
 }
 
 int calcForLoopCondition(PixelProcessorRework& rework, const PPForLoop& loop, const PPScalarVariable& variable,
-                         int step, int start, PixelProcessorInterpreter::Trace& trace, int& kind,
-                         bool& variableOnLeft)
+                         int step, int start, PixelProcessorInterpreter::Trace& trace, int& kind, bool& variableOnLeft)
 {
     if (step == 0)
         return -1;
@@ -502,8 +498,8 @@ int PixelProcessorGPUWorkarounds::calcIterationCount(int step, int start, int en
         return -1;
     if (!variableOnLeft) {
         // end < i is i > end, and so on.
-        static const int mirrored[] = {PPOP_EQUAL, PPOP_NOT_EQUAL, PPOP_GREATER, PPOP_LESS, PPOP_GREATER_EQUAL,
-                                       PPOP_LESS_EQUAL};
+        static const int mirrored[] = {PPOP_EQUAL, PPOP_NOT_EQUAL,     PPOP_GREATER,
+                                       PPOP_LESS,  PPOP_GREATER_EQUAL, PPOP_LESS_EQUAL};
         kind = mirrored[kind - PPOP_EQUAL];
     }
     const int64_t from = start;
@@ -549,8 +545,8 @@ std::shared_ptr<PPScalarVariable> PixelProcessorGPUWorkarounds::getForLoopVariab
     return nullptr;
 }
 
-int PixelProcessorGPUWorkarounds::calcForLoopIterations(PixelProcessorRework& rework, const PPForLoop& loop,
-                                                        int& start, int& step,
+int PixelProcessorGPUWorkarounds::calcForLoopIterations(PixelProcessorRework& rework, const PPForLoop& loop, int& start,
+                                                        int& step,
                                                         std::shared_ptr<PPForLoopIterationsCalculator>* calculator)
 {
     start = 0;
@@ -568,9 +564,8 @@ int PixelProcessorGPUWorkarounds::calcForLoopIterations(PixelProcessorRework& re
     bool variableOnLeft = true;
     const int count = calcForLoopCondition(rework, loop, *variable, step, start, endTrace, kind, variableOnLeft);
     if (calculator && count >= 0) {
-        *calculator = std::make_shared<PPForLoopIterationsCalculator>(variable, std::move(startTrace),
-                                                                      std::move(stepTrace), std::move(endTrace),
-                                                                      kind, variableOnLeft);
+        *calculator = std::make_shared<PPForLoopIterationsCalculator>(
+            variable, std::move(startTrace), std::move(stepTrace), std::move(endTrace), kind, variableOnLeft);
     }
     return count;
 }
@@ -655,9 +650,8 @@ std::shared_ptr<PixelProcessor> PixelProcessorGPUWorkarounds::reworkPixelProcess
     } catch (const PixelProcessorException&) {
         throw;
     } catch (const Exception& failure) {
-        throw PixelProcessorException(PPE_UNKNOWN_ERROR,
-                                      "The program could not be reworked for this graphics driver: " +
-                                          failure.getDetails());
+        throw PixelProcessorException(
+            PPE_UNKNOWN_ERROR, "The program could not be reworked for this graphics driver: " + failure.getDetails());
     }
     if (!changed) {
         return nullptr;
@@ -722,7 +716,8 @@ bool PixelProcessorGPUWorkarounds::mergeNestedForLoops(Pass& pass, const std::sh
         static_cast<long long>(outerCount) * innerCount > PPMergedForLoopUniformUpdater::kMaxMergedIterations)
         return false;
     const auto& outerUses = rework.getOperationUses(*outer);
-    const auto parentBlock = outerUses.empty() ? nullptr : std::dynamic_pointer_cast<PPCodeBlock>(outerUses.front().parent);
+    const auto parentBlock =
+        outerUses.empty() ? nullptr : std::dynamic_pointer_cast<PPCodeBlock>(outerUses.front().parent);
     if (!parentBlock)
         return false;
     pass.freeze(uniforms, uniformLoopsUnsupported);
@@ -731,9 +726,9 @@ bool PixelProcessorGPUWorkarounds::mergeNestedForLoops(Pass& pass, const std::sh
     auto counter = std::make_shared<PPScalarVariable>("counter", &rework, PPET_INT);
     rework.declareVariable(parentBlock, counter);
     auto tableUpdater = std::make_shared<PPMergedForLoopUniformUpdater>(outerCalculator, innerCalculator);
-    auto table = std::make_shared<PPExtraUniformParameterGPU>(
-        PPMergedForLoopUniformUpdater::kMaxMergedIterations, &rework, PPDT_VECTOR, 2, outerVariable->getElementType(),
-        nullptr, nullptr, tableUpdater);
+    auto table = std::make_shared<PPExtraUniformParameterGPU>(PPMergedForLoopUniformUpdater::kMaxMergedIterations,
+                                                              &rework, PPDT_VECTOR, 2, outerVariable->getElementType(),
+                                                              nullptr, nullptr, tableUpdater);
     table->update(true);
     pass.extraUniforms.push_back(table);
     rework.addUniformMapping(table, table);
@@ -778,14 +773,14 @@ bool PixelProcessorGPUWorkarounds::mergeNestedForLoops(Pass& pass, const std::sh
             innerVariable->createReadAccessor());
         rework.replaceMatching(merged, pattern, counter->createReadAccessor(), false);
     }
-    rework.replaceMatching(merged, outerVariable->createReadAccessor(),
-                           std::make_shared<PPUniformVectorReadAccessor>(PPSwizzle(0), &rework, table,
-                                                                         counter->createReadAccessor()),
-                           false);
-    rework.replaceMatching(merged, innerVariable->createReadAccessor(),
-                           std::make_shared<PPUniformVectorReadAccessor>(PPSwizzle(1), &rework, table,
-                                                                         counter->createReadAccessor()),
-                           false);
+    rework.replaceMatching(
+        merged, outerVariable->createReadAccessor(),
+        std::make_shared<PPUniformVectorReadAccessor>(PPSwizzle(0), &rework, table, counter->createReadAccessor()),
+        false);
+    rework.replaceMatching(
+        merged, innerVariable->createReadAccessor(),
+        std::make_shared<PPUniformVectorReadAccessor>(PPSwizzle(1), &rework, table, counter->createReadAccessor()),
+        false);
     rework.removeVariableEntry(*outerVariable);
     rework.removeVariableEntry(*innerVariable);
     return true;

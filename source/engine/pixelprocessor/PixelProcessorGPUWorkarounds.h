@@ -50,8 +50,8 @@ public:
     /// previous one (empty when none was made yet); an empty `instance` makes
     /// the next `getInstance` probe again. Lets tests run the operator as a
     /// driver with the other limits would.
-    static std::shared_ptr<PixelProcessorGPUWorkarounds> replaceInstance(
-        std::shared_ptr<PixelProcessorGPUWorkarounds> instance);
+    static std::shared_ptr<PixelProcessorGPUWorkarounds>
+    replaceInstance(std::shared_ptr<PixelProcessorGPUWorkarounds> instance);
 
     /// Links `fragmentSource` with the default vertex shader. True when the
     /// link succeeds and its log does not show software emulation. The program
@@ -76,10 +76,10 @@ public:
     ///
     /// Any failure throws one `PixelProcessorException` and leaves the
     /// outputs as they were; the client's program is never changed.
-    virtual std::shared_ptr<PixelProcessor> reworkPixelProcessor(
-        const std::shared_ptr<PixelProcessor>& program,
-        std::vector<std::shared_ptr<PPUniformFreezeInfo>>& freezeRecords,
-        std::vector<std::shared_ptr<PPExtraUniformParameterGPU>>& extraUniforms, bool& keepSource);
+    virtual std::shared_ptr<PixelProcessor>
+    reworkPixelProcessor(const std::shared_ptr<PixelProcessor>& program,
+                         std::vector<std::shared_ptr<PPUniformFreezeInfo>>& freezeRecords,
+                         std::vector<std::shared_ptr<PPExtraUniformParameterGPU>>& extraUniforms, bool& keepSource);
 
     /// How often `for (i = start; i <op> end; i += step)` runs (with
     /// `variableOnLeft` false the condition reads `end <op> i`): exact, -1

@@ -67,10 +67,9 @@ public:
     virtual void generateInputRead(const std::shared_ptr<PPDataTypeDescriptor>& input,
                                    const std::shared_ptr<PPDataReadAccessor>& coordinates, bool absolute,
                                    PPCompilerState& state) = 0;
-    virtual void generateInputReadAtOffset(const std::shared_ptr<PPDataTypeDescriptor>& input, int xOffset,
-                                           int yOffset, bool absolute, PPCompilerState& state) = 0;
-    virtual void generateSwizzledInputRead(const std::shared_ptr<PPDataTypeDescriptor>& input,
-                                           const PPSwizzle& swizzle,
+    virtual void generateInputReadAtOffset(const std::shared_ptr<PPDataTypeDescriptor>& input, int xOffset, int yOffset,
+                                           bool absolute, PPCompilerState& state) = 0;
+    virtual void generateSwizzledInputRead(const std::shared_ptr<PPDataTypeDescriptor>& input, const PPSwizzle& swizzle,
                                            const std::shared_ptr<PPDataReadAccessor>& coordinates, bool absolute,
                                            PPCompilerState& state) = 0;
     virtual void generateSwizzledInputReadAtOffset(const std::shared_ptr<PPDataTypeDescriptor>& input,
@@ -80,8 +79,7 @@ public:
     virtual void generateSwizzledOutputWrite(const std::shared_ptr<PPDataTypeDescriptor>& output,
                                              const PPSwizzle& swizzle, PPCompilerState& state) = 0;
     virtual void generateUniformRead(const std::shared_ptr<PPUniformParameter>& parameter,
-                                     const std::shared_ptr<PPDataReadAccessor>& arrayIndex,
-                                     PPCompilerState& state) = 0;
+                                     const std::shared_ptr<PPDataReadAccessor>& arrayIndex, PPCompilerState& state) = 0;
     virtual void generateSwizzledUniformRead(const std::shared_ptr<PPUniformParameter>& parameter,
                                              const PPSwizzle& swizzle,
                                              const std::shared_ptr<PPDataReadAccessor>& arrayIndex,

@@ -16,9 +16,7 @@ namespace
 }
 } // namespace
 
-PixelProcessorInterpreter::PixelProcessorInterpreter(bool tracing) : tracing(tracing)
-{
-}
+PixelProcessorInterpreter::PixelProcessorInterpreter(bool tracing) : tracing(tracing) {}
 
 PixelProcessorInterpreter::~PixelProcessorInterpreter() = default;
 

@@ -44,8 +44,7 @@ public:
     /// recording it in the trace when tracing. Nested evaluations of operands
     /// go to the nodes directly and are not recorded. An operation that cannot
     /// be evaluated answers empty; failures of the nodes pass through.
-    virtual std::shared_ptr<PPConstant> evaluate(PPOperation& operation, bool substituteDefaults,
-                                                 bool freezeUniforms);
+    virtual std::shared_ptr<PPConstant> evaluate(PPOperation& operation, bool substituteDefaults, bool freezeUniforms);
     /// Empties the value table and the trace; tracing stays as constructed.
     virtual void reset();
     virtual const Trace& getTrace() const { return trace; }

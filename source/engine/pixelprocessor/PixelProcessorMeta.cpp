@@ -8,15 +8,13 @@
 namespace ProcessingEngine
 {
 PixelProcessorMeta::PixelProcessorMeta(const std::shared_ptr<PixelProcessor>& program, ImOpProcessFunc beginProcess,
-                                       ImOpProcessFunc endProcess, void* processUserData,
-                                       ImOpPreviewFunc beginPreview, ImOpPreviewFunc endPreview,
-                                       void* previewUserData, int option,
+                                       ImOpProcessFunc endProcess, void* processUserData, ImOpPreviewFunc beginPreview,
+                                       ImOpPreviewFunc endPreview, void* previewUserData, int option,
                                        const std::shared_ptr<ImOpTIDFixedInputWindow>& inputWindow)
-    : beginProcess(beginProcess), endProcess(endProcess), processUserData(processUserData),
-      beginPreview(beginPreview), endPreview(endPreview), previewUserData(previewUserData), option(option),
-      inputWindow(inputWindow), program(program)
-{
-}
+    : beginProcess(beginProcess), endProcess(endProcess), processUserData(processUserData), beginPreview(beginPreview),
+      endPreview(endPreview), previewUserData(previewUserData), option(option), inputWindow(inputWindow),
+      program(program)
+{}
 
 PixelProcessorMeta::~PixelProcessorMeta() = default;
 
@@ -28,8 +26,9 @@ std::shared_ptr<ImageOperator> PixelProcessorMeta::generatePixelProcessorImpl(in
     case PPT_CPU:
         return generatePixelProcessorCPU();
     default:
-        throw Exception(ET_UNKNOWN,
-                        "Invalid PixelProcessor type in ProcessingEngine::PixelProcessorMeta::generatePixelProcessorImpl");
+        throw Exception(
+            ET_UNKNOWN,
+            "Invalid PixelProcessor type in ProcessingEngine::PixelProcessorMeta::generatePixelProcessorImpl");
     }
 }
 
@@ -41,6 +40,7 @@ std::shared_ptr<ImageOperator> PixelProcessorMeta::generatePixelProcessorGPU()
 
 std::shared_ptr<ImageOperator> PixelProcessorMeta::generatePixelProcessorCPU()
 {
-    throw Exception(ET_UNKNOWN, "ProcessingEngine::PixelProcessorMeta::generatePixelProcessorCPU is not implemented yet.");
+    throw Exception(ET_UNKNOWN,
+                    "ProcessingEngine::PixelProcessorMeta::generatePixelProcessorCPU is not implemented yet.");
 }
 } // namespace ProcessingEngine

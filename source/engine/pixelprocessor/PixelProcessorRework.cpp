@@ -144,8 +144,8 @@ std::shared_ptr<PPUniformParameter> PixelProcessorRework::lookupUniform(const PP
     return entry->current;
 }
 
-std::shared_ptr<PPDataObject> PixelProcessorRework::lookupVariableForRead(const PPDataObject& data,
-                                                                          const std::shared_ptr<PPDataAccessor>& accessor)
+std::shared_ptr<PPDataObject>
+PixelProcessorRework::lookupVariableForRead(const PPDataObject& data, const std::shared_ptr<PPDataAccessor>& accessor)
 {
     VariableEntry* entry = findVariable(data);
     if (!entry)
@@ -155,8 +155,8 @@ std::shared_ptr<PPDataObject> PixelProcessorRework::lookupVariableForRead(const 
     return entry->current;
 }
 
-std::shared_ptr<PPDataObject> PixelProcessorRework::lookupVariableForWrite(
-    const PPDataObject& data, const std::shared_ptr<PPDataAccessor>& accessor)
+std::shared_ptr<PPDataObject>
+PixelProcessorRework::lookupVariableForWrite(const PPDataObject& data, const std::shared_ptr<PPDataAccessor>& accessor)
 {
     VariableEntry* entry = findVariable(data);
     if (!entry)
@@ -203,8 +203,8 @@ void PixelProcessorRework::removeVariableEntry(const PPDataObject& current)
     variableEntries.remove_if([entry](const VariableEntry& item) { return &item == entry; });
 }
 
-const std::vector<PixelProcessorRework::OperationUse>& PixelProcessorRework::getOperationUses(
-    const PPOperation& operation) const
+const std::vector<PixelProcessorRework::OperationUse>&
+PixelProcessorRework::getOperationUses(const PPOperation& operation) const
 {
     const auto found = operations.find(&operation);
     if (found == operations.end())
@@ -383,8 +383,8 @@ bool PixelProcessorRework::replaceMatching(const std::shared_ptr<PPOperation>& r
 
 bool PixelProcessorRework::replaceWalk(const std::shared_ptr<PPOperation>& node,
                                        const std::shared_ptr<PPOperation>& pattern,
-                                       const std::shared_ptr<PPOperation>& replacement,
-                                       bool allowConstantUniformMatch, PixelProcessorInterpreter& interpreter)
+                                       const std::shared_ptr<PPOperation>& replacement, bool allowConstantUniformMatch,
+                                       PixelProcessorInterpreter& interpreter)
 {
     if (matchTrees(node, pattern, allowConstantUniformMatch, interpreter)) {
         replaceOperation(node, replacement->clone(this));
@@ -448,9 +448,8 @@ bool PixelProcessorRework::matchTrees(const std::shared_ptr<PPOperation>& x, con
     return true;
 }
 
-std::shared_ptr<PPConstant> PixelProcessorRework::evaluateForMatch(PPOperation& node,
-                                                                   PixelProcessorInterpreter& interpreter,
-                                                                   bool uniformValues)
+std::shared_ptr<PPConstant>
+PixelProcessorRework::evaluateForMatch(PPOperation& node, PixelProcessorInterpreter& interpreter, bool uniformValues)
 {
     if (std::shared_ptr<PPConstant> value = interpreter.evaluate(node, false, uniformValues))
         return value;

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-namespace Networking {
+namespace Networking
+{
 
 class CURLConnection;
 
@@ -16,8 +17,8 @@ class wxCURLConnectionEvent : public wxEvent
 {
 public:
     wxCURLConnectionEvent(wxEventType type = wxEVT_NULL, int id = 0, CURLConnection* connection = nullptr,
-                          std::int64_t downloadTotal = 0, std::int64_t downloadDone = 0,
-                          std::int64_t uploadTotal = 0, std::int64_t uploadDone = 0, int result = 0);
+                          std::int64_t downloadTotal = 0, std::int64_t downloadDone = 0, std::int64_t uploadTotal = 0,
+                          std::int64_t uploadDone = 0, int result = 0);
 
     wxEvent* Clone() const override;
 

@@ -3,7 +3,8 @@
 #include "networking/wx/wxCURLConnectionEvent.h"
 #include "networking/CURLConnection.h"
 
-namespace Networking {
+namespace Networking
+{
 
 wxCURLConnectionEventPipe::wxCURLConnectionEventPipe(CURLConnection* connection, wxEvtHandler* targetIn)
     : target(targetIn)
@@ -18,8 +19,8 @@ bool wxCURLConnectionEventPipe::connectionProgress(CURLConnection* connection, s
     // wxQueueEvent is the toolkit's thread-safe hand-over; the queue owns the
     // event. Without a target the toolkit's own check reports and drops it.
     wxCHECK_MSG(target, true, "need an object to queue event for");
-    wxQueueEvent(target, new wxCURLConnectionEvent(wxEVT_CURL_CONNECTION_PROGRESS, eventId, connection,
-                                                   downloadTotal, downloadDone, uploadTotal, uploadDone, 0));
+    wxQueueEvent(target, new wxCURLConnectionEvent(wxEVT_CURL_CONNECTION_PROGRESS, eventId, connection, downloadTotal,
+                                                   downloadDone, uploadTotal, uploadDone, 0));
     return true;
 }
 

@@ -4,7 +4,8 @@
 
 class wxEvtHandler;
 
-namespace Networking {
+namespace Networking
+{
 
 /// The listener windows use: turns each report of a connection (made on its
 /// worker thread) into a `wxCURLConnectionEvent` queued to a toolkit event

@@ -47,8 +47,8 @@ public:
     };
     struct Level
     {
-        std::vector<Change> done;    // oldest first
-        std::vector<Change> undone;  // the next to redo last
+        std::vector<Change> done;   // oldest first
+        std::vector<Change> undone; // the next to redo last
     };
 
     ReferenceHistory()
@@ -61,8 +61,7 @@ public:
     {
         const auto& range = BasicColourAdjustModel::getRowRange(static_cast<BasicColourAdjustRow>(row));
         value = std::clamp(value, range.valueMin, range.valueMax);
-        if (value != values[row])
-        {
+        if (value != values[row]) {
             if (!pending)
                 pending = Change{values, values};
             values[row] = value;
@@ -164,8 +163,8 @@ std::string describe(const Values& values)
 // nothing, one beyond the range so that the clamp takes part. The hue values
 // survive the trip through the controller's radians exactly.
 const std::vector<float> kRowValues[GUI::BCA_ROW_COUNT] = {
-    {-0.5f, 0.0f, 0.25f, 1.5f}, {0.5f, 1.0f, 2.0f}, {1.0f, 1.5f, 3.0f},
-    {0.0f, 1.0f, 2.0f},         {0.0f, 45.0f, -90.0f, 180.0f}, {-50.0f, 0.0f, 100.0f}};
+    {-0.5f, 0.0f, 0.25f, 1.5f},    {0.5f, 1.0f, 2.0f},    {1.0f, 1.5f, 3.0f}, {0.0f, 1.0f, 2.0f},
+    {0.0f, 45.0f, -90.0f, 180.0f}, {-50.0f, 0.0f, 100.0f}};
 
 /// Runs one random sequence; returns false (after reporting) at the first
 /// difference from the reference.
@@ -182,8 +181,8 @@ bool runSequence(unsigned seed, int steps)
         const Values actual = shown(model);
         if (actual == reference.current())
             return true;
-        ADD_FAILURE() << "seed " << seed << ", " << when << " after:" << history << "\n  panel:     "
-                      << describe(actual) << "\n  reference: " << describe(reference.current());
+        ADD_FAILURE() << "seed " << seed << ", " << when << " after:" << history
+                      << "\n  panel:     " << describe(actual) << "\n  reference: " << describe(reference.current());
         return false;
     };
     auto counts = [&]() {
@@ -196,52 +195,38 @@ bool runSequence(unsigned seed, int steps)
         return false;
     };
 
-    for (int step = 0; step < steps; ++step)
-    {
+    for (int step = 0; step < steps; ++step) {
         const int pick = std::uniform_int_distribution<int>(0, 99)(random);
-        if (pick < 55)
-        {
+        if (pick < 55) {
             const int row = std::uniform_int_distribution<int>(0, GUI::BCA_ROW_COUNT - 1)(random);
             const std::vector<float>& choices = kRowValues[row];
-            const float value =
-                choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)];
+            const float value = choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)];
             const bool final = pick < 30;
             history += std::string(final ? " edit " : " drag ") + std::to_string(row) + "=" + std::to_string(value);
             model.setValue(static_cast<BasicColourAdjustRow>(row), true, value, final);
             reference.edit(row, value, final);
-        }
-        else if (pick < 75)
-        {
+        } else if (pick < 75) {
             history += " undo";
             const bool done = globalUndoStack.undoLastAction();
-            if (done != reference.undo())
-            {
+            if (done != reference.undo()) {
                 ADD_FAILURE() << "seed " << seed << ", undo answered " << done << " after:" << history;
                 return false;
             }
-        }
-        else if (pick < 90)
-        {
+        } else if (pick < 90) {
             history += " redo";
             const bool done = globalUndoStack.redoLastAction();
-            if (done != reference.redo())
-            {
+            if (done != reference.redo()) {
                 ADD_FAILURE() << "seed " << seed << ", redo answered " << done << " after:" << history;
                 return false;
             }
-        }
-        else if (pick < 95 && reference.depth() < 4)
-        {
+        } else if (pick < 95 && reference.depth() < 4) {
             history += " open";
             globalUndoStack.pushSubStack(std::make_shared<GUI::UndoStack>("Group"));
             reference.open();
-        }
-        else
-        {
+        } else {
             history += " close";
             const bool done = globalUndoStack.popSubStack();
-            if (done != reference.close())
-            {
+            if (done != reference.close()) {
                 ADD_FAILURE() << "seed " << seed << ", close answered " << done << " after:" << history;
                 return false;
             }
@@ -250,7 +235,7 @@ bool runSequence(unsigned seed, int steps)
         if (!agrees("the step") || (!reference.hasPending() && !counts()))
             return false;
         if (reference.hasPending())
-            continue;  // walking the history would finish the edit: the next step decides
+            continue; // walking the history would finish the edit: the next step decides
 
         // Walk the current level to both of its ends and back, without
         // touching the reference.
@@ -258,16 +243,14 @@ bool runSequence(unsigned seed, int steps)
         const std::size_t toRedo = globalUndoStack.getRedoCount();
         for (std::size_t i = 0; i < toUndo; ++i)
             globalUndoStack.undoLastAction();
-        if (shown(model) != reference.start())
-        {
+        if (shown(model) != reference.start()) {
             ADD_FAILURE() << "seed " << seed << ", undoing everything after:" << history
                           << "\n  panel: " << describe(shown(model)) << "\n  start: " << describe(reference.start());
             return false;
         }
         for (std::size_t i = 0; i < toUndo + toRedo; ++i)
             globalUndoStack.redoLastAction();
-        if (shown(model) != reference.end())
-        {
+        if (shown(model) != reference.end()) {
             ADD_FAILURE() << "seed " << seed << ", redoing everything after:" << history
                           << "\n  panel: " << describe(shown(model)) << "\n  end:   " << describe(reference.end());
             return false;
@@ -284,8 +267,7 @@ TEST(BasicColourAdjustHistory, RandomSequencesAlwaysUndoToTheStartAndRedoToTheEn
 {
     constexpr unsigned kSequences = 2000;
     constexpr int kSteps = 40;
-    for (unsigned seed = 1; seed <= kSequences; ++seed)
-    {
+    for (unsigned seed = 1; seed <= kSequences; ++seed) {
         emptyGlobalHistory();
         const bool passed = runSequence(seed, kSteps);
         emptyGlobalHistory();

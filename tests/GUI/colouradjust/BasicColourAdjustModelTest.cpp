@@ -117,7 +117,7 @@ TEST_F(BasicColourAdjustModelTest, ADragBecomesOneEntryThatUndoesToTheStart)
     model.setBrightness(true, 0.2f, false);
     model.setBrightness(true, 0.25f, false);
     EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
-    model.setBrightness(true, 0.25f, true);  // the release repeats the last position
+    model.setBrightness(true, 0.25f, true); // the release repeats the last position
 
     ASSERT_EQ(globalUndoStack.getUndoCount(), 1u);
     EXPECT_EQ(globalUndoStack.getUndoDescription(), "Brightness Adjust");
@@ -165,7 +165,7 @@ TEST_F(BasicColourAdjustModelTest, AHueRoundTripMakesNoEchoAndOneEntry)
 
 TEST_F(BasicColourAdjustModelTest, AChangeMadeElsewhereMovesTheControlsWithoutAnEntry)
 {
-    model.setSaturation(true, 1.5f, false);  // an edit in progress
+    model.setSaturation(true, 1.5f, false); // an edit in progress
     controller->setBrightness(-0.5f);
 
     EXPECT_EQ(model.getValue(GUI::BCA_BRIGHTNESS), -0.5f);
@@ -223,7 +223,7 @@ TEST_F(BasicColourAdjustModelTest, ResettingNeutralValuesTellsNobody)
     model.setExposure(true, 2.0f, false);
     model.resetAdjustments();
     EXPECT_EQ(model.getValue(GUI::BCA_EXPOSURE), 1.0f);
-    ASSERT_EQ(globalUndoStack.getUndoCount(), 1u);  // the open edit was closed
+    ASSERT_EQ(globalUndoStack.getUndoCount(), 1u); // the open edit was closed
     EXPECT_EQ(globalUndoStack.getUndoDescription(), "Exposure Adjust");
 }
 
@@ -233,7 +233,7 @@ TEST_F(BasicColourAdjustModelTest, WithoutAControllerValuesAndEntriesStillWork)
     alone.setSaturation(true, 0.5f, true);
     EXPECT_EQ(alone.getValue(GUI::BCA_SATURATION), 0.5f);
     ASSERT_EQ(globalUndoStack.getUndoCount(), 1u);
-    EXPECT_TRUE(globalUndoStack.undoLastAction());  // changes nothing, throws nothing
+    EXPECT_TRUE(globalUndoStack.undoLastAction()); // changes nothing, throws nothing
     EXPECT_EQ(alone.getValue(GUI::BCA_SATURATION), 0.5f);
 }
 
@@ -244,7 +244,7 @@ TEST_F(BasicColourAdjustModelTest, ADestroyedModelLeavesItsController)
         other.setColourAdjustController(controller);
         other.setBrightness(true, 0.4f, false);
     }
-    controller->setBrightness(0.3f);  // must not reach the destroyed model
+    controller->setBrightness(0.3f); // must not reach the destroyed model
     EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
     EXPECT_EQ(model.getValue(GUI::BCA_BRIGHTNESS), 0.3f);
 }
@@ -252,7 +252,7 @@ TEST_F(BasicColourAdjustModelTest, ADestroyedModelLeavesItsController)
 TEST_F(BasicColourAdjustModelTest, UndoFinishesTheEditInProgressAndTakesItBack)
 {
     model.setBrightness(true, 0.5f, true);
-    model.setContrast(true, 2.0f, false);  // a drag not yet released
+    model.setContrast(true, 2.0f, false); // a drag not yet released
 
     ASSERT_TRUE(globalUndoStack.undoLastAction());
     EXPECT_EQ(model.getValue(GUI::BCA_CONTRAST), 1.0f);
@@ -273,7 +273,7 @@ TEST_F(BasicColourAdjustModelTest, RedoDuringAnEditInProgressKeepsTheEditAndForg
 {
     model.setBrightness(true, 0.5f, true);
     ASSERT_TRUE(globalUndoStack.undoLastAction());
-    model.setSaturation(true, 0.2f, false);  // a held arrow key
+    model.setSaturation(true, 0.2f, false); // a held arrow key
 
     // The new edit ends first and, like any new edit, empties the redo list.
     EXPECT_FALSE(globalUndoStack.redoLastAction());
@@ -295,16 +295,13 @@ TEST_F(BasicColourAdjustModelTest, ValuesThatAreNotFiniteChangeNothing)
         bool makeUndo;
         bool final;
     } kinds[] = {{true, false}, {true, true}, {false, true}};
-    model.setExposure(true, 1.5f, false);  // an edit in progress, which must stay open
+    model.setExposure(true, 1.5f, false); // an edit in progress, which must stay open
     view.shown.clear();
     log.events.clear();
     recalc.count = 0;
-    for (int row = 0; row < GUI::BCA_ROW_COUNT; ++row)
-    {
-        for (const float value : values)
-        {
-            for (const auto& kind : kinds)
-            {
+    for (int row = 0; row < GUI::BCA_ROW_COUNT; ++row) {
+        for (const float value : values) {
+            for (const auto& kind : kinds) {
                 SCOPED_TRACE("row " + std::to_string(row) + " value " + std::to_string(value) + " makeUndo " +
                              std::to_string(kind.makeUndo) + " final " + std::to_string(kind.final));
                 const float before = model.getValue(static_cast<BasicColourAdjustRow>(row));
@@ -370,8 +367,7 @@ TEST(BasicColourAdjustUndo, DescriptionsFollowTheChangedGroups)
          },
          "Colour Adjust"},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         GUI::BasicColourAdjustUndo entry(3, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, nullptr);
         row.change(entry.after);
@@ -386,8 +382,7 @@ TEST(BasicColourAdjustUndo, RestoresDirectTemperaturesInModeZero)
     struct TemperatureLog : ProcessingEngine::ColourAdjustControllerListener
     {
         std::vector<std::string> calls;
-        void colourTemperatureChanged(ProcessingEngine::ColourAdjustController*, int mode, float a,
-                                      float b) override
+        void colourTemperatureChanged(ProcessingEngine::ColourAdjustController*, int mode, float a, float b) override
         {
             calls.push_back(std::to_string(mode) + " " + std::to_string(static_cast<int>(a)) + " " +
                             std::to_string(static_cast<int>(b)));
@@ -430,8 +425,7 @@ TEST_F(BasicColourAdjustModelTest, DragStepsAskForAPreviewAndTheReleaseForTheWho
         {"released on a new value", 0.3f, {"during", "during", "final"}},
         {"released where the last step was", 0.2f, {"during", "during", "ended"}},
     };
-    for (const Case& row : cases)
-    {
+    for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         KindRecalc kinds;
         BasicColourAdjustModel fresh;

@@ -59,7 +59,7 @@ TEST(ColourWheelModel, GenerateVertexArrays_HundredPixelWindowByHand)
     EXPECT_NEAR(ring[0], 0.0f, 1e-5f);
     EXPECT_NEAR(ring[1], 37.4f, 1e-5f);
     EXPECT_NEAR(ring[6], 44.0f, 1e-5f);
-    EXPECT_FLOAT_EQ(ring[2], 1.0f);  // red at the top
+    EXPECT_FLOAT_EQ(ring[2], 1.0f); // red at the top
     // A quarter turn counter-clockwise (vertex pair 10 of 41 lies just short
     // of it) is left of the centre, in the green sector.
     const float* quarter = ring + 10 * 2 * 5;
@@ -162,7 +162,7 @@ TEST_F(WheelFixture, SetColourHSV_GreyTurnsTheTriangleWithoutReporting)
 {
     wheel.setColourRGB(0.5f, 0.5f, 0.5f, true);
     ASSERT_EQ(reports, std::vector<bool>{true});
-    EXPECT_FLOAT_EQ(wheel.getHue(), 0.0f);  // kept from red
+    EXPECT_FLOAT_EQ(wheel.getHue(), 0.0f); // kept from red
     const Eigen::Vector3f before = wheel.getColourXYZ();
     wheel.setColourHSV(2.0f, 0, 0.5f, true);
     EXPECT_EQ(wheel.getColourXYZ(), before);
@@ -185,7 +185,7 @@ TEST_F(WheelFixture, UpdateMarkerPosition_CornersAndCentroidRoundTrip)
     {
         const char* name;
         float r, g, b;
-        float x, y;  // by hand: R 76.9, hue corner at Ri - 3
+        float x, y; // by hand: R 76.9, hue corner at Ri - 3
     };
     const Row rows[] = {
         {"hue corner", 1, 0, 0, 0, 76.9f},
@@ -202,7 +202,7 @@ TEST_F(WheelFixture, UpdateMarkerPosition_CornersAndCentroidRoundTrip)
         float s = -1;
         wheel.triangleToSV(wheel.getMarkerPosition(), v, s);
         EXPECT_NEAR(v, wheel.getValue(), 1e-4f);
-        if (row.r != 0) {  // black has no saturation to find back
+        if (row.r != 0) { // black has no saturation to find back
             EXPECT_NEAR(s, wheel.getSaturation(), 1e-4f);
         }
     }
@@ -236,7 +236,7 @@ TEST_F(WheelFixture, IsInsideTriangle_MarginsAndEdges)
 {
     // Triangle coordinates; bottom edge at y = -38.45, hue corner at 76.9.
     EXPECT_TRUE(wheel.isInsideTriangle({0, 0}, 0));
-    EXPECT_FALSE(wheel.isInsideTriangle({0, -38.45f}, 0));  // on the edge
+    EXPECT_FALSE(wheel.isInsideTriangle({0, -38.45f}, 0)); // on the edge
     EXPECT_FALSE(wheel.isInsideTriangle({0, -43}, 0));
     EXPECT_TRUE(wheel.isInsideTriangle({0, -43}, 18));
     // A margin moves the corners out along their sizes: the bottom edge by
@@ -245,16 +245,16 @@ TEST_F(WheelFixture, IsInsideTriangle_MarginsAndEdges)
     EXPECT_TRUE(wheel.isInsideTriangle({0, -35}, -6));
     EXPECT_FALSE(wheel.isInsideTriangle({0, -48}, 18));
     EXPECT_FALSE(wheel.isInsideTriangle({0, 71}, -6));
-    EXPECT_FALSE(wheel.isInsideTriangle({0, 0}, -200));  // shrunk to nothing
+    EXPECT_FALSE(wheel.isInsideTriangle({0, 0}, -200)); // shrunk to nothing
 }
 
 TEST_F(WheelFixture, RingDrag_ReportsChangesWhileDraggingAndOneFinalAtTheRelease)
 {
-    EXPECT_TRUE(wheel.leftDown(187, 100));  // right: hue 3pi/2
+    EXPECT_TRUE(wheel.leftDown(187, 100)); // right: hue 3pi/2
     EXPECT_EQ(wheel.getDragMode(), ColourWheelModel::DRAG_RING);
     expectRGB(0.5f, 0, 1);
-    EXPECT_TRUE(wheel.motion(100, 187, true));  // bottom: hue pi, cyan
-    EXPECT_TRUE(wheel.motion(100.4f, 100.4f, true));  // at the centre: no change
+    EXPECT_TRUE(wheel.motion(100, 187, true));       // bottom: hue pi, cyan
+    EXPECT_TRUE(wheel.motion(100.4f, 100.4f, true)); // at the centre: no change
     expectRGB(0, 1, 1);
     EXPECT_TRUE(wheel.leftUp(100.4f, 100.4f));
     // The release changed nothing, yet the drag ends with its final report.
@@ -264,7 +264,7 @@ TEST_F(WheelFixture, RingDrag_ReportsChangesWhileDraggingAndOneFinalAtTheRelease
 
 TEST_F(WheelFixture, LeftDown_InnerDiscOutsideTriangleStartsNoDrag)
 {
-    EXPECT_FALSE(wheel.leftDown(100, 160));  // below the bottom edge, inside Ri
+    EXPECT_FALSE(wheel.leftDown(100, 160)); // below the bottom edge, inside Ri
     EXPECT_EQ(wheel.getDragMode(), ColourWheelModel::DRAG_NONE);
     EXPECT_FALSE(wheel.leftDown(2, 2));
     EXPECT_TRUE(reports.empty());
@@ -291,8 +291,7 @@ TEST_F(WheelFixture, EveryDragEndsWithExactlyOneFinalReport)
         {"capture lost", [&] { wheel.captureLost(); }},
         {"motion without the button", [&] { wheel.motion(100, 187, false); }},
     };
-    for (const auto& end : ends)
-    {
+    for (const auto& end : ends) {
         SCOPED_TRACE(end.name);
         wheel.setColourRGB(1, 0, 0, true);
         reports.clear();

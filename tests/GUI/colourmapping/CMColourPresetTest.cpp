@@ -47,8 +47,8 @@ TEST_F(CMColourPresetTest, Presets_HoldTheFiveRowsInOrder)
     EXPECT_EQ(0.00011920928955078125f, point);
     const Covariance pointCovariance = Covariance::Identity() * point;
     Covariance skin;
-    skin << 0.0279199407f, 0.0281335805f, 0.0204877704f, 0.0281335805f, 0.0288225096f, 0.0243837107f,
-        0.0204877704f, 0.0243837107f, 0.0631365702f;
+    skin << 0.0279199407f, 0.0281335805f, 0.0204877704f, 0.0281335805f, 0.0288225096f, 0.0243837107f, 0.0204877704f,
+        0.0243837107f, 0.0631365702f;
 
     const struct
     {
@@ -64,14 +64,12 @@ TEST_F(CMColourPresetTest, Presets_HoldTheFiveRowsInOrder)
         {"Custom colour", Eigen::Vector3f::Zero(), &pointCovariance, false, true},
         {"Image region", Eigen::Vector3f::Zero(), nullptr, false, true},
     };
-    for (int row = 0; row < 5; ++row)
-    {
+    for (int row = 0; row < 5; ++row) {
         SCOPED_TRACE(expected[row].name);
         const CMColourPreset& preset = rows[row];
         EXPECT_EQ(expected[row].name, preset.name);
         expectNear(expected[row].mean, preset.mean, 2e-4f);
-        if (expected[row].covariance)
-        {
+        if (expected[row].covariance) {
             EXPECT_EQ(*expected[row].covariance, preset.covariance);
         }
         EXPECT_TRUE(preset.hasCovariance);
@@ -97,8 +95,7 @@ TEST_F(CMColourPresetTest, Apply_SetsTheSideAndMakesOneEntry)
         {"Skin on a target", CMColourPreset::ROW_SKIN, true, true, "Colour Mapping Adjust"},
         {"Skin on a source", CMColourPreset::ROW_SKIN, false, true, "Colour Mapping Adjust"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         emptyGlobalHistory();
         auto mapping = std::make_shared<ColourMapping>();
@@ -134,13 +131,10 @@ TEST_F(CMColourPresetTest, Apply_WithoutUndoLeavesTheEditOpen)
 
 TEST_F(CMColourPresetTest, Apply_RefusesAMissingMapping)
 {
-    try
-    {
+    try {
         CMColourPreset::presets()[0].apply(nullptr, true, true, 0);
         FAIL() << "no exception";
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         EXPECT_EQ(ET_NULL_POINTER, e.getKind());
         EXPECT_EQ("Null pointer passed to GUI::CMColourListEntry::apply", e.getDetails());
     }
@@ -163,19 +157,17 @@ TEST_F(CMColourPresetTest, RowForSide_NamesTheEntryTheColourCameFrom)
          CMColourPreset::ROW_CUSTOM, CMColourPreset::ROW_BLACK},
         {"target a region of the photograph",
          [&](ColourMapping& m) {
-             m.setTargetRegionColour(image, GUI::ImageRect{1, 1, 2, 2}, nullptr, grey, Covariance::Identity(), -1,
-                                     true, true);
+             m.setTargetRegionColour(image, GUI::ImageRect{1, 1, 2, 2}, nullptr, grey, Covariance::Identity(), -1, true,
+                                     true);
          },
          CMColourPreset::ROW_CUSTOM, CMColourPreset::ROW_IMAGE_REGION},
-        {"source set directly",
-         [&](ColourMapping& m) { m.setSourceColour(grey, std::nullopt, -1, true); }, CMColourPreset::ROW_CUSTOM,
-         CMColourPreset::ROW_CUSTOM},
+        {"source set directly", [&](ColourMapping& m) { m.setSourceColour(grey, std::nullopt, -1, true); },
+         CMColourPreset::ROW_CUSTOM, CMColourPreset::ROW_CUSTOM},
         {"source from Skin",
          [&](ColourMapping& m) { CMColourPreset::presets()[2].apply(m.sharedFromThis(), false, true, 2); },
          CMColourPreset::ROW_SKIN, CMColourPreset::ROW_CUSTOM},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto mapping = std::make_shared<ColourMapping>();
         c.make(*mapping);

@@ -67,9 +67,8 @@ protected:
     std::shared_ptr<ProcessingEngine::ImageCPU> render(double scale = 1.0, double scrollX = 0.0, double scrollY = 0.0)
     {
         RenderCanvas canvas(kWidth, kHeight);
-        canvas.draw([&] {
-            rig.gui->drawOverlays(kWidth, kHeight, scrollX, scrollY, scale, kWidth, kHeight, kIdentity, 0, 0);
-        });
+        canvas.draw(
+            [&] { rig.gui->drawOverlays(kWidth, kHeight, scrollX, scrollY, scale, kWidth, kHeight, kIdentity, 0, 0); });
         return canvas.readBack();
     }
 
@@ -85,8 +84,7 @@ Pixel strongestNear(const ProcessingEngine::ImageCPU& image, unsigned x, unsigne
 {
     Pixel best{0, 0, 0, 0};
     for (unsigned dx = 0; dx < 3; ++dx)
-        for (unsigned dy = 0; dy < 3; ++dy)
-        {
+        for (unsigned dy = 0; dy < 3; ++dy) {
             const Pixel p = pixelAt(image, x + dx - 1, y + dy - 1);
             if (p[3] > best[3])
                 best = p;
@@ -111,8 +109,7 @@ TEST_F(RegionOverlayGLTest, Draw_SelectedRegionOpaqueRedOthersFainterAndHoveredY
     auto image = render();
 
     // The selected outline: opaque normal colour on all four edges.
-    for (auto [x, y] : {std::pair{50u, 20u}, {50u, 60u}, {20u, 40u}, {80u, 40u}})
-    {
+    for (auto [x, y] : {std::pair{50u, 20u}, {50u, 60u}, {20u, 40u}, {80u, 40u}}) {
         SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
         EXPECT_TRUE(isOpaqueRed(strongestNear(*image, x, y)));
     }

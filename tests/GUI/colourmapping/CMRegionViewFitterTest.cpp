@@ -23,10 +23,10 @@ TEST(CMRegionViewFitter, ZoomsLargeRegionsOutAndTinyRegionsIn)
 {
     // A 1000 x 800 window: 85 % is 850 x 680, a tenth is 100 x 80.
     const ZoomCase cases[] = {
-        {"tiny region zoomed in until one side fills a tenth", 20.0, 10.0, 5.0},   // min(100/20, 80/10)
-        {"wide region zoomed out to fit", 900.0, 100.0, 850.0 / 900.0},            // min(850/900, 680/100)
-        {"tall region zoomed out to fit", 100.0, 1360.0, 0.5},                     // min(8.5, 680/1360)
-        {"narrow but tall region kept", 20.0, 90.0, 1.0},                          // 90 >= 80
+        {"tiny region zoomed in until one side fills a tenth", 20.0, 10.0, 5.0}, // min(100/20, 80/10)
+        {"wide region zoomed out to fit", 900.0, 100.0, 850.0 / 900.0},          // min(850/900, 680/100)
+        {"tall region zoomed out to fit", 100.0, 1360.0, 0.5},                   // min(8.5, 680/1360)
+        {"narrow but tall region kept", 20.0, 90.0, 1.0},                        // 90 >= 80
         {"region that fits kept", 400.0, 300.0, 1.0},
         {"region exactly at the fit share kept", 850.0, 680.0, 1.0},
         {"empty region kept", 0.0, 0.0, 1.0},
@@ -83,8 +83,8 @@ TEST(CMRegionViewFitter, PanZoomStopsWhenTheSizeStaysTheSame)
 {
     FakeDisplay display;
     display.sizes = {{1000, 800}};
-    const int rounds = CMRegionViewFitter().panZoomToRegion(ImageRect{100.0, 50.0, 20.0, 10.0},
-                                                            display.sizeFunction(), display.applyFunction());
+    const int rounds = CMRegionViewFitter().panZoomToRegion(ImageRect{100.0, 50.0, 20.0, 10.0}, display.sizeFunction(),
+                                                            display.applyFunction());
     EXPECT_EQ(1, rounds);
     ASSERT_EQ(1u, display.zooms.size());
     EXPECT_DOUBLE_EQ(5.0, display.zooms[0]);
@@ -97,8 +97,8 @@ TEST(CMRegionViewFitter, PanZoomRecomputesZoomWhenScrollBarsShrinkTheWindow)
     // Scroll bars appear after the first zoom: 1000 x 800 -> 985 x 785.
     FakeDisplay display;
     display.sizes = {{1000, 800}, {985, 785}};
-    const int rounds = CMRegionViewFitter().panZoomToRegion(ImageRect{0.0, 0.0, 900.0, 100.0},
-                                                            display.sizeFunction(), display.applyFunction());
+    const int rounds = CMRegionViewFitter().panZoomToRegion(ImageRect{0.0, 0.0, 900.0, 100.0}, display.sizeFunction(),
+                                                            display.applyFunction());
     EXPECT_EQ(2, rounds);
     ASSERT_EQ(2u, display.zooms.size());
     EXPECT_DOUBLE_EQ(850.0 / 900.0, display.zooms[0]);
@@ -113,8 +113,8 @@ TEST(CMRegionViewFitter, PanZoomKeepsZoomOnceTheWindowGrew)
     // growth only the scroll position follows the size.
     FakeDisplay display;
     display.sizes = {{1000, 800}, {985, 785}, {1000, 800}, {1000, 800}};
-    const int rounds = CMRegionViewFitter().panZoomToRegion(ImageRect{0.0, 0.0, 900.0, 100.0},
-                                                            display.sizeFunction(), display.applyFunction());
+    const int rounds = CMRegionViewFitter().panZoomToRegion(ImageRect{0.0, 0.0, 900.0, 100.0}, display.sizeFunction(),
+                                                            display.applyFunction());
     EXPECT_EQ(3, rounds);
     ASSERT_EQ(3u, display.zooms.size());
     EXPECT_DOUBLE_EQ(display.zooms[1], display.zooms[2]);

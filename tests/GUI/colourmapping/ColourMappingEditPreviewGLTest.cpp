@@ -75,8 +75,7 @@ public:
     bool isEditorShown() const override { return false; }
     void showEditor(const std::shared_ptr<ColourMapping>&, int, bool,
                     const std::shared_ptr<ProcessingEngine::Image>&) override
-    {
-    }
+    {}
     void hideEditor() override {}
     void endEditorEdit() override {}
     void refreshEditor() override {}
@@ -109,8 +108,7 @@ std::vector<std::uint8_t> levelBytes(MipMappedImage& image, unsigned level)
     const ImageCPU cpu(flat);
     std::vector<std::uint8_t> bytes;
     const std::size_t row = std::size_t(cpu.getWidth()) * cpu.getBytesPerPixel();
-    for (unsigned y = 0; y < cpu.getHeight(); ++y)
-    {
+    for (unsigned y = 0; y < cpu.getHeight(); ++y) {
         const std::uint8_t* p = cpu.getPixels() + std::ptrdiff_t(y) * cpu.getPitch();
         bytes.insert(bytes.end(), p, p + row);
     }
@@ -153,8 +151,7 @@ protected:
 
         // Three listed pairs: measured sources, preset targets.
         const ImageRect sources[] = {{40, 60, 180, 150}, {300, 200, 260, 220}, {520, 40, 120, 100}};
-        for (int i = 0; i < 3; ++i)
-        {
+        for (int i = 0; i < 3; ++i) {
             auto mapping = std::make_shared<ColourMapping>();
             mapping->setSourceRegion(sources[i], nullptr, false, true, project->getSourceImage());
             runProbes();
@@ -223,12 +220,9 @@ TEST_F(ColourMappingEditPreviewGLTest, Drag_StepsAtTheDisplayLevelAndTheFinalCha
              runProbes();
          }},
         {"target colour drag (chooser or wheel)",
-         [&](ColourMapping& m, int i) {
-             m.setTargetColour(reddish * (0.8f + 0.1f * i), std::nullopt, -1, i == 2);
-         }},
+         [&](ColourMapping& m, int i) { m.setTargetColour(reddish * (0.8f + 0.1f * i), std::nullopt, -1, i == 2); }},
     };
-    for (const EditCase& row : cases)
-    {
+    for (const EditCase& row : cases) {
         SCOPED_TRACE(row.name);
         ColourMapping& mapping = *mappings[1];
         flags.told.clear();

@@ -61,8 +61,7 @@ TEST_F(ColourMappingEditorModelTest, ShowsTheRecordWeightAndTheNoteForTheSource)
          },
          0.75, ColourMappingEditorModel::NOTE_NONE},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto mapping = std::make_shared<ColourMapping>();
         c.make(*mapping);

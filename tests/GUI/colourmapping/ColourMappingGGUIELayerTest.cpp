@@ -165,8 +165,7 @@ TEST_F(RegionLayerFixture, HitTest_FindsEdgesCornersAndInsideWithinTheBand)
         {"1 outside the left edge at zoom 2", 2, 49, 55, CMHT_LEFT},
         {"2 inside the left edge at zoom 2", 2, 52, 55, CMHT_INSIDE},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rig.converter->scale = c.scale;
         int row = 99;
@@ -185,8 +184,7 @@ TEST_F(RegionLayerFixture, HitTest_SplitsARegionNarrowerThanTheBandAtItsMiddle)
     };
     // u = x - 47 runs over (0, 8); left below 6, right from 2, split at 4.
     const Case cases[] = {{48, CMHT_LEFT}, {50, CMHT_LEFT}, {51, CMHT_RIGHT}, {53, CMHT_RIGHT}, {55, CMHT_NONE}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(hit(c.x, 55), c.type);
     }
@@ -224,13 +222,12 @@ TEST_F(RegionLayerFixture, GetHitMousePointer_TurnsTheNearestStockPointer)
         const char* pointer;
     };
     const Case cases[] = {
-        {CMHT_TOP, 0, "stock 19"},        {CMHT_TOP, 90, "21 turned 0"},    {CMHT_TOP, 30, "20 turned -15"},
-        {CMHT_TOP, -30, "19 turned -30"}, {CMHT_TOP, -60, "19 turned -60"}, {CMHT_TOP, -90, "18 turned -45"},
-        {CMHT_TOP, 360, "stock 19"},      {CMHT_INSIDE, 30, "stock 28"},    {CMHT_NONE, 30, ""},
+        {CMHT_TOP, 0, "stock 19"},        {CMHT_TOP, 90, "21 turned 0"},        {CMHT_TOP, 30, "20 turned -15"},
+        {CMHT_TOP, -30, "19 turned -30"}, {CMHT_TOP, -60, "19 turned -60"},     {CMHT_TOP, -90, "18 turned -45"},
+        {CMHT_TOP, 360, "stock 19"},      {CMHT_INSIDE, 30, "stock 28"},        {CMHT_NONE, 30, ""},
         {CMHT_RIGHT, 90, "19 turned 0"},  {CMHT_TOP_RIGHT, 180, "18 turned 0"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " at " + std::to_string(c.degrees));
         EXPECT_EQ(describe(layer->getHitMousePointer(c.type, c.degrees * kPi / 180.0)), c.pointer);
     }
@@ -239,13 +236,10 @@ TEST_F(RegionLayerFixture, GetHitMousePointer_TurnsTheNearestStockPointer)
     EXPECT_EQ(layer->getHitMousePointer(CMHT_TOP, 0.5), first);
     layer->getHitMousePointer(CMHT_TOP, 0.6);
     EXPECT_NE(layer->getHitMousePointer(CMHT_TOP, 0.5), first);
-    try
-    {
+    try {
         layer->getHitMousePointer(10, 0.0);
         FAIL() << "no exception";
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
         EXPECT_EQ(e.getDetails(), "Invalid hit type");
     }
@@ -273,8 +267,7 @@ TEST_F(RegionLayerFixture, DragRegionTo_MovesAndResizesWithinTheImage)
         {"top edge upwards", 80, 70, CMHT_TOP, 80, 100, ImageRect(50, 40, 60, 61)},
         {"bottom-left corner outwards", 50, 40, CMHT_BOTTOM_LEFT, 40, 30, ImageRect(40, 30, 70, 40)},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         list.rows.clear();
         layer->colourMappingsCleared(&list);
@@ -431,16 +424,12 @@ TEST_F(RegionLayerFixture, ListReports_MoveRowsAndRefuseBadIndices)
         {"removed at the count", [&] { layer->colourMappingRemoved(&list, 3); }},
         {"modified below 0", [&] { layer->colourMappingModified(&list, third, -1); }},
     };
-    for (const Bad& b : bad)
-    {
+    for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
-        try
-        {
+        try {
             b.call();
             FAIL() << "no exception";
-        }
-        catch (const Exception& e)
-        {
+        } catch (const Exception& e) {
             EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
             EXPECT_EQ(e.getDetails(), "Invalid index.");
         }

@@ -35,16 +35,14 @@ TEST(ColourMappingListCtrlUndo, UndoAndRedo_CallTheListWithoutNewEntries)
         {"insert", 1, "Insert Colour Mapping", {"remove 1"}, {"insert 1"}},
         {"delete", 2, "Delete Colour Mapping", {"insert 1"}, {"remove 1"}},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RowListDouble list;
         auto mapping = std::make_shared<ColourMapping>();
         list.addColourMapping(std::make_shared<ColourMapping>(), false);
         list.addColourMapping(mapping, false);
         list.log.clear();
-        if (row.kind == 2)
-        {
+        if (row.kind == 2) {
             list.rows.pop_back(); // the deleted row is gone when the entry is made
         }
         ColourMappingListCtrlUndo entry(row.kind, &list, 1, mapping);
@@ -64,29 +62,21 @@ TEST(ColourMappingListCtrlUndo, Constructor_RefusesUnknownKindsBeforeMissingObje
 {
     RowListDouble list;
     auto mapping = std::make_shared<ColourMapping>();
-    for (int kind : {-1, 3})
-    {
+    for (int kind : {-1, 3}) {
         SCOPED_TRACE(kind);
-        try
-        {
+        try {
             ColourMappingListCtrlUndo entry(kind, nullptr, 0, nullptr);
             FAIL() << "no exception";
-        }
-        catch (const Exception& e)
-        {
+        } catch (const Exception& e) {
             EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
             EXPECT_EQ(e.getDetails(), "Corrupt internal data");
         }
     }
-    for (int missing = 0; missing < 2; ++missing)
-    {
-        try
-        {
+    for (int missing = 0; missing < 2; ++missing) {
+        try {
             ColourMappingListCtrlUndo entry(0, missing == 0 ? nullptr : &list, 0, missing == 0 ? mapping : nullptr);
             FAIL() << "no exception";
-        }
-        catch (const Exception& e)
-        {
+        } catch (const Exception& e) {
             EXPECT_EQ(e.getKind(), ET_NULL_POINTER);
         }
     }
@@ -96,13 +86,10 @@ TEST(ColourMappingListModelNode, GetColumnType_NamesTwoColumnsAndRefusesOthers)
 {
     EXPECT_EQ(GUI::ColourMappingListModelNode::GetColumnType(0), "void*");
     EXPECT_EQ(GUI::ColourMappingListModelNode::GetColumnType(1), "double");
-    try
-    {
+    try {
         GUI::ColourMappingListModelNode::GetColumnType(2);
         FAIL() << "no exception";
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
         EXPECT_EQ(e.getDetails(), "invalid col index in GUI::ColourMappingListModelNode::GetColumnType");
     }

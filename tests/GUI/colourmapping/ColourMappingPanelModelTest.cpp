@@ -143,8 +143,7 @@ public:
     Answer askYesNoCancel(const std::string& message, const std::string& caption) override
     {
         asked.push_back(caption + ": " + message);
-        if (answers.empty())
-        {
+        if (answers.empty()) {
             ADD_FAILURE() << "unexpected question " << message;
             return ANSWER_CANCEL;
         }
@@ -267,8 +266,7 @@ protected:
     };
     void run(const std::vector<Step>& steps)
     {
-        for (const Step& step : steps)
-        {
+        for (const Step& step : steps) {
             SCOPED_TRACE(step.name);
             step.act();
             check(step.expected);
@@ -291,16 +289,21 @@ using A = ColourMappingPanelPrompt::Answer;
 TEST_F(ColourMappingPanelModelTest, AddThenCancelOrOK)
 {
     run({
-        {"Add opens the editor on the new row", [&] { model.onAdd(); },
+        {"Add opens the editor on the new row",
+         [&] { model.onAdd(); },
          {1, true, 0, 0, 0, "", true, false, true, false}},
-        {"a colour goes into the edit's sub-stack", [&] { applyColour(CMColourPreset::ROW_WHITE); },
+        {"a colour goes into the edit's sub-stack",
+         [&] { applyColour(CMColourPreset::ROW_WHITE); },
          {1, true, 0, 0, 1, "Colour Mapping Source Colour Set", true, false, true, false}},
-        {"Cancel removes the row and leaves no entry", [&] { closeEditor(false); },
+        {"Cancel removes the row and leaves no entry",
+         [&] { closeEditor(false); },
          {0, false, -1, -1, 0, "", false, true, false, false}},
         {"Add again", [&] { model.onAdd(); }, {1, true, 0, 0, 0, "", true, false, true, false}},
-        {"a weight step", [&] { editor.setWeight(0.5, true); },
+        {"a weight step",
+         [&] { editor.setWeight(0.5, true); },
          {1, true, 0, 0, 1, "Colour Mapping Adjust", true, false, true, false}},
-        {"OK keeps add and edit", [&] { closeEditor(true); },
+        {"OK keeps add and edit",
+         [&] { closeEditor(true); },
          {1, false, -1, 0, 2, "Colour Mapping Edit", false, true, true, true}},
     });
     // Undoing the edit and then the add takes the list back to empty.
@@ -315,13 +318,13 @@ TEST_F(ColourMappingPanelModelTest, EditOfAListedMappingCancelledRestoresIt)
     const auto before = std::make_shared<ColourMapping>(*mapping);
     run({
         {"Edit", [&] { model.onEdit(); }, {1, true, 0, 0, 0, "", true, false, true, false}},
-        {"target Black and a weight", [&] {
+        {"target Black and a weight",
+         [&] {
              applyColour(CMColourPreset::ROW_BLACK, true);
              editor.setWeight(0.25, true);
          },
          {1, true, 0, 0, 2, "Colour Mapping Weight Adjust", true, false, true, false}},
-        {"Cancel", [&] { closeEditor(false); },
-         {1, false, -1, 0, 2, "Colour Mapping Edit", false, true, true, true}},
+        {"Cancel", [&] { closeEditor(false); }, {1, false, -1, 0, 2, "Colour Mapping Edit", false, true, true, true}},
     });
     EXPECT_FALSE(mapping->isTargetValid());
     EXPECT_EQ(before->getWeight(), mapping->getWeight());
@@ -333,23 +336,27 @@ TEST_F(ColourMappingPanelModelTest, DeleteAsksAndKeepsAnOpenEditAsOneEntry)
     addKept();
     addKept();
     run({
-        {"No keeps the row", [&] {
+        {"No keeps the row",
+         [&] {
              prompt->answers = {A::ANSWER_NO};
              model.onDelete();
          },
          {2, false, -1, 1, 4, "Colour Mapping Edit", false, true, true, true}},
-        {"Yes deletes it", [&] {
+        {"Yes deletes it",
+         [&] {
              prompt->answers = {A::ANSWER_YES};
              model.onDelete();
          },
          {1, false, -1, -1, 5, "Delete Colour Mapping", false, true, false, false}},
-        {"edit row 0", [&] {
+        {"edit row 0",
+         [&] {
              userSelects(0);
              model.onEdit();
              applyColour(CMColourPreset::ROW_BLACK, true);
          },
          {1, true, 0, 0, 1, "Colour Mapping Adjust", true, false, true, false}},
-        {"deleting it closes the edit as OK first", [&] {
+        {"deleting it closes the edit as OK first",
+         [&] {
              prompt->answers = {A::ANSWER_YES};
              model.onDelete();
          },
@@ -369,30 +376,36 @@ TEST_F(ColourMappingPanelModelTest, SwitchingRowsAsksWithThreeAnswers)
     auto second = addKept();
     const Eigen::Vector3f firstTarget = first->getCACColourMapping()->targetMean;
     run({
-        {"edit row 0 and change it", [&] {
+        {"edit row 0 and change it",
+         [&] {
              userSelects(0);
              model.onEdit();
              applyColour(CMColourPreset::ROW_BLACK, true);
          },
          {2, true, 0, 0, 1, "Colour Mapping Adjust", true, false, true, false}},
-        {"Cancel keeps the editor and the selection on row 0", [&] {
+        {"Cancel keeps the editor and the selection on row 0",
+         [&] {
              prompt->answers = {A::ANSWER_CANCEL};
              userSelects(1);
          },
          {2, true, 0, 0, 1, "Colour Mapping Adjust", true, false, true, false}},
-        {"No restores row 0 and edits row 1", [&] {
+        {"No restores row 0 and edits row 1",
+         [&] {
              prompt->answers = {A::ANSWER_NO};
              userSelects(1);
          },
          {2, true, 1, 1, 0, "", true, false, true, false}},
-        {"a change of row 1", [&] { applyColour(CMColourPreset::ROW_WHITE, true); },
+        {"a change of row 1",
+         [&] { applyColour(CMColourPreset::ROW_WHITE, true); },
          {2, true, 1, 1, 1, "Colour Mapping Adjust", true, false, true, false}},
-        {"Yes keeps it as one entry and edits row 0", [&] {
+        {"Yes keeps it as one entry and edits row 0",
+         [&] {
              prompt->answers = {A::ANSWER_YES};
              userSelects(0);
          },
          {2, true, 0, 0, 0, "", true, false, true, false}},
-        {"an unchanged edit switches without asking", [&] { userSelects(1); },
+        {"an unchanged edit switches without asking",
+         [&] { userSelects(1); },
          {2, true, 1, 1, 0, "", true, false, true, false}},
         {"OK", [&] { closeEditor(true); }, {2, false, -1, 1, 5, "Colour Mapping Edit", false, true, true, true}},
     });
@@ -407,17 +420,20 @@ TEST_F(ColourMappingPanelModelTest, SwitchingAwayFromANewMappingWithNoDropsItsRo
     auto first = addKept();
     addKept();
     run({
-        {"Add a third", [&] {
+        {"Add a third",
+         [&] {
              model.onAdd();
              applyColour(CMColourPreset::ROW_WHITE);
          },
          {3, true, 2, 2, 1, "Colour Mapping Source Colour Set", true, false, true, false}},
-        {"No on switching to row 0", [&] {
+        {"No on switching to row 0",
+         [&] {
              prompt->answers = {A::ANSWER_NO};
              userSelects(0);
          },
          {2, true, 0, 0, 0, "", true, false, true, false}},
-        {"Cancel the new visit", [&] { closeEditor(false); },
+        {"Cancel the new visit",
+         [&] { closeEditor(false); },
          {2, false, -1, 0, 4, "Colour Mapping Edit", false, true, true, true}},
     });
     // Each entry left undoes what it says: the second visit, then the second add.
@@ -432,7 +448,8 @@ TEST_F(ColourMappingPanelModelTest, SwitchingToARowBeforeANewMappingKeepsTheSele
     addKept();
     run({
         {"Add a second", [&] { model.onAdd(); }, {2, true, 1, 1, 0, "", true, false, true, false}},
-        {"Yes on switching to row 0 appends nothing", [&] {
+        {"Yes on switching to row 0 appends nothing",
+         [&] {
              prompt->answers = {A::ANSWER_YES};
              userSelects(0);
          },
@@ -471,8 +488,7 @@ TEST_F(ColourMappingPanelModelTest, RowChangesReachEveryControllerInRowOrder)
     ASSERT_EQ(3u, second->records().size());
 
     list.removeColourMapping(1, true);
-    for (const auto& c : {std::static_pointer_cast<InspectableController>(controller), second})
-    {
+    for (const auto& c : {std::static_pointer_cast<InspectableController>(controller), second}) {
         const auto records = c->records();
         ASSERT_EQ(2u, records.size());
         EXPECT_EQ(mappings[0]->getPublishedCACColourMapping(), records[0]);
@@ -555,17 +571,23 @@ TEST_F(ColourMappingPanelModelTest, DragStepsAreToldAsStepsTheFinalChangeAsAWhol
     };
     const Eigen::Vector3f grey(0.2f, 0.2f, 0.2f);
     const Row rows[] = {
-        {"weight drag", [&] { mapping->setWeight(false, 0.7); mapping->setWeight(false, 0.6);
-                              mapping->setWeight(true, 0.5); },
+        {"weight drag",
+         [&] {
+             mapping->setWeight(false, 0.7);
+             mapping->setWeight(false, 0.6);
+             mapping->setWeight(true, 0.5);
+         },
          {"step", "step", "whole"}},
-        {"colour drag", [&] { mapping->setSourceColour(grey, std::nullopt, -1, false);
-                              mapping->setSourceColour(grey * 1.5f, std::nullopt, -1, true); },
+        {"colour drag",
+         [&] {
+             mapping->setSourceColour(grey, std::nullopt, -1, false);
+             mapping->setSourceColour(grey * 1.5f, std::nullopt, -1, true);
+         },
          {"step", "whole"}},
         {"a change outside a drag", [&] { mapping->setIgnoreBrightness(true, true); }, {"whole"}},
         {"the list's own report", [&] { list.modified(0); }, {"whole"}},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         kinds.kinds.clear();
         row.act();

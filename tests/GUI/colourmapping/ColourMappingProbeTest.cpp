@@ -37,8 +37,8 @@ using ProcessingEngine::SlowTaskScheduler;
 Eigen::Matrix3d publishedSRGBToXYZ()
 {
     Eigen::Matrix3d m;
-    m << 0.4124564, 0.3575761, 0.1804375,  //
-        0.2126729, 0.7151522, 0.0721750,   //
+    m << 0.4124564, 0.3575761, 0.1804375, //
+        0.2126729, 0.7151522, 0.0721750,  //
         0.0193339, 0.1191920, 0.9503041;
     return m;
 }
@@ -64,8 +64,7 @@ Statistics statisticsOf(const std::function<Pixel(unsigned, unsigned)>& at, unsi
         for (unsigned x = x0; x < x0 + w; ++x)
             s.mean += value(x, y) / n;
     for (unsigned y = y0; y < y0 + h; ++y)
-        for (unsigned x = x0; x < x0 + w; ++x)
-        {
+        for (unsigned x = x0; x < x0 + w; ++x) {
             const Eigen::Vector3d d = value(x, y) - s.mean;
             s.covariance += d * d.transpose() / n;
         }
@@ -99,7 +98,7 @@ protected:
 
 TEST_F(ColourMappingProbeFixture, ColourMapping_MeasuresSourceRegionInIdleTime)
 {
-    const ImageRect requested(1.6, 0.4, 3.9, 2.7);  // pixels (1, 0) to (3, 1)
+    const ImageRect requested(1.6, 0.4, 3.9, 2.7); // pixels (1, 0) to (3, 1)
     const auto file = std::make_shared<const std::string>("elsewhere.png");
     mapping->setSourceRegion(requested, file, false, true, picture);
 
@@ -140,20 +139,35 @@ TEST_F(ColourMappingProbeFixture, ColourMapping_ConvertsMeasuredColourToXYZ)
         Eigen::Matrix3f covariance;
     };
     const Eigen::Vector3f red(0.4124564f, 0.2126729f, 0.0193339f);
-    Eigen::Matrix3f halfRedCovariance = 0.25f * red * red.transpose();  // rgb variance 1/4 in red only
+    Eigen::Matrix3f halfRedCovariance = 0.25f * red * red.transpose(); // rgb variance 1/4 in red only
     const Row rows[] = {
-        {"white", [](unsigned, unsigned) { return Pixel{255, 255, 255, 255}; },
+        {"white",
+         [](unsigned, unsigned) {
+             return Pixel{255, 255, 255, 255};
+         },
          Eigen::Vector3f(0.95047f, 1.0f, 1.08883f), Eigen::Matrix3f::Zero()},
-        {"red", [](unsigned, unsigned) { return Pixel{255, 0, 0, 255}; }, red, Eigen::Matrix3f::Zero()},
-        {"green", [](unsigned, unsigned) { return Pixel{0, 255, 0, 255}; },
+        {"red",
+         [](unsigned, unsigned) {
+             return Pixel{255, 0, 0, 255};
+         },
+         red, Eigen::Matrix3f::Zero()},
+        {"green",
+         [](unsigned, unsigned) {
+             return Pixel{0, 255, 0, 255};
+         },
          Eigen::Vector3f(0.3575761f, 0.7151522f, 0.1191920f), Eigen::Matrix3f::Zero()},
-        {"blue", [](unsigned, unsigned) { return Pixel{0, 0, 255, 255}; },
+        {"blue",
+         [](unsigned, unsigned) {
+             return Pixel{0, 0, 255, 255};
+         },
          Eigen::Vector3f(0.1804375f, 0.0721750f, 0.9503041f), Eigen::Matrix3f::Zero()},
-        {"half red, half black", [](unsigned x, unsigned) { return Pixel{x < 2 ? 255 : 0, 0, 0, 255}; }, 0.5f * red,
-         halfRedCovariance},
+        {"half red, half black",
+         [](unsigned x, unsigned) {
+             return Pixel{x < 2 ? 255 : 0, 0, 0, 255};
+         },
+         0.5f * red, halfRedCovariance},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto m = std::make_shared<ColourMapping>();
         m->setTargetRegion(ImageRect(0, 0, 4, 2), nullptr, false, true, CodedImages::makePicture(4, 2, row.at));
@@ -183,8 +197,7 @@ TEST_F(ColourMappingProbeFixture, ColourMapping_ConvertsThroughTheImagesColourSp
 
     mapping->setSourceRegion(ImageRect(0, 0, 3, 3), nullptr, false, true, image);
     runProbes();
-    expectNear(mapping->getCACColourMapping()->sourceMean, Eigen::Vector3f(0.1855540f, 0.6273491f, 0.0706872f),
-               1e-4f);
+    expectNear(mapping->getCACColourMapping()->sourceMean, Eigen::Vector3f(0.1855540f, 0.6273491f, 0.0706872f), 1e-4f);
 }
 
 TEST_F(ColourMappingProbeFixture, ColourMapping_CompletesPairWhenSecondSideIsMeasured)
@@ -288,16 +301,12 @@ TEST_F(ColourMappingProbeFixture, ColourMapping_RefusesToAdjustInvalidSide)
         {"target", [](ColourMapping& m) { m.adjustTargetRegion(ImageRect(0, 0, 2, 2), true); },
          "Cannot update an invalid target region"},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        try
-        {
+        try {
             row.adjust(*mapping);
             FAIL() << "no exception";
-        }
-        catch (const Exception& e)
-        {
+        } catch (const Exception& e) {
             EXPECT_EQ(e.getKind(), ET_UNKNOWN);
             EXPECT_EQ(e.getTitle(), "An unknown error occurred");
             EXPECT_EQ(e.getDetails(), row.details);
@@ -312,13 +321,10 @@ TEST_F(ColourMappingProbeFixture, ColourMapping_RefusesToAdjustInvalidSide)
 
 TEST_F(ColourMappingProbeFixture, ColourMapping_RefusesRegionWithoutImage)
 {
-    try
-    {
+    try {
         mapping->setSourceRegion(ImageRect(0, 0, 2, 2), nullptr, true, true, nullptr);
         FAIL() << "no exception";
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         EXPECT_EQ(e.getKind(), ET_NULL_POINTER);
         EXPECT_EQ(e.getDetails(), "Null pointer passed to ProcessingEngine::ImageProbeSTask::startTask");
     }
@@ -356,7 +362,7 @@ TEST(CMImageProbeSTask, CMImageProbeSTask_TruncatesRectangleAndKeepsRun)
     {
         const char* name;
         ImageRect rect;
-        unsigned x, y, width, height;  // width or height 0: nothing scheduled
+        unsigned x, y, width, height; // width or height 0: nothing scheduled
     };
     const Row rows[] = {
         {"whole pixels", ImageRect(1, 2, 3, 2), 1, 2, 3, 2},
@@ -365,8 +371,7 @@ TEST(CMImageProbeSTask, CMImageProbeSTask_TruncatesRectangleAndKeepsRun)
         {"narrower than a pixel", ImageRect(1, 1, 0.99, 3), 0, 0, 0, 0},
     };
     const auto picture = CodedImages::makePicture(6, 4, varied);
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto task = std::make_shared<GUI::CMImageProbeSTask>("probe", "measures");
         auto probe = std::make_shared<ProcessingEngine::BasicImageProbe>();
@@ -377,8 +382,7 @@ TEST(CMImageProbeSTask, CMImageProbeSTask_TruncatesRectangleAndKeepsRun)
         EXPECT_EQ(task->isScheduled(), row.width > 0);
         runProbes();
         EXPECT_EQ(probe->getPixelCount(), row.width * row.height);
-        if (row.width > 0)
-        {
+        if (row.width > 0) {
             const Statistics rgb = statisticsOf(varied, row.x, row.y, row.width, row.height);
             const auto mean = probe->getMean();
             for (int i = 0; i < 3; ++i)
@@ -474,8 +478,7 @@ TEST_F(ColourMappingProbeFixture, ColourMapping_DragStepsReadSampledTheFinalRead
         double n = 0;
         for (unsigned y = y0; y < y0 + h; ++y)
             for (unsigned x = x0; x < x0 + w; ++x)
-                if (x % step == 0 && y % step == 0)
-                {
+                if (x % step == 0 && y % step == 0) {
                     const Pixel p = varied(x, y);
                     sum += Eigen::Vector3d(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0);
                     n += 1;

@@ -49,8 +49,7 @@ protected:
     std::shared_ptr<ColourMapping> completeMapping()
     {
         auto m = std::make_shared<ColourMapping>();
-        m->setSourceRegionColour(sourceImage, ImageRect(1, 2, 3, 4), nullptr, kRed, diagonal(1, 2, 3), 4, false,
-                                 true);
+        m->setSourceRegionColour(sourceImage, ImageRect(1, 2, 3, 4), nullptr, kRed, diagonal(1, 2, 3), 4, false, true);
         m->setTargetRegionColour(targetImage, ImageRect(5, 6, 7, 8), otherFile, kGrey, diagonal(4, 5, 6), 5, false,
                                  true);
         return m;
@@ -93,7 +92,7 @@ TEST_F(ColourMappingFixture, ColourMapping_AppliesWeightRule)
         const char* name;
         bool setSource;
         bool setTarget;
-        double weightGiven;  // < 0: no setWeight
+        double weightGiven; // < 0: no setWeight
         double recordWeight;
         double storedWeight;
     };
@@ -107,8 +106,7 @@ TEST_F(ColourMappingFixture, ColourMapping_AppliesWeightRule)
         {"source only, weight 0 equals the record's", true, false, 0.0, 0.0, 1.0},
         {"both sides, weight 0", true, true, 0.0, 0.0, 0.0},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto m = std::make_shared<ColourMapping>();
         if (row.setSource)
@@ -197,8 +195,8 @@ TEST_F(ColourMappingFixture, ColourMapping_IgnoreBrightnessPublishesTargetAtSour
     const auto& raw = *m->getCACColourMapping();
     expectNear(published.targetMean, Eigen::Vector3f(0.6f, 0.3f, 0.15f), 1e-5f);
     Eigen::Matrix3f expected;
-    expected << 400.04f, 200.0f, 100.0f,  //
-        200.0f, 100.05f, 50.0f,           //
+    expected << 400.04f, 200.0f, 100.0f, //
+        200.0f, 100.05f, 50.0f,          //
         100.0f, 50.0f, 25.06f;
     expectNear(published.targetCovariance, expected, 2e-3f);
     // The source is published as measured, the raw record is unchanged.
@@ -220,13 +218,12 @@ TEST_F(ColourMappingFixture, ColourMapping_IgnoreBrightnessToWhiteGivesANeutralG
 {
     const auto srgb = ProcessingEngine::RGBColourSpace::getColourSpace("sRGB");
     const Eigen::Vector3f sources[] = {{0.9f, 0.75f, 0.7f}, {0.6f, 0.45f, 0.42f}, {0.85f, 0.7f, 0.72f}};
-    for (const Eigen::Vector3f& rgb : sources)
-    {
+    for (const Eigen::Vector3f& rgb : sources) {
         SCOPED_TRACE(::testing::Message() << rgb.transpose());
         const Eigen::Vector3f source = srgb->rgbToXYZ(rgb);
         auto m = std::make_shared<ColourMapping>();
         m->setSourceColour(source, Covariance(Covariance::Identity() * 1e-5f), -1, true); // a measured region
-        GUI::CMColourPreset::presets()[0].apply(m, true, true, 0);                          // White
+        GUI::CMColourPreset::presets()[0].apply(m, true, true, 0);                        // White
         ASSERT_EQ(GUI::CMColourPreset::presets()[0].name, "White");
         m->setIgnoreBrightness(true, false);
 
@@ -292,8 +289,8 @@ TEST_F(ColourMappingFixture, ColourMapping_AssignCopiesStateAndRecordSharing)
     EXPECT_TRUE(copy->isIgnoreBrightness());
     EXPECT_NE(copy->getCACColourMapping(), original->getCACColourMapping());
     EXPECT_NE(copy->getPublishedCACColourMapping(), original->getPublishedCACColourMapping());
-    expectNear(copy->getPublishedCACColourMapping()->targetMean,
-               original->getPublishedCACColourMapping()->targetMean, 0.0f);
+    expectNear(copy->getPublishedCACColourMapping()->targetMean, original->getPublishedCACColourMapping()->targetMean,
+               0.0f);
     expectNear(copy->getCACColourMapping()->targetMean, kGrey, 0.0f);
     EXPECT_EQ(copy->getPublishedCACColourMapping()->weight, 0.6);
     EXPECT_EQ(copy->getWeight(), 0.6);
@@ -344,8 +341,7 @@ TEST_F(ColourMappingFixture, ColourMapping_AssignReportsChangedSides)
         {"ignore brightness", [](ColourMapping& m) { m.setIgnoreBrightness(true, false); }, {{true, true}}},
         {"source cleared", [](ColourMapping& m) { m.clearSourceRegion(); }, {{true, false}}},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto live = completeMapping();
         auto changed = std::make_shared<ColourMapping>(*live);
@@ -394,8 +390,7 @@ TEST_F(ColourMappingFixture, ColourMapping_TellsListenersWhichSidesChanged)
         {"unchanged weight", false, [](ColourMapping& m) { m.setWeight(true, 1.0); }, true, true},
         {"ignore brightness", false, [](ColourMapping& m) { m.setIgnoreBrightness(true, true); }, true, true},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto m = completeMapping();
         m->setIgnoreBrightness(row.ignore, false);
@@ -434,13 +429,10 @@ TEST_F(ColourMappingFixture, ColourMapping_NotifiesInRegistrationOrderWithUserVa
 TEST_F(ColourMappingFixture, ColourMapping_RefusesNullListener)
 {
     ColourMapping m;
-    try
-    {
+    try {
         m.addListener(nullptr, 0);
         FAIL() << "no exception";
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         EXPECT_EQ(e.getKind(), ET_NULL_POINTER);
     }
 }

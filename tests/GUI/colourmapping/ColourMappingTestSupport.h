@@ -66,8 +66,7 @@ class RecordingListener : public GUI::ColourMappingListener
 public:
     explicit RecordingListener(std::vector<std::string>* sharedLog = nullptr, std::string name = std::string())
         : sharedLog(sharedLog), name(std::move(name))
-    {
-    }
+    {}
 
     void colourMappingChanged(GUI::ColourMapping* mapping, bool sourceChanged, bool targetChanged,
                               int userValue) override

@@ -46,16 +46,14 @@ struct State
     explicit State(const ColourMapping& m)
         : sourceImage(m.getSourceImage()), targetImage(m.getTargetImage()), sourceRect(m.getSourceRect()),
           targetRect(m.getTargetRect()), sourceFile(m.getSourceFileName()), targetFile(m.getTargetFileName()),
-          sourceId(m.getSourceColourEntryId()), targetId(m.getTargetColourEntryId()),
-          sourceValid(m.isSourceValid()), targetValid(m.isTargetValid()), ignore(m.isIgnoreBrightness()),
-          weight(m.getWeight()), recordWeight(m.getCACColourMapping()->weight),
-          publishedWeight(m.getPublishedCACColourMapping()->weight), sourceMean(m.getCACColourMapping()->sourceMean),
-          targetMean(m.getCACColourMapping()->targetMean),
+          sourceId(m.getSourceColourEntryId()), targetId(m.getTargetColourEntryId()), sourceValid(m.isSourceValid()),
+          targetValid(m.isTargetValid()), ignore(m.isIgnoreBrightness()), weight(m.getWeight()),
+          recordWeight(m.getCACColourMapping()->weight), publishedWeight(m.getPublishedCACColourMapping()->weight),
+          sourceMean(m.getCACColourMapping()->sourceMean), targetMean(m.getCACColourMapping()->targetMean),
           publishedTargetMean(m.getPublishedCACColourMapping()->targetMean),
           sourceCovariance(m.getCACColourMapping()->sourceCovariance),
           targetCovariance(m.getCACColourMapping()->targetCovariance)
-    {
-    }
+    {}
 
     bool operator==(const State& o) const
     {
@@ -75,10 +73,9 @@ protected:
     ColourMappingUndoFixture() { emptyGlobalHistory(); }
     ~ColourMappingUndoFixture() override { emptyGlobalHistory(); }
 
-    std::shared_ptr<ProcessingEngine::ImageCPU> picture =
-        CodedImages::makePicture(6, 4, [](unsigned x, unsigned y) {
-            return CodedImages::Pixel{static_cast<int>(40 * x), static_cast<int>(60 * y), 90, 255};
-        });
+    std::shared_ptr<ProcessingEngine::ImageCPU> picture = CodedImages::makePicture(6, 4, [](unsigned x, unsigned y) {
+        return CodedImages::Pixel{static_cast<int>(40 * x), static_cast<int>(60 * y), 90, 255};
+    });
     std::shared_ptr<FakeImage> otherImage = FakeImage::cpu(10, 10);
 };
 
@@ -144,8 +141,8 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_DescribesEachEdit)
          "Colour Mapping Target Region Clear"},
         {"region with known statistics, target empty", nothing,
          [this](ColourMapping& m) {
-             m.setSourceRegionColour(otherImage, ImageRect(1, 1, 2, 2), nullptr, kGrey, Covariance::Identity(), 4,
-                                     true, true);
+             m.setSourceRegionColour(otherImage, ImageRect(1, 1, 2, 2), nullptr, kGrey, Covariance::Identity(), 4, true,
+                                     true);
          },
          "Colour Mapping Source Region Set"},
         {"weight of a complete pair", both, [](ColourMapping& m) { m.setWeight(true, 0.5); },
@@ -161,8 +158,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_DescribesEachEdit)
          },
          "Colour Mapping Adjust"},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto m = std::make_shared<ColourMapping>();
         row.setUp(*m);
@@ -196,8 +192,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_UndoAndRedoRestoreBothStates)
         {"ignore brightness", [](ColourMapping& m) { m.setIgnoreBrightness(true, true); }, {true, true}},
         {"source cleared", [](ColourMapping& m) { m.clearSourceRegion(); }, {true, false}},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         emptyGlobalHistory();
         auto m = std::make_shared<ColourMapping>();
@@ -237,8 +232,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_HeldControlMakesOneEntry)
     m->setTargetColour(kWhite, std::nullopt, 0, true);
     emptyGlobalHistory();
 
-    for (double w : {0.9, 0.8, 0.7})
-    {
+    for (double w : {0.9, 0.8, 0.7}) {
         m->setWeight(false, w);
         EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
     }
@@ -262,8 +256,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_HeldControlMakesOneEntry)
 // adjustment finishes; undo returns to the region from before the drag.
 TEST_F(ColourMappingUndoFixture, ColourMappingUndo_RegionDragMakesOneEntryAfterLastProbe)
 {
-    for (bool isTarget : {false, true})
-    {
+    for (bool isTarget : {false, true}) {
         SCOPED_TRACE(isTarget ? "target" : "source");
         emptyGlobalHistory();
         auto m = std::make_shared<ColourMapping>();
@@ -325,8 +318,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_UnrecordedEditCommitsPendingE
              runProbes();
          }},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         emptyGlobalHistory();
         auto m = std::make_shared<ColourMapping>();
@@ -377,7 +369,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_EntryIsValidOnlyOnceCaptured)
     EXPECT_FALSE(entry.isValid());
     EXPECT_EQ(entry.getDescription(), "");
     EXPECT_FALSE(entry.getAfter());
-    entry.redo();  // nothing to redo yet
+    entry.redo(); // nothing to redo yet
     EXPECT_EQ(m->getSourceColourEntryId(), -1);
 
     m->setSourceColour(kRed, std::nullopt, 2, true);
@@ -398,13 +390,10 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_EntryIsValidOnlyOnceCaptured)
 
 TEST_F(ColourMappingUndoFixture, ColourMappingUndo_RefusesNullMapping)
 {
-    try
-    {
+    try {
         ColourMappingUndo entry(nullptr);
         FAIL() << "no exception";
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         EXPECT_EQ(e.getKind(), ET_NULL_POINTER);
         EXPECT_FALSE(e.hasDetails());
     }
@@ -426,16 +415,12 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_FailsOnceMappingIsGone)
         {"undo", [&] { captured.undo(); }},
         {"redo", [&] { captured.redo(); }},
     };
-    for (const auto& [name, call] : calls)
-    {
+    for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);
-        try
-        {
+        try {
             call();
             FAIL() << "no exception";
-        }
-        catch (const Exception& e)
-        {
+        } catch (const Exception& e) {
             EXPECT_EQ(e.getKind(), ET_UNKNOWN);
             EXPECT_EQ(e.getTitle(), "An unknown error occurred");
             EXPECT_EQ(e.getDetails(), "Weak pointer lost");

@@ -50,7 +50,9 @@ TEST(IDPCropSurround, CasesAtTheWindowEdges)
         {"starting in the window's last column", {399, 20, 10, 10}, IDPCropSurround::CS_DRAW, {{0, 0, 400, 300}}},
         {"starting in the window's last row", {20, 299, 10, 10}, IDPCropSurround::CS_DRAW, {{0, 0, 400, 300}}},
         {"ending in the window's first column", {-9, 20, 10, 10}, IDPCropSurround::CS_DRAW, {{0, 0, 400, 300}}},
-        {"at the lower-left corner", {0, 0, 100, 50}, IDPCropSurround::CS_DRAW,
+        {"at the lower-left corner",
+         {0, 0, 100, 50},
+         IDPCropSurround::CS_DRAW,
          {{101, -1, 299, 52}, {0, 51, 400, 250}}},
     };
     for (const Row& row : rows) {

@@ -13,8 +13,8 @@ std::vector<std::vector<double>> piecesOf(const std::vector<IDPSeeThroughPiece>&
 {
     std::vector<std::vector<double>> out;
     for (const IDPSeeThroughPiece& p : pieces)
-        out.push_back({p.part == IDPSeeThroughPiece::STP_SQUARE ? 1.0 : 0.0, p.rect.x, p.rect.y, p.rect.width,
-                       p.rect.height});
+        out.push_back(
+            {p.part == IDPSeeThroughPiece::STP_SQUARE ? 1.0 : 0.0, p.rect.x, p.rect.y, p.rect.width, p.rect.height});
     return out;
 }
 
@@ -33,16 +33,41 @@ TEST(IDPSeeThroughLayout, BandsTileTheWindowAroundTheSquare)
     };
     const Row rows[] = {
         // The soft rim needs 5 more pixels on each side: 211 x 211.
-        {"shaded in the middle", 200, 150, 100, true, kWholeWindow,
-         {{0, 0, 0, 400, 45}, {0, 0, 45, 95, 211}, {1, 95, 45, 211, 211}, {0, 306, 45, 94, 211},
-          {0, 0, 256, 400, 44}}},
-        {"hard edges in the middle", 200, 150, 100, false, kWholeWindow,
-         {{0, 0, 0, 400, 50}, {0, 0, 50, 100, 201}, {1, 100, 50, 201, 201}, {0, 301, 50, 99, 201},
+        {"shaded in the middle",
+         200,
+         150,
+         100,
+         true,
+         kWholeWindow,
+         {{0, 0, 0, 400, 45}, {0, 0, 45, 95, 211}, {1, 95, 45, 211, 211}, {0, 306, 45, 94, 211}, {0, 0, 256, 400, 44}}},
+        {"hard edges in the middle",
+         200,
+         150,
+         100,
+         false,
+         kWholeWindow,
+         {{0, 0, 0, 400, 50},
+          {0, 0, 50, 100, 201},
+          {1, 100, 50, 201, 201},
+          {0, 301, 50, 99, 201},
           {0, 0, 251, 400, 49}}},
-        {"radius 0 shaded is 11 x 11", 200, 150, 0, true, kWholeWindow,
-         {{0, 0, 0, 400, 145}, {0, 0, 145, 195, 11}, {1, 195, 145, 11, 11}, {0, 206, 145, 194, 11},
+        {"radius 0 shaded is 11 x 11",
+         200,
+         150,
+         0,
+         true,
+         kWholeWindow,
+         {{0, 0, 0, 400, 145},
+          {0, 0, 145, 195, 11},
+          {1, 195, 145, 11, 11},
+          {0, 206, 145, 194, 11},
           {0, 0, 156, 400, 144}}},
-        {"lower-left corner: no band below or left", 0, 0, 10, false, kWholeWindow,
+        {"lower-left corner: no band below or left",
+         0,
+         0,
+         10,
+         false,
+         kWholeWindow,
          {{1, -10, -10, 21, 21}, {0, 11, -10, 389, 21}, {0, 0, 11, 400, 289}}},
         {"off the canvas", -2147483648.0, -2147483648.0, 100, true, kWholeWindow, {{0, 0, 0, 400, 300}}},
         {"outside the crop rectangle", 350, 250, 20, true, {10, 20, 100, 50}, {{0, 0, 0, 400, 300}}},
@@ -60,8 +85,8 @@ TEST(IDPSeeThroughLayout, WeightFadesOverTenPixelsAroundTheRadius)
     {
         double distance, radius, want;
     };
-    const Row rows[] = {{0, 100, 0.0},   {95, 100, 0.0}, {97.5, 100, 0.25}, {100, 100, 0.5},
-                        {105, 100, 1.0}, {300, 100, 1.0}, {0, 0, 0.5},      {5, 0, 1.0}};
+    const Row rows[] = {{0, 100, 0.0},   {95, 100, 0.0},  {97.5, 100, 0.25}, {100, 100, 0.5},
+                        {105, 100, 1.0}, {300, 100, 1.0}, {0, 0, 0.5},       {5, 0, 1.0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.distance);
         EXPECT_DOUBLE_EQ(seeThroughWeight(row.distance, row.radius, 10.0), row.want);

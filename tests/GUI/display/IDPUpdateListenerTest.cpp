@@ -24,10 +24,7 @@ public:
     }
     void rotationChanged(ImageDisplayPanel*, double, int) override { got.push_back("rotation"); }
     void windowResized(ImageDisplayPanel*, int, int, int, int) override { got.push_back("resized"); }
-    void viewChanged(ImageDisplayPanel*, double, double, double, double, double) override
-    {
-        got.push_back("view");
-    }
+    void viewChanged(ImageDisplayPanel*, double, double, double, double, double) override { got.push_back("view"); }
     void rendererChanged(ImageDisplayPanel*, std::shared_ptr<ImageDisplayPanelRenderer>) override
     {
         got.push_back("renderer");
@@ -44,8 +41,7 @@ void sendAll(IDPUpdateEmitter& emitter)
     emitter.notify(GUI::IDPU_CROP_RECT_AND_RESIZE,
                    [](IDPUpdateListener& l) { l.cropRectChanged(nullptr, 0, 0, 1, 1, true); });
     emitter.notify(GUI::IDPU_ROTATION_AND_VIEW, [](IDPUpdateListener& l) { l.rotationChanged(nullptr, 1.0, 1); });
-    emitter.notify(GUI::IDPU_CROP_RECT_AND_RESIZE,
-                   [](IDPUpdateListener& l) { l.windowResized(nullptr, 1, 2, 3, 4); });
+    emitter.notify(GUI::IDPU_CROP_RECT_AND_RESIZE, [](IDPUpdateListener& l) { l.windowResized(nullptr, 1, 2, 3, 4); });
     emitter.notify(GUI::IDPU_ROTATION_AND_VIEW, [](IDPUpdateListener& l) { l.viewChanged(nullptr, 0, 0, 1, 1, 1); });
     emitter.notify(GUI::IDPU_RENDERER, [](IDPUpdateListener& l) { l.rendererChanged(nullptr, nullptr); });
     emitter.notify(GUI::IDPU_OVERLAYS, [](IDPUpdateListener& l) { l.overlaysEnabledChanged(nullptr, false); });

@@ -21,10 +21,7 @@ constexpr double kWindowCentre = std::numeric_limits<double>::max();
 class ScriptedHost : public IDPViewHost
 {
 public:
-    ScriptedHost(int width, int height)
-        : width(width), height(height)
-    {
-    }
+    ScriptedHost(int width, int height) : width(width), height(height) {}
 
     void measureClientSize(int* w, int* h) override
     {
@@ -195,10 +192,14 @@ TEST(IDPViewState, ScaleFactorsAreFiniteAndClamped)
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Row rows[] = {
-        {"ordinary", 2.5, true, 2.5},           {"upper bound", 64.0, true, 64.0},
-        {"far too large", 1e9, true, 64.0},     {"far too small", 1e-9, true, 0.01},
-        {"zero", 0.0, false, 1.0},              {"negative", -3.0, false, 1.0},
-        {"not a number", std::nan(""), false, 1.0}, {"infinite", inf, false, 1.0},
+        {"ordinary", 2.5, true, 2.5},
+        {"upper bound", 64.0, true, 64.0},
+        {"far too large", 1e9, true, 64.0},
+        {"far too small", 1e-9, true, 0.01},
+        {"zero", 0.0, false, 1.0},
+        {"negative", -3.0, false, 1.0},
+        {"not a number", std::nan(""), false, 1.0},
+        {"infinite", inf, false, 1.0},
         {"minus infinity", -inf, false, 1.0},
     };
     for (const Row& row : rows) {
@@ -289,8 +290,7 @@ TEST(IDPViewState, RefusesAnUnknownCoordinateSystem)
         FAIL() << "system 2 was accepted";
     } catch (const Exception& e) {
         EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
-        EXPECT_EQ(e.getDetails(),
-                  "An unrecognised coordinate system was passed to GUI::IDPViewState::screenToVirtual");
+        EXPECT_EQ(e.getDetails(), "An unrecognised coordinate system was passed to GUI::IDPViewState::screenToVirtual");
     }
     EXPECT_THROW(view.virtualToScreen(&x, &y, 2), Exception);
     EXPECT_EQ(x, 1.0);
@@ -329,8 +329,10 @@ TEST(IDPViewState, OffsetStaysWithinTheScrollbarsRange)
         double wantX, wantY;
     };
     const Row rows[] = {
-        {"inside", 100.0, 200.0, 100.0, 200.0},   {"far left and below", -1000.0, -900.0, -400.0, -300.0},
-        {"far right and above", 5000.0, 5000.0, 1000.0, 500.0}, {"lower ends", -400.0, -300.0, -400.0, -300.0},
+        {"inside", 100.0, 200.0, 100.0, 200.0},
+        {"far left and below", -1000.0, -900.0, -400.0, -300.0},
+        {"far right and above", 5000.0, 5000.0, 1000.0, 500.0},
+        {"lower ends", -400.0, -300.0, -400.0, -300.0},
         {"upper ends", 1000.0, 500.0, 1000.0, 500.0},
     };
     for (const Row& row : rows) {

@@ -118,9 +118,9 @@ TEST(ZoomToolBarModel, ParseZoomText_ReadsPercentagesAndPlainNumbers)
         double zoom;
     };
     const Row rows[] = {
-        {"250%", true, 2.5}, {"50", true, 0.5},   {"12.5%", true, 0.125}, {"150", true, 1.5},
-        {"%50", false, 0},   {"abc", false, 0},   {"", false, 0},         {"%", false, 0},
-        {"50%%", false, 0},  {" 50", false, 0},   {"50 %", false, 0},     {"nan", false, 0},
+        {"250%", true, 2.5}, {"50", true, 0.5}, {"12.5%", true, 0.125}, {"150", true, 1.5},
+        {"%50", false, 0},   {"abc", false, 0}, {"", false, 0},         {"%", false, 0},
+        {"50%%", false, 0},  {" 50", false, 0}, {"50 %", false, 0},     {"nan", false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -140,8 +140,8 @@ TEST_F(ZoomModelFixture, ZoomToolBarModel_TypedZoomIsUsedOrIgnored)
         double zoomAfter;
         bool passedOn;
     };
-    const Row rows[] = {{"250%", 2.5, true}, {"%50", 2.5, false}, {"50", 0.5, true}, {"0", 0.5, false},
-                        {"-20%", 0.5, false}};
+    const Row rows[] = {
+        {"250%", 2.5, true}, {"%50", 2.5, false}, {"50", 0.5, true}, {"0", 0.5, false}, {"-20%", 0.5, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(model.comboTextEntered(row.text), row.passedOn);

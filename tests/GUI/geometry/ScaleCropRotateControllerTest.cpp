@@ -145,14 +145,12 @@ TEST_F(ScaleCropRotateControllerTest, Controller_OutputWidthMakesHistoryOnlyWhen
         bool locked;
         std::size_t entries;
     };
-    for (const Row& row : {Row{"unlocked", false, 0}, Row{"locked", true, 1}})
-    {
+    for (const Row& row : {Row{"unlocked", false, 0}, Row{"locked", true, 1}}) {
         SCOPED_TRACE(row.name);
         ProjectTest::clearGlobalHistory();
         controller.reset();
         make(1600, 1000);
-        if (row.locked)
-        {
+        if (row.locked) {
             project->setOutputSize(1600, 1000, true, false);
             ASSERT_TRUE(controller->isSizeLocked());
         }
@@ -173,8 +171,7 @@ TEST_F(ScaleCropRotateControllerTest, Controller_TakesOnlyWholePositiveNumbersIn
 {
     make(1600, 1000);
     const std::string refused[] = {"1.5", "", "abc", "-3", "0", "12a"};
-    for (const std::string& text : refused)
-    {
+    for (const std::string& text : refused) {
         SCOPED_TRACE(text);
         controller->commitAspectNumerator(text);
         controller->commitOutputHeight(text);
@@ -224,8 +221,7 @@ TEST_F(ScaleCropRotateControllerTest, Controller_FourQuarterTurnsReturnToStart)
 {
     make(400, 300);
     const double shown[] = {90.0, 180.0, -90.0, 0.0};
-    for (double expected : shown)
-    {
+    for (double expected : shown) {
         controller->quarterTurn(true);
         EXPECT_NEAR(view.degrees, expected, 1e-9);
     }
@@ -244,8 +240,7 @@ TEST_F(ScaleCropRotateControllerTest, Controller_ShowsProjectAngleWithinHalfTurn
         double degrees;
         double shown;
     };
-    for (const Row& row : {Row{270, -90}, Row{180, 180}, Row{-180, 180}, Row{45, 45}})
-    {
+    for (const Row& row : {Row{270, -90}, Row{180, 180}, Row{-180, 180}, Row{45, 45}}) {
         SCOPED_TRACE(row.degrees);
         project->setRotation(false, true, row.degrees * kPi / 180.0);
         EXPECT_NEAR(view.degrees, row.shown, 1e-9);

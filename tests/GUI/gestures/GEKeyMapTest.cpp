@@ -11,18 +11,18 @@ constexpr int kExtended = 1 << 24;
 
 struct KeyRow
 {
-  const char* name;
-  GEKeyPlatform platform;
-  int toolkitCode;
-  int unicode;
-  int raw;
-  int rawFlags;
-  int toolkitModifiers;
-  int heldBefore;
-  bool down;
-  GEKeyTranslation::Kind kind;
-  int code; // character or engine key code
-  int heldAfter;
+    const char* name;
+    GEKeyPlatform platform;
+    int toolkitCode;
+    int unicode;
+    int raw;
+    int rawFlags;
+    int toolkitModifiers;
+    int heldBefore;
+    bool down;
+    GEKeyTranslation::Kind kind;
+    int code; // character or engine key code
+    int heldAfter;
 };
 
 const KeyRow kRows[] = {
@@ -52,10 +52,8 @@ const KeyRow kRows[] = {
     {"Left system key", GEKP_WINDOWS, 393, 0, 91, 0, 0, 0, true, GEKeyTranslation::SPECIAL, 104, 0x40},
     {"Alt press emits nothing", GEKP_WINDOWS, 307, 0, 18, 0, 0, 0, true, GEKeyTranslation::SKIP, 0, 0x10},
     {"Alt release", GEKP_WINDOWS, 307, 0, 18, 0, GETM_ALT, 0x10, false, GEKeyTranslation::SPECIAL, 15, 0},
-    {"Right Alt release", GEKP_WINDOWS, 307, 0, 18, kExtended, GETM_ALT, 0x20, false, GEKeyTranslation::SPECIAL, 16,
-     0},
-    {"Side-specific left Alt release", GEKP_WINDOWS, 307, 0, 164, 0, 0, 0x100, false, GEKeyTranslation::SPECIAL, 19,
-     0},
+    {"Right Alt release", GEKP_WINDOWS, 307, 0, 18, kExtended, GETM_ALT, 0x20, false, GEKeyTranslation::SPECIAL, 16, 0},
+    {"Side-specific left Alt release", GEKP_WINDOWS, 307, 0, 164, 0, 0, 0x100, false, GEKeyTranslation::SPECIAL, 19, 0},
     // The same keys by their GDK key values.
     {"GTK Shift_L press", GEKP_GTK, 306, 0, 0xffe1, 0, 0, 0, true, GEKeyTranslation::SPECIAL, 13, 0x1},
     {"GTK Shift_R release", GEKP_GTK, 306, 0, 0xffe2, 0, GETM_SHIFT, 0x2, false, GEKeyTranslation::SPECIAL, 14, 0},
@@ -66,8 +64,8 @@ const KeyRow kRows[] = {
     {"GTK AltGr release", GEKP_GTK, 0, 0, 0xfe03, 0, GETM_ALT, 0x20, false, GEKeyTranslation::SPECIAL, 16, 0},
     // Held bits follow the toolkit's modifier state first.
     {"Ctrl up clears both Ctrl bits", GEKP_WINDOWS, 314, 0, 37, 0, 0, 0xC, true, GEKeyTranslation::SPECIAL, 25, 0},
-    {"Shift still down keeps its bit", GEKP_GTK, 314, 0, 0xff51, 0, GETM_SHIFT, 0x1, true,
-     GEKeyTranslation::SPECIAL, 25, 0x1},
+    {"Shift still down keeps its bit", GEKP_GTK, 314, 0, 0xff51, 0, GETM_SHIFT, 0x1, true, GEKeyTranslation::SPECIAL,
+     25, 0x1},
     {"Right Alt bit stays while Ctrl is down", GEKP_WINDOWS, 314, 0, 37, 0, GETM_CTRL, 0x24, true,
      GEKeyTranslation::SPECIAL, 25, 0x24},
     {"Side-specific Alt bits survive", GEKP_WINDOWS, 314, 0, 37, 0, 0, 0x300, true, GEKeyTranslation::SPECIAL, 25,
@@ -78,20 +76,17 @@ const KeyRow kRows[] = {
 
 TEST(GEKeyMap, TranslateKey_FollowsTheKeyTables)
 {
-  for (const KeyRow& row : kRows)
-  {
-    SCOPED_TRACE(row.name);
-    const GEKeyTranslation result = translateKey(row.platform, row.toolkitCode, row.unicode, row.raw, row.rawFlags,
-                                                 row.toolkitModifiers, row.heldBefore, row.down);
-    EXPECT_EQ(result.kind, row.kind);
-    if (row.kind == GEKeyTranslation::CHARACTER)
-    {
-      EXPECT_EQ(result.character, row.code);
+    for (const KeyRow& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const GEKeyTranslation result = translateKey(row.platform, row.toolkitCode, row.unicode, row.raw, row.rawFlags,
+                                                     row.toolkitModifiers, row.heldBefore, row.down);
+        EXPECT_EQ(result.kind, row.kind);
+        if (row.kind == GEKeyTranslation::CHARACTER) {
+            EXPECT_EQ(result.character, row.code);
+        }
+        if (row.kind == GEKeyTranslation::SPECIAL) {
+            EXPECT_EQ(result.keyCode, row.code);
+        }
+        EXPECT_EQ(result.modifiers, row.heldAfter);
     }
-    if (row.kind == GEKeyTranslation::SPECIAL)
-    {
-      EXPECT_EQ(result.keyCode, row.code);
-    }
-    EXPECT_EQ(result.modifiers, row.heldAfter);
-  }
 }

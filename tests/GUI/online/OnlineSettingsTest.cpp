@@ -58,8 +58,7 @@ TEST(OnlineSettings, ServiceAddress_OnlyHTTPSWithAHost)
         {"upload.example", false},
         {"", false},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(OnlineSettings::isServiceAddress(row.text), row.valid);
     }
@@ -110,22 +109,19 @@ TEST(OnlineSettings, Problems_NameTheSettingNeverTheKey)
          "\"PrintServiceContinueAddress\""},
         {"return text not encoded", "PrintServiceReturnLinkText", "Back to store", "\"PrintServiceReturnLinkText\""},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ConfiguredSettings configured;
         if (*row.key)
             configured.store->write(row.key, row.value);
         const std::string problem = configured.settings.getPrintPublishingProblem("CH");
-        if (!*row.named)
-        {
+        if (!*row.named) {
             EXPECT_EQ(problem, "");
             continue;
         }
         EXPECT_NE(problem.find(row.named), std::string::npos) << problem;
         EXPECT_EQ(problem.find(kKey), std::string::npos);
-        if (*row.value)
-        {
+        if (*row.value) {
             EXPECT_EQ(problem.find(row.value), std::string::npos);
         }
     }
@@ -161,13 +157,10 @@ TEST(OnlineSettings, UserChoices_WrittenUnderTheirKeys)
 
 TEST(OnlineSettings, NullStore_Refused)
 {
-    try
-    {
+    try {
         OnlineSettings settings(nullptr);
         FAIL() << "no exception";
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         EXPECT_EQ(e.getKind(), ET_NULL_POINTER);
     }
 }

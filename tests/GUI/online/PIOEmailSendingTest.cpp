@@ -28,8 +28,7 @@ namespace
 int waitForLauncher(PIOMailState& state)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until)
-    {
+    while (std::chrono::steady_clock::now() < until) {
         const std::vector<int> codes = state.collectEnded();
         if (!codes.empty())
             return codes.front();
@@ -112,8 +111,7 @@ TEST(PIOEmailSending, LauncherExitStatus_MapsToResultCodes)
         int code;
     } rows[] = {{0, 0}, {1, 201}, {2, 107}, {3, 101}, {4, 204}, {5, 107}};
     FakeMailLauncher launcher;
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.status);
         launcher.setExitStatus(row.status);
         PIOMailState state;
@@ -163,8 +161,7 @@ TEST(PIOEmailSending, UnusableInput_RefusedWithItsCode)
         {"temporary folder too long", "photo.jpg", "x", 1, "/" + std::string(4100, 'f'), 105},
         {"temporary folder missing", "photo.jpg", "x", 1, folder + "/missing", 107},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TemporaryFolderVariable tmp(row.temporaryFolder);
         PIOMailState state;
@@ -182,8 +179,7 @@ TEST(PIOEmailSending, WideImage_ScaledTo500Wide)
         unsigned width, height, newWidth, newHeight;
     } rows[] = {{2000, 1500, 500, 375}, {501, 3, 500, 3},     {1000, 333, 500, 167},
                 {1920, 1080, 500, 282}, {594, 400, 500, 337}, {65500, 3, 500, 1}};
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.width);
         const GUI::EmailScale scale = GUI::emailScaleFor(row.width, row.height);
         EXPECT_EQ(scale.width, row.newWidth);
@@ -197,8 +193,7 @@ TEST(PIOEmailSending, EveryWidthAbove500_GivesExactly500)
 {
     // Widths for which 500 / width, multiplied back, lands above 500 in
     // doubles are common (about one in eight).
-    for (unsigned width = 501; width <= 65500; ++width)
-    {
+    for (unsigned width = 501; width <= 65500; ++width) {
         const GUI::EmailScale scale = GUI::emailScaleFor(width, width);
         ASSERT_EQ(scale.width, 500u) << width;
         ASSERT_EQ(scale.height, 500u) << width;

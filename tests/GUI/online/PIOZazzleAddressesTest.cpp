@@ -32,8 +32,7 @@ TEST(PIOZazzleAddresses, Agreement_WithTheLanguageOnlyWhenItHasTwoLetters)
         {"fr", "https://ca.example/mk/policy/user_agreement?rf=238000000000000001&lang=fr"},
         {"fra", "https://ca.example/mk/policy/user_agreement?rf=238000000000000001"},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.language);
         EXPECT_EQ(GUI::makeZazzleAgreementURL("https://ca.example", "238000000000000001", row.language), row.url);
     }
@@ -71,8 +70,7 @@ TEST(PIOZazzleAddresses, ReplyAddress_OnlyWebAddressesAreOpened)
         {"ftp://files.example/a.jpg", false},
         {"", false},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.address);
         EXPECT_EQ(GUI::isBrowsableAddress(row.address), row.browsable);
     }

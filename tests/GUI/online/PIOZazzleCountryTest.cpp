@@ -49,8 +49,7 @@ TEST(PIOZazzleCountry, Selection_SavedChoiceElseLocaleElseUSA)
         {"codes are case-sensitive", "de", "", "", "", 22},
         {"saved United Kingdom", "UK", "", "", "", 21},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(selectZazzleCountry(row.savedCountry, row.savedLanguage, row.localeCountry, row.localeLanguage),
                   row.row);
@@ -65,12 +64,16 @@ TEST(PIOZazzleCountry, LocaleName_CountryAndLanguage)
         const char* country;
         const char* language;
     } rows[] = {
-        {"fr_CA.UTF-8", "CA", "fr"}, {"de_CH.UTF-8@euro", "CH", "de"}, {"en_US", "US", "en"},
-        {"C", "", ""},               {"POSIX", "", ""},                 {"C.UTF-8", "", ""},
-        {"ja", "", "ja"},            {"", "", ""},
+        {"fr_CA.UTF-8", "CA", "fr"},
+        {"de_CH.UTF-8@euro", "CH", "de"},
+        {"en_US", "US", "en"},
+        {"C", "", ""},
+        {"POSIX", "", ""},
+        {"C.UTF-8", "", ""},
+        {"ja", "", "ja"},
+        {"", "", ""},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::string country = "x", language = "x";
         GUI::parseLocaleName(row.name, &country, &language);
@@ -84,8 +87,7 @@ TEST(PIOZazzleCountry, SystemLocale_FromTheEnvironmentInItsOrder)
     const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
     std::string saved[3];
     bool had[3];
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         const char* value = std::getenv(names[i]);
         had[i] = value != nullptr;
         saved[i] = value ? value : "";
@@ -101,8 +103,7 @@ TEST(PIOZazzleCountry, SystemLocale_FromTheEnvironmentInItsOrder)
     GUI::getSystemLocaleCountry(&country, &language);
     EXPECT_EQ(country, "");
     EXPECT_EQ(selectZazzleCountry("", "", country, language), 22);
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         if (had[i])
             ::setenv(names[i], saved[i].c_str(), 1);
         else

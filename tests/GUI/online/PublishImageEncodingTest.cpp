@@ -22,8 +22,7 @@ std::shared_ptr<ImageCPU> makeGradient(PixelFormat format)
 {
     auto image = std::make_shared<ImageCPU>(40, 30, format, ProcessingEngine::PET_UINT8, nullptr);
     for (unsigned y = 0; y < 30; ++y)
-        for (unsigned x = 0; x < 40; ++x)
-        {
+        for (unsigned x = 0; x < 40; ++x) {
             std::uint8_t* pixel = image->getPixels() + y * image->getPitch() + x * image->getBytesPerPixel();
             const std::uint8_t values[4] = {static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 8), 90,
                                             200};
@@ -49,14 +48,13 @@ TEST(PublishImageEncoding, Format_PNGWithAlphaElseJPEGWithClampedQuality)
         int fif;
         int flags;
     } rows[] = {
-        {ProcessingEngine::PF_RGB, 90, FIF_JPEG, 90},   {ProcessingEngine::PF_BGR, 150, FIF_JPEG, 100},
-        {ProcessingEngine::PF_RGB, 100, FIF_JPEG, 100}, {ProcessingEngine::PF_RGB, 99, FIF_JPEG, 99},
-        {ProcessingEngine::PF_RGB, 1, FIF_JPEG, 1},     {ProcessingEngine::PF_RGB, -5, FIF_JPEG, 0},
+        {ProcessingEngine::PF_RGB, 90, FIF_JPEG, 90},     {ProcessingEngine::PF_BGR, 150, FIF_JPEG, 100},
+        {ProcessingEngine::PF_RGB, 100, FIF_JPEG, 100},   {ProcessingEngine::PF_RGB, 99, FIF_JPEG, 99},
+        {ProcessingEngine::PF_RGB, 1, FIF_JPEG, 1},       {ProcessingEngine::PF_RGB, -5, FIF_JPEG, 0},
         {ProcessingEngine::PF_GRAYSCALE, 0, FIF_JPEG, 0}, {ProcessingEngine::PF_RGBA, 90, FIF_PNG, 9},
-        {ProcessingEngine::PF_BGRA, 150, FIF_PNG, 9},   {ProcessingEngine::PF_BGRA, 0, FIF_PNG, 9},
+        {ProcessingEngine::PF_BGRA, 150, FIF_PNG, 9},     {ProcessingEngine::PF_BGRA, 0, FIF_PNG, 9},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.format) + " at " + std::to_string(row.quality));
         const GUI::PublishEncoding encoding = GUI::choosePublishEncoding(row.format, row.quality);
         EXPECT_EQ(encoding.format, row.fif);
@@ -83,13 +81,10 @@ TEST(PublishImageEncoding, CPUImages_EncodedAsJPEGOrPNG)
 
 TEST(PublishImageEncoding, NullImage_Refused)
 {
-    try
-    {
+    try {
         GUI::encodeImageForPublishing(90, nullptr);
         FAIL() << "no exception";
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         EXPECT_EQ(e.getKind(), ET_NULL_POINTER);
     }
 }
@@ -112,8 +107,7 @@ TEST(PublishImageEncoding, FileName_BaseNameWithTheEncodedExtension)
         {"/home/someone/.hidden/", "jpg", "image.jpg"},
         {"Été à Zürich.png", "png", "Été à Zürich.png"},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.imageName);
         EXPECT_EQ(GUI::makePublishFileName(row.imageName, row.extension), row.sent);
     }

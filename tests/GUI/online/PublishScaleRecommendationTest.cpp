@@ -51,8 +51,7 @@ TEST(PublishScaleRecommendation, Scaled_AsksWithThePercentageAndReturnsTheButton
                 {2.0 / 3.0, "67%", GUI::PublishPrompt::BUTTON_NO},
                 {2.0, "200%", GUI::PublishPrompt::BUTTON_CANCEL},
                 {0.5, "50%", GUI::PublishPrompt::BUTTON_NO}};
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.percent);
         RecordingPrompt prompt;
         prompt.answer = row.answer;

@@ -47,15 +47,11 @@ void run(const std::vector<Step>& steps)
     FakeDisplay display;
     GUI::SlowTaskProgressDecision decision(&display);
     int index = 0;
-    for (const Step& step : steps)
-    {
+    for (const Step& step : steps) {
         SCOPED_TRACE(index++);
-        if (step.kind == Step::Report)
-        {
+        if (step.kind == Step::Report) {
             decision.progress(step.done, step.total);
-        }
-        else
-        {
+        } else {
             ASSERT_TRUE(display.timerRunning) << "the timer was not running";
             display.timerRunning = false;
             decision.timerExpired();
@@ -85,8 +81,8 @@ TEST(SlowTaskProgressDecision, SlowWorkShowsAfterOneDecision)
 TEST(SlowTaskProgressDecision, FastWorkWaitsForAnotherDecision)
 {
     run({{Step::Report, 10, 100, false, 0, true},
-         {Step::Report, 60, 100, false, 0, true},  // only the fraction follows
-         {Step::Expire, 0, 0, false, 0, true},     // 0.6 - 0.1 > 0.25: wait again
+         {Step::Report, 60, 100, false, 0, true}, // only the fraction follows
+         {Step::Expire, 0, 0, false, 0, true},    // 0.6 - 0.1 > 0.25: wait again
          {Step::Report, 70, 100, false, 0, true},
          {Step::Expire, 0, 0, true, 700, false}});
 }

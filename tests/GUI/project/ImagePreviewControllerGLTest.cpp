@@ -184,8 +184,8 @@ struct DragCase
 {
     const char* name;
     double x, y, width, height, scale; ///< the view during the first steps
-    bool zoomIntoCorner;                ///< then a zoom into the top-right corner at 200 %
-    bool endsUnchanged;                 ///< the release repeats the last step's value
+    bool zoomIntoCorner;               ///< then a zoom into the top-right corner at 200 %
+    bool endsUnchanged;                ///< the release repeats the last step's value
 };
 
 TEST_F(ImagePreviewControllerGLTest, Drag_EndsWithEveryPixelOfASingleWholeRun)
@@ -228,9 +228,8 @@ TEST_F(ImagePreviewControllerGLTest, Drag_EndsWithEveryPixelOfASingleWholeRun)
             view.show(kWidth - 150, kHeight - 100, 150, 100, 2.0);
             controller->bringViewCurrent();
             const Pixels corner = readLevel(*output, 0);
-            EXPECT_EQ(largestDifference(corner, wholeLevel0.at(values[1]), kWidth - 150, kHeight - 100, kWidth,
-                                        kHeight),
-                      0);
+            EXPECT_EQ(
+                largestDifference(corner, wholeLevel0.at(values[1]), kWidth - 150, kHeight - 100, kWidth, kHeight), 0);
         }
 
         if (row.endsUnchanged) {

@@ -25,13 +25,11 @@ public:
     CountingOperator(unsigned inputs, unsigned outputs)
         : ProcessingEngine::ImageOperator(inputs, outputs, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                           nullptr)
-    {
-    }
+    {}
     void processIOBuffers() override
     {
         ++runs;
-        if (failNext)
-        {
+        if (failNext) {
             failNext = false;
             throw Exception(ET_UNKNOWN, "the counting operator failed as asked");
         }
@@ -61,12 +59,9 @@ struct CountingContext : GUI::PreviewGLContext
 
 std::string detailsOf(const std::function<void()>& call)
 {
-    try
-    {
+    try {
         call();
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         return e.getDetails();
     }
     return "(no exception)";
@@ -195,26 +190,39 @@ TEST(ImagePreviewControllerTest, ProcessIfChangedRunsOnlyAfterAChange)
         {"never processed", [] {}, true},
         {"nothing changed", [] {}, false},
         {"a parameter written", [&] { network->getUniformParameter(0u)->setAll(&gain); }, true},
-        {"the input written", [&] { input->lock(LT_EXCLUSIVE); input->unlock(LT_EXCLUSIVE); }, true},
-        {"the input only read", [&] { input->lock(LT_SHARED); input->unlock(LT_SHARED); }, false},
-        {"the output written: it is the controller's own", [&] {
+        {"the input written",
+         [&] {
+             input->lock(LT_EXCLUSIVE);
+             input->unlock(LT_EXCLUSIVE);
+         },
+         true},
+        {"the input only read",
+         [&] {
+             input->lock(LT_SHARED);
+             input->unlock(LT_SHARED);
+         },
+         false},
+        {"the output written: it is the controller's own",
+         [&] {
              output->lock(LT_EXCLUSIVE);
              output->unlock(LT_EXCLUSIVE);
-         }, false},
+         },
+         false},
         {"an explicit run in between", [&] { controller.processFullImage(); }, false},
         {"another input attached", [&] { controller.attachInputImage(0, std::make_shared<StubImage>(8, 4)); }, true},
         {"the output attached again", [&] { controller.attachOutputImage(0, output); }, true},
         {"the same network set again", [&] { controller.setTargetNetwork(network); }, true},
-        {"the run failed", [&] {
+        {"the run failed",
+         [&] {
              network->failNext = true;
              const float other = 3.0f;
              network->getUniformParameter(0u)->setAll(&other);
              EXPECT_THROW(controller.processFullImageIfChanged(), Exception);
-         }, true},
+         },
+         true},
         {"nothing changed after the repeat", [] {}, false},
     };
-    for (const Step& step : steps)
-    {
+    for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
         const int runs = network->runs;

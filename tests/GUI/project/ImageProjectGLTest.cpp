@@ -96,10 +96,10 @@ protected:
     /// with or without alpha).
     static Pixel readPixel(const ImageCPU& image, unsigned x, unsigned y)
     {
-        const std::uint8_t* p = image.getPixels() + static_cast<std::ptrdiff_t>(y) * image.getPitch()
-                                + x * image.getBytesPerPixel();
-        const bool bgr = image.getPixelFormat() == ProcessingEngine::PF_BGR
-                         || image.getPixelFormat() == ProcessingEngine::PF_BGRA;
+        const std::uint8_t* p =
+            image.getPixels() + static_cast<std::ptrdiff_t>(y) * image.getPitch() + x * image.getBytesPerPixel();
+        const bool bgr =
+            image.getPixelFormat() == ProcessingEngine::PF_BGR || image.getPixelFormat() == ProcessingEngine::PF_BGRA;
         return {bgr ? p[2] : p[0], p[1], bgr ? p[0] : p[2], 255};
     }
 
@@ -149,8 +149,7 @@ TEST_F(ImageProjectGLTest, Save_FollowsCropScaleAndRotation)
     ASSERT_EQ(half->getWidth(), 3u);
     ASSERT_EQ(half->getHeight(), 2u);
     for (unsigned y = 0; y < 2; ++y)
-        for (unsigned x = 0; x < 3; ++x)
-        {
+        for (unsigned x = 0; x < 3; ++x) {
             Pixel mean{};
             for (unsigned dy = 0; dy < 2; ++dy)
                 for (unsigned dx = 0; dx < 2; ++dx)
@@ -181,8 +180,7 @@ TEST_F(ImageProjectGLTest, Save_CarriesTheColourTransform)
     const Eigen::Matrix4f m = colour.getTransform();
     auto saved = saveAndLoad("colour.png");
     for (unsigned y = 0; y < 4; ++y)
-        for (unsigned x = 0; x < 6; ++x)
-        {
+        for (unsigned x = 0; x < 6; ++x) {
             const Pixel in = original(x, y);
             const Eigen::Vector4f v(in[0] / 255.0f, in[1] / 255.0f, in[2] / 255.0f, 1.0f);
             const Eigen::Vector4f out = m * v;
@@ -199,8 +197,7 @@ TEST_F(ImageProjectGLTest, Save_EveryFormatOpensAgainWithItsSize)
     // 96 x 64: the JPEG 2000 encoder refuses pictures under 32 pixels a side.
     project->setScale(true, true, 16.0);
     const auto& formats = GUI::ImageSaveFormats::formats();
-    for (size_t i = 0; i < formats.size(); ++i)
-    {
+    for (size_t i = 0; i < formats.size(); ++i) {
         SCOPED_TRACE(formats[i].description);
         prompt->saveChoices.push_back({(folder / "every").string(), static_cast<int>(i)});
         EXPECT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
@@ -324,13 +321,10 @@ TEST_F(ImageProjectGLTest, FailedLoad_LeavesNoImageAndNamesTheFile)
     connectAndOpen();
     const std::string broken = (folder / "broken.png").string();
     std::ofstream(broken) << "not a picture";
-    try
-    {
+    try {
         project->open(broken.c_str(), false, false);
         ADD_FAILURE() << "no exception";
-    }
-    catch (const FileLoadException& e)
-    {
+    } catch (const FileLoadException& e) {
         EXPECT_NE(e.getDetails().find("broken.png"), std::string::npos) << e.getDetails();
     }
     EXPECT_FALSE(project->isImageOpen());

@@ -62,8 +62,7 @@ TEST_F(ImageProjectGeometryTest, FitCropRegion_ClampsToImageAndLocks)
         // w' = 1414.21, h' = 707.11, dx = 207, dy = -146; then cut to W = 1000.
         {"a locked ratio larger than the image is shrunk to fit", 2, 1, 0, 0, 1000, 1000, 0, 146, 1000, 500},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto project = SizedProject::make(1000, 800);
         if (row.aspectN > 0)
@@ -124,10 +123,9 @@ TEST_F(ImageProjectGeometryTest, CalcAspectRatio_ReducesBySteinGcd)
         unsigned w, h;
         double n, d;
     };
-    const Row rows[] = {{1920, 1080, 16, 9}, {1000, 500, 2, 1}, {640, 480, 4, 3}, {7, 7, 1, 1},
-                        {0, 5, 0, 5},       {0, 0, 0, 0},      {1001, 1000, 1001, 1000}, {3, 5, 3, 5}};
-    for (const Row& row : rows)
-    {
+    const Row rows[] = {{1920, 1080, 16, 9}, {1000, 500, 2, 1}, {640, 480, 4, 3},         {7, 7, 1, 1},
+                        {0, 5, 0, 5},        {0, 0, 0, 0},      {1001, 1000, 1001, 1000}, {3, 5, 3, 5}};
+    for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.w) + " x " + std::to_string(row.h));
         double n = -1;
         double d = -1;
@@ -210,8 +208,7 @@ TEST_F(ImageProjectGeometryTest, UnlockedOutputSize_FollowsEveryScaleChange)
          },
          2756, 1929},
     };
-    for (const ScaleCase& c : cases)
-    {
+    for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.name);
         ProjectTest::clearGlobalHistory();
         auto project = SizedProject::make(3000, 2000);
@@ -378,8 +375,7 @@ TEST_F(ImageProjectGeometryTest, UndoEntries_AreDescribedByWhatChanged)
         {"Rotate the image", [](ImageProject& p) { p.setRotation(true, true, 0.25); }},
         {"Change output image scale", [](ImageProject& p) { p.setScale(true, true, 0.5); }},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
         ProjectTest::clearGlobalHistory();
         auto project = SizedProject::make(1000, 800);
@@ -444,18 +440,14 @@ TEST_F(ImageProjectGeometryTest, Entries_ValidityAndLifetime)
     auto crop = std::make_shared<GUI::CropUndo>(project);
     auto scale = std::make_shared<GUI::ScaleUndo>(project);
     project.reset();
-    for (auto call : {+[](GUI::CropUndo& e, GUI::ScaleUndo&) { e.captureNewState(); },
-                      +[](GUI::CropUndo& e, GUI::ScaleUndo&) { e.undo(); },
-                      +[](GUI::CropUndo& e, GUI::ScaleUndo&) { (void)e.isMergeable(); },
-                      +[](GUI::CropUndo&, GUI::ScaleUndo& s) { s.redo(); }})
-    {
-        try
-        {
+    for (auto call : {+[](GUI::CropUndo&e, GUI::ScaleUndo&) { e.captureNewState(); },
+                      +[](GUI::CropUndo&e, GUI::ScaleUndo&) { e.undo(); },
+                      +[](GUI::CropUndo&e, GUI::ScaleUndo&) { (void)e.isMergeable(); },
+                      +[](GUI::CropUndo&, GUI::ScaleUndo&s) { s.redo(); }}) {
+        try {
             call(*crop, *scale);
             ADD_FAILURE() << "no exception";
-        }
-        catch (const Exception& e)
-        {
+        } catch (const Exception& e) {
             EXPECT_EQ(e.getTitle(), "An unknown error occurred");
             EXPECT_EQ(e.getDetails(), "Weak pointer lost");
         }
@@ -514,8 +506,7 @@ TEST_F(ImageProjectGeometryTest, UndoDuringAnUnfinishedEditTakesThatEditBack)
              return r.set && r.x == 20 && r.y == 30 && r.w == 200 && r.h == 100;
          }},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ProjectTest::clearGlobalHistory();
         auto project = SizedProject::make(1000, 800);

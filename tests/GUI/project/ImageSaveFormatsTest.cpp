@@ -35,8 +35,7 @@ TEST(ImageSaveFormatsTest, TypedExtensionWinsOverTheFilter)
         {"/tmp/x.", 10, "/tmp/x..tga", "TARGA - Truevisioni Targa"},
         {"/tmp/x", 99, "/tmp/x.jpg", "JPEG"},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         const ImageSaveFormats::Target target = ImageSaveFormats::chooseTarget(row.path, row.filter);
         EXPECT_EQ(target.path, row.expectedPath);

@@ -20,9 +20,9 @@ class ScriptedPrompt : public GUI::ImageProjectPrompt
 {
 public:
     std::deque<Answer> answers;
-    std::deque<std::string> openChoices; ///< empty string: the dialog is cancelled
+    std::deque<std::string> openChoices;                 ///< empty string: the dialog is cancelled
     std::deque<std::pair<std::string, int>> saveChoices; ///< empty path: cancelled
-    std::vector<std::string> asked;       ///< captions of the questions, in order
+    std::vector<std::string> asked;                      ///< captions of the questions, in order
     std::vector<std::string> openDialogStarts;
     std::vector<std::string> errors;
     int saveDialogs = 0;
@@ -41,8 +41,7 @@ public:
     bool chooseFileToOpen(const std::string& initialPath, std::string* path, std::string* fileName) override
     {
         openDialogStarts.push_back(initialPath);
-        if (openChoices.empty() || openChoices.front().empty())
-        {
+        if (openChoices.empty() || openChoices.front().empty()) {
             if (!openChoices.empty())
                 openChoices.pop_front();
             return false;
@@ -56,8 +55,7 @@ public:
     {
         ++saveDialogs;
         saveSuggestions.push_back(suggestedName);
-        if (saveChoices.empty() || saveChoices.front().first.empty())
-        {
+        if (saveChoices.empty() || saveChoices.front().first.empty()) {
             if (!saveChoices.empty())
                 saveChoices.pop_front();
             return false;
@@ -131,8 +129,8 @@ public:
         if (!prompt)
             prompt = std::make_shared<ScriptedPrompt>();
         std::shared_ptr<SizedProject> project(new SizedProject(prompt));
-        auto level0 = std::make_shared<ProcessingEngine::TiledImageCPU>(
-            width, height, ProcessingEngine::PF_GRAYSCALE, ProcessingEngine::PET_UINT8, nullptr, nullptr);
+        auto level0 = std::make_shared<ProcessingEngine::TiledImageCPU>(width, height, ProcessingEngine::PF_GRAYSCALE,
+                                                                        ProcessingEngine::PET_UINT8, nullptr, nullptr);
         project->adoptSourceImage(std::make_shared<ProcessingEngine::MipMappedImage>(level0));
         return project;
     }
@@ -144,11 +142,9 @@ private:
 /// Empties the application-wide history (every level), so tests start alike.
 inline void clearGlobalHistory()
 {
-    while (GUI::globalUndoStack.popSubStack())
-    {
+    while (GUI::globalUndoStack.popSubStack()) {
     }
-    while (GUI::globalUndoStack.discardLastAction())
-    {
+    while (GUI::globalUndoStack.discardLastAction()) {
     }
     // Adding an entry empties the redo list; it is then discarded too.
     struct Marker : GUI::UndoStackEntry
@@ -158,8 +154,7 @@ inline void clearGlobalHistory()
         void redo() override {}
     };
     GUI::globalUndoStack.addAction(std::make_shared<Marker>());
-    while (GUI::globalUndoStack.discardLastAction())
-    {
+    while (GUI::globalUndoStack.discardLastAction()) {
     }
 }
 

@@ -38,10 +38,8 @@ const std::vector<SequenceCase> kSubStackSequences = {
          {"add B", true, {"B", "A"}, {}, "B", {"W added", "added"}, 0, 0},
          {"add C", true, {"C", "B", "A"}, {}, "C", {"W added", "added"}, 0, 0},
          {"pop", true, {"W"}, {}, "C", {"added", "popped"}},
-         {"undo", true, {}, {"W"}, "",
-          {"undo C", "W undone", "undo B", "W undone", "undo A", "W undone", "undone"}},
-         {"redo", true, {"W"}, {}, "C",
-          {"redo A", "W redone", "redo B", "W redone", "redo C", "W redone", "redone"}},
+         {"undo", true, {}, {"W"}, "", {"undo C", "W undone", "undo B", "W undone", "undo A", "W undone", "undone"}},
+         {"redo", true, {"W"}, {}, "C", {"redo A", "W redone", "redo B", "W redone", "redo C", "W redone", "redone"}},
      }},
     {"an empty sub-stack adds nothing and keeps the redo list, but is heard",
      {
@@ -227,9 +225,7 @@ TEST(BaseUndoStack, ADroppedSubStackReleasesItsEntries)
 class PendingEditor : public GUI::PendingEditOwner
 {
 public:
-    PendingEditor(const std::string& name, BaseUndoStack& stack, CallLog& log) : name(name), stack(stack), log(log)
-    {
-    }
+    PendingEditor(const std::string& name, BaseUndoStack& stack, CallLog& log) : name(name), stack(stack), log(log) {}
 
     void finishPendingEdit() override
     {
@@ -254,22 +250,46 @@ TEST(BaseUndoStack, FinishesEveryPendingEditBeforeTheHistoryMoves)
     const struct
     {
         const char* name;
-        bool undoFirst;   // A is undone before the edit begins
-        bool openFirst;   // the edit begins inside the sub-stack W
-        const char* op;   // "undo", "redo", "push" or "pop"
+        bool undoFirst; // A is undone before the edit begins
+        bool openFirst; // the edit begins inside the sub-stack W
+        const char* op; // "undo", "redo", "push" or "pop"
         bool result;
         Names heard;
-        Names undo;       // the level edits go to afterwards
+        Names undo; // the level edits go to afterwards
         std::size_t redoCount;
     } rows[] = {
-        {"undo takes back the finished edit", false, false, "undo", true,
-         {"finish first", "added", "finish second", "undo P", "undone"}, {"A"}, 1},
-        {"the finished edit empties the redo list before redo", true, false, "redo", false,
-         {"finish first", "added", "finish second"}, {"P"}, 0},
-        {"an edit begun before a group stays outside it", false, false, "push", true,
-         {"finish first", "added", "finish second", "pushed"}, {}, 0},
-        {"an edit made inside a group closes with it", false, true, "pop", true,
-         {"finish first", "added", "finish second", "added", "popped"}, {"W", "A"}, 0},
+        {"undo takes back the finished edit",
+         false,
+         false,
+         "undo",
+         true,
+         {"finish first", "added", "finish second", "undo P", "undone"},
+         {"A"},
+         1},
+        {"the finished edit empties the redo list before redo",
+         true,
+         false,
+         "redo",
+         false,
+         {"finish first", "added", "finish second"},
+         {"P"},
+         0},
+        {"an edit begun before a group stays outside it",
+         false,
+         false,
+         "push",
+         true,
+         {"finish first", "added", "finish second", "pushed"},
+         {},
+         0},
+        {"an edit made inside a group closes with it",
+         false,
+         true,
+         "pop",
+         true,
+         {"finish first", "added", "finish second", "added", "popped"},
+         {"W", "A"},
+         0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -282,7 +302,7 @@ TEST(BaseUndoStack, FinishesEveryPendingEditBeforeTheHistoryMoves)
         stack.addPendingEditOwner(&first);
         stack.addPendingEditOwner(&removed);
         stack.addPendingEditOwner(&second);
-        stack.addPendingEditOwner(&first);  // once only
+        stack.addPendingEditOwner(&first); // once only
         stack.removePendingEditOwner(&removed);
         stack.addAction(std::make_shared<RecordingUndoEntry>("A", log));
         if (row.undoFirst) {

@@ -43,8 +43,7 @@ class RecordingUndoEntry : public GUI::UndoStackEntry
 public:
     RecordingUndoEntry(const std::string& description, CallLog& log, bool valid = true)
         : GUI::UndoStackEntry(description), log(log), valid(valid)
-    {
-    }
+    {}
 
     bool isValid() override { return valid; }
 

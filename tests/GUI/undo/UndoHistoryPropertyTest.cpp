@@ -49,14 +49,12 @@ void redoEntry(const Level::Entry& entry, Applied& applied);
 
 void undoEntry(const Level::Entry& entry, Applied& applied)
 {
-    if (!entry.group)
-    {
+    if (!entry.group) {
         applied.erase(entry.id);
         return;
     }
     Level& level = *entry.group;
-    while (!level.undo.empty())
-    {
+    while (!level.undo.empty()) {
         undoEntry(level.undo.back(), applied);
         level.redo.push_back(level.undo.back());
         level.undo.pop_back();
@@ -65,14 +63,12 @@ void undoEntry(const Level::Entry& entry, Applied& applied)
 
 void redoEntry(const Level::Entry& entry, Applied& applied)
 {
-    if (!entry.group)
-    {
+    if (!entry.group) {
         applied.insert(entry.id);
         return;
     }
     Level& level = *entry.group;
-    while (!level.redo.empty())
-    {
+    while (!level.redo.empty()) {
         redoEntry(level.redo.back(), applied);
         level.undo.push_back(level.redo.back());
         level.redo.pop_back();
@@ -124,8 +120,7 @@ public:
             return false;
         std::shared_ptr<Level> closed = levels.back();
         levels.pop_back();
-        if (!closed->undo.empty())
-        {
+        if (!closed->undo.empty()) {
             closed->redo.clear();
             current().undo.push_back({-1, closed});
             current().redo.clear();
@@ -136,8 +131,7 @@ public:
     /// forgotten (the edits of the closed image stay as they are).
     void close()
     {
-        while (pop())
-        {
+        while (pop()) {
         }
         current().undo.clear();
         current().redo.clear();
@@ -150,20 +144,17 @@ public:
 TEST(UndoHistoryProperty, RandomHistoriesWithClosesMatchTheModel)
 {
     std::mt19937 random(20261216u);
-    for (int sequence = 0; sequence < 3000; ++sequence)
-    {
+    for (int sequence = 0; sequence < 3000; ++sequence) {
         GUI::BaseUndoStack stack;
         Applied applied;
         Model model;
         int nextId = 0;
         std::vector<std::string> done;
-        for (int step = 0; step < 30; ++step)
-        {
+        for (int step = 0; step < 30; ++step) {
             const int op = std::uniform_int_distribution<int>(0, 9)(random);
             bool result = true;
             bool expected = true;
-            switch (op)
-            {
+            switch (op) {
             case 0:
             case 1:
             case 2:
@@ -200,8 +191,7 @@ TEST(UndoHistoryProperty, RandomHistoriesWithClosesMatchTheModel)
                 done.push_back("pop");
                 break;
             default:
-                while (stack.popSubStack())
-                {
+                while (stack.popSubStack()) {
                 }
                 stack.discardAll();
                 model.close();
@@ -217,8 +207,7 @@ TEST(UndoHistoryProperty, RandomHistoriesWithClosesMatchTheModel)
             ASSERT_EQ(stack.getRedoCount(), model.current().redo.size()) << trace;
             ASSERT_EQ(stack.canUndoCurrent(), !model.current().undo.empty()) << trace;
             ASSERT_EQ(stack.canRedoCurrent(), !model.current().redo.empty()) << trace;
-            if (op == 9)
-            {
+            if (op == 9) {
                 // Right after a close the Edit menu offers nothing.
                 ASSERT_FALSE(stack.canUndoCurrent()) << trace;
                 ASSERT_FALSE(stack.canRedoCurrent()) << trace;

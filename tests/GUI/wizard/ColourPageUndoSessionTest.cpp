@@ -78,8 +78,7 @@ protected:
     /// the wizard collects in its own again.
     void saveInTheMainWindow()
     {
-        while (base.popSubStack())
-        {
+        while (base.popSubStack()) {
         }
         run.resume();
     }
@@ -131,8 +130,7 @@ TEST_F(ColourPageFixture, AVisitWithAnEditKeepsItsMapping)
         const char* name;
         bool editOnThePage;
     };
-    for (const Case& c : {Case{"edit inside the visit", true}, Case{"edit after the visit", false}})
-    {
+    for (const Case& c : {Case{"edit inside the visit", true}, Case{"edit after the visit", false}}) {
         SCOPED_TRACE(c.name);
         rows.clear();
         showPage();

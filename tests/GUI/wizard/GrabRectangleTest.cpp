@@ -19,8 +19,7 @@ TEST(GrabRectangle, TruncatesThePositionAndRoundsTheSizeUp)
         {"whole pixels stay", 4.0, 6.0, 20.0, 8.0, {4, 6, 20, 8}},
         {"a click's small square", 99.5, 49.5, 1.0, 1.0, {99, 49, 1, 1}},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(GrabRectangle::fromSelection(row.x, row.y, row.width, row.height), row.expected);
     }

@@ -27,8 +27,7 @@ TEST(LuminanceLevels, TurnsLevelsIntoAdjustments)
         {"black past the brightness range", 0.6, 1.0, -1.0f, 4.0f / 3.0f, 1.875f, 0.6},
         {"levels equal at 0", 0.0, 0.0, -1.0f, 1.0f, 40000.0f, LuminanceLevels::kMinimumSpan},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         double black = row.black;
         const LevelAdjustments a = LuminanceLevels::toAdjustments(&black, row.white);
@@ -58,8 +57,7 @@ TEST(LuminanceLevels, TurnsAdjustmentsBackIntoLevels)
         {"the faded case", -0.125f, 1.0f, 1.25f, 0.1, 0.9},
         {"black past the brightness range", -1.0f, 4.0f / 3.0f, 1.875f, 0.6, 1.0},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         double black = -5.0;
         double white = -5.0;
@@ -83,8 +81,7 @@ TEST(LuminanceLevels, KeepsTheLevelsWhereAdjustmentsGiveNoLevels)
         {"exposure 0", 0.0f, 1.0f, 0.0f},
         {"not a number", nan, 1.0f, 1.0f},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         double black = 0.25;
         double white = 0.75;

@@ -94,8 +94,7 @@ TEST_F(LuminancePageModelTest, AFinalLevelPastTheOtherPushesItAlong)
         {"white dragged below black", true, 0.3, 0.1, 0.1, 0.1},
         {"black within the range", false, 0.8, 0.5, 0.5, 0.8},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model.reset();
         model.setLevel(!c.white, c.start, true);
@@ -128,11 +127,10 @@ TEST_F(LuminancePageModelTest, AProblemEnablesItsLevelsAndKeepsThem)
         {7, LuminancePageModel::MODE_FADED, true, true},
     };
     model.setBlackLevel(0.25, true);
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         model.setMode(LuminancePageModel::MODE_TOO_DARK == c.becomes ? LuminancePageModel::MODE_FADED
-                                                                      : LuminancePageModel::MODE_TOO_DARK);
+                                                                     : LuminancePageModel::MODE_TOO_DARK);
         EXPECT_TRUE(model.setMode(c.mode));
         EXPECT_EQ(model.getMode(), c.becomes);
         EXPECT_FALSE(model.setMode(c.mode)) << "the same problem again changes nothing";
@@ -182,8 +180,7 @@ TEST_F(LuminancePageModelTest, AMeasuredLuminanceGoesToTheLevelOfItsGrab)
     EXPECT_DOUBLE_EQ(model.getBlackLevel(), 1.5);
     EXPECT_DOUBLE_EQ(model.getWhiteLevel(), 1.5);
 
-    for (double noNumber : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
-    {
+    for (double noNumber : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         EXPECT_FALSE(model.measured(noNumber));
         EXPECT_DOUBLE_EQ(model.getBlackLevel(), 1.5);
     }

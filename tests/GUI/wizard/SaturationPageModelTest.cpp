@@ -60,8 +60,7 @@ TEST_F(SaturationPageModelTest, AFieldValueIsSentAndTheSliderStopsAtItsEnd)
         {SaturationPageModel::VALUE_CONTRAST, GUI::BCA_CONTRAST, 1.5, 1500},
         {SaturationPageModel::VALUE_BRIGHTNESS, GUI::BCA_BRIGHTNESS, -0.3, -300},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const std::size_t entries = globalUndoStack.getUndoCount();
         model.fieldChanged(c.value, c.typed, true);
@@ -104,8 +103,7 @@ TEST_F(SaturationPageModelTest, ShowsChangesMadeElsewhereWithoutSendingThemBack)
         {GUI::BCA_BRIGHTNESS, SaturationPageModel::VALUE_BRIGHTNESS, -0.3f, -300},
         {GUI::BCA_CONTRAST, SaturationPageModel::VALUE_CONTRAST, 2.0f, 2000},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         adjust.setValue(c.row, false, c.x, true);
         EXPECT_FLOAT_EQ(model.getValue(c.value), c.x);

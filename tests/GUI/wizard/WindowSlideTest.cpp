@@ -26,14 +26,11 @@ TEST(WindowSlide, WaitsForTheFirstTickThenMovesOverAQuarterSecond)
         bool stop;
     };
     const Row rows[] = {
-        {1130, {400, 300}, false},
-        {1146, {374, 280}, false},  // 16/250 of the way: 25.6 and 19.2 pixels
-        {1255, {200, 150}, false},
-        {1380, {0, 0}, false},      // exactly 250 ms: still a step
+        {1130, {400, 300}, false}, {1146, {374, 280}, false}, // 16/250 of the way: 25.6 and 19.2 pixels
+        {1255, {200, 150}, false}, {1380, {0, 0}, false},     // exactly 250 ms: still a step
         {1381, {0, 0}, true},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.now);
         const WindowSlide::Step step = slide.tick(row.now);
         EXPECT_TRUE(step.move);
@@ -69,7 +66,7 @@ TEST(WindowSlide, MovesTowardsATargetOnEitherSide)
     slide.tick(1);
     const WindowSlide::Step step = slide.tick(1 + 125);
     EXPECT_EQ(step.position, (Point{0, 0}));
-    const WindowSlide::Step quarter = slide.tick(1 + 63);  // 0.252 of the way: -49.6 and 49.6
+    const WindowSlide::Step quarter = slide.tick(1 + 63); // 0.252 of the way: -49.6 and 49.6
     EXPECT_EQ(quarter.position, (Point{-49, 49}));
 }
 

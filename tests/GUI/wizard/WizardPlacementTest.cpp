@@ -31,8 +31,7 @@ TEST(WizardPlacement, GoesBesideThePictureWhereTheScreenLeavesRoom)
         // the least of it.
         {"no room, picture off centre", {100, 50, 1180, 974}, 500, 400, {0, 0}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Point at = WizardPlacement::besidePicture(screen, c.picture, c.width, c.height);
         EXPECT_EQ(at.x, c.expected.x);

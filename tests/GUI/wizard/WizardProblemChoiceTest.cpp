@@ -19,7 +19,7 @@ TEST(WizardProblemChoice, ChainsThePagesTheTicksCallFor)
     struct Row
     {
         const char* name;
-        std::vector<int> ticks;  // clicked in this order
+        std::vector<int> ticks; // clicked in this order
         std::vector<Page> chain;
     };
     const Row rows[] = {
@@ -30,11 +30,9 @@ TEST(WizardProblemChoice, ChainsThePagesTheTicksCallFor)
          {WizardProblemChoice::PROBLEM_EXPOSURE, WizardProblemChoice::PROBLEM_DULL,
           WizardProblemChoice::PROBLEM_NOT_SURE},
          {E, C, S, F}},
-        {"a fault after not sure", {WizardProblemChoice::PROBLEM_NOT_SURE, WizardProblemChoice::PROBLEM_TINT},
-         {C, F}},
+        {"a fault after not sure", {WizardProblemChoice::PROBLEM_NOT_SURE, WizardProblemChoice::PROBLEM_TINT}, {C, F}},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WizardProblemChoice choice;
         for (int tick : row.ticks)

@@ -19,8 +19,7 @@ class SetValue : public GUI::UndoStackEntry
 public:
     SetValue(int* target, int from, int to, const std::string& name)
         : UndoStackEntry(name), target(target), from(from), to(to)
-    {
-    }
+    {}
     bool isValid() override { return from != to; }
     void undo() override { *target = from; }
     void redo() override { *target = to; }
@@ -105,7 +104,7 @@ TEST_F(SessionFixture, ClosesSubStacksOpenedInsideItsOwnFirst)
 
     session.cancel();
     EXPECT_EQ(value, 1);
-    EXPECT_FALSE(base.popSubStack());  // nothing left open
+    EXPECT_FALSE(base.popSubStack()); // nothing left open
     EXPECT_EQ(base.getUndoDescription(), "Before");
     ASSERT_TRUE(base.redoLastAction());
     EXPECT_EQ(value, 4);
@@ -118,7 +117,7 @@ TEST_F(SessionFixture, ASessionInsideAnotherSubStackLeavesTheOuterOneOpen)
     edit(2, "Levels Adjust");
     session.cancel();
     EXPECT_EQ(value, 1);
-    EXPECT_EQ(base.getRedoDescription(), "Wizard Adjustments");  // the outer level's redo list
+    EXPECT_EQ(base.getRedoDescription(), "Wizard Adjustments"); // the outer level's redo list
     ASSERT_TRUE(base.popSubStack());
     EXPECT_FALSE(base.popSubStack());
     EXPECT_EQ(base.getUndoDescription(), "Before");
@@ -148,15 +147,14 @@ TEST_F(SessionFixture, ResumesAfterTheMainWindowClosedItsSubStack)
     session.begin("Wizard Adjustments");
     edit(2, "Levels Adjust");
     // What the main window does before saving: close every sub-stack.
-    while (base.popSubStack())
-    {
+    while (base.popSubStack()) {
     }
     EXPECT_FALSE(session.isOpen());
     EXPECT_EQ(base.getUndoDescription(), "Wizard Adjustments");
 
     session.resume();
     EXPECT_TRUE(session.isOpen());
-    EXPECT_EQ(base.getUndoCount(), 1u);  // the run's entry went back into the sub-stack
+    EXPECT_EQ(base.getUndoCount(), 1u); // the run's entry went back into the sub-stack
     edit(3, "Saturation Adjust");
     session.cancel();
     EXPECT_EQ(value, 1);
@@ -167,12 +165,10 @@ TEST_F(SessionFixture, ResumesWithAFreshSubStackWhenItsEntryIsGone)
 {
     session.begin("Wizard Adjustments");
     edit(2, "Levels Adjust");
-    while (base.popSubStack())
-    {
+    while (base.popSubStack()) {
     }
     // The history was emptied meanwhile (an image closed).
-    while (base.discardLastAction())
-    {
+    while (base.discardLastAction()) {
     }
     session.resume();
     EXPECT_TRUE(session.isOpen());

@@ -163,8 +163,8 @@ TEST(ColourAdjustController, AdjustmentsGiveTheirHandDerivedMatrices)
     Eigen::Matrix3f hueHalfTurn = Eigen::Matrix3f::Constant(2.0f / 3.0f);
     hueHalfTurn.diagonal().setConstant(-1.0f / 3.0f);
     Eigen::Matrix3f hueThirdTurn; // red takes blue's value, green red's, blue green's
-    hueThirdTurn << 0, 0, 1, //
-        1, 0, 0,             //
+    hueThirdTurn << 0, 0, 1,      //
+        1, 0, 0,                  //
         0, 1, 0;
     const Eigen::Matrix3f allToLuminance = Eigen::Vector3f::Ones() * kLuminance;
 
@@ -175,11 +175,11 @@ TEST(ColourAdjustController, AdjustmentsGiveTheirHandDerivedMatrices)
         Eigen::Matrix4f expected;
     } rows[] = {
         // Exposure acts before brightness: x -> 2x + 0.1.
-        {"brightness 0.1, exposure 2",
-         [](ColourAdjustController& c) { c.setBrightness(0.1f), c.setExposure(2.0f); }, uniformAffine(2.0f, 0.1f)},
+        {"brightness 0.1, exposure 2", [](ColourAdjustController& c) { c.setBrightness(0.1f), c.setExposure(2.0f); },
+         uniformAffine(2.0f, 0.1f)},
         // Contrast scales about 0.5 after brightness: 2 (x + 0.1) - 0.5.
-        {"brightness 0.1, contrast 2",
-         [](ColourAdjustController& c) { c.setBrightness(0.1f), c.setContrast(2.0f); }, uniformAffine(2.0f, -0.3f)},
+        {"brightness 0.1, contrast 2", [](ColourAdjustController& c) { c.setBrightness(0.1f), c.setContrast(2.0f); },
+         uniformAffine(2.0f, -0.3f)},
         // 2 (3x) - 0.5.
         {"contrast 2, exposure 3", [](ColourAdjustController& c) { c.setContrast(2.0f), c.setExposure(3.0f); },
          uniformAffine(6.0f, -0.5f)},
@@ -241,8 +241,7 @@ TEST(ColourAdjustController, TemperatureAdaptationScalesConeResponsesByWhitePoin
     // Seen from XYZ and then from the cone space, the adaptation is the
     // diagonal of the two white points' XYZ ratios, with 1 in the middle.
     const Eigen::Matrix4f b = bradfordConeMatrix();
-    const Eigen::Matrix4f inCones =
-        b * srgb->getRGBToXYZMatrix() * a * srgb->getXYZToRGBMatrix() * b.inverse();
+    const Eigen::Matrix4f inCones = b * srgb->getRGBToXYZMatrix() * a * srgb->getXYZToRGBMatrix() * b.inverse();
     const Eigen::Vector3f ws = colourTemperatureToXYZ(5000.0f);
     const Eigen::Vector3f wt = colourTemperatureToXYZ(6500.0f);
     const Eigen::Vector4f ratios(wt.x() / ws.x(), 1.0f, wt.z() / ws.z(), 1.0f);
@@ -550,8 +549,8 @@ TEST(ColourAdjustController, InsertionIndexIsClampedToTheList)
     controller.addColourMapping(pair(0.25f));
     controller.addColourMapping(pair(0.30f));
     EXPECT_EQ(controller.insertColourMapping(-5, pair(0.35f)), 0);
-    EXPECT_EQ(controller.insertColourMapping(3, pair(0.40f)), 3);   // equal to the count: appended
-    EXPECT_EQ(controller.insertColourMapping(40, pair(0.45f)), 4);  // past the end: appended
+    EXPECT_EQ(controller.insertColourMapping(3, pair(0.40f)), 3);  // equal to the count: appended
+    EXPECT_EQ(controller.insertColourMapping(40, pair(0.45f)), 4); // past the end: appended
     EXPECT_EQ(controller.insertColourMapping(2, pair(0.50f)), 2);
     EXPECT_EQ(listener.events, (Strings{"added 0", "added 1", "added 0", "added 3", "added 4", "added 2"}));
     EXPECT_EQ(controller.solves, 6);
@@ -638,8 +637,8 @@ TEST(ColourAdjustController, ColourSpacesUpdateOnlyWhenAnotherObjectIsGiven)
     // between the two through XYZ.
     controller.setColourSpaces(other, nullptr);
     EXPECT_EQ(controller.builds, 1);
-    for (const Eigen::Vector3f& rgb : {Eigen::Vector3f(1, 1, 1), Eigen::Vector3f(0.8f, 0.2f, 0.1f),
-                                       Eigen::Vector3f(0.05f, 0.4f, 0.9f)}) {
+    for (const Eigen::Vector3f& rgb :
+         {Eigen::Vector3f(1, 1, 1), Eigen::Vector3f(0.8f, 0.2f, 0.1f), Eigen::Vector3f(0.05f, 0.4f, 0.9f)}) {
         const Eigen::Vector3f expected = srgb->xyzToRGB(other->rgbToXYZ(rgb));
         EXPECT_TRUE(applyTransform(controller.getTransform(), rgb).isApprox(expected, 1e-5f));
     }
@@ -821,8 +820,8 @@ TEST(ColourAdjustController, BeginCallbacksRefuseNullPointers)
         Image** outputs;
         bool controller;
     } rows[] = {
-        {"no input array", nullptr, images, true},   {"no output array", images, nullptr, true},
-        {"no first input", none, images, true},      {"no first output", images, none, true},
+        {"no input array", nullptr, images, true}, {"no output array", images, nullptr, true},
+        {"no first input", none, images, true},    {"no first output", images, none, true},
         {"no controller", images, images, false},
     };
     for (const auto& callback : kBeginCallbacks) {

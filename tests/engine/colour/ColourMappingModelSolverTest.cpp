@@ -37,8 +37,7 @@ using LumaretTest::translation;
 // Source colours spread over XYZ (not coplanar): moderate colours first,
 // then the sRGB red and blue primaries and a near-black.
 const std::vector<Eigen::Vector3f> kModerateSources = {
-    {0.20f, 0.15f, 0.10f}, {0.45f, 0.50f, 0.30f}, {0.30f, 0.25f, 0.60f},
-    {0.70f, 0.72f, 0.75f}, {0.12f, 0.20f, 0.08f},
+    {0.20f, 0.15f, 0.10f}, {0.45f, 0.50f, 0.30f}, {0.30f, 0.25f, 0.60f}, {0.70f, 0.72f, 0.75f}, {0.12f, 0.20f, 0.08f},
 };
 const std::vector<Eigen::Vector3f> kSources = {
     {0.20f, 0.15f, 0.10f}, {0.45f, 0.50f, 0.30f}, {0.30f, 0.25f, 0.60f}, {0.70f, 0.72f, 0.75f},
@@ -118,7 +117,7 @@ Eigen::Matrix4f someLinearMap()
 {
     Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
     m.topLeftCorner<3, 3>() << 1.10f, 0.05f, -0.02f, //
-        0.03f, 0.95f, 0.04f,                          //
+        0.03f, 0.95f, 0.04f,                         //
         -0.01f, 0.08f, 0.90f;
     return m;
 }
@@ -155,8 +154,7 @@ TEST_F(PairListFixture, EachModelRecoversTheMapThatMadeItsPairs)
         {"NoBrightness", factory<NoBrightnessModelSolver>(), someLinearMap()},
         // The brightness term is a multiple of the white point.
         {"AlmostFull", factory<AlmostFullColourMappingModelSolver>(), translation(0.04f * kWhite) * someLinearMap()},
-        {"Full", factory<FullColourMappingModelSolver>(),
-         translation({0.03f, -0.02f, 0.05f}) * someLinearMap()},
+        {"Full", factory<FullColourMappingModelSolver>(), translation({0.03f, -0.02f, 0.05f}) * someLinearMap()},
     };
     for (const RecoveryRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -216,12 +214,18 @@ TEST_F(PairListFixture, ResetRestoresTheIdentity)
 {
     addPairsMappedBy(translation(0.1f * kWhite) * scale(1.3f) * someLinearMap());
     const ModelFactory all[] = {
-        factory<BrightnessModelSolver>(),          factory<ContrastModelSolver>(),
-        factory<ExposureModelSolver>(),            factory<SaturationModelSolver>(),
-        factory<ExposureSaturationModelSolver>(),  coneFactory<ChromAdaptationModelSolver>(),
-        coneFactory<InvChromAdaptationModelSolver>(), factory<BrightnessExposureModelSolver>(),
-        factory<BESModelSolver>(),                 factory<NoBrightnessModelSolver>(),
-        factory<AlmostFullColourMappingModelSolver>(), factory<FullColourMappingModelSolver>(),
+        factory<BrightnessModelSolver>(),
+        factory<ContrastModelSolver>(),
+        factory<ExposureModelSolver>(),
+        factory<SaturationModelSolver>(),
+        factory<ExposureSaturationModelSolver>(),
+        coneFactory<ChromAdaptationModelSolver>(),
+        coneFactory<InvChromAdaptationModelSolver>(),
+        factory<BrightnessExposureModelSolver>(),
+        factory<BESModelSolver>(),
+        factory<NoBrightnessModelSolver>(),
+        factory<AlmostFullColourMappingModelSolver>(),
+        factory<FullColourMappingModelSolver>(),
     };
     int index = 0;
     for (const ModelFactory& make : all) {

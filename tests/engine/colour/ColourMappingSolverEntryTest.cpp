@@ -113,8 +113,7 @@ TEST(ColourMappingSolverEntry, PrepareInvertsBadlyConditionedCovariances)
         {"grey, brightness ignored",
          Eigen::Matrix3f(Eigen::Matrix3f::Identity() * point + 100.0f * grey * grey.transpose()), true},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto record = makeColourPair({0.3f, 0.4f, 0.5f}, {0.3f, 0.4f, 0.5f});
         record->targetCovariance = row.covariance;
@@ -128,16 +127,14 @@ TEST(ColourMappingSolverEntry, PrepareInvertsBadlyConditionedCovariances)
         // precision is that of the narrow variance, within the rounding of
         // the stored single-precision values.
         const Eigen::Vector3d wide = row.covariance.cast<double>().jacobiSvd(Eigen::ComputeFullU).matrixU().col(0);
-        for (const Eigen::Vector3d& direction : {Eigen::Vector3d(1.0, 0.0, -1.0), Eigen::Vector3d(1.0, -2.0, 1.0)})
-        {
+        for (const Eigen::Vector3d& direction : {Eigen::Vector3d(1.0, 0.0, -1.0), Eigen::Vector3d(1.0, -2.0, 1.0)}) {
             const Eigen::Vector3d across = (direction - direction.dot(wide) * wide).normalized();
             const double expected = across.dot(exact * across);
             EXPECT_GT(expected, 0.5 / point);
             EXPECT_NEAR(across.dot(entry.getTargetPrecision3() * across), expected, 0.01 * expected);
         }
         // Along it, the precision is as small as the variance is large.
-        if (row.wide)
-        {
+        if (row.wide) {
             EXPECT_LT(std::abs(wide.dot(entry.getTargetPrecision3() * wide)), 1.0);
         }
     }

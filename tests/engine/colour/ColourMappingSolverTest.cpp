@@ -292,9 +292,9 @@ TEST(ColourMappingSolver, InsertsAtTheClampedIndex)
     ColourMappingSolver solver;
     solver.addColourMapping(a);
     EXPECT_EQ(solver.insertColourMapping(b, -1), 0);
-    EXPECT_EQ(solver.insertColourMapping(c, 2), 2);   // equal to the count: appended
+    EXPECT_EQ(solver.insertColourMapping(c, 2), 2); // equal to the count: appended
     EXPECT_EQ(solver.insertColourMapping(d, 1), 1);
-    EXPECT_EQ(solver.insertColourMapping(e, 40), 4);  // past the end: appended
+    EXPECT_EQ(solver.insertColourMapping(e, 40), 4); // past the end: appended
     EXPECT_EQ(recordsOf(solver), (std::vector<CACColourMapping*>{b.get(), d.get(), a.get(), c.get(), e.get()}));
     // Entries are prepared when they are made.
     EXPECT_EQ(solver.getEntries()[1]->getBase(), Eigen::Vector4f(0.7f, 0.7f, 0.7f, 1.0f));

@@ -34,10 +34,10 @@ using ColourTransformationFilterTest = GLContextFixture;
 
 // Column by column: no two columns alike and a translation column, so a
 // transposed matrix or a lost translation shows.
-const float kWarmAndBright[16] = {0.9f, 0.05f, 0.0f, 0.0f,   //
-                                  0.12f, 0.8f, 0.04f, 0.0f,  //
-                                  -0.03f, 0.1f, 0.7f, 0.0f,  //
-                                  0.06f, -0.02f, 0.1f, 1.0f};
+const float kWarmAndBright[16] = {0.9f,   0.05f,  0.0f,  0.0f, //
+                                  0.12f,  0.8f,   0.04f, 0.0f, //
+                                  -0.03f, 0.1f,   0.7f,  0.0f, //
+                                  0.06f,  -0.02f, 0.1f,  1.0f};
 
 std::shared_ptr<ImageOperator> makeFilterOperator(const float* transform)
 {

@@ -67,14 +67,30 @@ std::shared_ptr<ImageCPU> makeImage(unsigned width, unsigned height, PixelFormat
             std::uint8_t* at = image->getPixels() + y * image->getPitch() + x * size;
             const double value = values.at(next++);
             switch (type) {
-            case PET_INT8: store<std::int8_t>(at, value); break;
-            case PET_UINT8: store<std::uint8_t>(at, value); break;
-            case PET_INT16: store<std::int16_t>(at, value); break;
-            case PET_UINT16: store<std::uint16_t>(at, value); break;
-            case PET_INT32: store<std::int32_t>(at, value); break;
-            case PET_UINT32: store<std::uint32_t>(at, value); break;
-            case PET_FLOAT: store<float>(at, value); break;
-            default: store<double>(at, value); break;
+            case PET_INT8:
+                store<std::int8_t>(at, value);
+                break;
+            case PET_UINT8:
+                store<std::uint8_t>(at, value);
+                break;
+            case PET_INT16:
+                store<std::int16_t>(at, value);
+                break;
+            case PET_UINT16:
+                store<std::uint16_t>(at, value);
+                break;
+            case PET_INT32:
+                store<std::int32_t>(at, value);
+                break;
+            case PET_UINT32:
+                store<std::uint32_t>(at, value);
+                break;
+            case PET_FLOAT:
+                store<float>(at, value);
+                break;
+            default:
+                store<double>(at, value);
+                break;
             }
         }
     }
@@ -110,13 +126,37 @@ TEST(BasicImageProbe, MeanAndCovarianceOfSmallImages)
     };
     const double r = -128.0 / 255.0;
     const Row rows[] = {
-        {"RGB8 red and black", 2, 1, PF_RGB, PET_UINT8, {255, 0, 0, 0, 0, 0}, {0.5f, 0, 0},
+        {"RGB8 red and black",
+         2,
+         1,
+         PF_RGB,
+         PET_UINT8,
+         {255, 0, 0, 0, 0, 0},
+         {0.5f, 0, 0},
          {{{0.25f, 0, 0}, {0, 0, 0}, {0, 0, 0}}}},
-        {"BGR8 red and black, stored blue first", 2, 1, PF_BGR, PET_UINT8, {0, 0, 255, 0, 0, 0}, {0.5f, 0, 0},
+        {"BGR8 red and black, stored blue first",
+         2,
+         1,
+         PF_BGR,
+         PET_UINT8,
+         {0, 0, 255, 0, 0, 0},
+         {0.5f, 0, 0},
          {{{0.25f, 0, 0}, {0, 0, 0}, {0, 0, 0}}}},
-        {"BGRA8 ignores alpha", 1, 2, PF_BGRA, PET_UINT8, {0, 0, 255, 17, 0, 0, 0, 200}, {0.5f, 0, 0},
+        {"BGRA8 ignores alpha",
+         1,
+         2,
+         PF_BGRA,
+         PET_UINT8,
+         {0, 0, 255, 17, 0, 0, 0, 200},
+         {0.5f, 0, 0},
          {{{0.25f, 0, 0}, {0, 0, 0}, {0, 0, 0}}}},
-        {"RGBA8 blue and green", 2, 1, PF_RGBA, PET_UINT8, {0, 0, 255, 255, 0, 255, 0, 255}, {0, 0.5f, 0.5f},
+        {"RGBA8 blue and green",
+         2,
+         1,
+         PF_RGBA,
+         PET_UINT8,
+         {0, 0, 255, 255, 0, 255, 0, 255},
+         {0, 0.5f, 0.5f},
          {{{0, 0, 0}, {0, 0.25f, -0.25f}, {0, -0.25f, 0.25f}}}},
         {"grey 16-bit full scale", 1, 1, PF_GRAYSCALE, PET_UINT16, {65535}, {1, 0, 0}, kZero},
         {"grey 8-bit signed keeps its sign", 1, 1, PF_GRAYSCALE, PET_INT8, {-128}, {float(r), 0, 0}, kZero},
@@ -129,9 +169,21 @@ TEST(BasicImageProbe, MeanAndCovarianceOfSmallImages)
          {0.25, 0.5, 2.0, 0.75, 0.5, -1.0},
          {0.5f, 0.5f, 0.5f},
          {{{0.0625f, 0, -0.375f}, {0, 0, 0}, {-0.375f, 0, 2.25f}}}},
-        {"grey double", 2, 1, PF_GRAYSCALE, PET_DOUBLE, {0.25, 0.75}, {0.5f, 0, 0},
+        {"grey double",
+         2,
+         1,
+         PF_GRAYSCALE,
+         PET_DOUBLE,
+         {0.25, 0.75},
+         {0.5f, 0, 0},
          {{{0.0625f, 0, 0}, {0, 0, 0}, {0, 0, 0}}}},
-        {"RGB 16-bit", 2, 1, PF_RGB, PET_UINT16, {65535, 0, 0, 0, 0, 65535}, {0.5f, 0, 0.5f},
+        {"RGB 16-bit",
+         2,
+         1,
+         PF_RGB,
+         PET_UINT16,
+         {65535, 0, 0, 0, 0, 65535},
+         {0.5f, 0, 0.5f},
          {{{0.25f, 0, -0.25f}, {0, 0, 0}, {-0.25f, 0, 0.25f}}}},
     };
     for (const Row& row : rows) {
@@ -254,10 +306,14 @@ TEST_F(TiledPictureFixture, RectanglesAcrossTileSeamsMatchTheUntiledPicture)
         unsigned x, y, width, height;
     };
     const Row rows[] = {
-        {"the whole picture", 0, 0, 37, 29},      {"across many seams", 3, 2, 25, 20},
-        {"exactly one cell", 6, 6, 6, 6},         {"two by two around a corner", 5, 5, 2, 2},
-        {"inside one tile, off its origin", 7, 13, 4, 3}, {"to the last column and row", 30, 24, 7, 5},
-        {"one column down every row", 12, 0, 1, 29}, {"one row across every column", 0, 17, 37, 1},
+        {"the whole picture", 0, 0, 37, 29},
+        {"across many seams", 3, 2, 25, 20},
+        {"exactly one cell", 6, 6, 6, 6},
+        {"two by two around a corner", 5, 5, 2, 2},
+        {"inside one tile, off its origin", 7, 13, 4, 3},
+        {"to the last column and row", 30, 24, 7, 5},
+        {"one column down every row", 12, 0, 1, 29},
+        {"one row across every column", 0, 17, 37, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -410,9 +466,8 @@ TEST(BasicImageProbe, RefusesNullImages)
     expectRefused(
         [](BasicImageProbe& p) { p.analyseImageRegionCumulative(static_cast<TiledImage*>(nullptr), 0, 0, 1, 1); },
         ET_NULL_POINTER, kNullDetails);
-    expectRefused(
-        [](BasicImageProbe& p) { p.analyseImageRegionCumulative(static_cast<Image*>(nullptr), 0, 0, 1, 1); },
-        ET_NULL_POINTER, kNullDetails);
+    expectRefused([](BasicImageProbe& p) { p.analyseImageRegionCumulative(static_cast<Image*>(nullptr), 0, 0, 1, 1); },
+                  ET_NULL_POINTER, kNullDetails);
 }
 
 TEST(BasicImageProbe, RefusesImagesNotInMainMemory)

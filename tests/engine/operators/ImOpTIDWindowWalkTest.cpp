@@ -50,13 +50,13 @@ struct IdentityLayout
 
     bool walk(int x, int y, int width, int height, std::vector<Piece>& pieces)
     {
-        return ImOpTIDWindowWalk::walk(driver, x, y, width, height,
-                                       [&](const ImOpTIDRegion& region, const int* sourceX, const int* sourceY,
-                                           int w, int h, int px, int py) {
-                                           pieces.push_back({static_cast<int>(region.getOutputPosition(0).x),
-                                                             static_cast<int>(region.getOutputPosition(0).y),
-                                                             sourceX[0], sourceY[0], w, h, px, py});
-                                       });
+        return ImOpTIDWindowWalk::walk(
+            driver, x, y, width, height,
+            [&](const ImOpTIDRegion& region, const int* sourceX, const int* sourceY, int w, int h, int px, int py) {
+                pieces.push_back({static_cast<int>(region.getOutputPosition(0).x),
+                                  static_cast<int>(region.getOutputPosition(0).y), sourceX[0], sourceY[0], w, h, px,
+                                  py});
+            });
     }
 
     ImOpTIDFixedInputWindow driver;
@@ -131,16 +131,15 @@ TEST(ImOpTIDWindowWalk, RefusesAWindowBeyondTheLayout)
     EXPECT_TRUE(pieces.empty());
 }
 
-std::vector<Piece> splitPieces(const ImOpTIDRegion& region, int sourceX, int sourceY, int width, int height,
-                               int x, int y, unsigned cell)
+std::vector<Piece> splitPieces(const ImOpTIDRegion& region, int sourceX, int sourceY, int width, int height, int x,
+                               int y, unsigned cell)
 {
     std::vector<Piece> pieces;
-    ImOpTIDWindowWalk::split(region, &sourceX, &sourceY, width, height, x, y, cell, cell,
-                             [&](unsigned column, unsigned row, const int* sx, const int* sy, int w, int h, int px,
-                                 int py) {
-                                 pieces.push_back({static_cast<int>(column), static_cast<int>(row), sx[0], sy[0],
-                                                   w, h, px, py});
-                             });
+    ImOpTIDWindowWalk::split(
+        region, &sourceX, &sourceY, width, height, x, y, cell, cell,
+        [&](unsigned column, unsigned row, const int* sx, const int* sy, int w, int h, int px, int py) {
+            pieces.push_back({static_cast<int>(column), static_cast<int>(row), sx[0], sy[0], w, h, px, py});
+        });
     return pieces;
 }
 
@@ -157,11 +156,10 @@ TEST(ImOpTIDWindowWalk, SplitAdvancesByTheTileCellNotTheTileImage)
     region.setOutput(0, output, 0, 0, 2044, 1030);
     ASSERT_TRUE(region.isOutputMultiTile(0));
 
-    expectPieces(splitPieces(region, 0, 0, 2044, 1030, 0, 0, 1022),
-                 {{0, 0, 0, 0, 1022, 1022, 0, 0},
-                  {1, 0, 1022, 0, 1022, 1022, 0, 0},
-                  {0, 1, 0, 1022, 1022, 8, 0, 0},
-                  {1, 1, 1022, 1022, 1022, 8, 0, 0}});
+    expectPieces(splitPieces(region, 0, 0, 2044, 1030, 0, 0, 1022), {{0, 0, 0, 0, 1022, 1022, 0, 0},
+                                                                     {1, 0, 1022, 0, 1022, 1022, 0, 0},
+                                                                     {0, 1, 0, 1022, 1022, 8, 0, 0},
+                                                                     {1, 1, 1022, 1022, 1022, 8, 0, 0}});
 
     // Starting 5 pixels into the first cell: 1017, then a full cell, then 5.
     expectPieces(splitPieces(region, 7, 0, 2044, 10, 5, 0, 1022),
@@ -193,12 +191,11 @@ TEST(ImOpTIDWindowWalk, SplitUsesEachAxisOwnCellAndScale)
     std::vector<Piece> pieces;
     const int sourceX = 10;
     const int sourceY = 20;
-    ImOpTIDWindowWalk::split(region, &sourceX, &sourceY, 400, 120, 250, 50, 300, 100,
-                             [&](unsigned column, unsigned row, const int* sx, const int* sy, int w, int h, int px,
-                                 int py) {
-                                 pieces.push_back({static_cast<int>(column), static_cast<int>(row), sx[0], sy[0],
-                                                   w, h, px, py});
-                             });
+    ImOpTIDWindowWalk::split(
+        region, &sourceX, &sourceY, 400, 120, 250, 50, 300, 100,
+        [&](unsigned column, unsigned row, const int* sx, const int* sy, int w, int h, int px, int py) {
+            pieces.push_back({static_cast<int>(column), static_cast<int>(row), sx[0], sy[0], w, h, px, py});
+        });
     // Across: 50, 300, 50 output pixels; the source moves 25 and 150. Down:
     // 50 then 70 rows; the source moves trunc(50 / 4) = 12.
     expectPieces(pieces, {{0, 0, 10, 20, 50, 50, 250, 50},

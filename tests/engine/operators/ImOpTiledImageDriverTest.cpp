@@ -26,9 +26,9 @@ using ProcessingEngine::TiledImageCPU;
 // a large grid costs nothing until a tile is touched.
 std::shared_ptr<TiledImageCPU> makeTiled(unsigned width, unsigned height, unsigned tile, unsigned overlap)
 {
-    return std::make_shared<TiledImageCPU>(width, height, ProcessingEngine::PF_GRAYSCALE, ProcessingEngine::PET_UINT8,
-                                           tile, tile, overlap, nullptr,
-                                           ProcessingEngine::ImageBufferCache<ProcessingEngine::ImageCPU>::getInstance());
+    return std::make_shared<TiledImageCPU>(
+        width, height, ProcessingEngine::PF_GRAYSCALE, ProcessingEngine::PET_UINT8, tile, tile, overlap, nullptr,
+        ProcessingEngine::ImageBufferCache<ProcessingEngine::ImageCPU>::getInstance());
 }
 
 // Inclusive output bounds of one region.

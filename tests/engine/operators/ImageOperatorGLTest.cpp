@@ -35,8 +35,8 @@ class MipRecordingOperator : public RecordingOperator
 public:
     MipRecordingOperator() : RecordingOperator(1, 1) {}
 
-    void processWindowMip(int x, int y, int level, int width, int height, int destX, int destY,
-                          MipMappedImage** inputs, MipMappedImage** outputs, bool fast) override
+    void processWindowMip(int x, int y, int level, int width, int height, int destX, int destY, MipMappedImage** inputs,
+                          MipMappedImage** outputs, bool fast) override
     {
         mipCalls.push_back({x, y, level, width, height, destX, destY, inputs[0], outputs[0], fast});
     }
@@ -52,8 +52,7 @@ public:
 };
 
 class ImageOperatorMipTest : public GLContextFixture
-{
-};
+{};
 
 TEST_F(ImageOperatorMipTest, MipMappedBuffersStandForTheirLevelZero)
 {

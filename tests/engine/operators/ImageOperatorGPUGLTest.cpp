@@ -39,11 +39,9 @@ class CopyOperator : public ImageOperatorGPU
 public:
     explicit CopyOperator(std::shared_ptr<ImOpTiledImageDriver> driver = nullptr)
         : ImageOperatorGPU(1, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, std::move(driver))
-    {
-    }
+    {}
 
-    void processWindowGPU(int sx, int sy, int w, int h, int dx, int dy, ImageGPU** inputs,
-                          ImageGPU** outputs) override
+    void processWindowGPU(int sx, int sy, int w, int h, int dx, int dy, ImageGPU** inputs, ImageGPU** outputs) override
     {
         runs.push_back({false, sx, sy, w, h, dx, dy, inputs[0], outputs[0]});
         outputs[0]->copyRegion(*inputs[0], sx, sy, w, h, dx, dy);
@@ -75,8 +73,8 @@ std::shared_ptr<TiledImageGPU> codedTiledGPU(unsigned width, unsigned height, un
 
 std::shared_ptr<TiledImageGPU> blankTiledGPU(unsigned width, unsigned height, unsigned tile, unsigned overlap)
 {
-    auto image = std::make_shared<TiledImageGPU>(width, height, PF_RGBA, PET_UINT8, tile, tile, overlap, false,
-                                                 nullptr, nullptr);
+    auto image = std::make_shared<TiledImageGPU>(width, height, PF_RGBA, PET_UINT8, tile, tile, overlap, false, nullptr,
+                                                 nullptr);
     image->clear();
     return image;
 }
@@ -106,8 +104,7 @@ void expectCoded(TiledImageGPU& image)
 }
 
 class ImageOperatorGPUTest : public GLContextFixture
-{
-};
+{};
 
 TEST_F(ImageOperatorGPUTest, TiledRunReproducesThePictureRegionByRegion)
 {
@@ -254,20 +251,17 @@ TEST_F(ImageOperatorGPUTest, RefusesImagesThatAreNotOnTheGraphicsCard)
     const Row rows[] = {
         {"tiled input, plain output", tiled.get(), gpuOut.get(),
          "A GPU based image operator was passed a non-GPU-based image as input"},
-        {"CPU input", cpu.get(), gpuOut.get(),
-         "A GPU based image operator was passed a non-GPU-based image as input"},
+        {"CPU input", cpu.get(), gpuOut.get(), "A GPU based image operator was passed a non-GPU-based image as input"},
         {"missing input", nullptr, gpuOut.get(),
          "A GPU based image operator was passed a non-GPU-based image as input"},
-        {"CPU output", gpu.get(), cpu.get(),
-         "A GPU based image operator was passed a non-GPU-based image as output"},
+        {"CPU output", gpu.get(), cpu.get(), "A GPU based image operator was passed a non-GPU-based image as output"},
     };
     CopyOperator op(identityWindow());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Image* inputs[] = {row.input};
         Image* outputs[] = {row.output};
-        expectOperatorException([&] { op.processWindowChecked(0, 0, 64, 32, 0, 0, inputs, outputs); },
-                                row.details);
+        expectOperatorException([&] { op.processWindowChecked(0, 0, 64, 32, 0, 0, inputs, outputs); }, row.details);
     }
     EXPECT_TRUE(op.runs.empty());
 
@@ -316,9 +310,9 @@ TEST_F(ImageOperatorGPUTest, CanUseGPUImagesAndTiledImagesOfGPUTiles)
         bool usable;
     };
     const Row rows[] = {
-        {"ImageGPU", gpu.get(), true},         {"TiledImageGPU", tiledGPU.get(), true},
-        {"ImageCPU", cpu.get(), false},        {"TiledImageCPU", tiledCPU.get(), false},
-        {"another image", &stub, false},       {"none", nullptr, false},
+        {"ImageGPU", gpu.get(), true},   {"TiledImageGPU", tiledGPU.get(), true},
+        {"ImageCPU", cpu.get(), false},  {"TiledImageCPU", tiledCPU.get(), false},
+        {"another image", &stub, false}, {"none", nullptr, false},
     };
     CopyOperator op;
     for (const Row& row : rows) {

@@ -79,10 +79,10 @@ TEST(ImageOperatorNetworkEvaluation, SingleOperatorGetsTheCallersWindowAndArrays
         NetworkCallLog log;
         const auto op = std::make_shared<NetworkTestOperator>("A", 1, 1, &log);
         ImageOperatorNetwork network(op);
-        std::shared_ptr<Image> input = row.tiled ? std::shared_ptr<Image>(makeTiled(64, 48))
-                                                 : std::make_shared<StubImage>(64, 48);
-        std::shared_ptr<Image> output = row.tiled ? std::shared_ptr<Image>(makeTiled(64, 48))
-                                                  : std::make_shared<StubImage>(64, 48);
+        std::shared_ptr<Image> input =
+            row.tiled ? std::shared_ptr<Image>(makeTiled(64, 48)) : std::make_shared<StubImage>(64, 48);
+        std::shared_ptr<Image> output =
+            row.tiled ? std::shared_ptr<Image>(makeTiled(64, 48)) : std::make_shared<StubImage>(64, 48);
         Image* inputs[] = {input.get()};
         Image* outputs[] = {output.get()};
         network.processWindowChecked(1, 2, 30, 40, 5, 6, inputs, outputs);
@@ -112,9 +112,9 @@ TEST(ImageOperatorNetworkEvaluation, SingleOperatorGetsMipCallsWithAllTenArgumen
         ASSERT_EQ(log.size(), 1u);
         const auto& call = log[0];
         EXPECT_EQ(call.operation, "processWindowMip");
-        EXPECT_EQ(std::vector<int>({call.sourceX, call.sourceY, call.level, call.width, call.height, call.destX,
-                                    call.destY}),
-                  std::vector<int>({1, 2, 3, 4, 5, 6, 7}));
+        EXPECT_EQ(
+            std::vector<int>({call.sourceX, call.sourceY, call.level, call.width, call.height, call.destX, call.destY}),
+            std::vector<int>({1, 2, 3, 4, 5, 6, 7}));
         EXPECT_EQ(call.mipInputArray, inputs);
         EXPECT_EQ(call.mipOutputArray, outputs);
         EXPECT_EQ(call.fast, fast);
@@ -134,9 +134,9 @@ TEST(ImageOperatorNetworkEvaluation, AttachedTiledBuffersReachTheOperatorAsOneWh
     network.processIOBuffers();
 
     ASSERT_EQ(callNames(log), Names({"A.processWindow"}));
-    EXPECT_EQ(std::vector<int>({log[0].sourceX, log[0].sourceY, log[0].width, log[0].height, log[0].destX,
-                                log[0].destY}),
-              std::vector<int>({0, 0, 70, 50, 0, 0}));
+    EXPECT_EQ(
+        std::vector<int>({log[0].sourceX, log[0].sourceY, log[0].width, log[0].height, log[0].destX, log[0].destY}),
+        std::vector<int>({0, 0, 70, 50, 0, 0}));
     EXPECT_EQ(log[0].inputs, std::vector<Image*>({input.get()}));
     EXPECT_EQ(log[0].outputs, std::vector<Image*>({output.get()}));
 }
@@ -152,13 +152,13 @@ TEST(ImageOperatorNetworkEvaluation, IncompleteNetworkFailsBeforeAnyOperatorRuns
     for (Image* image : {static_cast<Image*>(tiled.get()), static_cast<Image*>(&plain)}) {
         Image* inputs[] = {image};
         Image* outputs[] = {image};
-        expectNetworkFailure([&] { network.processWindowChecked(0, 0, 8, 8, 0, 0, inputs, outputs); },
-                             IONE_INCOMPLETE, kIncompleteTitle, "Cannot use an incomplete operator network");
+        expectNetworkFailure([&] { network.processWindowChecked(0, 0, 8, 8, 0, 0, inputs, outputs); }, IONE_INCOMPLETE,
+                             kIncompleteTitle, "Cannot use an incomplete operator network");
     }
     // Without input 0 the mip path has no operator to forward to.
     MipMappedImage* none[] = {nullptr};
-    expectNetworkFailure([&] { network.processWindowMip(0, 0, 0, 8, 8, 0, 0, none, none, false); },
-                         IONE_INCOMPLETE, kIncompleteTitle, "Cannot use an incomplete operator network");
+    expectNetworkFailure([&] { network.processWindowMip(0, 0, 0, 8, 8, 0, 0, none, none, false); }, IONE_INCOMPLETE,
+                         kIncompleteTitle, "Cannot use an incomplete operator network");
     EXPECT_TRUE(log.empty());
 }
 
@@ -169,8 +169,7 @@ TEST(ImageOperatorNetworkEvaluation, SingleOperatorWithoutInputsCannotBeFound)
     ImageOperatorNetwork network(op);
     const auto output = makeTiled(8, 8);
     Image* outputs[] = {output.get()};
-    expectNetworkFailure([&] { network.processWindow(0, 0, 8, 8, 0, 0, nullptr, outputs); },
-                         IONE_INVALID_PARAMETERS,
+    expectNetworkFailure([&] { network.processWindow(0, 0, 8, 8, 0, 0, nullptr, outputs); }, IONE_INVALID_PARAMETERS,
                          "Invalid input parameters were passed to an image operator network.",
                          "Attempted to use a non-existant operator output socket");
     EXPECT_TRUE(log.empty());
@@ -233,8 +232,8 @@ TEST(ImageOperatorNetworkEvaluation, ChainRunsAIntoAnIntermediateImageThenBIntoT
 
     // The run spreads upstream from the output, the end the same way; B is
     // told after the connection feeding it has been released.
-    EXPECT_EQ(callNames(chain.log), Names({"B.begin", "A.begin", "A.processWindowChecked", "B.processWindowChecked",
-                                           "A.end", "B.end"}));
+    EXPECT_EQ(callNames(chain.log),
+              Names({"B.begin", "A.begin", "A.processWindowChecked", "B.processWindowChecked", "A.end", "B.end"}));
     const auto& a = chain.log[2];
     const auto& b = chain.log[3];
     EXPECT_EQ(std::vector<int>({a.sourceX, a.sourceY, a.width, a.height, a.destX, a.destY}),
@@ -282,16 +281,16 @@ TEST(ImageOperatorNetworkEvaluation, FailingOperatorLeavesNoOpenRun)
     Image* outputs[] = {output.get()};
     NetworkTest::expectOperatorFailure([&] { chain.network->processWindow(0, 0, 60, 60, 0, 0, inputs, outputs); },
                                        "B failed");
-    EXPECT_EQ(callNames(chain.log), Names({"B.begin", "A.begin", "A.processWindowChecked", "B.processWindowChecked",
-                                           "A.end", "B.end"}));
+    EXPECT_EQ(callNames(chain.log),
+              Names({"B.begin", "A.begin", "A.processWindowChecked", "B.processWindowChecked", "A.end", "B.end"}));
     chain.expectClosed();
 
     // The network works again once the operator does.
     chain.b->throwOnProcess = false;
     chain.log.clear();
     chain.network->processWindow(0, 0, 60, 60, 0, 0, inputs, outputs);
-    EXPECT_EQ(callNames(chain.log), Names({"B.begin", "A.begin", "A.processWindowChecked", "B.processWindowChecked",
-                                           "A.end", "B.end"}));
+    EXPECT_EQ(callNames(chain.log),
+              Names({"B.begin", "A.begin", "A.processWindowChecked", "B.processWindowChecked", "A.end", "B.end"}));
     chain.expectClosed();
 }
 
@@ -332,8 +331,8 @@ TEST(ImageOperatorNetworkEvaluation, FixedWindowWithABorderIsRefused)
     const auto output = makeTiled(20, 20);
     Image* inputs[] = {input.get()};
     Image* outputs[] = {output.get()};
-    expectNetworkFailure([&] { chain.network->processWindow(0, 0, 20, 20, 0, 0, inputs, outputs); },
-                         IONE_INTERNAL, kInternalTitle, "");
+    expectNetworkFailure([&] { chain.network->processWindow(0, 0, 20, 20, 0, 0, inputs, outputs); }, IONE_INTERNAL,
+                         kInternalTitle, "");
     EXPECT_EQ(callNames(chain.log), Names({"B.begin", "A.begin", "A.end", "B.end"}));
     chain.expectClosed();
 }

@@ -28,13 +28,13 @@ using ImageOperatorNetworkGL = GLContextFixture;
 
 // Column by column, with translations. A scales and mixes red into green; B
 // swaps in blue and offsets: A·B and B·A differ clearly.
-const float kFirst[16] = {0.8f, 0.3f, 0.0f, 0.0f, //
-                          0.0f, 0.7f, 0.1f, 0.0f, //
-                          0.1f, 0.0f, 0.9f, 0.0f, //
+const float kFirst[16] = {0.8f,  0.3f,  0.0f,  0.0f, //
+                          0.0f,  0.7f,  0.1f,  0.0f, //
+                          0.1f,  0.0f,  0.9f,  0.0f, //
                           0.05f, -0.1f, 0.02f, 1.0f};
-const float kSecond[16] = {0.2f, 0.0f, 0.9f, 0.0f, //
-                           0.0f, 1.1f, 0.0f, 0.0f, //
-                           0.7f, 0.1f, 0.2f, 0.0f, //
+const float kSecond[16] = {0.2f,   0.0f,  0.9f,  0.0f, //
+                           0.0f,   1.1f,  0.0f,  0.0f, //
+                           0.7f,   0.1f,  0.2f,  0.0f, //
                            -0.04f, 0.08f, 0.15f, 1.0f};
 
 // left · right, both column by column, in double and rounded to float once.
@@ -138,8 +138,8 @@ TEST_F(ImageOperatorNetworkGL, FailingSecondOperatorLeavesNoOpenRunAndNoTiles)
     const unsigned height = 40;
     const auto first = makeFilter(kFirst);
     NetworkTest::NetworkCallLog log;
-    const auto failing = std::make_shared<NetworkTest::NetworkTestOperator>("B", 1, 1, &log, true,
-                                                                            first->getOutputDescriptor(0u));
+    const auto failing =
+        std::make_shared<NetworkTest::NetworkTestOperator>("B", 1, 1, &log, true, first->getOutputDescriptor(0u));
     failing->setSocketType(2, 0u, first->getOutputDescriptor(0u), "out0");
     failing->throwOnProcess = true;
     const auto network = chain(first, failing);

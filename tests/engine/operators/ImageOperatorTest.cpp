@@ -60,8 +60,8 @@ TEST(ImageOperator, LooksSocketsUpByWholeNameAndIndex)
         int output;
     };
     const Row rows[] = {
-        {"source", 0, -1}, {"mask", 1, -1},    {"result", -1, 0},  {"sourc", -1, -1},
-        {"sources", -1, -1}, {"Mask", -1, -1}, {"", -1, -1},       {nullptr, -1, -1},
+        {"source", 0, -1},   {"mask", 1, -1},  {"result", -1, 0}, {"sourc", -1, -1},
+        {"sources", -1, -1}, {"Mask", -1, -1}, {"", -1, -1},      {nullptr, -1, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name ? row.name : "(null)");

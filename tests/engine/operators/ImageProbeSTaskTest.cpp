@@ -428,9 +428,14 @@ TEST(ImageProbeSTask, EveryPixelIsMeasuredOnceWhateverTheBudgetsAndResizes)
             const unsigned budget = 1 + below(300);
             const unsigned elapsed = below(4) == 0 ? 0 : below(250);
             switch (below(3)) {
-            case 0: task->adjustToBudget(budget, elapsed, nullptr, nullptr); break;
-            case 1: task->adjustToBudgetFast(budget, elapsed, nullptr, nullptr); break;
-            default: break;
+            case 0:
+                task->adjustToBudget(budget, elapsed, nullptr, nullptr);
+                break;
+            case 1:
+                task->adjustToBudgetFast(budget, elapsed, nullptr, nullptr);
+                break;
+            default:
+                break;
             }
         }
         for (std::size_t i = 0; i < measured.size(); ++i)

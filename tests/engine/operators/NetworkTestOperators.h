@@ -66,8 +66,7 @@ public:
     {
         record("processWindow", sx, sy, w, h, dx, dy, inputs, outputs);
     }
-    void processWindowChecked(int sx, int sy, int w, int h, int dx, int dy, Image** inputs,
-                              Image** outputs) override
+    void processWindowChecked(int sx, int sy, int w, int h, int dx, int dy, Image** inputs, Image** outputs) override
     {
         record("processWindowChecked", sx, sy, w, h, dx, dy, inputs, outputs);
         if (throwOnProcess) {
@@ -99,8 +98,7 @@ public:
         call.mipOutputArray = outputs;
         log->push_back(call);
     }
-    void beginProgressiveProcess(Image*, unsigned, unsigned, PixelFormat, PixelElementType, int, int, int,
-                                 int) override
+    void beginProgressiveProcess(Image*, unsigned, unsigned, PixelFormat, PixelElementType, int, int, int, int) override
     {
         NetworkCall call;
         call.op = name;
@@ -126,8 +124,7 @@ public:
     bool writeTiles = false;
 
 private:
-    void record(const char* operation, int sx, int sy, int w, int h, int dx, int dy, Image** inputs,
-                Image** outputs)
+    void record(const char* operation, int sx, int sy, int w, int h, int dx, int dy, Image** inputs, Image** outputs)
     {
         NetworkCall call;
         call.op = name;

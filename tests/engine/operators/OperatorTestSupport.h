@@ -25,8 +25,7 @@ public:
     StubImage(unsigned width, unsigned height, ProcessingEngine::PixelFormat format = ProcessingEngine::PF_RGBA,
               ProcessingEngine::PixelElementType type = ProcessingEngine::PET_FLOAT)
         : Image(width, height, format, type, nullptr)
-    {
-    }
+    {}
 
     void drawGL(double, double, double, double, double, double, double, double) override {}
     void drawGL(double, double, double, double) override {}
@@ -47,8 +46,7 @@ public:
     void copyTransformed(Image&, double, double, const double*, double, bool) override {}
     void copyRegionTransformed(Image&, double, double, double, double, double, double, const double*, double,
                                bool) override
-    {
-    }
+    {}
     void clear() override {}
 };
 
@@ -67,10 +65,8 @@ class RecordingOperator : public ImageOperator
 public:
     RecordingOperator(unsigned numInputs, unsigned numOutputs,
                       std::shared_ptr<ProcessingEngine::ImOpTiledImageDriver> driver = nullptr)
-        : ImageOperator(numInputs, numOutputs, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        std::move(driver))
-    {
-    }
+        : ImageOperator(numInputs, numOutputs, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, std::move(driver))
+    {}
 
     using ImageOperator::setSocketType;
     using ImageOperator::uniformParameterList;
@@ -79,8 +75,7 @@ public:
     {
         record("processWindow", sx, sy, w, h, dx, dy, inputs, outputs);
     }
-    void processWindowChecked(int sx, int sy, int w, int h, int dx, int dy, Image** inputs,
-                              Image** outputs) override
+    void processWindowChecked(int sx, int sy, int w, int h, int dx, int dy, Image** inputs, Image** outputs) override
     {
         record("processWindowChecked", sx, sy, w, h, dx, dy, inputs, outputs);
     }
@@ -99,8 +94,7 @@ public:
     std::vector<ClearedHook> clearedHooks;
 
 private:
-    void record(const char* operation, int sx, int sy, int w, int h, int dx, int dy, Image** inputs,
-                Image** outputs)
+    void record(const char* operation, int sx, int sy, int w, int h, int dx, int dy, Image** inputs, Image** outputs)
     {
         WindowCall call{operation, sx, sy, w, h, dx, dy, {}, {}};
         for (unsigned i = 0; i < getNumInputs(); ++i) {
@@ -115,9 +109,9 @@ private:
 
 /// Runs `call`, which must throw an `OperatorException` with this title and
 /// these details.
-inline void expectOperatorException(const std::function<void()>& call, const std::string& details,
-                                    const std::string& title =
-                                        "An error occurred whilst using an operator. Please submit a bug report")
+inline void expectOperatorException(
+    const std::function<void()>& call, const std::string& details,
+    const std::string& title = "An error occurred whilst using an operator. Please submit a bug report")
 {
     try {
         call();

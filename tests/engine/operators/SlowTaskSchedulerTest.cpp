@@ -40,8 +40,7 @@ class FakeTask : public SlowTask
 public:
     FakeTask(std::string name, Log& log, ManualClock& clock, unsigned units)
         : SlowTask(name, "a fake task"), total(units), label(std::move(name)), log(log), clock(clock)
-    {
-    }
+    {}
 
     unsigned sliceMs = 0;
     bool throwInSlice = false;
@@ -205,8 +204,8 @@ TEST_F(SchedulerFixture, ATaskSharingItsQueueIsResizedByItsSliceTime)
         const char* expectedAdjustment; // nullptr: none
     };
     const Row rows[] = {
-        {150, "a.adjust(100,150)"}, {101, "a.adjust(100,101)"}, {100, nullptr}, {75, nullptr},
-        {50, nullptr},              {49, "a.fast(100,49)"},     {30, "a.fast(100,30)"},
+        {150, "a.adjust(100,150)"}, {101, "a.adjust(100,101)"}, {100, nullptr}, {75, nullptr}, {50, nullptr},
+        {49, "a.fast(100,49)"},     {30, "a.fast(100,30)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sliceMs);

@@ -141,7 +141,10 @@ TEST(UniformParameter, RefusesWritesOutsideTheArrayAndChangesNothing)
         int first, count;
     };
     const Row runs[] = {
-        {"run past the end", 2, 2}, {"negative first", -1, 1}, {"negative count", 0, -1}, {"start past the end", 4, 0},
+        {"run past the end", 2, 2},
+        {"negative first", -1, 1},
+        {"negative count", 0, -1},
+        {"start past the end", 4, 0},
     };
     for (const Row& row : runs) {
         SCOPED_TRACE(row.name);

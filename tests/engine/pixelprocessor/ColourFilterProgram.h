@@ -24,16 +24,16 @@ inline const float kIdentity4x4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0,
 /// The colour transformation filter's program, P = input; Q = transform *
 /// vec4(P.r, P.g, P.b, 1.0); output.rgb = Q.rgb; output.a = P.a, as the filter
 /// builds it through the typed handles.
-inline std::shared_ptr<ProcessingEngine::PixelProcessor> buildColourFilterWithHandles(
-    const float* transformValues = kIdentity4x4)
+inline std::shared_ptr<ProcessingEngine::PixelProcessor>
+buildColourFilterWithHandles(const float* transformValues = kIdentity4x4)
 {
     return ProcessingEngine::ColourTransformationFilter::buildProgram(transformValues);
 }
 
 /// The same program made node by node, object by object in the same order of
 /// sockets, uniform and variables.
-inline std::shared_ptr<ProcessingEngine::PixelProcessor> buildColourFilterNodeByNode(
-    const float* transformValues = kIdentity4x4)
+inline std::shared_ptr<ProcessingEngine::PixelProcessor>
+buildColourFilterNodeByNode(const float* transformValues = kIdentity4x4)
 {
     using namespace ProcessingEngine;
     auto program = std::make_shared<PixelProcessor>(1, 1);
@@ -59,9 +59,9 @@ inline std::shared_ptr<ProcessingEngine::PixelProcessor> buildColourFilterNodeBy
     auto product =
         std::make_shared<PPAlgebraicOperation>(PPOP_MATRIX_MULTIPLY, p, transform->createReadAccessor(), cast);
     program->addOperation(std::make_shared<PPAssignmentOperation>(p, colour->createWriteAccessor(), product));
-    program->addOperation(std::make_shared<PPAssignmentOperation>(
-        p, std::make_shared<PPOutputAccessor>(PPSwizzle(0, 1, 2), p, output),
-        colour->createSwizzleAccessor(PPSwizzle(0, 1, 2))));
+    program->addOperation(
+        std::make_shared<PPAssignmentOperation>(p, std::make_shared<PPOutputAccessor>(PPSwizzle(0, 1, 2), p, output),
+                                                colour->createSwizzleAccessor(PPSwizzle(0, 1, 2))));
     program->addOperation(std::make_shared<PPAssignmentOperation>(
         p, std::make_shared<PPOutputAccessor>(PPSwizzle(3), p, output), pixel->createSwizzleAccessor(PPSwizzle(3))));
     return program;

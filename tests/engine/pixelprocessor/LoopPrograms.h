@@ -90,12 +90,12 @@ public:
         counter = std::make_shared<PPScalarVariable>("counter", p, PPET_INT);
         program->getFunction(0)->addVariable(counter);
         auto init = std::make_shared<PPAssignmentOperation>(p, counter->createWriteAccessor(), read(header.start));
-        auto condition =
-            std::make_shared<PPAlgebraicOperation>(header.comparison, p, counter->createReadAccessor(), read(header.end));
+        auto condition = std::make_shared<PPAlgebraicOperation>(header.comparison, p, counter->createReadAccessor(),
+                                                                read(header.end));
         std::shared_ptr<PPOperation> increment;
         if (header.step == 1) {
-            increment = std::make_shared<PPAlgebraicOperation>(PPOP_PRE_INCREMENT, p, counter->createReadAccessor(),
-                                                               nullptr);
+            increment =
+                std::make_shared<PPAlgebraicOperation>(PPOP_PRE_INCREMENT, p, counter->createReadAccessor(), nullptr);
         } else {
             increment = std::make_shared<PPAssignmentOperation>(
                 p, counter->createWriteAccessor(),
@@ -135,8 +135,7 @@ public:
 
     /// Two nested loops; the body's index uses `multiplier` (the inner count
     /// makes it the merged counter).
-    std::shared_ptr<PixelProcessor> nest(const LoopHeader& outerHeader, const LoopHeader& innerHeader,
-                                         int multiplier)
+    std::shared_ptr<PixelProcessor> nest(const LoopHeader& outerHeader, const LoopHeader& innerHeader, int multiplier)
     {
         std::shared_ptr<PPScalarVariable> y;
         std::shared_ptr<PPScalarVariable> x;
@@ -161,9 +160,9 @@ public:
     std::shared_ptr<PixelProcessor> finish()
     {
         if (gain) {
-            auto scaled = std::make_shared<PPAlgebraicOperation>(
-                PPOP_MULTIPLY, p, acc->createReadAccessor(),
-                std::make_shared<PPUniformScalarReadAccessor>(gain, p, nullptr));
+            auto scaled =
+                std::make_shared<PPAlgebraicOperation>(PPOP_MULTIPLY, p, acc->createReadAccessor(),
+                                                       std::make_shared<PPUniformScalarReadAccessor>(gain, p, nullptr));
             program->addOperation(std::make_shared<PPAssignmentOperation>(p, acc->createWriteAccessor(), scaled));
         }
         program->addOperation(std::make_shared<PPAssignmentOperation>(p, std::make_shared<PPOutputAccessor>(p, output),

@@ -91,8 +91,8 @@ TEST_F(PPAlgebraicOperationTest, BinaryOperandPairsAndResultTypes)
 
 TEST_F(PPAlgebraicOperationTest, OperandCountAndTypeMessages)
 {
-    expectPPError([&] { PPAlgebraicOperation(PPOP_NEGATE, p(), floatScalar(), floatScalar()); },
-                  PPE_COMPILATION_FAILED, "Two operands given for negate which is an unary operation.");
+    expectPPError([&] { PPAlgebraicOperation(PPOP_NEGATE, p(), floatScalar(), floatScalar()); }, PPE_COMPILATION_FAILED,
+                  "Two operands given for negate which is an unary operation.");
     expectPPError([&] { PPAlgebraicOperation(PPOP_ADD, p(), floatScalar(), nullptr); }, PPE_COMPILATION_FAILED,
                   "Only one operand given for a(n) add operation whereas it requires two.");
     expectPPError([&] { PPAlgebraicOperation(PPOP_UNKNOWN, p(), nullptr, nullptr); }, PPE_COMPILATION_FAILED,
@@ -102,11 +102,13 @@ TEST_F(PPAlgebraicOperationTest, OperandCountAndTypeMessages)
     expectPPError([&] { PPAlgebraicOperation(21, p(), floatScalar(), floatScalar()); }, PPE_UNKNOWN_ERROR,
                   "An invalid algebraic operation was passed to a PPAlgebraicOperation constructor");
     auto other = std::make_shared<PixelProcessor>(1, 1);
-    expectPPError([&] { PPAlgebraicOperation(PPOP_ADD, p(), floatScalar(),
-                                             std::make_shared<PPScalarConstant>(1.0f, other.get())); },
-                  PPE_OBJECT_ERROR,
-                  "An operand of another pixel processor was passed to "
-                  "ProcessingEngine::PPAlgebraicOperation::PPAlgebraicOperation");
+    expectPPError(
+        [&] {
+            PPAlgebraicOperation(PPOP_ADD, p(), floatScalar(), std::make_shared<PPScalarConstant>(1.0f, other.get()));
+        },
+        PPE_OBJECT_ERROR,
+        "An operand of another pixel processor was passed to "
+        "ProcessingEngine::PPAlgebraicOperation::PPAlgebraicOperation");
 }
 
 TEST_F(PPAlgebraicOperationTest, IncrementsWriteTheirOperandBack)
@@ -142,9 +144,9 @@ TEST_F(PPAlgebraicOperationTest, CommutativityAndOperationTypeIdentity)
         int type;
         bool commutative;
     };
-    const Row rows[] = {{PPOP_ADD, true},  {PPOP_SUBTRACT, false}, {PPOP_MULTIPLY, true}, {PPOP_DIVIDE, false},
-                        {PPOP_AND, true},  {PPOP_OR, true},        {PPOP_EQUAL, true},    {PPOP_NOT_EQUAL, false},
-                        {PPOP_LESS, false}};
+    const Row rows[] = {{PPOP_ADD, true},     {PPOP_SUBTRACT, false},  {PPOP_MULTIPLY, true},
+                        {PPOP_DIVIDE, false}, {PPOP_AND, true},        {PPOP_OR, true},
+                        {PPOP_EQUAL, true},   {PPOP_NOT_EQUAL, false}, {PPOP_LESS, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(PPAlgebraicOperation::getOperationName(row.type));
         EXPECT_EQ(PPAlgebraicOperation(row.type, p(), intScalar(), intScalar()).isCommutative(), row.commutative);
@@ -158,15 +160,14 @@ TEST_F(PPAlgebraicOperationTest, CommutativityAndOperationTypeIdentity)
 
 TEST_F(PPAlgebraicOperationTest, EmitsItsTypeAndReadOperands)
 {
-    auto counter = std::make_shared<PPScalarVariable>("i", p()); // o2
-    auto read = counter->createReadAccessor();                                     // o3
-    auto one = std::make_shared<PPScalarConstant>(1, p());                         // o4
-    auto sum = std::make_shared<PPAlgebraicOperation>(PPOP_ADD, p(), read, one);  // o5
+    auto counter = std::make_shared<PPScalarVariable>("i", p());                 // o2
+    auto read = counter->createReadAccessor();                                   // o3
+    auto one = std::make_shared<PPScalarConstant>(1, p());                       // o4
+    auto sum = std::make_shared<PPAlgebraicOperation>(PPOP_ADD, p(), read, one); // o5
     EXPECT_EQ(LumaretTest::recordGeneration(*sum),
               (std::vector<std::string>{"algebraic 7", "variableRead o2", "constant o4"}));
     // The write target of an increment is not emitted: the operand is.
     auto increment = std::make_shared<PPAlgebraicOperation>(p(), counter->createReadAccessor());
-    EXPECT_EQ(LumaretTest::recordGeneration(*increment),
-              (std::vector<std::string>{"algebraic 5", "variableRead o2"}));
+    EXPECT_EQ(LumaretTest::recordGeneration(*increment), (std::vector<std::string>{"algebraic 5", "variableRead o2"}));
 }
 } // namespace

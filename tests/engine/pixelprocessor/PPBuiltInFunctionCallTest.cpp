@@ -44,10 +44,9 @@ protected:
 TEST_F(PPBuiltInFunctionCallTest, TableKeepsTheGroupsInOrder)
 {
     ASSERT_EQ(builtInFunctionTable.size(), 45u);
-    const std::pair<int, const char*> spots[] = {{0, "sin"},      {7, "degrees"},        {8, "pow"},
-                                                 {14, "inversesqrt"}, {17, "clamp"},     {26, "step"},
-                                                 {27, "cross"},   {35, "matrixCompMult"}, {36, "all"},
-                                                 {44, "notEqual"}};
+    const std::pair<int, const char*> spots[] = {{0, "sin"},    {7, "degrees"},  {8, "pow"},    {14, "inversesqrt"},
+                                                 {17, "clamp"}, {26, "step"},    {27, "cross"}, {35, "matrixCompMult"},
+                                                 {36, "all"},   {44, "notEqual"}};
     for (const auto& spot : spots) {
         SCOPED_TRACE(spot.second);
         EXPECT_EQ(PPBuiltInFunctionCall::getFunctionName(spot.first), spot.second);
@@ -90,30 +89,48 @@ TEST_F(PPBuiltInFunctionCallTest, RefusedCalls)
         std::string details;
     };
     const Row rows[] = {
-        {"lessThan of mixed vectors reports the first list", idOf("lessThan"), {vec(4, PPET_INT), vec(4, PPET_FLOAT)},
+        {"lessThan of mixed vectors reports the first list",
+         idOf("lessThan"),
+         {vec(4, PPET_INT), vec(4, PPET_FLOAT)},
          PPE_COMPILATION_FAILED,
          "Incorrect type for operand 0 in a call tolessThan. Operand should have been of type vec-1 but was of type "
          "ivec4 instead."},
-        {"all of a bool vec4", idOf("all"), {vec(4, PPET_BOOL)}, PPE_COMPILATION_FAILED,
+        {"all of a bool vec4",
+         idOf("all"),
+         {vec(4, PPET_BOOL)},
+         PPE_COMPILATION_FAILED,
          "Incorrect type for operand 0 in a call toall. Operand should have been of type bvec3 but was of type bvec4 "
          "instead."},
-        {"cross binds the first operand's type", idOf("cross"), {vec(3, PPET_FLOAT), vec(4, PPET_FLOAT)},
+        {"cross binds the first operand's type",
+         idOf("cross"),
+         {vec(3, PPET_FLOAT), vec(4, PPET_FLOAT)},
          PPE_COMPILATION_FAILED,
          "Incorrect type for operand 1 in a call tocross. Operand should have been of type vec3 but was of type vec4 "
          "instead."},
-        {"atan with three operands", idOf("atan"), {floatScalar(), floatScalar(), floatScalar()},
-         PPE_COMPILATION_FAILED, "An invalid number of operands for a call toatan"},
-        {"mix with two operands", idOf("mix"), {floatScalar(), floatScalar()}, PPE_COMPILATION_FAILED,
+        {"atan with three operands",
+         idOf("atan"),
+         {floatScalar(), floatScalar(), floatScalar()},
+         PPE_COMPILATION_FAILED,
+         "An invalid number of operands for a call toatan"},
+        {"mix with two operands",
+         idOf("mix"),
+         {floatScalar(), floatScalar()},
+         PPE_COMPILATION_FAILED,
          "An invalid number of operands for a call tomix"},
-        {"id 45", 45, {}, PPE_UNKNOWN_ERROR,
+        {"id 45",
+         45,
+         {},
+         PPE_UNKNOWN_ERROR,
          "An unknown function ID was passed to ProcessingEngine::PPBuiltInFunctionCall::assertOperandsValid"},
-        {"id -1", -1, {}, PPE_UNKNOWN_ERROR,
+        {"id -1",
+         -1,
+         {},
+         PPE_UNKNOWN_ERROR,
          "An unknown function ID was passed to ProcessingEngine::PPBuiltInFunctionCall::assertOperandsValid"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        expectPPError([&] { PPBuiltInFunctionCall::assertOperandsValid(row.id, row.operands); }, row.kind,
-                      row.details);
+        expectPPError([&] { PPBuiltInFunctionCall::assertOperandsValid(row.id, row.operands); }, row.kind, row.details);
     }
     expectPPError([] { PPBuiltInFunctionCall::getFunctionName(45); }, PPE_UNKNOWN_ERROR,
                   "An unknown function ID was passed to ProcessingEngine::PPBuiltInFunctionCall::getFunctionName");

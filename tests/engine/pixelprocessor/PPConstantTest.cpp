@@ -54,8 +54,8 @@ TEST_F(PPConstantTest, LayoutAndShapeFollowTheElementType)
         {"double scalar", std::make_shared<PPScalarConstant>(2.0, p()), PPDT_SCALAR, 1, PPET_DOUBLE, 8},
         {"bool vec3 takes 3 bytes", std::make_shared<PPVectorConstant>(bools, 3, p()), PPDT_VECTOR, 3, PPET_BOOL, 3},
         {"double vec3", std::make_shared<PPVectorConstant>(doubles, 3, p()), PPDT_VECTOR, 3, PPET_DOUBLE, 24},
-        {"one-element vector is a scalar", std::make_shared<PPVectorConstant>(one, 1, p()), PPDT_SCALAR, 1,
-         PPET_FLOAT, 4},
+        {"one-element vector is a scalar", std::make_shared<PPVectorConstant>(one, 1, p()), PPDT_SCALAR, 1, PPET_FLOAT,
+         4},
         {"int zero vec4", PPVectorConstant::createZero(PPET_INT, 4, p()), PPDT_VECTOR, 4, PPET_INT, 16},
         {"float mat3", PPMatrixConstant::createZero(PPET_FLOAT, 3, p()), PPDT_MATRIX, 9, PPET_FLOAT, 36},
     };
@@ -178,8 +178,7 @@ TEST_F(PPConstantTest, EqualityComparesTheVisibleValues)
          std::make_shared<PPVectorConstant>(pair, 2, p()), true},
         {"a swizzle and the whole vector",
          std::dynamic_pointer_cast<PPConstant>(base->createSwizzleAccessor(PPSwizzle(2, 0))), base, false},
-        {"matrix elements at different indices",
-         std::dynamic_pointer_cast<PPConstant>(matrix->element(0, 1)),
+        {"matrix elements at different indices", std::dynamic_pointer_cast<PPConstant>(matrix->element(0, 1)),
          std::dynamic_pointer_cast<PPConstant>(matrix->element(1, 0)), false},
         {"matrix element and the scalar it shows", std::dynamic_pointer_cast<PPConstant>(matrix->element(1, 0)),
          std::make_shared<PPScalarConstant>(3.0f, p()), true},
@@ -209,8 +208,7 @@ class DerivedVectorConstant : public PPVectorConstant
 public:
     DerivedVectorConstant(const float* values, int length, PixelProcessor* owner)
         : PPDataReadAccessor(owner, nullptr), PPVectorConstant(values, length, owner)
-    {
-    }
+    {}
     const char* getClassName() const override { return "LumaretTest::DerivedVectorConstant"; }
 };
 
@@ -227,10 +225,10 @@ TEST_F(PPConstantTest, SwizzleOfADerivedClassWithoutItsOwnIsRefusedByName)
 TEST_F(PPConstantTest, EmitsThroughTheConstantHooks)
 {
     const float values[4] = {1, 2, 3, 4};
-    auto vector = std::make_shared<PPVectorConstant>(values, 4, p());                                  // o2
-    auto swizzled = vector->createSwizzleAccessor(PPSwizzle(3));                                       // o3
-    auto matrix = PPMatrixConstant::createZero(PPET_FLOAT, 2, p());                                    // o4
-    auto element = matrix->element(1, 0);                                                              // o5..o7
+    auto vector = std::make_shared<PPVectorConstant>(values, 4, p()); // o2
+    auto swizzled = vector->createSwizzleAccessor(PPSwizzle(3));      // o3
+    auto matrix = PPMatrixConstant::createZero(PPET_FLOAT, 2, p());   // o4
+    auto element = matrix->element(1, 0);                             // o5..o7
     EXPECT_EQ(LumaretTest::recordGeneration(*vector), (std::vector<std::string>{"constant o2"}));
     EXPECT_EQ(LumaretTest::recordGeneration(*swizzled), (std::vector<std::string>{"swizzledConstant o3 .3"}));
     EXPECT_EQ(LumaretTest::recordGeneration(*matrix), (std::vector<std::string>{"constant o4"}));

@@ -26,8 +26,7 @@ using LumaretTest::expectPPError;
 using LumaretTest::recordGeneration;
 
 class DerivedImage : public DTDImage
-{
-};
+{};
 
 TEST(DataTypeDescriptor, CompatibilityInBothDirections)
 {
@@ -44,14 +43,10 @@ TEST(DataTypeDescriptor, CompatibilityInBothDirections)
         bool compatible;
     };
     const Row rows[] = {
-        {"image with image", &image, &otherImage, true},
-        {"image with plain", &image, &plain, false},
-        {"plain with image", &plain, &image, false},
-        {"plain with plain", &plain, &otherPlain, true},
-        {"image with derived image", &image, &derived, true},
-        {"derived image with image", &derived, &image, true},
-        {"image with nothing", &image, nullptr, false},
-        {"plain with nothing", &plain, nullptr, false},
+        {"image with image", &image, &otherImage, true},      {"image with plain", &image, &plain, false},
+        {"plain with image", &plain, &image, false},          {"plain with plain", &plain, &otherPlain, true},
+        {"image with derived image", &image, &derived, true}, {"derived image with image", &derived, &image, true},
+        {"image with nothing", &image, nullptr, false},       {"plain with nothing", &plain, nullptr, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -137,11 +132,14 @@ TEST_F(PPSocketTest, InputReadsChooseTheirHookByCoordinateAndSwizzle)
     };
     const Row rows[] = {
         {"alpha of the current pixel", alpha, {"swizzledInputReadAtOffset o2 .3 0 0 relative"}},
-        {"whole pixel", std::make_shared<PPInputAccessor>(program.get(), descriptor),
+        {"whole pixel",
+         std::make_shared<PPInputAccessor>(program.get(), descriptor),
          {"inputReadAtOffset o2 0 0 relative"}},
-        {"offset", std::make_shared<PPInputAccessor>(PPSwizzle(), program.get(), 1, -1, false, descriptor),
+        {"offset",
+         std::make_shared<PPInputAccessor>(PPSwizzle(), program.get(), 1, -1, false, descriptor),
          {"inputReadAtOffset o2 1 -1 relative"}},
-        {"absolute position", std::make_shared<PPInputAccessor>(PPSwizzle(0, 1), program.get(), 5, 6, true, descriptor),
+        {"absolute position",
+         std::make_shared<PPInputAccessor>(PPSwizzle(0, 1), program.get(), 5, 6, true, descriptor),
          {"swizzledInputReadAtOffset o2 .01 5 6 absolute"}},
         {"computed coordinate",
          std::make_shared<PPInputAccessor>(PPSwizzle(), program.get(), true, descriptor, coordinate),
@@ -202,8 +200,7 @@ class DerivedInput : public PPInputAccessor
 public:
     DerivedInput(PixelProcessor* owner, const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
         : PPDataReadAccessor(owner, nullptr), PPInputAccessor(owner, descriptor)
-    {
-    }
+    {}
     const char* getClassName() const override { return "LumaretTest::DerivedInput"; }
 };
 

@@ -29,9 +29,8 @@ TEST(PPSwizzle, TableListsEverySwizzleByLengthFirstIndexFastest)
         const char* expected;
     };
     const Row rows[] = {
-        {0, "0,-1,-1,-1"},  {3, "3,-1,-1,-1"},  {4, "0,0,-1,-1"},  {5, "1,0,-1,-1"},
-        {8, "0,1,-1,-1"},   {19, "3,3,-1,-1"},  {20, "0,0,0,-1"},  {56, "0,1,2,-1"},
-        {84, "0,0,0,0"},    {85, "1,0,0,0"},    {339, "3,3,3,3"},
+        {0, "0,-1,-1,-1"}, {3, "3,-1,-1,-1"}, {4, "0,0,-1,-1"}, {5, "1,0,-1,-1"}, {8, "0,1,-1,-1"}, {19, "3,3,-1,-1"},
+        {20, "0,0,0,-1"},  {56, "0,1,2,-1"},  {84, "0,0,0,0"},  {85, "1,0,0,0"},  {339, "3,3,3,3"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.position);
@@ -52,11 +51,8 @@ TEST(PPSwizzle, VisibleCountStopsAtTheFirstNegativeEntry)
         int visible;
     };
     const Row rows[] = {
-        {PPSwizzle(1, -1, 3, 0), 4, 1},
-        {PPSwizzle(3, 3, 3, 3), 4, 4},
-        {PPSwizzle(), 3, 3},
-        {PPSwizzle(-1, 2, 2, 2), 2, 2},
-        {PPSwizzle(2, 0), 4, 2},
+        {PPSwizzle(1, -1, 3, 0), 4, 1}, {PPSwizzle(3, 3, 3, 3), 4, 4}, {PPSwizzle(), 3, 3},
+        {PPSwizzle(-1, 2, 2, 2), 2, 2}, {PPSwizzle(2, 0), 4, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(entries(row.swizzle));

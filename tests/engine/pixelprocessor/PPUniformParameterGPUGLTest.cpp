@@ -33,15 +33,27 @@ TEST_F(PPUniformParameterGPUTest, EachTypeIsUploadedWithItsSetterAndCount)
     };
     std::vector<Row> rows = {
         {"float", std::make_shared<PPUniformParameter>(1, "f", PPDT_SCALAR, 1, PPET_FLOAT, p), {0.75f}, "", 0, 1},
-        {"int vec3 array of 5", std::make_shared<PPUniformParameter>(5, "i", PPDT_VECTOR, 3, PPET_INT, p),
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "[4]", 12, 3},
+        {"int vec3 array of 5",
+         std::make_shared<PPUniformParameter>(5, "i", PPDT_VECTOR, 3, PPET_INT, p),
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+         "[4]",
+         12,
+         3},
         {"bool", std::make_shared<PPUniformParameter>(1, "b", PPDT_SCALAR, 1, PPET_BOOL, p), {1}, "", 0, 1},
         {"vec2", std::make_shared<PPUniformParameter>(1, "v", PPDT_VECTOR, 2, PPET_FLOAT, p), {0.5f, -2.0f}, "", 0, 2},
         {"mat2", std::make_shared<PPUniformParameter>(1, "m2", PPDT_MATRIX, 4, PPET_FLOAT, p), {1, 2, 3, 4}, "", 0, 4},
-        {"mat3", std::make_shared<PPUniformParameter>(1, "m3", PPDT_MATRIX, 9, PPET_FLOAT, p),
-         {1, 2, 3, 4, 5, 6, 7, 8, 9}, "", 0, 9},
-        {"mat4", std::make_shared<PPUniformParameter>(1, "m4", PPDT_MATRIX, 16, PPET_FLOAT, p),
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, "", 0, 16},
+        {"mat3",
+         std::make_shared<PPUniformParameter>(1, "m3", PPDT_MATRIX, 9, PPET_FLOAT, p),
+         {1, 2, 3, 4, 5, 6, 7, 8, 9},
+         "",
+         0,
+         9},
+        {"mat4",
+         std::make_shared<PPUniformParameter>(1, "m4", PPDT_MATRIX, 16, PPET_FLOAT, p),
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+         "",
+         0,
+         16},
     };
     // Names o2 .. o8, all read so that the compiler keeps them.
     const std::string source = "uniform float o2;\n"

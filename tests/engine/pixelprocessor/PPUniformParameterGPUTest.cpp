@@ -92,10 +92,10 @@ TEST(PPExtraUniformParameterGPU, UpdateMarksChangedOnlyWhenTheUpdaterReportsACha
     EXPECT_TRUE(count->hasChanged());
     EXPECT_EQ(updater->calls, 3);
 
-    expectPPError([&] { PPExtraUniformParameterGPU(1, program.get(), PPDT_SCALAR, 1, PPET_INT, nullptr, nullptr,
-                                                   nullptr); },
-                  PPE_UNKNOWN_ERROR,
-                  "A NULL updater was passed to "
-                  "ProcessingEngine::PPExtraUniformParameterGPU::PPExtraUniformParameterGPU");
+    expectPPError(
+        [&] { PPExtraUniformParameterGPU(1, program.get(), PPDT_SCALAR, 1, PPET_INT, nullptr, nullptr, nullptr); },
+        PPE_UNKNOWN_ERROR,
+        "A NULL updater was passed to "
+        "ProcessingEngine::PPExtraUniformParameterGPU::PPExtraUniformParameterGPU");
 }
 } // namespace

@@ -157,7 +157,8 @@ TEST_F(PPUniformTest, AccessorsRefuseANullParameter)
         "A NULL pointer was passed to ProcessingEngine::PPUniformMatrixReadAccessor::PPUniformMatrixReadAccessor";
     auto row = std::make_shared<PPScalarConstant>(1, p());
     auto column = std::make_shared<PPScalarConstant>(0, p());
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void()> make;
         const char* text;
@@ -170,8 +171,7 @@ TEST_F(PPUniformTest, AccessorsRefuseANullParameter)
         {"swizzled vector", [&] { PPUniformVectorReadAccessor(PPSwizzle(0), p(), none, nullptr); }, vectorText},
         {"matrix", [&] { PPUniformMatrixReadAccessor(none, p(), nullptr); }, matrixText},
         {"matrix element", [&] { PPUniformMatrixReadAccessor(1, 0, p(), none, nullptr); }, matrixText},
-        {"matrix element by nodes", [&] { PPUniformMatrixReadAccessor(row, column, p(), none, nullptr); },
-         matrixText},
+        {"matrix element by nodes", [&] { PPUniformMatrixReadAccessor(row, column, p(), none, nullptr); }, matrixText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

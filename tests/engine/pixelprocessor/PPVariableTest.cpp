@@ -154,7 +154,8 @@ TEST_F(PPVariableTest, VariableAccessorsRefuseANullVariable)
     const std::shared_ptr<PPVectorVariable> noVector;
     const char* scalarText = "A NULL variable was passed to a scalar variable accessor";
     const char* vectorText = "A NULL variable was passed to a vector variable accessor";
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void()> make;
         const char* text;
@@ -177,8 +178,8 @@ TEST_F(PPVariableTest, VariableAccessorsRefuseANullVariable)
 
 TEST_F(PPVariableTest, VariableAccessorsEmitTheirVariableAndIndex)
 {
-    auto vector = std::make_shared<PPVectorVariable>(p());          // o2
-    auto counter = std::make_shared<PPScalarVariable>("i", p());    // o3
+    auto vector = std::make_shared<PPVectorVariable>(p());                      // o2
+    auto counter = std::make_shared<PPScalarVariable>("i", p());                // o3
     auto index = std::make_shared<PPScalarReadAccessor>(p(), counter, nullptr); // o4
     struct Row
     {
@@ -189,7 +190,8 @@ TEST_F(PPVariableTest, VariableAccessorsEmitTheirVariableAndIndex)
     const Row rows[] = {
         {"vector read", vector->createReadAccessor(), {"variableRead o2"}},
         {"swizzled read", vector->createSwizzleAccessor(PPSwizzle(0, 3)), {"swizzledVariableRead o2 .03"}},
-        {"indexed swizzled write", std::make_shared<PPVectorVariableWriteAccessor>(PPSwizzle(1), p(), vector, index),
+        {"indexed swizzled write",
+         std::make_shared<PPVectorVariableWriteAccessor>(PPSwizzle(1), p(), vector, index),
          {"swizzledVariableWrite o2 .1", "variableRead o3"}},
         {"vector write", vector->createWriteAccessor(), {"variableWrite o2"}},
         {"scalar read", index, {"variableRead o3"}},

@@ -90,8 +90,7 @@ class DerivedCast : public PPVectorCastOperation
 public:
     DerivedCast(PixelProcessor* owner, std::vector<std::shared_ptr<PPDataReadAccessor>> operands)
         : PPDataReadAccessor(owner, nullptr), PPVectorCastOperation(2, PPET_FLOAT, PPSwizzle(), owner, operands)
-    {
-    }
+    {}
     const char* getClassName() const override { return "LumaretTest::DerivedCast"; }
 };
 

@@ -97,19 +97,20 @@ std::shared_ptr<PixelProcessor> buildFeatureProgram()
         assign(v->createWriteAccessor(), std::make_shared<PPInputAccessor>(PPSwizzle(), p, 1, -1, false, input)));
     auto scaled = std::make_shared<PPAlgebraicOperation>(PPOP_MULTIPLY, p, v->createSwizzleAccessor(PPSwizzle(0, 1, 2)),
                                                          gain->createReadAccessor());
-    auto lastColour = std::make_shared<PPUniformVectorReadAccessor>(colours, p, std::make_shared<PPScalarConstant>(2, p));
+    auto lastColour =
+        std::make_shared<PPUniformVectorReadAccessor>(colours, p, std::make_shared<PPScalarConstant>(2, p));
     program->addOperation(assign(rgbWrite, std::make_shared<PPAlgebraicOperation>(PPOP_ADD, p, scaled, lastColour)));
 
-    auto loop = std::make_shared<PPForLoop>(
-        p, assign(counter->createWriteAccessor(), std::make_shared<PPScalarConstant>(0, p)),
-        std::make_shared<PPAlgebraicOperation>(PPOP_LESS, p, counter->createReadAccessor(),
-                                               std::make_shared<PPScalarConstant>(3, p)),
-        std::make_shared<PPAlgebraicOperation>(p, counter->createReadAccessor()));
+    auto loop =
+        std::make_shared<PPForLoop>(p, assign(counter->createWriteAccessor(), std::make_shared<PPScalarConstant>(0, p)),
+                                    std::make_shared<PPAlgebraicOperation>(PPOP_LESS, p, counter->createReadAccessor(),
+                                                                           std::make_shared<PPScalarConstant>(3, p)),
+                                    std::make_shared<PPAlgebraicOperation>(p, counter->createReadAccessor()));
     auto element = std::make_shared<PPUniformMatrixReadAccessor>(1, 2, p, mix, nullptr);
-    auto half = std::make_shared<PPAlgebraicOperation>(PPOP_MULTIPLY, p, element,
-                                                       std::make_shared<PPScalarConstant>(0.5f, p));
-    loop->addOperation(assign(alphaWrite, std::make_shared<PPAlgebraicOperation>(
-                                              PPOP_ADD, p, v->createSwizzleAccessor(PPSwizzle(3)), half)));
+    auto half =
+        std::make_shared<PPAlgebraicOperation>(PPOP_MULTIPLY, p, element, std::make_shared<PPScalarConstant>(0.5f, p));
+    loop->addOperation(assign(
+        alphaWrite, std::make_shared<PPAlgebraicOperation>(PPOP_ADD, p, v->createSwizzleAccessor(PPSwizzle(3)), half)));
     program->addOperation(loop);
     program->addOperation(
         std::make_shared<PPAlgebraicOperation>(PPOP_POST_INCREMENT, p, counter->createReadAccessor(), nullptr));

@@ -214,8 +214,11 @@ TEST(PixelProcessorGLSLGenerator, SwizzleLetters)
         PPSwizzle swizzle;
         const char* text;
     };
-    const Row rows[] = {{PPSwizzle(2, 1, 0), ".bgr"}, {PPSwizzle(3, 3, 3, 3), ".aaaa"}, {PPSwizzle(), ""},
-                        {PPSwizzle(-1, 2), ""},       {PPSwizzle(0, -1, 9), ".r"}};
+    const Row rows[] = {{PPSwizzle(2, 1, 0), ".bgr"},
+                        {PPSwizzle(3, 3, 3, 3), ".aaaa"},
+                        {PPSwizzle(), ""},
+                        {PPSwizzle(-1, 2), ""},
+                        {PPSwizzle(0, -1, 9), ".r"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         PPGPUCompilerState state;
@@ -231,12 +234,12 @@ TEST(PixelProcessorGLSLGenerator, UniformDeclarationsFrozenValuesAndExtraUniform
 {
     auto program = std::make_shared<PixelProcessor>(0, 1);
     PixelProcessor* p = program.get();
-    auto plain = std::make_shared<PPUniformParameter>(1, "gain", PPDT_SCALAR, 1, PPET_FLOAT, p);        // o2
-    auto array = std::make_shared<PPUniformParameter>(3, "weights", PPDT_VECTOR, 2, PPET_FLOAT, p);     // o3
+    auto plain = std::make_shared<PPUniformParameter>(1, "gain", PPDT_SCALAR, 1, PPET_FLOAT, p);         // o2
+    auto array = std::make_shared<PPUniformParameter>(3, "weights", PPDT_VECTOR, 2, PPET_FLOAT, p);      // o3
     auto frozenScalar = std::make_shared<PPUniformParameter>(1, "scale", PPDT_SCALAR, 1, PPET_FLOAT, p); // o4
-    auto frozenArray = std::make_shared<PPUniformParameter>(3, "steps", PPDT_SCALAR, 1, PPET_INT, p);   // o5
-    auto frozenMatrix = std::make_shared<PPUniformParameter>(1, "m", PPDT_MATRIX, 4, PPET_FLOAT, p);    // o6
-    auto frozenFlags = std::make_shared<PPUniformParameter>(1, "f", PPDT_VECTOR, 2, PPET_BOOL, p);      // o7
+    auto frozenArray = std::make_shared<PPUniformParameter>(3, "steps", PPDT_SCALAR, 1, PPET_INT, p);    // o5
+    auto frozenMatrix = std::make_shared<PPUniformParameter>(1, "m", PPDT_MATRIX, 4, PPET_FLOAT, p);     // o6
+    auto frozenFlags = std::make_shared<PPUniformParameter>(1, "f", PPDT_VECTOR, 2, PPET_BOOL, p);       // o7
     for (const auto& u : {plain, array, frozenScalar, frozenArray, frozenMatrix, frozenFlags})
         program->addUniformParameter(u);
     const float one = 1.0f;
@@ -253,14 +256,13 @@ TEST(PixelProcessorGLSLGenerator, UniformDeclarationsFrozenValuesAndExtraUniform
         record->frozen = true;
         return record;
     };
-    FreezeRecords records = {nullptr, std::make_shared<PPUniformFreezeInfo>(), frozen(), frozen(), frozen(),
-                             frozen()};
+    FreezeRecords records = {nullptr, std::make_shared<PPUniformFreezeInfo>(), frozen(), frozen(), frozen(), frozen()};
     PPUniformFreezeInfo extraFreeze;
     extraFreeze.frozen = true;
     auto extraPairs = std::make_shared<PPExtraUniformParameterGPU>(60, p, PPDT_VECTOR, 2, PPET_INT, "// pairs\n",
                                                                    nullptr, std::make_shared<NeverChanges>()); // o8
-    auto extraCount = std::make_shared<PPExtraUniformParameterGPU>(1, p, PPDT_SCALAR, 1, PPET_INT, nullptr,
-                                                                   &extraFreeze, std::make_shared<NeverChanges>()); // o9
+    auto extraCount = std::make_shared<PPExtraUniformParameterGPU>(
+        1, p, PPDT_SCALAR, 1, PPET_INT, nullptr, &extraFreeze, std::make_shared<NeverChanges>()); // o9
     const int count = 25;
     extraCount->setAll(&count);
 
@@ -298,8 +300,9 @@ TEST(PixelProcessorGLSLGenerator, EveryFunctionIsDeclaredBeforeTheFirstDefinitio
                                   "void o2()\n{\n\n}\n");
     auto withParameter = std::make_shared<PPFunction>(program.get(), 1, nullptr, nullptr);
     program->addFunction(withParameter);
-    LumaretTest::expectPlainError([&] { shaderOf(*program); }, ET_UNKNOWN,
-                                  "not implemented yet in ProcessingEngine::PixelProcessorGPU::generateFunctionDeclaration");
+    LumaretTest::expectPlainError(
+        [&] { shaderOf(*program); }, ET_UNKNOWN,
+        "not implemented yet in ProcessingEngine::PixelProcessorGPU::generateFunctionDeclaration");
 }
 
 TEST(PixelProcessorGLSLGenerator, StatementsEndWithTheTerminatorOnlyAtTheOutermostLevel)
@@ -310,23 +313,24 @@ TEST(PixelProcessorGLSLGenerator, StatementsEndWithTheTerminatorOnlyAtTheOutermo
     auto total = std::make_shared<PPScalarVariable>("t", p);   // o3
     program->addVariable(counter);
     // A post-increment standing alone ends with ";" and no newline.
-    program->addOperation(std::make_shared<PPAlgebraicOperation>(PPOP_POST_INCREMENT, p, counter->createReadAccessor(),
-                                                                 nullptr));
+    program->addOperation(
+        std::make_shared<PPAlgebraicOperation>(PPOP_POST_INCREMENT, p, counter->createReadAccessor(), nullptr));
     // Inside an assignment it writes no terminator of its own.
     program->addOperation(std::make_shared<PPAssignmentOperation>(
         p, total->createWriteAccessor(),
         std::make_shared<PPAlgebraicOperation>(PPOP_PRE_DECREMENT, p, counter->createReadAccessor(), nullptr)));
     // A loop header: none of its three parts is terminated.
-    auto loop = std::make_shared<PPForLoop>(
-        p,
-        std::make_shared<PPAssignmentOperation>(p, counter->createWriteAccessor(),
-                                                std::make_shared<PPScalarConstant>(0, p)),
-        std::make_shared<PPAlgebraicOperation>(PPOP_LESS, p, counter->createReadAccessor(),
-                                               std::make_shared<PPScalarConstant>(10, p)),
-        std::make_shared<PPAlgebraicOperation>(p, counter->createReadAccessor()));
+    auto loop =
+        std::make_shared<PPForLoop>(p,
+                                    std::make_shared<PPAssignmentOperation>(p, counter->createWriteAccessor(),
+                                                                            std::make_shared<PPScalarConstant>(0, p)),
+                                    std::make_shared<PPAlgebraicOperation>(PPOP_LESS, p, counter->createReadAccessor(),
+                                                                           std::make_shared<PPScalarConstant>(10, p)),
+                                    std::make_shared<PPAlgebraicOperation>(p, counter->createReadAccessor()));
     loop->addOperation(std::make_shared<PPAssignmentOperation>(
         p, total->createWriteAccessor(),
-        std::make_shared<PPAlgebraicOperation>(PPOP_ADD, p, total->createReadAccessor(), counter->createReadAccessor())));
+        std::make_shared<PPAlgebraicOperation>(PPOP_ADD, p, total->createReadAccessor(),
+                                               counter->createReadAccessor())));
     program->addOperation(loop);
     auto block = std::make_shared<PPCodeBlock>(p);
     block->addVariable(std::make_shared<PPVectorVariable>(p, 3, PPET_INT));
@@ -344,9 +348,11 @@ TEST(PixelProcessorGLSLGenerator, StatementsEndWithTheTerminatorOnlyAtTheOutermo
                                   " o3  = ( o3  +  o2 );\n"
                                   "\n}\n"
                                   "\n{\n"
-                                  "ivec3 " + blockVariable + ";\n"
-                                  "\n}\n"
-                                  "\n}\n");
+                                  "ivec3 " +
+                                      blockVariable +
+                                      ";\n"
+                                      "\n}\n"
+                                      "\n}\n");
 }
 TEST(PixelProcessorGLSLGenerator, HooksThatNoNodeUsesYet)
 {
@@ -375,8 +381,8 @@ TEST(PixelProcessorGLSLGenerator, HooksThatNoNodeUsesYet)
                   "Corrupt data in ProcessingEngine::PixelProcessorGPU::generateVaryingInputVectorRead");
 
     PPGPUCompilerState call;
-    generator.generateBuiltInFunctionCall(20, {value->createReadAccessor(), std::make_shared<PPScalarConstant>(0.5f, p)},
-                                          call);
+    generator.generateBuiltInFunctionCall(
+        20, {value->createReadAccessor(), std::make_shared<PPScalarConstant>(0.5f, p)}, call);
     EXPECT_EQ(call.stream.str(), "max( o3 ,  float(0.5))");
     PPGPUCompilerState badCall;
     expectPPError([&] { generator.generateBuiltInFunctionCall(45, {}, badCall); }, PPE_UNKNOWN_ERROR,
@@ -394,7 +400,7 @@ TEST(PixelProcessorGLSLGenerator, TypeNamesAndTheirRefusals)
     struct Row
     {
         int dataType, elementType, count;
-        const char* text;     // null: refused
+        const char* text; // null: refused
         int kind;
         const char* refusal;
     };
@@ -449,9 +455,9 @@ TEST(PixelProcessorGLSLGenerator, FrozenValueRefusals)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.refusal);
         std::ostringstream out;
-        expectPPError([&] { generator.generateUniformConstantValue(out, row.dataType, row.elementType, row.count, 1,
-                                                                    data); },
-                      PPE_UNKNOWN_ERROR, row.refusal);
+        expectPPError(
+            [&] { generator.generateUniformConstantValue(out, row.dataType, row.elementType, row.count, 1, data); },
+            PPE_UNKNOWN_ERROR, row.refusal);
     }
 }
 } // namespace

@@ -57,8 +57,8 @@ std::shared_ptr<PixelProcessorGPU> makeOperator(const std::shared_ptr<PixelProce
                                                 void* processData = nullptr, ImOpPreviewFunc beginPreview = nullptr,
                                                 ImOpPreviewFunc endPreview = nullptr, void* previewData = nullptr)
 {
-    return std::make_shared<PixelProcessorGPU>(program, begin, end, processData, beginPreview, endPreview,
-                                               previewData, std::move(driver), nullptr);
+    return std::make_shared<PixelProcessorGPU>(program, begin, end, processData, beginPreview, endPreview, previewData,
+                                               std::move(driver), nullptr);
 }
 
 std::shared_ptr<ImageGPU> blankFloatGPU(unsigned width, unsigned height)
@@ -95,8 +95,8 @@ struct CallbackLog
 void logBeginProcess(ImageOperator* op, Image** inputs, Image** outputs, UniformParameterList uniforms, void* data)
 {
     auto& log = *static_cast<CallbackLog*>(data);
-    log.calls.push_back({"beginProcess", op, inputs ? inputs[0] : nullptr, outputs ? outputs[0] : nullptr, 0.0,
-                         uniforms});
+    log.calls.push_back(
+        {"beginProcess", op, inputs ? inputs[0] : nullptr, outputs ? outputs[0] : nullptr, 0.0, uniforms});
     if (log.writeOnBegin) {
         uniforms.at(0)->setAll(log.writeOnBegin);
     }
@@ -111,8 +111,8 @@ void logEndProcess(ImageOperator* op, Image** inputs, Image** outputs, UniformPa
 void logBeginPreview(ImageOperator* op, Image** inputs, Image** outputs, double scale, UniformParameterList uniforms,
                      void* data)
 {
-    static_cast<CallbackLog*>(data)->calls.push_back({"beginPreview", op, inputs ? inputs[0] : nullptr,
-                                                      outputs ? outputs[0] : nullptr, scale, uniforms});
+    static_cast<CallbackLog*>(data)->calls.push_back(
+        {"beginPreview", op, inputs ? inputs[0] : nullptr, outputs ? outputs[0] : nullptr, scale, uniforms});
 }
 
 void logEndPreview(ImageOperator* op, Image** inputs, Image** outputs, double scale, UniformParameterList uniforms,
@@ -163,8 +163,8 @@ TEST_F(PixelProcessorGPUTest, TakesTheProgramsSocketsAndUniforms)
 
 TEST_F(PixelProcessorGPUTest, FiltersGenerateANewOperatorOnEveryRequest)
 {
-    PixelProcessorMeta filter(LumaretTest::buildColourFilterWithHandles(), nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, 0, std::make_shared<ImOpTIDFixedInputWindow>(1, 1));
+    PixelProcessorMeta filter(LumaretTest::buildColourFilterWithHandles(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, 0, std::make_shared<ImOpTIDFixedInputWindow>(1, 1));
     const auto first = filter.generatePixelProcessorImpl(PPT_GPU);
     const auto second = filter.generatePixelProcessorImpl(PPT_GPU);
     ASSERT_NE(dynamic_cast<PixelProcessorGPU*>(first.get()), nullptr);
@@ -278,8 +278,7 @@ TEST_F(PixelProcessorGPUTest, RefusesMissingImagesBeforeAnyCallback)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        expectOperatorException([&] { op->processWindowGPU(0, 0, 4, 4, 0, 0, row.inputs, row.outputs); },
-                                row.details);
+        expectOperatorException([&] { op->processWindowGPU(0, 0, 4, 4, 0, 0, row.inputs, row.outputs); }, row.details);
         EXPECT_TRUE(log.calls.empty());
     }
     EXPECT_EQ(GLShaderProgram::getUseStackDepth(), 0u);

@@ -30,11 +30,13 @@ TEST(PixelProcessorGPU, RefusesLinkLogsThatMentionSoftware)
         {"empty log", "", false},
         {"our own log layout, nothing reported", "Shader Logs\n:\n\n:\n", false},
         {"hardware link", "Fragment shader(s) linked, vertex shader(s) linked.\n", false},
-        {"software fallback", "Link successful. The GLSL fragment shader will run in software due to the GLSL "
-                              "fragment shader exceeding the hardware resources.\n",
+        {"software fallback",
+         "Link successful. The GLSL fragment shader will run in software due to the GLSL "
+         "fragment shader exceeding the hardware resources.\n",
          true},
-        {"word inside a longer log", "Vertex shader(s) linked, fragment shader(s) linked.\nWARNING: software "
-                                     "rendering path chosen\nShader Logs\n",
+        {"word inside a longer log",
+         "Vertex shader(s) linked, fragment shader(s) linked.\nWARNING: software "
+         "rendering path chosen\nShader Logs\n",
          true},
         {"similar word only", "soft clipping of colour values\n", false},
     };
@@ -61,8 +63,7 @@ TEST(PixelProcessorGPU, SplicesFrozenValuesIntoTheKeptSource)
     };
     const Row rows[] = {
         {"no literal", {}, kept},
-        {"one literal", {{five, five + 1, "12"}},
-         "const int o3 = 12;\nconst vec2 o4 = vec2(1, 2);\nvoid main();\n"},
+        {"one literal", {{five, five + 1, "12"}}, "const int o3 = 12;\nconst vec2 o4 = vec2(1, 2);\nvoid main();\n"},
         {"two literals, the text between kept",
          {{five, five + 1, "0"}, {vecStart, vecEnd, "vec2(-3, 0.25)"}},
          "const int o3 = 0;\nconst vec2 o4 = vec2(-3, 0.25);\nvoid main();\n"},

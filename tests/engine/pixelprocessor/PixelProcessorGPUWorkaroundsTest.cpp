@@ -190,23 +190,22 @@ TEST(PixelProcessorGPUWorkarounds, IterationCountsAgreeWithRunningTheHeader)
         int step;
     };
     const Row rows[] = {
-        {0, PPOP_LESS, 5, 1},          {0, PPOP_LESS, 10, 3},       {2, PPOP_LESS_EQUAL, 11, 3},
-        {5, PPOP_LESS, 5, 1},          {9, PPOP_GREATER, 0, -2},    {9, PPOP_GREATER_EQUAL, 0, -3},
-        {-4, PPOP_NOT_EQUAL, 8, 4},    {-4, PPOP_NOT_EQUAL, 7, 4},  {3, PPOP_EQUAL, 3, 1},
-        {3, PPOP_EQUAL, 4, 1},         {0, PPOP_LESS, 5, -1},       {-7, PPOP_LESS_EQUAL, -7, 5},
-        {10, PPOP_GREATER, 10, -1},    {1, PPOP_GREATER_EQUAL, 1, 1},
+        {0, PPOP_LESS, 5, 1},       {0, PPOP_LESS, 10, 3},         {2, PPOP_LESS_EQUAL, 11, 3},
+        {5, PPOP_LESS, 5, 1},       {9, PPOP_GREATER, 0, -2},      {9, PPOP_GREATER_EQUAL, 0, -3},
+        {-4, PPOP_NOT_EQUAL, 8, 4}, {-4, PPOP_NOT_EQUAL, 7, 4},    {3, PPOP_EQUAL, 3, 1},
+        {3, PPOP_EQUAL, 4, 1},      {0, PPOP_LESS, 5, -1},         {-7, PPOP_LESS_EQUAL, -7, 5},
+        {10, PPOP_GREATER, 10, -1}, {1, PPOP_GREATER_EQUAL, 1, 1},
     };
     for (const Row& row : rows) {
         for (const bool onLeft : {true, false}) {
-            const std::string name = std::to_string(row.start) + " " +
-                                     PPAlgebraicOperation::getOperationName(row.comparison) + " " +
-                                     std::to_string(row.end) + " by " + std::to_string(row.step) +
-                                     (onLeft ? "" : ", counter on the right");
+            const std::string name =
+                std::to_string(row.start) + " " + PPAlgebraicOperation::getOperationName(row.comparison) + " " +
+                std::to_string(row.end) + " by " + std::to_string(row.step) + (onLeft ? "" : ", counter on the right");
             SCOPED_TRACE(name);
             const int expected = simulate(row.start, row.comparison, row.end, row.step, onLeft);
-            EXPECT_EQ(PixelProcessorGPUWorkarounds::calcIterationCount(row.step, row.start, row.end, row.comparison,
-                                                                       onLeft),
-                      expected);
+            EXPECT_EQ(
+                PixelProcessorGPUWorkarounds::calcIterationCount(row.step, row.start, row.end, row.comparison, onLeft),
+                expected);
             if (!onLeft)
                 continue;
             // The same through a program: the start from a uniform, so the
@@ -219,16 +218,15 @@ TEST(PixelProcessorGPUWorkarounds, IterationCountsAgreeWithRunningTheHeader)
             int start = 0;
             int step = 0;
             std::shared_ptr<PPForLoopIterationsCalculator> calculator;
-            const int count =
-                PixelProcessorGPUWorkarounds::calcForLoopIterations(*rework, *firstLoop(*rework), start, step, &calculator);
+            const int count = PixelProcessorGPUWorkarounds::calcForLoopIterations(*rework, *firstLoop(*rework), start,
+                                                                                  step, &calculator);
             EXPECT_EQ(count, expected);
             EXPECT_EQ(start, row.start);
             EXPECT_EQ(step, row.step);
             if (calculator) {
                 const int moved = row.start - 1;
                 rework->getUniformParameter(0)->setAll(&moved);
-                EXPECT_EQ(calculator->calculate(start, step),
-                          simulate(moved, row.comparison, row.end, row.step, true));
+                EXPECT_EQ(calculator->calculate(start, step), simulate(moved, row.comparison, row.end, row.step, true));
                 EXPECT_EQ(start, moved);
             }
         }
@@ -432,8 +430,9 @@ TEST(PixelProcessorGPUWorkarounds, FailedReworkLeavesTheOutputsAsTheyWere)
     ReworkResult result;
     result.freezeRecords.push_back(nullptr);
     result.keepSource = true;
-    expectPPError([&] { limited.reworkPixelProcessor(program, result.freezeRecords, result.extraUniforms, result.keepSource); },
-                  PPE_OBJECT_ERROR, "This operator is missing a descriptor");
+    expectPPError(
+        [&] { limited.reworkPixelProcessor(program, result.freezeRecords, result.extraUniforms, result.keepSource); },
+        PPE_OBJECT_ERROR, "This operator is missing a descriptor");
     EXPECT_EQ(result.freezeRecords.size(), 1u);
     EXPECT_TRUE(result.extraUniforms.empty());
     EXPECT_TRUE(result.keepSource);

@@ -127,9 +127,9 @@ TEST(PixelProcessorInterpreter, LoopsRunWhileTheirConditionHolds)
         Program g;
         auto i = g.scalar();
         auto sum = g.scalar();
-        auto loop = std::make_shared<PPForLoop>(g.p, g.assign(i, 0),
-                                                g.op(PPOP_LESS, i->createReadAccessor(), g.i(row.end)),
-                                                g.op(PPOP_PRE_INCREMENT, i->createReadAccessor(), nullptr));
+        auto loop =
+            std::make_shared<PPForLoop>(g.p, g.assign(i, 0), g.op(PPOP_LESS, i->createReadAccessor(), g.i(row.end)),
+                                        g.op(PPOP_PRE_INCREMENT, i->createReadAccessor(), nullptr));
         loop->addOperation(std::make_shared<PPAssignmentOperation>(
             g.p, sum->createWriteAccessor(), g.op(PPOP_ADD, sum->createReadAccessor(), i->createReadAccessor())));
         PixelProcessorInterpreter interpreter(false);
@@ -174,7 +174,9 @@ TEST(PixelProcessorInterpreter, IncrementsStoreTheirStep)
         double answer;
         double stored;
     };
-    const Row rows[] = {{PPOP_PRE_INCREMENT, 5, 5}, {PPOP_POST_INCREMENT, 4, 5}, {PPOP_PRE_DECREMENT, 3, 3},
+    const Row rows[] = {{PPOP_PRE_INCREMENT, 5, 5},
+                        {PPOP_POST_INCREMENT, 4, 5},
+                        {PPOP_PRE_DECREMENT, 3, 3},
                         {PPOP_POST_DECREMENT, 4, 3}};
     for (const Row& row : rows) {
         SCOPED_TRACE(PPAlgebraicOperation::getOperationName(row.type));
@@ -244,17 +246,17 @@ TEST(PixelProcessorInterpreter, CastsConvertEachElement)
     auto d = [&](double v) { return std::make_shared<PPScalarConstant>(v, g.p); };
     PixelProcessorInterpreter interpreter(false);
     EXPECT_EQ(values(interpreter.evaluate(
-                  *std::make_shared<PPVectorCastOperation>(PPET_FLOAT, g.p, g.i(1),
-                                                           std::make_shared<PPScalarConstant>(true, g.p), d(2.5), f(1.0f)),
+                  *std::make_shared<PPVectorCastOperation>(
+                      PPET_FLOAT, g.p, g.i(1), std::make_shared<PPScalarConstant>(true, g.p), d(2.5), f(1.0f)),
                   false, false)),
               (std::vector<double>{1, 1, 2.5, 1}));
     EXPECT_EQ(values(interpreter.evaluate(
                   *std::make_shared<PPVectorCastOperation>(PPET_INT, g.p, f(-1.7f), f(1.7f), f(0.5f), f(2.0f)), false,
                   false)),
               (std::vector<double>{-1, 1, 0, 2}));
-    EXPECT_EQ(values(interpreter.evaluate(*std::make_shared<PPVectorCastOperation>(PPET_BOOL, g.p, f(0.0f), f(-0.0f),
-                                                                                   g.i(3), f(std::nanf(""))),
-                                          false, false)),
+    EXPECT_EQ(values(interpreter.evaluate(
+                  *std::make_shared<PPVectorCastOperation>(PPET_BOOL, g.p, f(0.0f), f(-0.0f), g.i(3), f(std::nanf(""))),
+                  false, false)),
               (std::vector<double>{0, 0, 1, 1}));
 }
 } // namespace

@@ -52,11 +52,11 @@ TEST_F(PixelProcessorMatrixElementRender, SingleElementsOfAUniformAndAConstantMa
             p, std::make_shared<PPOutputAccessor>(PPSwizzle(component), p, output), value));
     };
     // Keep the input in use (its alpha), as every filter does.
-    program->addOperation(std::make_shared<PPAssignmentOperation>(
-        p, std::make_shared<PPOutputAccessor>(PPSwizzle(3), p, output),
-        std::make_shared<PPInputAccessor>(PPSwizzle(3), p, input)));
-    assign(0, std::make_shared<PPUniformMatrixReadAccessor>(0, 1, p, m, nullptr)); // row 0, column 1
-    assign(1, std::make_shared<PPUniformMatrixReadAccessor>(2, 0, p, m, nullptr)); // row 2, column 0
+    program->addOperation(
+        std::make_shared<PPAssignmentOperation>(p, std::make_shared<PPOutputAccessor>(PPSwizzle(3), p, output),
+                                                std::make_shared<PPInputAccessor>(PPSwizzle(3), p, input)));
+    assign(0, std::make_shared<PPUniformMatrixReadAccessor>(0, 1, p, m, nullptr));   // row 0, column 1
+    assign(1, std::make_shared<PPUniformMatrixReadAccessor>(2, 0, p, m, nullptr));   // row 2, column 0
     assign(2, std::make_shared<PPMatrixConstant>(PPET_FLOAT, constant, 2, 0, 1, p)); // row 0, column 1
 
     PixelProcessorGLSLGenerator generator(false);

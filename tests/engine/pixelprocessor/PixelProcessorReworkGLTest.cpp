@@ -50,8 +50,7 @@ public:
     ForcedWorkarounds(bool uniformLoops, bool nestedLoops)
         : previous(PixelProcessorGPUWorkarounds::replaceInstance(
               std::make_shared<PixelProcessorGPUWorkarounds>(uniformLoops, nestedLoops)))
-    {
-    }
+    {}
     ~ForcedWorkarounds() { PixelProcessorGPUWorkarounds::replaceInstance(previous); }
     ForcedWorkarounds(const ForcedWorkarounds&) = delete;
     ForcedWorkarounds& operator=(const ForcedWorkarounds&) = delete;
@@ -71,13 +70,13 @@ std::shared_ptr<PixelProcessorGPU> makeOperator(const std::shared_ptr<PixelProce
 std::vector<float> render(PixelProcessorGPU& op, ImageCPU& picture)
 {
     auto input = std::make_shared<ImageGPU>(picture);
-    auto output = std::make_shared<ImageGPU>(picture.getWidth(), picture.getHeight(), PF_RGBA, PET_FLOAT, false,
-                                             nullptr);
+    auto output =
+        std::make_shared<ImageGPU>(picture.getWidth(), picture.getHeight(), PF_RGBA, PET_FLOAT, false, nullptr);
     output->clear();
     ImageGPU* inputs[] = {input.get()};
     ImageGPU* outputs[] = {output.get()};
-    op.processWindowGPU(0, 0, static_cast<int>(picture.getWidth()), static_cast<int>(picture.getHeight()), 0, 0,
-                        inputs, outputs);
+    op.processWindowGPU(0, 0, static_cast<int>(picture.getWidth()), static_cast<int>(picture.getHeight()), 0, 0, inputs,
+                        outputs);
     std::vector<float> pixels;
     const auto result = FloatPictures::readBack(*output);
     for (unsigned y = 0; y < picture.getHeight(); ++y) {
@@ -124,15 +123,25 @@ TEST_F(PixelProcessorReworkGLTest, ReworkedLoopsGiveThePixelsOfThePlainShader)
              return b.single({{0, "first"}, PPOP_LESS, {7}, 1});
          },
          true},
-        {"5 x 5 nest", [](LoopProgramBuilder& b) { return b.nest({{0}, PPOP_LESS, {5}, 1}, {{0}, PPOP_LESS, {5}, 1}, 5); }, true},
-        {"3 x 4 nest", [](LoopProgramBuilder& b) { return b.nest({{0}, PPOP_LESS, {3}, 1}, {{0}, PPOP_LESS, {4}, 1}, 4); }, true},
+        {"5 x 5 nest",
+         [](LoopProgramBuilder& b) {
+             return b.nest({{0}, PPOP_LESS, {5}, 1}, {{0}, PPOP_LESS, {5}, 1}, 5);
+         },
+         true},
+        {"3 x 4 nest",
+         [](LoopProgramBuilder& b) {
+             return b.nest({{0}, PPOP_LESS, {3}, 1}, {{0}, PPOP_LESS, {4}, 1}, 4);
+         },
+         true},
         {"inclusive bounds, stepping by 2",
          [](LoopProgramBuilder& b) {
              return b.nest({{1}, PPOP_LESS_EQUAL, {3}, 1}, {{0}, PPOP_LESS_EQUAL, {6}, 2}, 3);
          },
          true},
         {"7 x 9 nest, too long to merge",
-         [](LoopProgramBuilder& b) { return b.nest({{0}, PPOP_LESS, {7}, 1}, {{0}, PPOP_LESS, {9}, 1}, 9); },
+         [](LoopProgramBuilder& b) {
+             return b.nest({{0}, PPOP_LESS, {7}, 1}, {{0}, PPOP_LESS, {9}, 1}, 9);
+         },
          false},
     };
     const auto picture = FloatPictures::makeVaried(6, 5);
@@ -224,7 +233,7 @@ TEST_F(PixelProcessorReworkGLTest, OtherUniformsReachTheProgramLinkedForANewBoun
     const auto halved = render(*plain, *picture);
     expectSamePixels(halved, render(*reworked, *picture));
 
-    setBoth(0u, &bound);  // the reworked operator links a new program
+    setBoth(0u, &bound); // the reworked operator links a new program
     const auto newBound = render(*plain, *picture);
     EXPECT_NE(newBound, halved);
     expectSamePixels(newBound, render(*reworked, *picture));
@@ -344,14 +353,13 @@ TEST_F(PixelProcessorReworkGLTest, FoldedConstantsEqualWhatTheCardComputes)
          }},
         {"cast of int, bool, float and int",
          [](PixelProcessor* p) {
-             return std::make_shared<PPVectorCastOperation>(PPET_FLOAT, p, i(-3, p),
-                                                            std::make_shared<PPScalarConstant>(true, p), f(2.5f, p),
-                                                            i(1, p));
+             return std::make_shared<PPVectorCastOperation>(
+                 PPET_FLOAT, p, i(-3, p), std::make_shared<PPScalarConstant>(true, p), f(2.5f, p), i(1, p));
          }},
         {"float cast of an int cast of fractions",
          [](PixelProcessor* p) {
-             auto ints = std::make_shared<PPVectorCastOperation>(PPET_INT, p, f(-1.7f, p), f(1.7f, p), f(0.5f, p),
-                                                                 f(2.0f, p));
+             auto ints =
+                 std::make_shared<PPVectorCastOperation>(PPET_INT, p, f(-1.7f, p), f(1.7f, p), f(0.5f, p), f(2.0f, p));
              return std::make_shared<PPVectorCastOperation>(4, PPET_FLOAT, PPSwizzle(), p,
                                                             std::vector<std::shared_ptr<PPDataReadAccessor>>{ints});
          }},

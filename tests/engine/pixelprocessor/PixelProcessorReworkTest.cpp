@@ -121,9 +121,10 @@ TEST(PixelProcessorRework, CopiedProgramGeneratesTheSourcesTextAndStaysApart)
         const auto main = rework->getFunction(0);
         auto variable = std::make_shared<PPVectorVariable>(rework.get());
         rework->declareVariable(main, variable);
-        rework->replaceOperation(main->getOperations().front(),
-                                 std::make_shared<PPAssignmentOperation>(rework.get(), variable->createWriteAccessor(),
-                                                                         std::make_shared<PPScalarConstant>(1.0f, rework.get())));
+        rework->replaceOperation(
+            main->getOperations().front(),
+            std::make_shared<PPAssignmentOperation>(rework.get(), variable->createWriteAccessor(),
+                                                    std::make_shared<PPScalarConstant>(1.0f, rework.get())));
         EXPECT_NE(canonicalSource(*rework), canonicalSource(*row.program));
         EXPECT_EQ(rawSource(*row.program), before);
     }
@@ -257,10 +258,10 @@ TEST(PixelProcessorRework, MatchesSubtreesBySameComputation)
     };
     auto uniformRead = std::make_shared<PPUniformScalarReadAccessor>(f.uniform, f.r, nullptr);
     const Row rows[] = {
-        {"x + y against y + x (commutative)", f.op(PPOP_ADD, f.read(x), f.read(y)), f.op(PPOP_ADD, f.read(y), f.read(x)),
-         false, true},
-        {"x - y against y - x", f.op(PPOP_SUBTRACT, f.read(x), f.read(y)),
-         f.op(PPOP_SUBTRACT, f.read(y), f.read(x)), false, false},
+        {"x + y against y + x (commutative)", f.op(PPOP_ADD, f.read(x), f.read(y)),
+         f.op(PPOP_ADD, f.read(y), f.read(x)), false, true},
+        {"x - y against y - x", f.op(PPOP_SUBTRACT, f.read(x), f.read(y)), f.op(PPOP_SUBTRACT, f.read(y), f.read(x)),
+         false, false},
         {"variables each assigned 4 once", f.read(f.a), f.read(f.b), false, true},
         {"a variable assigned twice", f.read(f.a), f.read(f.twice), false, false},
         {"variable read against a constant", f.read(f.a), f.constant(4), false, false},
@@ -286,8 +287,8 @@ TEST(PixelProcessorRework, ReplacesMatchesButNotInsideThem)
     auto inner = f.op(PPOP_ADD, f.read(x), f.constant(1));
     auto second = f.op(PPOP_ADD, inner, f.read(x));
     auto target = f.declare("t", {});
-    auto statement = std::make_shared<PPAssignmentOperation>(f.r, target->createWriteAccessor(),
-                                                             f.op(PPOP_MULTIPLY, first, second));
+    auto statement =
+        std::make_shared<PPAssignmentOperation>(f.r, target->createWriteAccessor(), f.op(PPOP_MULTIPLY, first, second));
     f.rework->getFunction(0)->addOperation(statement);
     f.rework->registerOperand(f.rework->getFunction(0), f.rework->getFunction(0)->getNumOperands() - 1);
 

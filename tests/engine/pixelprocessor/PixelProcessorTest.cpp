@@ -63,8 +63,7 @@ TEST(PixelProcessor, ObjectsAreNamedInCreationOrderAfterMain)
     program->setSocketType(input, PPST_INPUT, 0);
     auto output = std::make_shared<PPDataTypeDescriptor>("output", program.get(), image);
     program->setSocketType(output, PPST_OUTPUT, 0);
-    auto transform =
-        std::make_shared<PPUniformParameter>(1, "transform", PPDT_MATRIX, 16, PPET_FLOAT, program.get());
+    auto transform = std::make_shared<PPUniformParameter>(1, "transform", PPDT_MATRIX, 16, PPET_FLOAT, program.get());
     program->addUniformParameter(transform);
     auto pixel = std::make_shared<PPVectorVariable>(program.get());
     program->addVariable(pixel);
@@ -218,8 +217,7 @@ TEST(PixelProcessor, RefusesNullAndForeignObjects)
     // declared in the other's.
     expectPPError([&] { program->addVariable(std::make_shared<PPVectorVariable>(other.get())); }, PPE_OBJECT_ERROR,
                   "An object of another pixel processor was passed to ProcessingEngine::PixelProcessor::addVariable");
-    expectPPError([&] { program->addOperation(std::make_shared<PPScalarConstant>(1, other.get())); },
-                  PPE_OBJECT_ERROR,
+    expectPPError([&] { program->addOperation(std::make_shared<PPScalarConstant>(1, other.get())); }, PPE_OBJECT_ERROR,
                   "An object of another pixel processor was passed to ProcessingEngine::PixelProcessor::addOperation");
     expectPPError([&] { program->setSocketType(makeDescriptor(*other, "input"), PPST_INPUT, 0); }, PPE_OBJECT_ERROR,
                   "An object of another pixel processor was passed to ProcessingEngine::PixelProcessor::setSocketType");

@@ -55,7 +55,8 @@ public:
         calls.push_back("ifBegin");
         walk(c, s);
     }
-    void generateElse(const std::shared_ptr<ProcessingEngine::PPOperation>& c, ProcessingEngine::PPCompilerState& s) override
+    void generateElse(const std::shared_ptr<ProcessingEngine::PPOperation>& c,
+                      ProcessingEngine::PPCompilerState& s) override
     {
         calls.push_back("else");
         walk(c, s);

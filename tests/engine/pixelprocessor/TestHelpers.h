@@ -53,15 +53,23 @@ class ProbeOperation : public ProcessingEngine::PPOperation
 public:
     explicit ProbeOperation(ProcessingEngine::PixelProcessor* owner) : ProcessingEngine::PPOperation(owner) {}
 
-    void install(std::shared_ptr<ProcessingEngine::PPDataWriteAccessor> target, std::vector<std::shared_ptr<ProcessingEngine::PPDataReadAccessor>> sources)
+    void install(std::shared_ptr<ProcessingEngine::PPDataWriteAccessor> target,
+                 std::vector<std::shared_ptr<ProcessingEngine::PPDataReadAccessor>> sources)
     {
         writeTarget = std::move(target);
         readOperands = std::move(sources);
     }
 
     void generateCode(ProcessingEngine::PixelProcessorImpl&, ProcessingEngine::PPCompilerState&) override {}
-    std::shared_ptr<ProcessingEngine::PPOperation> clone(ProcessingEngine::PixelProcessor*) const override { return nullptr; }
-    std::shared_ptr<ProcessingEngine::PPConstant> evaluate(ProcessingEngine::PixelProcessorInterpreter&, bool, bool) override { return nullptr; }
+    std::shared_ptr<ProcessingEngine::PPOperation> clone(ProcessingEngine::PixelProcessor*) const override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<ProcessingEngine::PPConstant> evaluate(ProcessingEngine::PixelProcessorInterpreter&, bool,
+                                                           bool) override
+    {
+        return nullptr;
+    }
 };
 
 } // namespace LumaretTest

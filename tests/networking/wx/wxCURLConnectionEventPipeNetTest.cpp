@@ -18,7 +18,8 @@
 
 using namespace Networking;
 
-namespace {
+namespace
+{
 
 // A console application object is all the toolkit's event queue needs: no
 // window and no display.

@@ -36,9 +36,10 @@ const RowText kRowTexts[BCA_ROW_COUNT] = {
 // edit. Under GTK a drag sends THUMBTRACK while it moves and THUMBRELEASE
 // then CHANGED when it ends; keys, the wheel and clicks on the track send
 // their own kind followed by CHANGED.
-const wxEventTypeTag<wxScrollEvent> kScrollEvents[] = {wxEVT_SCROLL_TOP,        wxEVT_SCROLL_BOTTOM,       wxEVT_SCROLL_LINEUP,
-                                     wxEVT_SCROLL_LINEDOWN,   wxEVT_SCROLL_PAGEUP,       wxEVT_SCROLL_PAGEDOWN,
-                                     wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
+const wxEventTypeTag<wxScrollEvent> kScrollEvents[] = {
+    wxEVT_SCROLL_TOP,        wxEVT_SCROLL_BOTTOM,       wxEVT_SCROLL_LINEUP,
+    wxEVT_SCROLL_LINEDOWN,   wxEVT_SCROLL_PAGEUP,       wxEVT_SCROLL_PAGEDOWN,
+    wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
 
 // Characters of text room in a spin field.
 constexpr int kSpinTextChars = 8;
@@ -63,29 +64,28 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
     // it, so the text needs its own room.
     int arrowWidth = 0;
     {
-        auto* probe = new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                       wxSP_VERTICAL | wxSP_ARROW_KEYS);
+        auto* probe =
+            new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
         arrowWidth = probe->GetBestSize().GetWidth();
         probe->Destroy();
     }
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    for (int index = 0; index < BCA_ROW_COUNT; ++index)
-    {
+    for (int index = 0; index < BCA_ROW_COUNT; ++index) {
         const auto row = static_cast<BasicColourAdjustRow>(index);
         const BasicColourAdjustModel::RowRange& range = BasicColourAdjustModel::getRowRange(row);
         const RowText& text = kRowTexts[index];
         const wxString tooltip = wxGetTranslation(text.tooltip);
 
-        sizer->Add(new wxStaticText(this, wxID_ANY, wxGetTranslation(text.label), wxDefaultPosition,
-                                    wxDefaultSize, 0, "staticText"),
+        sizer->Add(new wxStaticText(this, wxID_ANY, wxGetTranslation(text.label), wxDefaultPosition, wxDefaultSize, 0,
+                                    "staticText"),
                    0, wxALL, FromDIP(5));
         auto* rowSizer = new wxBoxSizer(wxHORIZONTAL);
         sizer->Add(rowSizer, 0, wxEXPAND | wxRIGHT | wxBOTTOM, FromDIP(5));
 
-        auto* slider = new wxSlider(this, wxID_ANY, BasicColourAdjustModel::sliderPosition(row, range.start),
-                                    range.sliderMin, range.sliderMax, wxDefaultPosition, wxDefaultSize,
-                                    wxSL_HORIZONTAL);
+        auto* slider =
+            new wxSlider(this, wxID_ANY, BasicColourAdjustModel::sliderPosition(row, range.start), range.sliderMin,
+                         range.sliderMax, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
         // The slider gives way first when the panel is narrow: the field
         // beside it keeps its text and buttons whole.
         slider->SetMinSize(wxSize(FromDIP(kSmallestSliderLength), -1));
@@ -112,8 +112,7 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
         for (const auto& type : kScrollEvents)
             slider->Bind(type, [this, row](wxScrollEvent& event) { onSlider(row, event); });
         spin->Bind(wxEVT_SPINCTRLDOUBLE, [this, row](wxSpinDoubleEvent& event) { onSpin(row, event, true); });
-        spin->Bind(wxEVT_SPINCTRLDOUBLE_UPDATING,
-                   [this, row](wxSpinDoubleEvent& event) { onSpin(row, event, false); });
+        spin->Bind(wxEVT_SPINCTRLDOUBLE_UPDATING, [this, row](wxSpinDoubleEvent& event) { onSpin(row, event, false); });
         // The wheel reaches the window under the pointer, not its parent.
         slider->Bind(wxEVT_MOUSEWHEEL, [this, slider](wxMouseEvent& event) { onControlWheel(slider, event); });
         for (wxWindow* part : spin->GetChildren())
@@ -152,8 +151,7 @@ wxSize BasicColourAdjustPanel::DoGetBestSize() const
 wxSize BasicColourAdjustPanel::GetMinSize() const
 {
     wxSize min = wxScrolled<wxPanel>::GetMinSize();
-    if (min.y == wxDefaultCoord && sliders[0] && spinCtrls[0])
-    {
+    if (min.y == wxDefaultCoord && sliders[0] && spinCtrls[0]) {
         // The first row: its label, its slider or field, and their borders.
         const int label = GetCharHeight();
         const int control = std::max(sliders[0]->GetBestSize().y, spinCtrls[0]->GetBestSize().y);
@@ -165,8 +163,7 @@ wxSize BasicColourAdjustPanel::GetMinSize() const
 void BasicColourAdjustPanel::onControlWheel(wxWindow* control, wxMouseEvent& event)
 {
     const wxWindow* focus = wxWindow::FindFocus();
-    if (focus && (focus == control || control->IsDescendant(const_cast<wxWindow*>(focus))))
-    {
+    if (focus && (focus == control || control->IsDescendant(const_cast<wxWindow*>(focus)))) {
         event.Skip();
         return;
     }

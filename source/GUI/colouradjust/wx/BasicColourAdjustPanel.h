@@ -108,7 +108,7 @@ private:
     std::array<CustomSpinCtrlDouble*, BCA_ROW_COUNT> spinCtrls{};
     BasicColourAdjustModel model;
     std::weak_ptr<ImageProject> project;
-    int wheelRotation = 0;  // wheel turn not yet scrolled (less than one notch)
+    int wheelRotation = 0; // wheel turn not yet scrolled (less than one notch)
 };
 
 } // namespace GUI

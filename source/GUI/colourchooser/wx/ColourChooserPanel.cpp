@@ -87,16 +87,16 @@ void ColourChooserPanel::buildControls()
         // Room for the arrows and five characters; GTK's entry padding and
         // its wide +/- arrows need more than that, and a value cut off is
         // no use, so never less than the field asks for itself.
-        const int width = std::max(arrowsWidth + 5 * spinFields[i]->GetCharWidth() + 10,
-                                   spinFields[i]->GetBestSize().x);
+        const int width =
+            std::max(arrowsWidth + 5 * spinFields[i]->GetCharWidth() + 10, spinFields[i]->GetBestSize().x);
         spinFields[i]->SetMinSize(wxSize(width, -1));
         spinFields[i]->SetSize(wxSize(width, -1));
         row->Add(spinFields[i], 0, wxALIGN_CENTER_VERTICAL, 0);
         sizer->Add(row, 0, wxEXPAND | wxRIGHT | wxBOTTOM, 5);
 
-        for (const auto& type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-                                 wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
-                                 wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
+        for (const auto& type :
+             {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,
+              wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
             sliders[i]->Bind(type, [this, i](wxScrollEvent& event) {
                 editComponent(i, sliders[i]->GetValue() / 100.0f, event.GetEventType() == wxEVT_SCROLL_CHANGED);
             });
@@ -156,8 +156,7 @@ void ColourChooserPanel::colourWheelChanged(ColourWheelCtrl* changed, bool final
     if (updatingWheel)
         return;
     const Eigen::Vector3f xyz = changed->getColourXYZ();
-    if (xyz == colour)
-    {
+    if (xyz == colour) {
         // A drag whose last step changed nothing still ends with its final report.
         if (final)
             reportFinal();
@@ -186,8 +185,7 @@ void ColourChooserPanel::editComponent(int component, float x, bool final)
     // spin field's final event after a held arrow or an edit) is reported
     // even when its own step changed nothing: listeners commit the gesture's
     // undo entry on the final report.
-    if (std::fabs(x - rgb[component]) <= 1e-6f)
-    {
+    if (std::fabs(x - rgb[component]) <= 1e-6f) {
         if (final)
             reportFinal();
         return;

@@ -22,9 +22,8 @@ constexpr GLsizei kStride = 5 * sizeof(float);
 constexpr double kDegreesPerRadian = 57.29577951308232;
 } // namespace
 
-ColourWheelCtrl::ColourWheelCtrl(wxWindow* parent, const int* attributes, const wxPoint& position,
-                                 const wxSize& size, long style, const wxString& name,
-                                 std::shared_ptr<wxGLContext> givenContext)
+ColourWheelCtrl::ColourWheelCtrl(wxWindow* parent, const int* attributes, const wxPoint& position, const wxSize& size,
+                                 long style, const wxString& name, std::shared_ptr<wxGLContext> givenContext)
     : wxGLCanvas(parent, wxID_ANY, attributes, position, size, style, name), context(std::move(givenContext))
 {
     if (!context) {

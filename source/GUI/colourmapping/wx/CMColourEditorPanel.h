@@ -35,8 +35,7 @@ public:
     void setColourMapping(const std::shared_ptr<ColourMapping>& mapping);
     void addListener(CMColourEditorPanelListener* listener);
 
-    void colourMappingChanged(ColourMapping* mapping, bool sourceChanged, bool targetChanged,
-                              int userValue) override;
+    void colourMappingChanged(ColourMapping* mapping, bool sourceChanged, bool targetChanged, int userValue) override;
     void colourEntrySelected(CMColourListCtrl* list, CMColourListEntry* entry, int row) override;
     void colourEntryChanged(CMColourListCtrl* list, CMColourListEntry* entry, int row, bool final) override;
 

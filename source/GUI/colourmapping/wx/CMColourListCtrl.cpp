@@ -34,11 +34,9 @@ CMColourListCtrl::~CMColourListCtrl()
 void CMColourListCtrl::addPresetEntries()
 {
     const auto& presets = CMColourPreset::presets();
-    for (int row = 0; row < static_cast<int>(presets.size()); ++row)
-    {
+    for (int row = 0; row < static_cast<int>(presets.size()); ++row) {
         const wxString name = wxGetTranslation(wxString::FromUTF8(presets[row].name));
-        if (row == CMColourPreset::ROW_IMAGE_REGION)
-        {
+        if (row == CMColourPreset::ROW_IMAGE_REGION) {
             regionEntry = std::make_shared<CMColourListEntryIR>(this, name, presets[row], row);
             appendColourEntry(regionEntry);
             continue;
@@ -75,8 +73,7 @@ int CMColourListCtrl::getSelectedRowIndex() const
 int CMColourListCtrl::getWidestRowWidth() const
 {
     int widest = 0;
-    for (const auto& entry : entries)
-    {
+    for (const auto& entry : entries) {
         CMColourRenderer renderer;
         renderer.SetValue(wxVariant(static_cast<void*>(entry.get())));
         widest = std::max(widest, renderer.GetSize().x);
@@ -101,16 +98,14 @@ void CMColourListCtrl::selectQuietly(int row)
 
 void CMColourListCtrl::setColourMapping(const std::shared_ptr<ColourMapping>& mapping, bool target)
 {
-    if (!mapping)
-    {
+    if (!mapping) {
         selectQuietly(-1);
         return;
     }
     loadColourMapping(mapping, target);
     const int row = CMColourPreset::rowForSide(*mapping, target);
     const auto entry = getColourEntry(row);
-    if (!entry)
-    {
+    if (!entry) {
         selectQuietly(-1);
         return;
     }
@@ -121,15 +116,12 @@ void CMColourListCtrl::setColourMapping(const std::shared_ptr<ColourMapping>& ma
 void CMColourListCtrl::loadColourMapping(const std::shared_ptr<ColourMapping>& mapping, bool target)
 {
     updating = true;
-    try
-    {
+    try {
         if (customEntry)
             customEntry->setFromColourMapping(mapping, target);
         if (regionEntry)
             regionEntry->setFromColourMapping(mapping, target);
-    }
-    catch (...)
-    {
+    } catch (...) {
         updating = false;
         throw;
     }
@@ -174,8 +166,7 @@ void CMColourListCtrl::onSelectionChanged(wxDataViewEvent& event)
     if (selecting)
         return;
     const int row = GetSelectedRow();
-    if (row == wxNOT_FOUND)
-    {
+    if (row == wxNOT_FOUND) {
         if (!updating)
             for (size_t i = 0; i < listeners.size(); ++i)
                 listeners[i]->colourEntrySelected(this, nullptr, -1);

@@ -24,8 +24,7 @@ namespace GUI
 CMColourListEntry::CMColourListEntry(CMColourListEntryListener* theList, const wxString& theName,
                                      const CMColourPreset& theColour, int id)
     : list(theList), name(theName), colour(theColour), colourEntryId(id)
-{
-}
+{}
 
 CMColourListEntry::~CMColourListEntry()
 {
@@ -90,16 +89,12 @@ void CMColourListEntry::apply(const std::shared_ptr<ColourMapping>& mapping, boo
 
 const wxBitmap* CMColourListEntry::getIcon(int size, const char* fileName)
 {
-    if (!icon)
-    {
+    if (!icon) {
         icon = std::make_shared<wxBitmap>();
-        try
-        {
+        try {
             if (size > 0)
                 *icon = wxBitmap(loadIcon(static_cast<unsigned>(size), fileName));
-        }
-        catch (const Exception&)
-        {
+        } catch (const Exception&) {
             // A missing icon leaves the plain swatch.
         }
     }
@@ -111,10 +106,8 @@ bool CMColourListEntry::drawSwatch(const wxRect& rect, wxDC* dc, int)
     const int s = std::min(rect.width, rect.height) - 2;
     const int r = s / 2;
     const wxColour rgb = ColourMappingRenderer::displayColour(colour.mean.x(), colour.mean.y(), colour.mean.z());
-    if (colour.editable)
-    {
-        if (const wxBitmap* bitmap = getIcon(s, "colorize.png"))
-        {
+    if (colour.editable) {
+        if (const wxBitmap* bitmap = getIcon(s, "colorize.png")) {
             dc->DrawBitmap(*bitmap, rect.x + 1, rect.y + 1, true);
             const int q = s / 4;
             const wxPoint centre(rect.x + 1 + r + q, rect.y + 1 + r + q);
@@ -137,8 +130,7 @@ wxWindow* CMColourListEntry::openEditor(wxWindow* listWindow, const wxRect& item
 {
     if (!colour.editable)
         return nullptr;
-    if (!customFrame)
-    {
+    if (!customFrame) {
         auto* frame = new CMCustomColourFrame(getBaseWindow(listWindow));
         if (!frame->GetHandle())
             throw Exception(ET_UNKNOWN, "Unable to create a window");

@@ -15,8 +15,7 @@ namespace GUI
 CMColourListEntryIR::CMColourListEntryIR(CMColourListEntryListener* theList, const wxString& theName,
                                          const CMColourPreset& theColour, int id)
     : CMColourListEntry(theList, theName, theColour, id)
-{
-}
+{}
 
 CMColourListEntryIR::~CMColourListEntryIR()
 {
@@ -29,14 +28,11 @@ void CMColourListEntryIR::setFromColourMapping(const std::shared_ptr<ColourMappi
     CMColourListEntry::setFromColourMapping(theMapping, theTarget);
     mapping = theMapping;
     target = theTarget;
-    if (mapping)
-    {
+    if (mapping) {
         regionRect = target ? mapping->getTargetRect() : mapping->getSourceRect();
         regionImage = target ? mapping->getTargetImage() : mapping->getSourceImage();
         fileName = target ? mapping->getTargetFileName() : mapping->getSourceFileName();
-    }
-    else
-    {
+    } else {
         regionRect = ImageRect();
         regionImage.reset();
         fileName.reset();
@@ -61,8 +57,7 @@ void CMColourListEntryIR::apply(const std::shared_ptr<ColourMapping>& theMapping
 
 wxWindow* CMColourListEntryIR::openEditor(wxWindow* listWindow, const wxRect& itemRect)
 {
-    if (!regionFrame)
-    {
+    if (!regionFrame) {
         auto* frame = new CMImageRegionFrame(getBaseWindow(listWindow));
         if (!frame->GetHandle())
             throw Exception(ET_UNKNOWN, "Unable to create a window");

@@ -10,8 +10,7 @@ CMColourRenderer::CMColourRenderer() : wxDataViewCustomRenderer("void*", wxDATAV
 bool CMColourRenderer::SetValue(const wxVariant& value)
 {
     auto* pointer = value.GetType() == "void*" ? static_cast<GUI::CMColourListEntry*>(value.GetVoidPtr()) : nullptr;
-    if (!pointer)
-    {
+    if (!pointer) {
         entry.reset();
         return false;
     }

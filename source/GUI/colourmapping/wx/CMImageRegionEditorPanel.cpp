@@ -44,13 +44,11 @@ class WxRegionEditorPrompt : public CMImageRegionEditorPrompt
 public:
     WxRegionEditorPrompt(wxWindow* dialogParent, wxWindow* panel)
         : dialog(createOpenImageFileDialog(dialogParent)), panel(panel)
-    {
-    }
+    {}
 
     bool chooseImageFile(const wxString& initialPath, wxString* path) override
     {
-        if (!initialPath.empty())
-        {
+        if (!initialPath.empty()) {
             // A path goes in whole (folder and name); the toolkit refuses a
             // file name that contains a folder.
             dialog->SetDirectory(wxEmptyString);
@@ -89,8 +87,7 @@ CMImageRegionEditorPanel::CMImageRegionEditorPanel(wxWindow* parent, const wxStr
 {
     layer->setTargetSide(false);
     prompt = std::make_unique<WxRegionEditorPrompt>(getBaseWindow(parent), this);
-    if (Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name))
-    {
+    if (Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name)) {
         buildControls();
         CentreOnParent(wxBOTH);
     }
@@ -153,8 +150,8 @@ void CMImageRegionEditorPanel::buildControls()
     panelSizer->Add(nameRow, 0, wxEXPAND);
 
     auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
-    fileNameField = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                   wxTE_PROCESS_ENTER, wxDefaultValidator, "text");
+    fileNameField = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
+                                   wxDefaultValidator, "text");
     fileNameField->SetHelpText(_("Enter the name of an image file to load"));
     fileNameField->SetToolTip(_("Enter the name of an image file"));
     fileRow->Add(fileNameField, 1, wxEXPAND | wxALL, 5);
@@ -181,8 +178,7 @@ void CMImageRegionEditorPanel::addToolBarControl(wxWindow* window)
     updateMinSize();
 }
 
-void CMImageRegionEditorPanel::setColourMapping(const std::shared_ptr<ColourMapping>& newMapping,
-                                                bool newTargetSide)
+void CMImageRegionEditorPanel::setColourMapping(const std::shared_ptr<ColourMapping>& newMapping, bool newTargetSide)
 {
     const bool same = mapping && mapping == newMapping;
     const bool sideChanged = newTargetSide != targetSide;
@@ -198,8 +194,7 @@ void CMImageRegionEditorPanel::setColourMapping(const std::shared_ptr<ColourMapp
 
 bool CMImageRegionEditorPanel::loadImage(const std::string& fileName)
 {
-    try
-    {
+    try {
         auto imageCPU = std::make_shared<ProcessingEngine::ImageCPU>(fileName);
         // The graphics-card copy needs the shared context current; the
         // display's canvas is where this panel has it.
@@ -210,8 +205,7 @@ bool CMImageRegionEditorPanel::loadImage(const std::string& fileName)
         auto tiled = std::make_shared<ProcessingEngine::TiledImageGPU>(*imageCPU);
         auto mipMapped = std::make_shared<ProcessingEngine::MipMappedImage>(tiled);
 
-        if (mapping)
-        {
+        if (mapping) {
             // Reports at once when the side had a region; the refresh that
             // follows is overwritten below.
             if (targetSide)
@@ -228,9 +222,7 @@ bool CMImageRegionEditorPanel::loadImage(const std::string& fileName)
         // outside the panel or the cleared region emptied it.
         showFileName(imageFileName);
         return true;
-    }
-    catch (const Exception& error)
-    {
+    } catch (const Exception& error) {
         prompt->showError(fromNarrow(error.getDetails()), fromNarrow(error.getTitle()));
         return false;
     }
@@ -262,8 +254,7 @@ void CMImageRegionEditorPanel::addListener(CMImageRegionEditorPanelListener* lis
     listeners.push_back(listener);
 }
 
-void CMImageRegionEditorPanel::colourMappingChanged(ColourMapping* changed, bool sourceChanged, bool targetChanged,
-                                                    int)
+void CMImageRegionEditorPanel::colourMappingChanged(ColourMapping* changed, bool sourceChanged, bool targetChanged, int)
 {
     if (!mapping || changed != mapping.get())
         return;
@@ -294,8 +285,7 @@ void CMImageRegionEditorPanel::updateMinSize()
 void CMImageRegionEditorPanel::updateFromMapping(bool zoom)
 {
     refreshImage(zoom);
-    if (mapping)
-    {
+    if (mapping) {
         const ColourMapping::FileName& name = targetSide ? mapping->getTargetFileName() : mapping->getSourceFileName();
         imageFileName = name ? *name : std::string();
         showFileName(imageFileName);
@@ -304,8 +294,7 @@ void CMImageRegionEditorPanel::updateFromMapping(bool zoom)
 
 void CMImageRegionEditorPanel::refreshImage(bool zoom)
 {
-    if (!mapping)
-    {
+    if (!mapping) {
         layer->setColourMapping(nullptr, nullptr, nullptr);
         imageFileName.clear();
         showFileName(imageFileName);
@@ -314,8 +303,7 @@ void CMImageRegionEditorPanel::refreshImage(bool zoom)
     const std::shared_ptr<ProcessingEngine::Image>& sideImage =
         targetSide ? mapping->getTargetImage() : mapping->getSourceImage();
     std::shared_ptr<ProcessingEngine::Image> shown = sideImage;
-    if (sideImage)
-    {
+    if (sideImage) {
         const auto group = sideImage->getImageSyncGroup();
         if (group)
             if (auto gpu = group->getImageGPU())
@@ -337,8 +325,7 @@ void CMImageRegionEditorPanel::onPanZoomTool(wxCommandEvent&)
 
 void CMImageRegionEditorPanel::onReset(wxCommandEvent&)
 {
-    if (mapping)
-    {
+    if (mapping) {
         if (targetSide)
             mapping->clearTargetRegion();
         else

@@ -91,8 +91,7 @@ public:
 
     void addListener(CMImageRegionEditorPanelListener* listener);
 
-    void colourMappingChanged(ColourMapping* mapping, bool sourceChanged, bool targetChanged,
-                              int userValue) override;
+    void colourMappingChanged(ColourMapping* mapping, bool sourceChanged, bool targetChanged, int userValue) override;
 
     /// Replaces the prompt (tests script answers through it). Null is ignored.
     void setPrompt(std::unique_ptr<CMImageRegionEditorPrompt> prompt);

@@ -16,8 +16,7 @@ CMPopupFrame::CMPopupFrame(wxWindow* theTopLevel) : topLevel(theTopLevel)
     copyRootWindowAcceleratorTable(this);
     Bind(wxEVT_CLOSE_WINDOW, &CMPopupFrame::onClose, this);
     Bind(wxEVT_MOVE, &CMPopupFrame::onMove, this);
-    if (topLevel)
-    {
+    if (topLevel) {
         topLevel->Bind(wxEVT_MOVE, &CMPopupFrame::onTopLevelMove, this);
         topLevel->Bind(wxEVT_SHOW, &CMPopupFrame::onTopLevelShow, this);
     }
@@ -25,8 +24,7 @@ CMPopupFrame::CMPopupFrame(wxWindow* theTopLevel) : topLevel(theTopLevel)
 
 CMPopupFrame::~CMPopupFrame()
 {
-    if (topLevel)
-    {
+    if (topLevel) {
         topLevel->Unbind(wxEVT_MOVE, &CMPopupFrame::onTopLevelMove, this);
         topLevel->Unbind(wxEVT_SHOW, &CMPopupFrame::onTopLevelShow, this);
     }
@@ -70,8 +68,7 @@ void CMPopupFrame::hidePopup()
 
 void CMPopupFrame::onClose(wxCloseEvent& event)
 {
-    if (!event.CanVeto())
-    {
+    if (!event.CanVeto()) {
         event.Skip();
         return;
     }

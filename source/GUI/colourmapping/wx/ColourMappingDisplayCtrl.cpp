@@ -7,7 +7,8 @@
 namespace GUI
 {
 
-ColourMappingDisplayCtrl::ColourMappingDisplayCtrl(wxWindow* parent) : renderer(std::make_unique<ColourMappingRenderer>())
+ColourMappingDisplayCtrl::ColourMappingDisplayCtrl(wxWindow* parent)
+    : renderer(std::make_unique<ColourMappingRenderer>())
 {
     // The control paints every pixel itself; set before the window exists.
     SetBackgroundStyle(wxBG_STYLE_PAINT);

@@ -59,15 +59,14 @@ void ColourMappingEditorDialog::buildControls()
     weightLabel->SetToolTip(weightHelp);
     weightLabel->SetHelpText(weightLongHelp);
     weightRow->Add(weightLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    weightControl = new CustomSpinCtrlDouble(panel, "1.0", wxSP_ARROW_KEYS, "CustomSpinCtrlDouble", 0.0, 1.0, 1.0,
-                                             0.02);
+    weightControl =
+        new CustomSpinCtrlDouble(panel, "1.0", wxSP_ARROW_KEYS, "CustomSpinCtrlDouble", 0.0, 1.0, 1.0, 0.02);
     // Room for the arrows and four characters; GTK's entry padding needs
     // more, and a value cut off is no use, so never less than the field asks.
     auto* measure = new wxSpinButton(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
     const int arrowsWidth = measure->GetSize().x;
     measure->Destroy();
-    const int width =
-        std::max(arrowsWidth + 4 * weightControl->GetCharWidth() + 6, weightControl->GetBestSize().x);
+    const int width = std::max(arrowsWidth + 4 * weightControl->GetCharWidth() + 6, weightControl->GetBestSize().x);
     weightControl->SetMinSize(wxSize(width, -1));
     weightControl->SetToolTip(weightHelp);
     weightControl->SetHelpText(weightLongHelp);
@@ -76,8 +75,8 @@ void ColourMappingEditorDialog::buildControls()
 
     const wxString ignoreHelp = _("Selects whether or not to ignore brightness differences between the source and "
                                   "target colours");
-    ignoreBrightnessBox = new wxCheckBox(panel, wxID_ANY, _("Ignore brightness"), wxDefaultPosition, wxDefaultSize,
-                                         0, wxDefaultValidator, "check");
+    ignoreBrightnessBox = new wxCheckBox(panel, wxID_ANY, _("Ignore brightness"), wxDefaultPosition, wxDefaultSize, 0,
+                                         wxDefaultValidator, "check");
     ignoreBrightnessBox->SetToolTip(ignoreHelp);
     ignoreBrightnessBox->SetHelpText(ignoreHelp);
     settingsSizer->Add(ignoreBrightnessBox, 0, wxALL, 5);
@@ -86,8 +85,7 @@ void ColourMappingEditorDialog::buildControls()
     firstNote = new wxStaticText(panel, wxID_ANY, _("NOTE: You can select the source region in the main window."));
     secondNote = new wxStaticText(panel, wxID_ANY, _("NOTE: The source region can be edited in the main window."));
     const int noteWidth = std::max(settingsSizer->GetMinSize().x, FromDIP(120));
-    for (wxStaticText* note : {firstNote, secondNote})
-    {
+    for (wxStaticText* note : {firstNote, secondNote}) {
         note->SetFont(note->GetFont().Bold());
         note->Wrap(noteWidth);
         settingsSizer->Add(note, 0, wxALL, 5);
@@ -176,8 +174,7 @@ void ColourMappingEditorDialog::colourApplied(CMColourEditorPanel*, int, bool)
 
 void ColourMappingEditorDialog::onClose(wxCloseEvent& event)
 {
-    if (!event.CanVeto())
-    {
+    if (!event.CanVeto()) {
         event.Skip();
         return;
     }

@@ -21,8 +21,8 @@ namespace GUI
 
 ColourMappingListCtrl::ColourMappingListCtrl(wxWindow* parent)
     : wxDataViewCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxDV_ROW_LINES, wxDefaultValidator,
-                     "dataviewCtrl")
-    , model(new ColourMappingListModel())
+                     "dataviewCtrl"),
+      model(new ColourMappingListModel())
 {
     model->addView(this);
     AssociateModel(model.get());
@@ -76,8 +76,7 @@ void ColourMappingListCtrl::stopListening(const std::shared_ptr<ColourMapping>& 
 void ColourMappingListCtrl::reindexFrom(int row)
 {
     const int count = getRowCount();
-    for (int r = std::max(row, 0); r < count; ++r)
-    {
+    for (int r = std::max(row, 0); r < count; ++r) {
         stopListening(model->getRow(r)->mapping);
         listenTo(r);
     }
@@ -124,8 +123,7 @@ void ColourMappingListCtrl::removeColourMapping(int row, bool makeUndo)
     changingRows = true;
     model->removeRow(row);
     changingRows = false;
-    for (ColourMappingListCtrl* view : std::list<ColourMappingListCtrl*>(model->getViews()))
-    {
+    for (ColourMappingListCtrl* view : std::list<ColourMappingListCtrl*>(model->getViews())) {
         view->reindexFrom(row);
         view->reportRemoved(row);
     }
@@ -154,8 +152,7 @@ void ColourMappingListCtrl::clearColourMappings()
         return;
     // Dropped mappings may live on (in undo entries, in editors): they must
     // not report their old rows as changes of the rows that come next.
-    for (const auto& node : model->getRows())
-    {
+    for (const auto& node : model->getRows()) {
         stopListening(node->mapping);
         if (node->mapping)
             node->mapping->dropMeasurements();
@@ -167,20 +164,17 @@ void ColourMappingListCtrl::setImage(const std::shared_ptr<ProcessingEngine::Ima
                                      ColourMappingListModel* newModel)
 {
     image = newImage;
-    for (const auto& node : model->getRows())
-    {
+    for (const auto& node : model->getRows()) {
         stopListening(node->mapping);
         if (node->mapping)
             node->mapping->dropMeasurements();
     }
     model->removeView(this);
     wxObjectDataPtr<ColourMappingListModel> taken;
-    if (newModel)
-    {
+    if (newModel) {
         newModel->IncRef();
         taken = wxObjectDataPtr<ColourMappingListModel>(newModel);
-    }
-    else
+    } else
         taken = wxObjectDataPtr<ColourMappingListModel>(new ColourMappingListModel());
     UnselectAll();
     reportedRow = -1;
@@ -195,14 +189,12 @@ void ColourMappingListCtrl::setImage(const std::shared_ptr<ProcessingEngine::Ima
 
 void ColourMappingListCtrl::setImageDisplayPanel(ImageDisplayPanel* panel)
 {
-    if (displayPanel)
-    {
+    if (displayPanel) {
         displayPanel->Unbind(wxEVT_DESTROY, &ColourMappingListCtrl::onDisplayPanelDestroyed, this);
         displayPanel->removeGestureGUILayer(layer);
     }
     displayPanel = panel;
-    if (panel)
-    {
+    if (panel) {
         panel->Bind(wxEVT_DESTROY, &ColourMappingListCtrl::onDisplayPanelDestroyed, this);
         panel->addGestureGUILayer(layer, false);
     }

@@ -83,8 +83,7 @@ public:
     wxWindow* getWeightEditor() const { return weightEditor; }
 
     /// A mapping of the list changed: its row is reported modified.
-    void colourMappingChanged(ColourMapping* mapping, bool sourceChanged, bool targetChanged,
-                              int userValue) override;
+    void colourMappingChanged(ColourMapping* mapping, bool sourceChanged, bool targetChanged, int userValue) override;
 
     // ---- Called by the model and the weight column.
 

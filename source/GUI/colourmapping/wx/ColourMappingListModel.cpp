@@ -20,13 +20,11 @@ void ColourMappingListModel::GetValueByRow(wxVariant& variant, unsigned int row,
     if (row >= rows.size())
         throw Exception(ET_INVALID_PARAMETERS, "invalid row index in GUI::ColourMappingListModel::GetValueByRow");
     const std::shared_ptr<ColourMapping>& mapping = rows[row]->mapping;
-    switch (column)
-    {
+    switch (column) {
     case 0:
         variant = static_cast<void*>(mapping.get());
         break;
-    case 1:
-    {
+    case 1: {
         double weight = 0.0;
         if (mapping && mapping->getPublishedCACColourMapping())
             weight = mapping->getPublishedCACColourMapping()->weight;
@@ -42,17 +40,13 @@ bool ColourMappingListModel::SetValueByRow(const wxVariant& variant, unsigned in
 {
     if (row >= rows.size())
         return false;
-    if (column == 1 && variant.GetType() == "double")
-    {
+    if (column == 1 && variant.GetType() == "double") {
         if (const std::shared_ptr<ColourMapping>& mapping = rows[row]->mapping)
             mapping->setWeight(true, variant.GetDouble());
-    }
-    else if (column == 0 && variant.GetType() == "void*")
-    {
+    } else if (column == 0 && variant.GetType() == "void*") {
         auto* mapping = static_cast<ColourMapping*>(variant.GetVoidPtr());
         rows[row]->mapping = mapping ? mapping->sharedFromThis() : nullptr;
-    }
-    else
+    } else
         return false;
     RowValueChanged(row, column);
     return true;
@@ -68,8 +62,7 @@ int ColourMappingListModel::insertRow(const std::shared_ptr<ColourMappingListMod
 {
     if (row < 0)
         row = 0;
-    if (row >= static_cast<int>(rows.size()))
-    {
+    if (row >= static_cast<int>(rows.size())) {
         appendRow(node);
         return static_cast<int>(rows.size()) - 1;
     }
@@ -130,8 +123,7 @@ void ColourMappingListModel::reportAdded(const wxDataViewItem& item)
 void ColourMappingListModel::reportDeleted(const wxDataViewItem& item)
 {
     const int row = static_cast<int>(GetRow(item));
-    for (ColourMappingListCtrl* view : std::list<ColourMappingListCtrl*>(views))
-    {
+    for (ColourMappingListCtrl* view : std::list<ColourMappingListCtrl*>(views)) {
         view->reindexFrom(row);
         view->reportRemoved(row);
     }

@@ -69,8 +69,7 @@ wxColour ColourMappingRenderer::displayColour(float x, float y, float z)
 bool ColourMappingRenderer::SetValue(const wxVariant& value)
 {
     auto* pointer = value.GetType() == "void*" ? static_cast<ColourMapping*>(value.GetVoidPtr()) : nullptr;
-    if (!pointer)
-    {
+    if (!pointer) {
         mapping.reset();
         return false;
     }
@@ -93,8 +92,7 @@ bool ColourMappingRenderer::Render(wxRect cell, wxDC* dc, int)
     const Layout layout = computeLayout(cell);
     const std::shared_ptr<ProcessingEngine::CACColourMapping> published =
         mapping ? mapping->getPublishedCACColourMapping() : nullptr;
-    const std::shared_ptr<ProcessingEngine::CACColourMapping> raw =
-        mapping ? mapping->getCACColourMapping() : nullptr;
+    const std::shared_ptr<ProcessingEngine::CACColourMapping> raw = mapping ? mapping->getCACColourMapping() : nullptr;
 
     auto swatch = [&](const wxPoint& centre, int radius) {
         dc->DrawEllipse(centre.x - radius, centre.y - radius, 2 * radius, 2 * radius);
@@ -118,13 +116,11 @@ bool ColourMappingRenderer::Render(wxRect cell, wxDC* dc, int)
     dc->SetBrush(brushOf(raw, true));
     swatch(layout.targetCentre, layout.innerRadius);
 
-    if (published)
-    {
+    if (published) {
         const wxColour colour = arrowColour(published->weight);
         dc->SetPen(wxPen(colour, layout.lineWidth, wxPENSTYLE_SOLID));
         dc->SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
-    }
-    else
+    } else
         dc->SetPen(*wxTRANSPARENT_PEN);
     dc->DrawLine(layout.upperBarb, layout.tip);
     dc->DrawLine(layout.shaftStart, layout.tip);

@@ -7,8 +7,7 @@ namespace GUI
 
 ColourMappingWeightRenderer::ColourMappingWeightRenderer(ColourMappingListCtrl* listCtrl)
     : CustomDataViewDoubleSpinRenderer(0.0, 1.0, 0.02), listCtrl(listCtrl)
-{
-}
+{}
 
 wxWindow* ColourMappingWeightRenderer::CreateEditorCtrl(wxWindow* parent, wxRect labelRect, const wxVariant& value)
 {

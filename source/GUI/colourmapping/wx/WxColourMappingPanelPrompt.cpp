@@ -7,12 +7,11 @@ namespace GUI
 {
 
 ColourMappingPanelPrompt::Answer WxColourMappingPanelPrompt::askYesNoCancel(const std::string& message,
-                                                                             const std::string& caption)
+                                                                            const std::string& caption)
 {
     wxMessageDialog dialog(parent, wxGetTranslation(wxString::FromUTF8(message)),
                            wxGetTranslation(wxString::FromUTF8(caption)), wxYES_NO | wxCANCEL | wxICON_QUESTION);
-    switch (dialog.ShowModal())
-    {
+    switch (dialog.ShowModal()) {
     case wxID_YES:
         return ANSWER_YES;
     case wxID_NO:

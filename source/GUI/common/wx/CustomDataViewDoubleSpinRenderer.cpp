@@ -2,14 +2,10 @@
 
 #include <wx/spinctrl.h>
 
-CustomDataViewDoubleSpinRenderer::CustomDataViewDoubleSpinRenderer(double minimum, double maximum,
-                                                                   double increment)
-    : wxDataViewCustomRenderer("double", wxDATAVIEW_CELL_EDITABLE, wxALIGN_RIGHT)
-    , minimum(minimum)
-    , maximum(maximum)
-    , increment(increment)
-{
-}
+CustomDataViewDoubleSpinRenderer::CustomDataViewDoubleSpinRenderer(double minimum, double maximum, double increment)
+    : wxDataViewCustomRenderer("double", wxDATAVIEW_CELL_EDITABLE, wxALIGN_RIGHT), minimum(minimum), maximum(maximum),
+      increment(increment)
+{}
 
 wxString CustomDataViewDoubleSpinRenderer::formatValue(double value)
 {

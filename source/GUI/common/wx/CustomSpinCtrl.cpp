@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-CustomSpinCtrl::CustomSpinCtrl(wxWindow* parent, const wxString& text, const wxString& name)
-    : CustomSpinCtrlBase(true)
+CustomSpinCtrl::CustomSpinCtrl(wxWindow* parent, const wxString& text, const wxString& name) : CustomSpinCtrlBase(true)
 {
     createParts(parent, wxID_ANY, text, wxALIGN_RIGHT | wxTE_PROCESS_ENTER, name, 0, 100, 0, 1,
                 /*takeTextOnEnterOnly=*/false, /*alwaysStepKeys=*/true);

@@ -16,8 +16,7 @@ public:
     /// Range 0 to 100, value 0 (or `text` when it is an integer); right-aligned
     /// text. Set range and value afterwards with the setters. When the toolkit
     /// cannot create the window no handler is bound.
-    CustomSpinCtrl(wxWindow* parent, const wxString& text = wxEmptyString,
-                   const wxString& name = "CustomSpinCtrl");
+    CustomSpinCtrl(wxWindow* parent, const wxString& text = wxEmptyString, const wxString& name = "CustomSpinCtrl");
 
     int GetValue() const;
     /// Sends no event.

@@ -22,10 +22,7 @@ constexpr int kSpinButtonRange = 1000000;
 constexpr double kStepRounding = 1e10;
 } // namespace
 
-CustomSpinCtrlBase::CustomSpinCtrlBase(bool integer)
-    : integer_(integer)
-{
-}
+CustomSpinCtrlBase::CustomSpinCtrlBase(bool integer) : integer_(integer) {}
 
 CustomSpinCtrlBase::~CustomSpinCtrlBase() = default;
 

@@ -124,8 +124,8 @@ private:
     void updateTextWidth();
 
     const bool integer_;
-    wxTextCtrl* text_ = nullptr;     // child window, owned by this control
-    wxSpinButton* spin_ = nullptr;   // child window, owned by this control
+    wxTextCtrl* text_ = nullptr;   // child window, owned by this control
+    wxSpinButton* spin_ = nullptr; // child window, owned by this control
     double value_ = 0.0;
     double minimum_ = 0.0;
     double maximum_ = 100.0;

@@ -1,8 +1,8 @@
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
 
-CustomSpinCtrlDouble::CustomSpinCtrlDouble(wxWindow* parent, const wxString& text, long style,
-                                           const wxString& name, double minimum, double maximum, double initial,
-                                           double increment, wxWindowID id)
+CustomSpinCtrlDouble::CustomSpinCtrlDouble(wxWindow* parent, const wxString& text, long style, const wxString& name,
+                                           double minimum, double maximum, double initial, double increment,
+                                           wxWindowID id)
     : CustomSpinCtrlBase(false)
 {
     createParts(parent, id, text, style, name, minimum, maximum, initial, increment,

@@ -43,8 +43,7 @@ void recordAssert(const wxString&, int, const wxString&, const wxString& conditi
 class Trap
 {
 public:
-    explicit Trap(bool quietAsserts)
-        : display(wxGetX11Display()), quiet(quietAsserts)
+    explicit Trap(bool quietAsserts) : display(wxGetX11Display()), quiet(quietAsserts)
     {
         gXErrors = 0;
         gLastXError = 0;
@@ -101,8 +100,8 @@ std::shared_ptr<wxGLContext> GLContextMaker::make(wxGLCanvas* canvas, const wxGL
             if (!gLastAssert.empty())
                 why += " (" + gLastAssert.ToStdString() + ")";
             retry.log("OpenGL context refused on try " + std::to_string(attempt) + " of " +
-                      std::to_string(retry.attempts) + ": " + why + "; trying again in " +
-                      std::to_string(backOffMs) + " ms");
+                      std::to_string(retry.attempts) + ": " + why + "; trying again in " + std::to_string(backOffMs) +
+                      " ms");
         }
         context.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(backOffMs));

@@ -17,7 +17,7 @@ namespace GUI
 namespace
 {
 wxString gIconsDirectory;
-std::vector<unsigned> gIconSizes;  // ascending
+std::vector<unsigned> gIconSizes; // ascending
 
 void scanIconSizes()
 {
@@ -38,8 +38,8 @@ void scanIconSizes()
 
 wxString candidatePath(unsigned size, const wxString& fileName)
 {
-    return getIconsDirectory() + wxFileName::GetPathSeparator() + wxString::Format("%ux%u", size, size)
-           + wxFileName::GetPathSeparator() + fileName;
+    return getIconsDirectory() + wxFileName::GetPathSeparator() + wxString::Format("%ux%u", size, size) +
+           wxFileName::GetPathSeparator() + fileName;
 }
 } // namespace
 
@@ -98,9 +98,8 @@ wxImage loadIcon(unsigned size, const wxString& fileName)
             image.Rescale(static_cast<int>(size), static_cast<int>(size), wxIMAGE_QUALITY_HIGH);
         return image;
     }
-    throw FileLoadException("File not found",
-                            ("Could not find image file: " + fileName + " at any resolution").ToStdString(wxConvUTF8),
-                            0);
+    throw FileLoadException(
+        "File not found", ("Could not find image file: " + fileName + " at any resolution").ToStdString(wxConvUTF8), 0);
 }
 
 wxImage loadDataImage(const wxString& relativePath)

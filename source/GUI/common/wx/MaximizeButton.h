@@ -45,7 +45,7 @@ private:
 
     wxBitmap maximizeBitmap;
     wxBitmap restoreBitmap;
-    wxTopLevelWindow* topLevel = nullptr;  // not owned; outlives this button (an ancestor)
+    wxTopLevelWindow* topLevel = nullptr; // not owned; outlives this button (an ancestor)
 };
 
 } // namespace GUI

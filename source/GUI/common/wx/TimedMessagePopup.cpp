@@ -24,8 +24,8 @@ wxAnimation& sharedThrobber()
 
 TimedMessagePopup::TimedMessagePopup(wxWindow* parent)
     : wxMiniFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                  wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT, "frame")
-    , timer(this)
+                  wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT, "frame"),
+      timer(this)
 {
     wxAnimation& animation = sharedThrobber();
     if (!animation.IsOk()) {
@@ -34,16 +34,15 @@ TimedMessagePopup::TimedMessagePopup(wxWindow* parent)
         animation.LoadFile(getDataFilePath("animations/throbber-105x106.gif"), wxANIMATION_TYPE_ANY);
     }
 
-    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-                              "panel");
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(panel, 1, wxEXPAND, 0);
 
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
     message = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
     panelSizer->Add(message, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 10);
-    throbber = new wxAnimationCtrl(panel, wxID_ANY, animation, wxDefaultPosition, wxDefaultSize,
-                                   wxAC_DEFAULT_STYLE, "animationctrl");
+    throbber = new wxAnimationCtrl(panel, wxID_ANY, animation, wxDefaultPosition, wxDefaultSize, wxAC_DEFAULT_STYLE,
+                                   "animationctrl");
     panelSizer->Add(throbber, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 10);
     panel->SetSizer(panelSizer);
     SetSizer(frameSizer);

@@ -39,8 +39,8 @@ private:
     void onTimer(wxTimerEvent& event);
     void onClose(wxCloseEvent& event);
 
-    wxStaticText* message = nullptr;      // child window
-    wxAnimationCtrl* throbber = nullptr;  // child window
+    wxStaticText* message = nullptr;     // child window
+    wxAnimationCtrl* throbber = nullptr; // child window
     wxTimer timer;
 };
 

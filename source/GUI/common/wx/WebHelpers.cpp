@@ -26,8 +26,8 @@ wxString makeDocumentationURL(const wxString& page, const wxString& base)
         return base + page;
     // "file:///" + path would give four slashes for an absolute Unix path and
     // leave blanks unencoded; the toolkit builds a proper file URL.
-    const wxString path = getDataDirectory() + wxFileName::GetPathSeparator() + "documentation"
-                          + wxFileName::GetPathSeparator() + page;
+    const wxString path =
+        getDataDirectory() + wxFileName::GetPathSeparator() + "documentation" + wxFileName::GetPathSeparator() + page;
     return wxFileName::FileNameToURL(wxFileName(path));
 }
 

@@ -20,8 +20,7 @@ void IDPBasicRenderer::draw(double originX, double originY, const double* matrix
     {
         ProcessingEngine::GLAttribScope scissor(cropped ? GL_SCISSOR_BIT : 0);
         if (cropped) {
-            glScissor(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w),
-                      static_cast<GLsizei>(h));
+            glScissor(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w), static_cast<GLsizei>(h));
             glEnable(GL_SCISSOR_TEST);
         }
         layers[displayMode]->drawGLMatrix2x2(originX, originY, windowWidth, windowHeight, 0.0, 0.0, matrix, scale,

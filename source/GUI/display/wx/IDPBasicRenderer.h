@@ -15,8 +15,8 @@ class IDPBasicRenderer : public ImageDisplayPanelRenderer
 public:
     IDPBasicRenderer() = default;
 
-    void draw(double originX, double originY, const double* matrix, double scale, int windowWidth,
-              int windowHeight, const Layers& layers) override;
+    void draw(double originX, double originY, const double* matrix, double scale, int windowWidth, int windowHeight,
+              const Layers& layers) override;
     /// A new `IDPBasicRendererCP` under `parent`.
     IDPRendererControlPanel* createControlPanel(wxWindow* parent) override;
 

@@ -6,10 +6,7 @@
 namespace GUI
 {
 
-IDPCoordinateConverter::IDPCoordinateConverter(ImageDisplayPanel* panel)
-    : panel(panel)
-{
-}
+IDPCoordinateConverter::IDPCoordinateConverter(ImageDisplayPanel* panel) : panel(panel) {}
 
 bool IDPCoordinateConverter::screenToVirtual(double* x, double* y, bool clamp, int coordinateSystem)
 {

@@ -11,11 +11,10 @@ namespace GUI
 class IDPRendererControlPanel : public wxPanel
 {
 public:
-    IDPRendererControlPanel(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
-                            long style, const wxString& name)
+    IDPRendererControlPanel(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
+                            const wxString& name)
         : wxPanel(parent, id, position, size, style, name)
-    {
-    }
+    {}
 };
 
 } // namespace GUI

@@ -15,8 +15,8 @@ IDPRendererSuperControlPanel::IDPRendererSuperControlPanel(wxWindow* parent, wxW
 {
     sizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(sizer);
-    placeholder = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
-                              "panel");
+    placeholder =
+        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
     sizer->Add(placeholder, 0, 0, 0);
     Centre();
 }

@@ -315,8 +315,8 @@ void IDPWindowRenderer::draw(double originX, double originY, const double* matri
             const double right = windowCentreX + windowRadius;
             const double bottom = windowCentreY - windowRadius;
             const double top = windowCentreY + windowRadius;
-            const bool meetsClip = !(top < clip.y || right < clip.x || left > clip.x + clip.width ||
-                                     bottom > clip.y + clip.height);
+            const bool meetsClip =
+                !(top < clip.y || right < clip.x || left > clip.x + clip.width || bottom > clip.y + clip.height);
             if (meetsClip)
                 buildPrograms();
             const bool shaded = crossFade.program || fade.program;
@@ -385,8 +385,8 @@ void IDPWindowRenderer::draw(double originX, double originY, const double* matri
                     }
                     ProcessingEngine::Image* const images[1] = {outside.get()};
                     FIShaderMultiTextureExtra extra(this);
-                    singleMultiTexture->drawGLMatrix2x2(images, &extra, sourceX(r.x, r.y), sourceY(r.x, r.y),
-                                                        r.width, r.height, r.x, r.y, matrix, s, true);
+                    singleMultiTexture->drawGLMatrix2x2(images, &extra, sourceX(r.x, r.y), sourceY(r.x, r.y), r.width,
+                                                        r.height, r.x, r.y, matrix, s, true);
                 }
             }
         }

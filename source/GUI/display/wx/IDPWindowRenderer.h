@@ -39,9 +39,7 @@ class IDPWRGestureGUILayer;
 /// rectangle and kept until the renderer is destroyed; a build that throws
 /// turns the programs off for every window renderer of the process. Draws run
 /// in the panel's repaint with its context current; GUI thread only.
-class IDPWindowRenderer : public ImageDisplayPanelRenderer,
-                          public IDPUpdateListener,
-                          public IDPWindowRendererControl
+class IDPWindowRenderer : public ImageDisplayPanelRenderer, public IDPUpdateListener, public IDPWindowRendererControl
 {
 public:
     enum ChangeCode
@@ -76,8 +74,8 @@ public:
     void attachToPanel(ImageDisplayPanel* panel) override;
     /// Another panel than the attached one throws ET_INVALID_PARAMETERS.
     void detachFromPanel(ImageDisplayPanel* panel) override;
-    void draw(double originX, double originY, const double* matrix, double scale, int windowWidth,
-              int windowHeight, const Layers& layers) override;
+    void draw(double originX, double originY, const double* matrix, double scale, int windowWidth, int windowHeight,
+              const Layers& layers) override;
     IDPRendererControlPanel* createControlPanel(wxWindow* parent) override;
     void overlaysEnabledChanged(ImageDisplayPanel* panel, bool enabled) override;
 

@@ -30,14 +30,13 @@ IDPWindowRendererCP::IDPWindowRendererCP(IDPWindowRenderer* renderer, wxWindow* 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(sizer);
 
-    showSourceButton = new wxToggleButton(this, wxID_ANY, _("Show Original Image"), wxDefaultPosition, wxDefaultSize,
-                                          0, wxDefaultValidator, "check");
+    showSourceButton = new wxToggleButton(this, wxID_ANY, _("Show Original Image"), wxDefaultPosition, wxDefaultSize, 0,
+                                          wxDefaultValidator, "check");
     showSourceButton->SetToolTip(_("Hold down to show the original image, or hold down the SPACE bar"));
     sizer->Add(showSourceButton, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, _("Window Radius:"), wxDefaultPosition, wxDefaultSize, 0,
-                              "staticText"),
+    row->Add(new wxStaticText(this, wxID_ANY, _("Window Radius:"), wxDefaultPosition, wxDefaultSize, 0, "staticText"),
              0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     radiusSpin = new CustomSpinCtrl(this, wxEmptyString, "CustomSpinCtrl");
     radiusSpin->SetRange(0, 100000);

@@ -92,9 +92,9 @@ ImageDisplayPanel::ImageDisplayPanel(wxWindow* parent, const int* glAttributes, 
     Bind(wxEVT_SIZE, &ImageDisplayPanel::onPanelSize, this);
     canvas->Bind(wxEVT_SIZE, &ImageDisplayPanel::onCanvasSize, this);
     canvas->Bind(wxEVT_PAINT, &ImageDisplayPanel::onCanvasPaint, this);
-    for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
-                             wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
-                             wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+    for (const auto& type :
+         {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+          wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
         Bind(type, &ImageDisplayPanel::onScrollEvent, this);
     Bind(wxEVT_IDLE, &ImageDisplayPanel::onIdle, this);
     // The wheel acts through the canvas (the pan and zoom layer), not on the
@@ -336,8 +336,7 @@ void ImageDisplayPanel::updateRendererCropRect()
     renderer->setCropRect(rect.x, rect.y, rect.width, rect.height);
 }
 
-bool ImageDisplayPanel::getViewedImageRegion(double* x, double* y, double* width, double* height,
-                                             double* scale) const
+bool ImageDisplayPanel::getViewedImageRegion(double* x, double* y, double* width, double* height, double* scale) const
 {
     const int cw = view.getClientWidth();
     const int ch = view.getClientHeight();
@@ -352,8 +351,8 @@ bool ImageDisplayPanel::getViewedImageRegion(double* x, double* y, double* width
     const double r = m[2];
     double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
     bool first = true;
-    for (const auto& [wx, wy] : {std::pair<double, double>{0.0, 0.0}, {double(cw), 0.0}, {0.0, double(ch)},
-                                 {double(cw), double(ch)}}) {
+    for (const auto& [wx, wy] :
+         {std::pair<double, double>{0.0, 0.0}, {double(cw), 0.0}, {0.0, double(ch)}, {double(cw), double(ch)}}) {
         const double ix = originX + (c * wx + r * wy) / s;
         const double iy = originY + (-r * wx + c * wy) / s;
         x0 = first ? ix : std::min(x0, ix);
@@ -420,8 +419,8 @@ void ImageDisplayPanel::scrollOffsetChanged()
 void ImageDisplayPanel::reportScroll()
 {
     if (windowEventEmitter) {
-        windowEventEmitter->emitScroll(GetId(), static_cast<int>(view.getScrollX()), static_cast<int>(view.getScrollY()),
-                                       gestureGUIEngine->getTime());
+        windowEventEmitter->emitScroll(GetId(), static_cast<int>(view.getScrollX()),
+                                       static_cast<int>(view.getScrollY()), gestureGUIEngine->getTime());
     }
     notifyView();
 }

@@ -39,8 +39,8 @@ void ImageDisplayPanelRenderer::setCropRect(double x, double y, double width, do
     cropHeight = height;
 }
 
-bool ImageDisplayPanelRenderer::drawCropSurround(double originX, double originY, const double* matrix,
-                                                 double scale, int windowWidth, int windowHeight,
+bool ImageDisplayPanelRenderer::drawCropSurround(double originX, double originY, const double* matrix, double scale,
+                                                 int windowWidth, int windowHeight,
                                                  const std::shared_ptr<ProcessingEngine::Image>& layer)
 {
     IDPWindowRect crop;

@@ -60,9 +60,8 @@ public:
     /// outlines the rectangle in white, one pixel outside it. False when there
     /// is no crop rectangle; true otherwise (also when the layer is empty or
     /// the rectangle covers the window, drawing nothing).
-    virtual bool drawCropSurround(double originX, double originY, const double* matrix, double scale,
-                                  int windowWidth, int windowHeight,
-                                  const std::shared_ptr<ProcessingEngine::Image>& layer);
+    virtual bool drawCropSurround(double originX, double originY, const double* matrix, double scale, int windowWidth,
+                                  int windowHeight, const std::shared_ptr<ProcessingEngine::Image>& layer);
 
     /// False when width or height is negative; otherwise writes through the
     /// pointers that are not null.

@@ -17,23 +17,23 @@ class PanZoomTimerHandler;
 class PanZoomGUILayer : public PanZoomGUILayerBase
 {
 public:
-  explicit PanZoomGUILayer(ImageDisplayPanel* panel);
-  ~PanZoomGUILayer() override;
+    explicit PanZoomGUILayer(ImageDisplayPanel* panel);
+    ~PanZoomGUILayer() override;
 
 protected:
-  double getZoom() override;
-  void setZoomAbout(int x, int y, double zoom) override;
-  double getScrollX() override;
-  double getScrollY() override;
-  void setScrollPosition(double x, double y) override;
-  void startTimer(int milliseconds, bool oneShot) override;
-  void stopTimer() override;
-  bool isTimerRunning() override;
-  bool isTimerOneShot() override;
+    double getZoom() override;
+    void setZoomAbout(int x, int y, double zoom) override;
+    double getScrollX() override;
+    double getScrollY() override;
+    void setScrollPosition(double x, double y) override;
+    void startTimer(int milliseconds, bool oneShot) override;
+    void stopTimer() override;
+    bool isTimerRunning() override;
+    bool isTimerOneShot() override;
 
 private:
-  ImageDisplayPanel* panel;
-  std::unique_ptr<PanZoomTimerHandler> timerHandler;
+    ImageDisplayPanel* panel;
+    std::unique_ptr<PanZoomTimerHandler> timerHandler;
 };
 
 /// Makes the pan and zoom layer for a panel and installs it on top.

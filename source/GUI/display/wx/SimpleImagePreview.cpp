@@ -83,9 +83,8 @@ void SimpleImagePreview::makeScaledCopy()
 {
     const unsigned cw = std::max(1u, static_cast<unsigned>(image->getWidth() * fit.scale + 0.5));
     const unsigned ch = std::max(1u, static_cast<unsigned>(image->getHeight() * fit.scale + 0.5));
-    auto copy = std::make_shared<ProcessingEngine::TiledImageGPU>(cw, ch, image->getPixelFormat(),
-                                                                  image->getPixelElementType(), false,
-                                                                  image->getColourSpace(), nullptr);
+    auto copy = std::make_shared<ProcessingEngine::TiledImageGPU>(
+        cw, ch, image->getPixelFormat(), image->getPixelElementType(), false, image->getColourSpace(), nullptr);
     copy->copyScaled(*image, fit.scale, fit.scale);
     displayImage = copy;
 }

@@ -53,16 +53,16 @@ const int kTools[] = {wxID_ZOOM_IN, wxID_ZOOM_OUT, wxID_ZOOM_100, wxID_ZOOM_FIT}
 } // namespace
 
 ZoomToolBar::ZoomToolBar(wxWindow* parent, wxWindowID id, bool compact)
-    : wxAuiToolBar(parent, id, wxDefaultPosition, wxDefaultSize, 0),
-      model(*this, compact, translatedTexts()), repeatTimer(this)
+    : wxAuiToolBar(parent, id, wxDefaultPosition, wxDefaultSize, 0), model(*this, compact, translatedTexts()),
+      repeatTimer(this)
 {
     if (!compact) {
         AddLabel(wxID_ANY, _("Zoom:"));
         wxArrayString items;
         for (const std::string& text : model.getItemTexts())
             items.Add(wxString::FromUTF8(text));
-        combo = new wxComboBox(this, wxID_ANY, _("100%"), wxDefaultPosition, wxDefaultSize, items, wxCB_DROPDOWN |
-                               wxTE_PROCESS_ENTER, wxDefaultValidator, "comboBox");
+        combo = new wxComboBox(this, wxID_ANY, _("100%"), wxDefaultPosition, wxDefaultSize, items,
+                               wxCB_DROPDOWN | wxTE_PROCESS_ENTER, wxDefaultValidator, "comboBox");
         combo->SetHelpText(_("Adjust the display zoom"));
         combo->SetToolTip(_("Adjust the zoom"));
         // Wide enough for what opening a photograph larger than the window
@@ -86,11 +86,10 @@ ZoomToolBar::ZoomToolBar(wxWindow* parent, wxWindowID id, bool compact)
             _("Zoom out"), _("Zoom out"), nullptr);
     AddTool(wxID_ZOOM_100, wxEmptyString, loadToolBitmap("icons/22x22/viewmag1.png"), wxNullBitmap, wxITEM_NORMAL,
             _("Zoom to 1:1 pixel mapping (i.e., full resolution)"),
-            _("Zoom to 1:1 pixel mapping (i.e., full resolution). Note this is not necessarily 100% zoom."),
+            _("Zoom to 1:1 pixel mapping (i.e., full resolution). Note this is not necessarily 100% zoom."), nullptr);
+    AddTool(wxID_ZOOM_FIT, wxEmptyString, loadToolBitmap("icons/22x22/viewmagfit.png"), wxNullBitmap, wxITEM_NORMAL,
+            _("Fit the image to the window size"), _("Adjust the zoom so that the image fits into the window"),
             nullptr);
-    AddTool(wxID_ZOOM_FIT, wxEmptyString, loadToolBitmap("icons/22x22/viewmagfit.png"), wxNullBitmap,
-            wxITEM_NORMAL, _("Fit the image to the window size"),
-            _("Adjust the zoom so that the image fits into the window"), nullptr);
     Realize();
 
     for (int tool : kTools)

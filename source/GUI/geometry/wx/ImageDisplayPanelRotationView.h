@@ -18,15 +18,15 @@ class ImageDisplayPanel;
 class ImageDisplayPanelRotationView : public RotationViewTarget
 {
 public:
-  /// `panel` may be null.
-  explicit ImageDisplayPanelRotationView(ImageDisplayPanel* panel);
+    /// `panel` may be null.
+    explicit ImageDisplayPanelRotationView(ImageDisplayPanel* panel);
 
-  void setViewRotation(bool final, double angle, double centreX, double centreY) override;
+    void setViewRotation(bool final, double angle, double centreX, double centreY) override;
 
-  ImageDisplayPanel* getPanel() const;
+    ImageDisplayPanel* getPanel() const;
 
 private:
-  wxWeakRef<wxWindow> panel; // the panel, as a window: emptied when it is destroyed
+    wxWeakRef<wxWindow> panel; // the panel, as a window: emptied when it is destroyed
 };
 
 } // namespace GUI

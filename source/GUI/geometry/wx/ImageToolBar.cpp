@@ -35,16 +35,15 @@ wxBitmap loadToolIcon(const char* relativePath)
 }
 } // namespace
 
-ImageToolBar::ImageToolBar(wxWindow* parent, ImageDisplayPanel* displayPanel_, wxWindowID id,
-                           const wxPoint& position, const wxSize& size, long style,
-                           std::shared_ptr<ImageProject> project_)
+ImageToolBar::ImageToolBar(wxWindow* parent, ImageDisplayPanel* displayPanel_, wxWindowID id, const wxPoint& position,
+                           const wxSize& size, long style, std::shared_ptr<ImageProject> project_)
     : wxAuiToolBar(parent, id, position, size, style), displayPanel(displayPanel_)
 {
     const std::string dataFolder = getDataDirectory().ToStdString();
     cropLayer = std::make_shared<CropGGUIELayer>(kCropOverlayColour, 0, project_, dataFolder);
-    rotateLayer = std::make_shared<RotateGGUIELayer>(
-        kRotateHighlightColour, kRotateShadowColour, std::make_shared<ImageDisplayPanelRotationView>(displayPanel),
-        0, kRotateLineColour, kRotateDimFactor, project_, dataFolder);
+    rotateLayer = std::make_shared<RotateGGUIELayer>(kRotateHighlightColour, kRotateShadowColour,
+                                                     std::make_shared<ImageDisplayPanelRotationView>(displayPanel), 0,
+                                                     kRotateLineColour, kRotateDimFactor, project_, dataFolder);
     project = project_;
     cropActive = false;
     rotateActive = false;
@@ -62,11 +61,11 @@ ImageToolBar::~ImageToolBar()
 void ImageToolBar::createTools()
 {
     const wxString cropHelp = _("Enables/disables image cropping (double-click to open GUI)");
-    cropTool = AddTool(wxID_ANY, _("Crop"), loadToolIcon("icons/22x22/crop.png"), wxNullBitmap, wxITEM_CHECK,
-                       cropHelp, cropHelp, nullptr);
+    cropTool = AddTool(wxID_ANY, _("Crop"), loadToolIcon("icons/22x22/crop.png"), wxNullBitmap, wxITEM_CHECK, cropHelp,
+                       cropHelp, nullptr);
     const wxString rotateHelp = _("Enables/disables image rotation (double-click to open GUI)");
-    rotateTool = AddTool(wxID_ANY, _("Rotate"), loadToolIcon("icons/22x22/rotate.png"), wxNullBitmap,
-                         wxITEM_CHECK, rotateHelp, rotateHelp, nullptr);
+    rotateTool = AddTool(wxID_ANY, _("Rotate"), loadToolIcon("icons/22x22/rotate.png"), wxNullBitmap, wxITEM_CHECK,
+                         rotateHelp, rotateHelp, nullptr);
     const wxString scaleHelp = _("Scale the image");
     scaleTool = AddTool(wxID_ANY, _("Scale"), loadToolIcon("icons/22x22/scale.png"), wxNullBitmap, wxITEM_NORMAL,
                         scaleHelp, scaleHelp, nullptr);
@@ -95,8 +94,7 @@ int ImageToolBar::getScaleToolId() const
 
 void ImageToolBar::activateCropTool()
 {
-    if (displayPanel && !cropActive)
-    {
+    if (displayPanel && !cropActive) {
         displayPanel->addGestureGUILayer(cropLayer, true);
         cropActive = true;
     }
@@ -106,8 +104,7 @@ void ImageToolBar::activateCropTool()
 
 void ImageToolBar::deactivateCropTool()
 {
-    if (displayPanel && cropActive)
-    {
+    if (displayPanel && cropActive) {
         displayPanel->removeGestureGUILayer(cropLayer);
         cropActive = false;
     }
@@ -119,8 +116,7 @@ void ImageToolBar::deactivateCropTool()
 
 void ImageToolBar::activateRotateTool(bool reset)
 {
-    if (displayPanel && !rotateActive)
-    {
+    if (displayPanel && !rotateActive) {
         displayPanel->addGestureGUILayer(rotateLayer, true);
         rotateActive = true;
         if (reset)
@@ -132,8 +128,7 @@ void ImageToolBar::activateRotateTool(bool reset)
 
 void ImageToolBar::deactivateRotateTool()
 {
-    if (displayPanel && rotateActive)
-    {
+    if (displayPanel && rotateActive) {
         displayPanel->removeGestureGUILayer(rotateLayer);
         rotateActive = false;
     }
@@ -143,8 +138,7 @@ void ImageToolBar::deactivateRotateTool()
 
 bool ImageToolBar::Enable(bool enable)
 {
-    if (enable != IsEnabled())
-    {
+    if (enable != IsEnabled()) {
         EnableTool(cropTool->GetId(), enable);
         EnableTool(rotateTool->GetId(), enable);
         EnableTool(scaleTool->GetId(), enable);
@@ -163,30 +157,24 @@ void ImageToolBar::showDialog()
 // errors are reported through the log instead.
 void ImageToolBar::onCropTool(wxCommandEvent& event)
 {
-    try
-    {
+    try {
         if (event.IsChecked())
             activateCropTool();
         else
             deactivateCropTool();
-    }
-    catch (const Exception& error)
-    {
+    } catch (const Exception& error) {
         wxLogError("%s %s", wxString::FromUTF8(error.getTitle()), wxString::FromUTF8(error.getDetails()));
     }
 }
 
 void ImageToolBar::onRotateTool(wxCommandEvent& event)
 {
-    try
-    {
+    try {
         if (event.IsChecked())
             activateRotateTool(true);
         else
             deactivateRotateTool();
-    }
-    catch (const Exception& error)
-    {
+    } catch (const Exception& error) {
         wxLogError("%s %s", wxString::FromUTF8(error.getTitle()), wxString::FromUTF8(error.getDetails()));
     }
 }
@@ -203,16 +191,13 @@ void ImageToolBar::onDoubleClick(wxMouseEvent& event)
     wxAuiToolBarItem* item = FindToolByPosition(event.GetX(), event.GetY());
     if (!item || (item != cropTool && item != rotateTool))
         return;
-    try
-    {
+    try {
         showDialog();
         if (item == cropTool)
             activateCropTool();
         else
             activateRotateTool(false);
-    }
-    catch (const Exception& error)
-    {
+    } catch (const Exception& error) {
         wxLogError("%s %s", wxString::FromUTF8(error.getTitle()), wxString::FromUTF8(error.getDetails()));
     }
 }

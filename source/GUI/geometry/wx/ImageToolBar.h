@@ -78,7 +78,7 @@ private:
     void onDoubleClick(wxMouseEvent& event);
     void showDialog();
 
-    ImageDisplayPanel* displayPanel;  // not owned; may be null (see class comment)
+    ImageDisplayPanel* displayPanel; // not owned; may be null (see class comment)
     std::shared_ptr<CropGGUIELayer> cropLayer;
     std::shared_ptr<RotateGGUIELayer> rotateLayer;
     std::shared_ptr<ImageProject> project;
@@ -88,7 +88,7 @@ private:
     wxAuiToolBarItem* cropTool = nullptr;
     wxAuiToolBarItem* rotateTool = nullptr;
     wxAuiToolBarItem* scaleTool = nullptr;
-    ScaleCropRotateDialog* dialog = nullptr;  // child of the parent's window tree
+    ScaleCropRotateDialog* dialog = nullptr; // child of the parent's window tree
 };
 
 } // namespace GUI

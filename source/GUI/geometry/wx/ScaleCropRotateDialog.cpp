@@ -119,7 +119,8 @@ void ScaleCropRotateDialog::buildControls()
 {
     int spinButtonWidth = 0;
     {
-        auto* probe = new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
+        auto* probe =
+            new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
         spinButtonWidth = probe->GetSize().GetWidth();
         probe->Destroy();
     }
@@ -242,8 +243,8 @@ void ScaleCropRotateDialog::buildControls()
     };
     cropXSpin = addCropSpin(_("X"), _("The crop region's left edge coordinate in pixels"));
     cropWidthSpin = addCropSpin(_("Width"), _("The crop region's width in pixels"));
-    cropYSpin = addCropSpin(
-        _("Y"), _("The crop region's bottom edge coordinate in pixels (from the bottom of the image)"));
+    cropYSpin =
+        addCropSpin(_("Y"), _("The crop region's bottom edge coordinate in pixels (from the bottom of the image)"));
     cropHeightSpin = addCropSpin(_("Height"), _("The crop region's height in pixels"));
     sizer->Add(cropGrid, 0, wxEXPAND | sideBorder, kGap);
     sizer->AddSpacer(kGap);
@@ -274,8 +275,8 @@ void ScaleCropRotateDialog::buildControls()
     setTip(plus90Button, _("Rotate anti-clockwise by 90 degrees"));
     rotateGrid->Add(plus90Button, 0, wxALIGN_CENTER_VERTICAL);
     rotateGrid->AddSpacer(kGap);
-    minus90Button = new wxButton(panel, wxID_ANY, wxString::FromUTF8("-90\xC2\xB0"), wxDefaultPosition,
-                                 wxDefaultSize, wxBU_EXACTFIT);
+    minus90Button = new wxButton(panel, wxID_ANY, wxString::FromUTF8("-90\xC2\xB0"), wxDefaultPosition, wxDefaultSize,
+                                 wxBU_EXACTFIT);
     setTip(minus90Button, _("Rotate clockwise by 90 degrees"));
     rotateGrid->Add(minus90Button, 0, wxALIGN_CENTER_VERTICAL);
     rotateGrid->AddSpacer(kGap);
@@ -293,12 +294,9 @@ void ScaleCropRotateDialog::guarded(const std::function<void()>& work)
     // losing the focus (GTK), after the controller is gone.
     if (!controller)
         return;
-    try
-    {
+    try {
         work();
-    }
-    catch (const Exception& error)
-    {
+    } catch (const Exception& error) {
         wxLogError("%s %s", wxString::FromUTF8(error.getTitle()), wxString::FromUTF8(error.getDetails()));
     }
 }
@@ -309,8 +307,7 @@ void ScaleCropRotateDialog::bindEvents()
     // Escape closes the window as it does a dialog (a frame has no such key
     // of its own).
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers())
-        {
+        if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers()) {
             event.Skip();
             return;
         }
@@ -371,20 +368,16 @@ void ScaleCropRotateDialog::bindEvents()
     bindInt(cropHeightSpin, &ScaleCropRotateController::cropHeightEdited);
 
     plus90Button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { guarded([&] { controller->quarterTurn(true); }); });
-    minus90Button->Bind(wxEVT_BUTTON,
-                        [this](wxCommandEvent&) { guarded([&] { controller->quarterTurn(false); }); });
+    minus90Button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { guarded([&] { controller->quarterTurn(false); }); });
 }
 
 void ScaleCropRotateDialog::onClose(wxCloseEvent& event)
 {
     guarded([&] { controller->closeRequested(); });
-    if (event.CanVeto())
-    {
+    if (event.CanVeto()) {
         Hide();
         event.Veto();
-    }
-    else
-    {
+    } else {
         Destroy();
     }
 }
@@ -499,8 +492,7 @@ void ScaleCropRotateDialog::rotateDisplay(bool final, double angle)
     // and installed), else about the window centre.
     double centreX = std::numeric_limits<double>::max();
     double centreY = std::numeric_limits<double>::max();
-    if (rotateTool && rotateTool->isEnabled() && rotateTool->getGestureGUIEngine())
-    {
+    if (rotateTool && rotateTool->isEnabled() && rotateTool->getGestureGUIEngine()) {
         double pivot[2] = {0.0, 0.0};
         rotateTool->getPivotPosition(pivot);
         centreX = pivot[0];

@@ -103,7 +103,7 @@ private:
     void rotateDisplay(bool final, double angle) override;
 
     std::shared_ptr<RotateGGUIELayer> rotateTool;
-    ImageDisplayPanel* displayPanel;  // not owned; outlives the dialog (see class comment)
+    ImageDisplayPanel* displayPanel; // not owned; outlives the dialog (see class comment)
     std::unique_ptr<ScaleCropRotateController> controller;
 
     // Children of this window, owned by the toolkit.

@@ -34,21 +34,20 @@ class GestureEngine;
 class GEMousePointerPDWxWidgets : public GEMousePointerPD
 {
 public:
-  explicit GEMousePointerPDWxWidgets(std::shared_ptr<wxCursor> cursor) : cursor(std::move(cursor)) {}
-  GEMousePointerPDWxWidgets(std::shared_ptr<wxCursor> cursor, const wxImage& image, wxPoint hotSpot)
-      : cursor(std::move(cursor)), image(image), hotSpot(hotSpot)
-  {
-  }
+    explicit GEMousePointerPDWxWidgets(std::shared_ptr<wxCursor> cursor) : cursor(std::move(cursor)) {}
+    GEMousePointerPDWxWidgets(std::shared_ptr<wxCursor> cursor, const wxImage& image, wxPoint hotSpot)
+        : cursor(std::move(cursor)), image(image), hotSpot(hotSpot)
+    {}
 
-  const std::shared_ptr<wxCursor>& getCursor() const { return cursor; }
-  /// The image the cursor was made from; invalid for stock cursors.
-  const wxImage& getImage() const { return image; }
-  wxPoint getHotSpot() const { return hotSpot; }
+    const std::shared_ptr<wxCursor>& getCursor() const { return cursor; }
+    /// The image the cursor was made from; invalid for stock cursors.
+    const wxImage& getImage() const { return image; }
+    wxPoint getHotSpot() const { return hotSpot; }
 
 private:
-  std::shared_ptr<wxCursor> cursor;
-  wxImage image;
-  wxPoint hotSpot = wxDefaultPosition;
+    std::shared_ptr<wxCursor> cursor;
+    wxImage image;
+    wxPoint hotSpot = wxDefaultPosition;
 };
 
 /// Makes stock cursors (by name: the toolkit's enum numbering differs per
@@ -57,9 +56,9 @@ private:
 class GEMousePointerPlatformWxWidgets : public GEMousePointerPlatform
 {
 public:
-  std::unique_ptr<GEMousePointerPD> makeStock(int type) override;
-  std::unique_ptr<GEMousePointerPD> loadFile(const std::string& path) override;
-  std::unique_ptr<GEMousePointerPD> rotate(const GEMousePointerPD& pointer, double angle) override;
+    std::unique_ptr<GEMousePointerPD> makeStock(int type) override;
+    std::unique_ptr<GEMousePointerPD> loadFile(const std::string& path) override;
+    std::unique_ptr<GEMousePointerPD> rotate(const GEMousePointerPD& pointer, double angle) override;
 };
 
 /// Installs the wxWidgets pointer platform once (GUI thread; later calls do
@@ -82,44 +81,44 @@ bool cursorIsInsideWindow(wxWindow* window);
 class GEMouseWxWidgets : public GEMouse
 {
 public:
-  GEMouseWxWidgets(wxWindow* window, std::shared_ptr<GECoordinateConverter> converter);
-  ~GEMouseWxWidgets() override;
+    GEMouseWxWidgets(wxWindow* window, std::shared_ptr<GECoordinateConverter> converter);
+    ~GEMouseWxWidgets() override;
 
-  void addCaptureHandler(const std::shared_ptr<GEMouseEventHandler>& handler) override;
-  void removeCaptureHandler(const std::shared_ptr<GEMouseEventHandler>& handler) override;
+    void addCaptureHandler(const std::shared_ptr<GEMouseEventHandler>& handler) override;
+    void removeCaptureHandler(const std::shared_ptr<GEMouseEventHandler>& handler) override;
 
-  /// The engine that supplies the time (not owned; it owns this adapter).
-  void setEngine(GestureEngine* owner) { engine = owner; }
-  void setInsideProbe(GEInsideProbe probe) { insideProbe = std::move(probe); }
-  int getHeldButtons() const { return heldButtons; }
-  bool isCaptured() const { return captured; }
+    /// The engine that supplies the time (not owned; it owns this adapter).
+    void setEngine(GestureEngine* owner) { engine = owner; }
+    void setInsideProbe(GEInsideProbe probe) { insideProbe = std::move(probe); }
+    int getHeldButtons() const { return heldButtons; }
+    bool isCaptured() const { return captured; }
 
 private:
-  void onMouse(wxMouseEvent& event);
-  void onCaptureLost(wxMouseCaptureLostEvent& event);
-  void onWindowDestroy(wxWindowDestroyEvent& event);
-  int emitPress(int windowId, int button, int x, int y, int time);
-  int flushHeldPress();
-  /// wxGTK: whether this press is the second one of a double click.
-  bool opensDoubleClick(int button, const wxMouseEvent& event);
-  int windowHeight() const;
-  int time() const;
+    void onMouse(wxMouseEvent& event);
+    void onCaptureLost(wxMouseCaptureLostEvent& event);
+    void onWindowDestroy(wxWindowDestroyEvent& event);
+    int emitPress(int windowId, int button, int x, int y, int time);
+    int flushHeldPress();
+    /// wxGTK: whether this press is the second one of a double click.
+    bool opensDoubleClick(int button, const wxMouseEvent& event);
+    int windowHeight() const;
+    int time() const;
 
-  wxWindow* window;
-  GestureEngine* engine = nullptr;
-  GEInsideProbe insideProbe;
-  int heldButtons = 0;
-  bool captured = false;
-  // The last press per button, in toolkit time, for the double-click check.
-  long lastPressTime[5] = {0, 0, 0, 0, 0};
-  wxPoint lastPressPoint[5];
-  bool hasLastPress[5] = {false, false, false, false, false};
-  // A press held back because it may open a double click.
-  struct HeldPress
-  {
-    bool pending = false;
-    int windowId = 0, button = 0, x = 0, y = 0, time = 0;
-  } heldPress;
+    wxWindow* window;
+    GestureEngine* engine = nullptr;
+    GEInsideProbe insideProbe;
+    int heldButtons = 0;
+    bool captured = false;
+    // The last press per button, in toolkit time, for the double-click check.
+    long lastPressTime[5] = {0, 0, 0, 0, 0};
+    wxPoint lastPressPoint[5];
+    bool hasLastPress[5] = {false, false, false, false, false};
+    // A press held back because it may open a double click.
+    struct HeldPress
+    {
+        bool pending = false;
+        int windowId = 0, button = 0, x = 0, y = 0, time = 0;
+    } heldPress;
 };
 
 /// The keyboard adapter of one window: char-hook and key-down events are
@@ -128,39 +127,39 @@ private:
 class GEKeyboardWxWidgets : public GEKeyboard
 {
 public:
-  explicit GEKeyboardWxWidgets(wxWindow* window);
-  ~GEKeyboardWxWidgets() override;
+    explicit GEKeyboardWxWidgets(wxWindow* window);
+    ~GEKeyboardWxWidgets() override;
 
-  void setEngine(GestureEngine* owner) { engine = owner; }
-  int getModifiers() const { return modifiers; }
+    void setEngine(GestureEngine* owner) { engine = owner; }
+    int getModifiers() const { return modifiers; }
 
 private:
-  void onKey(wxKeyEvent& event);
-  void onWindowDestroy(wxWindowDestroyEvent& event);
+    void onKey(wxKeyEvent& event);
+    void onWindowDestroy(wxWindowDestroyEvent& event);
 
-  wxWindow* window;
-  GestureEngine* engine = nullptr;
-  int modifiers = 0;
+    wxWindow* window;
+    GestureEngine* engine = nullptr;
+    int modifiers = 0;
 };
 
 /// The resize and scroll adapter of one window.
 class GEWindowEventEmitterWxWidgets : public GEWindowEventEmitter
 {
 public:
-  GEWindowEventEmitterWxWidgets(wxWindow* window, std::shared_ptr<GECoordinateConverter> converter);
-  ~GEWindowEventEmitterWxWidgets() override;
+    GEWindowEventEmitterWxWidgets(wxWindow* window, std::shared_ptr<GECoordinateConverter> converter);
+    ~GEWindowEventEmitterWxWidgets() override;
 
-  void setEngine(GestureEngine* owner) { engine = owner; }
+    void setEngine(GestureEngine* owner) { engine = owner; }
 
 private:
-  void onScroll(wxScrollWinEvent& event);
-  void onSize(wxSizeEvent& event);
-  void onWindowDestroy(wxWindowDestroyEvent& event);
+    void onScroll(wxScrollWinEvent& event);
+    void onSize(wxSizeEvent& event);
+    void onWindowDestroy(wxWindowDestroyEvent& event);
 
-  wxWindow* window;
-  GestureEngine* engine = nullptr;
-  int scrollX = 0;
-  int scrollY = 0;
+    wxWindow* window;
+    GestureEngine* engine = nullptr;
+    int scrollX = 0;
+    int scrollY = 0;
 };
 
 /// The gesture engine of one window, built on the three adapters; its time is
@@ -168,34 +167,34 @@ private:
 class GestureEngineWxWidgets : public GestureEngine
 {
 public:
-  GestureEngineWxWidgets(wxWindow* window, std::shared_ptr<GECoordinateConverter> converter,
-                         std::shared_ptr<DisplayOverlay> overlay);
-  int getTime() override;
+    GestureEngineWxWidgets(wxWindow* window, std::shared_ptr<GECoordinateConverter> converter,
+                           std::shared_ptr<DisplayOverlay> overlay);
+    int getTime() override;
 
-  GEMouseWxWidgets* getMouseAdapter() const;
+    GEMouseWxWidgets* getMouseAdapter() const;
 
 private:
-  struct Adapters;
-  GestureEngineWxWidgets(Adapters adapters, std::shared_ptr<GECoordinateConverter> converter,
-                         std::shared_ptr<DisplayOverlay> overlay);
-  wxStopWatch stopwatch;
+    struct Adapters;
+    GestureEngineWxWidgets(Adapters adapters, std::shared_ptr<GECoordinateConverter> converter,
+                           std::shared_ptr<DisplayOverlay> overlay);
+    wxStopWatch stopwatch;
 };
 
 /// Repaints its window when asked.
 class DisplayOverlayWxWidgets : public DisplayOverlay
 {
 public:
-  /// Throws `Exception` ET_NULL_POINTER (empty details) without a window.
-  explicit DisplayOverlayWxWidgets(wxWindow* window);
-  ~DisplayOverlayWxWidgets() override;
-  /// Refresh with erasing; with now, also Update. Nothing once the window
-  /// is destroyed.
-  void refresh(bool now) override;
+    /// Throws `Exception` ET_NULL_POINTER (empty details) without a window.
+    explicit DisplayOverlayWxWidgets(wxWindow* window);
+    ~DisplayOverlayWxWidgets() override;
+    /// Refresh with erasing; with now, also Update. Nothing once the window
+    /// is destroyed.
+    void refresh(bool now) override;
 
 private:
-  void onWindowDestroy(wxWindowDestroyEvent& event);
+    void onWindowDestroy(wxWindowDestroyEvent& event);
 
-  wxWindow* window;
+    wxWindow* window;
 };
 
 /// The gesture GUI engine of a display panel's canvas: its own display
@@ -204,22 +203,22 @@ private:
 class GestureGUIEngineWxWidgets : public GestureGUIEngine
 {
 public:
-  GestureGUIEngineWxWidgets(wxWindow* window, std::shared_ptr<GECoordinateConverter> converter);
-  ~GestureGUIEngineWxWidgets() override;
+    GestureGUIEngineWxWidgets(wxWindow* window, std::shared_ptr<GECoordinateConverter> converter);
+    ~GestureGUIEngineWxWidgets() override;
 
-  /// Nothing when it is the pointer last applied; otherwise the window's
-  /// cursor becomes the pointer's, or the default for an empty pointer.
-  void applyMousePointer(const std::shared_ptr<GEMousePointer>& pointer) override;
+    /// Nothing when it is the pointer last applied; otherwise the window's
+    /// cursor becomes the pointer's, or the default for an empty pointer.
+    void applyMousePointer(const std::shared_ptr<GEMousePointer>& pointer) override;
 
-  /// How often the window's cursor was set (for tests).
-  int countCursorChanges() const { return cursorChanges; }
+    /// How often the window's cursor was set (for tests).
+    int countCursorChanges() const { return cursorChanges; }
 
 private:
-  void onWindowDestroy(wxWindowDestroyEvent& event);
+    void onWindowDestroy(wxWindowDestroyEvent& event);
 
-  wxWindow* window;
-  std::shared_ptr<GEMousePointer> lastApplied;
-  int cursorChanges = 0;
+    wxWindow* window;
+    std::shared_ptr<GEMousePointer> lastApplied;
+    int cursorChanges = 0;
 };
 
 } // namespace GUI

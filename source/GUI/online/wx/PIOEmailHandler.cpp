@@ -60,20 +60,17 @@ int PIOEmailHandler::publishImage(const std::shared_ptr<ProcessingEngine::Image>
     if (!givenImage)
         throw Exception(ET_NULL_POINTER, "");
     std::shared_ptr<ProcessingEngine::Image> image = givenImage;
-    if (image->getWidth() > 500)
-    {
+    if (image->getWidth() > 500) {
         long answer = 0;
-        if (!settings->getEmailResizeChoice(&answer))
-        {
+        if (!settings->getEmailResizeChoice(&answer)) {
             bool remember = false;
-            answer = prompt->askYesNoWithCheckBox(
-                tr("Would you like to scale down the image for easy viewing in an email?"),
-                tr("Resize Image to Suit Email?"), tr("Don't ask this again."), &remember);
+            answer =
+                prompt->askYesNoWithCheckBox(tr("Would you like to scale down the image for easy viewing in an email?"),
+                                             tr("Resize Image to Suit Email?"), tr("Don't ask this again."), &remember);
             if (remember)
                 settings->setEmailResizeChoice(answer);
         }
-        if (answer == PublishPrompt::BUTTON_YES)
-        {
+        if (answer == PublishPrompt::BUTTON_YES) {
             const EmailScale scale = emailScaleFor(image->getWidth(), image->getHeight());
             auto scaled = image->createImage(scale.width, scale.height, image->getPixelFormat(),
                                              image->getPixelElementType(), image->getColourSpace());
@@ -85,8 +82,7 @@ int PIOEmailHandler::publishImage(const std::shared_ptr<ProcessingEngine::Image>
     const auto file = encodeImageForPublishing(90, image);
     const EncodedBytes bytes = getEncodedBytes(*file);
     const std::string attachmentName = makePublishFileName(imageName, file->getExtension());
-    const int result =
-        sendFileByMail(attachmentName, *mailState, bytes.data, static_cast<std::int64_t>(bytes.length));
+    const int result = sendFileByMail(attachmentName, *mailState, bytes.data, static_cast<std::int64_t>(bytes.length));
     if (result != 0 && result != 1)
         showFailure(result);
     if (mailState->hasRunningLaunchers() && !watch->IsRunning())
@@ -110,8 +106,8 @@ void PIOEmailHandler::collectLaunchers()
             showFailure(code);
 }
 
-void registerEmailPublishHandler(const std::shared_ptr<PublishImageOnline>& list,
-                                 std::shared_ptr<PublishPrompt> prompt, std::shared_ptr<OnlineSettings> settings)
+void registerEmailPublishHandler(const std::shared_ptr<PublishImageOnline>& list, std::shared_ptr<PublishPrompt> prompt,
+                                 std::shared_ptr<OnlineSettings> settings)
 {
     if (!list)
         throw Exception(ET_NULL_POINTER, "");

@@ -49,7 +49,7 @@ private:
 };
 
 /// Adds a new `PIOEmailHandler` to `list`.
-void registerEmailPublishHandler(const std::shared_ptr<PublishImageOnline>& list,
-                                 std::shared_ptr<PublishPrompt> prompt, std::shared_ptr<OnlineSettings> settings);
+void registerEmailPublishHandler(const std::shared_ptr<PublishImageOnline>& list, std::shared_ptr<PublishPrompt> prompt,
+                                 std::shared_ptr<OnlineSettings> settings);
 
 } // namespace GUI

@@ -14,10 +14,8 @@ class PublishImageOnlineHandler;
 class PIOHandlerPtr : public wxObject
 {
 public:
-    explicit PIOHandlerPtr(std::shared_ptr<GUI::PublishImageOnlineHandler> theHandler)
-        : handler(std::move(theHandler))
-    {
-    }
+    explicit PIOHandlerPtr(std::shared_ptr<GUI::PublishImageOnlineHandler> theHandler) : handler(std::move(theHandler))
+    {}
 
     std::shared_ptr<GUI::PublishImageOnlineHandler> handler;
 };

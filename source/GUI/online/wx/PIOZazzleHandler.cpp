@@ -37,8 +37,8 @@ PIOZazzleWindow* PIOZazzleHandler::getWindow()
     return window;
 }
 
-int PIOZazzleHandler::publishImage(const std::shared_ptr<ProcessingEngine::Image>& image,
-                                   const std::string& imageName, wxWindow* newParent)
+int PIOZazzleHandler::publishImage(const std::shared_ptr<ProcessingEngine::Image>& image, const std::string& imageName,
+                                   wxWindow* newParent)
 {
     PIOZazzleWindow* dialog = getWindow();
     dialog->setProductKind(kProductKind);
@@ -60,8 +60,7 @@ void registerZazzlePublishHandler(wxWindow* parent, const std::shared_ptr<Publis
     const std::string version = "1.9";
     const std::string applicationTag = "Lumaret_" + version;
     list->addHandler(std::make_shared<PIOZazzleHandler>(std::move(settings),
-                                                        Networking::makeUserAgent(version, "Lumaret"),
-                                                        applicationTag,
+                                                        Networking::makeUserAgent(version, "Lumaret"), applicationTag,
                                                         "utm_source=" + applicationTag + "&utm_medium=app", parent));
 }
 

@@ -124,8 +124,8 @@ PIOZazzleWindow::PIOZazzleWindow(std::shared_ptr<OnlineSettings> theSettings, co
     if (!settings)
         throw Exception(ET_NULL_POINTER, "");
     // The uploader first: when it cannot be made, no window is made either.
-    uploader = std::make_shared<Networking::OVTUploader>(settings->getUploadKey(), userAgent,
-                                                         settings->getUploadEndpoint());
+    uploader =
+        std::make_shared<Networking::OVTUploader>(settings->getUploadKey(), userAgent, settings->getUploadEndpoint());
     if (!Create(parent, wxID_ANY, tr("Create"), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX, "dialog"))
         throw Exception("An unknown error occurred", "GUI::PIOZazzleWindow::PIOZazzleWindow");
     haveRead = settings->getHaveReadAgreement();
@@ -164,8 +164,7 @@ void PIOZazzleWindow::buildWindow()
     auto* header = new wxBoxSizer(wxHORIZONTAL);
     headlineText = makeText(this, wxEmptyString, 2, true);
     wxSize largest;
-    for (int kind = 0; kind <= 2; ++kind)
-    {
+    for (int kind = 0; kind <= 2; ++kind) {
         const wxSize extent = headlineText->GetTextExtent(wxString::FromUTF8(getProductShortHelp(kind)));
         largest.x = std::max(largest.x, extent.x);
         largest.y = std::max(largest.y, extent.y);
@@ -192,8 +191,8 @@ void PIOZazzleWindow::buildWindow()
     countryLabel->SetToolTip(countryTip);
     countryLabel->SetHelpText(countryHelp);
     countryRow->Add(countryLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-    countryChoice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
-                                 wxDefaultValidator, "choice");
+    countryChoice =
+        new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, "choice");
     for (const PIOZazzleCountry& country : getZazzleCountries())
         countryChoice->Append(wxString::FromUTF8(country.displayName));
     countryChoice->SetToolTip(countryTip);
@@ -232,8 +231,8 @@ void PIOZazzleWindow::buildWindow()
     messageText->Hide();
     sizer->Add(messageText, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 10);
 
-    actionButton = new wxButton(this, wxID_ANY, tr("Continue"), wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "button");
+    actionButton =
+        new wxButton(this, wxID_ANY, tr("Continue"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
     sizer->Add(actionButton, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 10);
     SetSizer(sizer);
 
@@ -264,8 +263,7 @@ wxWindow* PIOZazzleWindow::buildNoticePage()
     sizer->Add(noticeText, 0, wxALL, 5);
     viewAgreementButton = new wxButton(page, wxID_ANY, tr("View\nAgreement"), wxDefaultPosition, wxDefaultSize,
                                        wxBU_EXACTFIT, wxDefaultValidator, "button");
-    if (pictures().document.IsOk())
-    {
+    if (pictures().document.IsOk()) {
         viewAgreementButton->SetBitmap(pictures().document);
         viewAgreementButton->SetBitmapPosition(wxLEFT);
     }
@@ -297,8 +295,8 @@ wxWindow* PIOZazzleWindow::buildDonePage()
     auto* page = new wxPanel(book);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(makeText(page, tr("Uploading Complete!"), 1, true), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    auto* text = makeText(
-        page, tr("Now opening your photo/design in a web-browser. This window will close shortly."), 0, false);
+    auto* text =
+        makeText(page, tr("Now opening your photo/design in a web-browser. This window will close shortly."), 0, false);
     text->Wrap(FromDIP(420));
     sizer->Add(text, 0, wxALL, 5);
     doneThrobber = new wxAnimationCtrl(page, wxID_ANY, pictures().throbber);
@@ -336,8 +334,8 @@ wxWindow* PIOZazzleWindow::buildCaptionPage()
     sizer->Add(text, 0, wxALL, 5);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(makeText(page, tr("Caption"), 0, false), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-    captionField = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                  wxDefaultValidator, "text");
+    captionField =
+        new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
     captionField->SetToolTip(tr("Customise your design with a caption (optional)"));
     captionField->SetHelpText(tr("Customise your design with a caption (optional)"));
     row->Add(captionField, 1, wxALIGN_CENTER_VERTICAL);
@@ -365,8 +363,7 @@ void PIOZazzleWindow::setImage(std::shared_ptr<ProcessingEngine::Image> theImage
     encodedFile.reset();
     preview->setImage(image);
     preview->Refresh();
-    if (!haveRead)
-    {
+    if (!haveRead) {
         book->SetSelection(PAGE_NOTICE);
         setActionButton(AB_CONTINUE);
         showAgreementControls(false);
@@ -384,8 +381,7 @@ void PIOZazzleWindow::setProductKind(int kind)
 {
     productKind = kind;
     wxWindowUpdateLocker noUpdates(this);
-    if (kind >= 0 && kind <= 2)
-    {
+    if (kind >= 0 && kind <= 2) {
         SetTitle(wxString::FromUTF8(getProductName(kind)));
         headlineText->SetLabel(wxString::FromUTF8(getProductShortHelp(kind)));
     }
@@ -424,8 +420,7 @@ void PIOZazzleWindow::setActionButton(ActionMode mode)
     const auto& chosen = modes[mode];
     actionMode = mode;
     actionButton->SetLabel(tr(chosen.label));
-    if (chosen.bitmap->IsOk())
-    {
+    if (chosen.bitmap->IsOk()) {
         actionButton->SetBitmap(*chosen.bitmap);
         actionButton->SetBitmapCurrent(*chosen.bitmap);
         actionButton->SetBitmapPressed(*chosen.bitmap);
@@ -510,10 +505,8 @@ void PIOZazzleWindow::onActionButton(wxCommandEvent&)
     // The agreement gates sending the photograph (Upload, Retry), never
     // stopping it.
     const bool sends = page >= PAGE_FAILED && page <= PAGE_GIFT;
-    if (sends && agreementCheckBox->IsShown())
-    {
-        if (!agreementCheckBox->GetValue())
-        {
+    if (sends && agreementCheckBox->IsShown()) {
+        if (!agreementCheckBox->GetValue()) {
             messageText->SetLabel(tr("You must accept Zazzle's User Agreement terms to proceed."));
             messageText->Wrap(GetClientSize().x);
             messageText->Show();
@@ -525,8 +518,7 @@ void PIOZazzleWindow::onActionButton(wxCommandEvent&)
         messageText->Hide();
         Layout();
     }
-    switch (page)
-    {
+    switch (page) {
     case PAGE_UPLOADING:
         cancelRequested = true;
         uploader->cancel();
@@ -558,16 +550,13 @@ void PIOZazzleWindow::startUpload()
     setActionButton(AB_CANCEL);
     uploadThrobber->Play();
     const std::string problem = settings->getPrintPublishingProblem(selectedCode());
-    if (!problem.empty())
-    {
+    if (!problem.empty()) {
         uploadThrobber->Stop();
         showFailedPage(tr("Couldn't start upload"), wxString::FromUTF8(problem));
         return;
     }
-    try
-    {
-        if (!encodedFile)
-        {
+    try {
+        if (!encodedFile) {
             uploadStatusText->SetLabel(tr("Generating image file. Please be patient."));
             Update();
             encodedFile = encodeImageForPublishing(kJPEGQuality, image);
@@ -577,17 +566,14 @@ void PIOZazzleWindow::startUpload()
         const EncodedBytes bytes = getEncodedBytes(*encodedFile);
         const std::string fileName = makePublishFileName(imageName, encodedFile->getExtension());
         cancelRequested = false;
-        if (!uploader->uploadFile(bytes.data, bytes.length, fileName, encodedFile->getMIMEType()))
-        {
+        if (!uploader->uploadFile(bytes.data, bytes.length, fileName, encodedFile->getMIMEType())) {
             uploadThrobber->Stop();
             showFailedPage(tr("Couldn't start upload"), wxString::FromUTF8(uploader->getErrorString()));
             return;
         }
         // The worker reads these bytes until the upload's end is reported.
         uploadingFile = encodedFile;
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         uploadThrobber->Stop();
         showFailedPage(tr("Couldn't start upload"), wxString::FromUTF8(e.getTitle()));
     }
@@ -597,14 +583,12 @@ void PIOZazzleWindow::onUploadProgress(Networking::wxCURLConnectionEvent& event)
 {
     std::int64_t total = event.getDownloadTotal() + event.getUploadTotal();
     std::int64_t done = event.getDownloadDone() + event.getUploadDone();
-    if (total <= 0)
-    {
+    if (total <= 0) {
         uploadGauge->SetRange(1);
         uploadGauge->SetValue(static_cast<int>(std::clamp<std::int64_t>(done, 0, 1)));
         return;
     }
-    while (total > 0x7FFFFFFF)
-    {
+    while (total > 0x7FFFFFFF) {
         total >>= 1;
         done >>= 1;
     }
@@ -620,8 +604,7 @@ void PIOZazzleWindow::onUploadFinished(Networking::wxCURLConnectionEvent& event)
     cancelRequested = false;
     if (!IsShown())
         return; // closed meanwhile: the end of a cancelled upload
-    if (event.getResult() != 0 || cancelled)
-    {
+    if (event.getResult() != 0 || cancelled) {
         // A cancel that came too late to stop the transfer still counts.
         wxString text = event.getResult() == 0 ? tr("Upload aborted.") : wxString::FromUTF8(uploader->getErrorString());
         if (text.empty())
@@ -631,8 +614,7 @@ void PIOZazzleWindow::onUploadFinished(Networking::wxCURLConnectionEvent& event)
     }
     // The address comes from the service's reply: only a web address is
     // opened (inside the design address, where it is one encoded value).
-    if (!isBrowsableAddress(uploader->getResultURL()))
-    {
+    if (!isBrowsableAddress(uploader->getResultURL())) {
         showFailedPage(tr("Upload failed"), tr("Invalid response from the server."));
         return;
     }
@@ -685,8 +667,7 @@ void PIOZazzleWindow::onAgreementLink(wxHyperlinkEvent&)
 void PIOZazzleWindow::onClose(wxCloseEvent& event)
 {
     // Closing stops a running upload; its bytes stay until its end arrives.
-    if (uploader->isBusy())
-    {
+    if (uploader->isBusy()) {
         cancelRequested = true;
         uploader->cancel();
     }

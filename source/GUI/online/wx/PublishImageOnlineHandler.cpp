@@ -6,8 +6,7 @@ namespace GUI
 PublishImageOnlineHandler::PublishImageOnlineHandler(const std::string& theName, const std::string& theShortHelp,
                                                      const std::string& theLongHelp)
     : name(theName), shortHelp(theShortHelp), longHelp(theLongHelp)
-{
-}
+{}
 
 PublishImageOnlineHandler::~PublishImageOnlineHandler() = default;
 

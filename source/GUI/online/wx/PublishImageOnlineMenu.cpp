@@ -11,13 +11,11 @@
 namespace GUI
 {
 
-PublishImageOnlineMenu::PublishImageOnlineMenu(std::shared_ptr<PublishImageOnline> theList)
-    : list(std::move(theList))
+PublishImageOnlineMenu::PublishImageOnlineMenu(std::shared_ptr<PublishImageOnline> theList) : list(std::move(theList))
 {
     if (!list)
         throw Exception(ET_NULL_POINTER, "");
-    for (const auto& handler : list->getHandlers())
-    {
+    for (const auto& handler : list->getHandlers()) {
         const int id = wxWindow::NewControlId();
         Append(id, wxString::FromUTF8(handler->getName()), wxString::FromUTF8(handler->getShortHelp()));
         Bind(wxEVT_MENU, &PublishImageOnlineMenu::onItemSelected, this, id, id, new PIOHandlerPtr(handler));
@@ -41,10 +39,9 @@ wxAuiToolBarItem* PublishImageOnlineMenu::addToolBarTool(wxAuiToolBar* theToolBa
     const auto& handler = handlers.front();
     const int id = wxWindow::NewControlId();
     wxAuiToolBar* toolBar = theToolBar;
-    wxAuiToolBarItem* tool = toolBar->AddTool(id, wxString::FromUTF8(handler->getName()), handler->getBitmap(),
-                                              handler->getDisabledBitmap(), wxITEM_NORMAL,
-                                              wxString::FromUTF8(handler->getShortHelp()),
-                                              wxString::FromUTF8(handler->getLongHelp()), nullptr);
+    wxAuiToolBarItem* tool = toolBar->AddTool(
+        id, wxString::FromUTF8(handler->getName()), handler->getBitmap(), handler->getDisabledBitmap(), wxITEM_NORMAL,
+        wxString::FromUTF8(handler->getShortHelp()), wxString::FromUTF8(handler->getLongHelp()), nullptr);
     // The toolbar sends its tools' picks as menu events from itself, so the
     // binding is on the toolbar; the handler is this menu's.
     toolBar->Bind(wxEVT_MENU, &PublishImageOnlineMenu::onItemSelected, this, id, id, new PIOHandlerPtr(handler));

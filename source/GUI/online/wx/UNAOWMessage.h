@@ -11,13 +11,13 @@ namespace GUI
 /// UTF-8 and shown as plain text. Held by shared pointer.
 struct UNAOWMessage
 {
-  int kind = 0;
-  std::string title;
-  std::string text;
-  std::string linkAddress;
-  std::string linkText;
-  /// Appended to the link address when the link is opened.
-  std::string trackingQuery;
+    int kind = 0;
+    std::string title;
+    std::string text;
+    std::string linkAddress;
+    std::string linkText;
+    /// Appended to the link address when the link is opened.
+    std::string trackingQuery;
 };
 
 using UNAOWMessagePtr = std::shared_ptr<UNAOWMessage>;

@@ -24,68 +24,68 @@ namespace GUI
 class UpdateNewsAndOfferWidget : public wxPanel, public UpdateNewsAndOfferListener
 {
 public:
-  /// One link of a kind of message: address, tracking query and label.
-  struct LinkSet
-  {
-    std::string address;
-    std::string trackingQuery;
-    std::string text;
-  };
+    /// One link of a kind of message: address, tracking query and label.
+    struct LinkSet
+    {
+        std::string address;
+        std::string trackingQuery;
+        std::string text;
+    };
 
-  UpdateNewsAndOfferWidget(wxWindow* parent, const wxString& name);
-  ~UpdateNewsAndOfferWidget() override;
+    UpdateNewsAndOfferWidget(wxWindow* parent, const wxString& name);
+    ~UpdateNewsAndOfferWidget() override;
 
-  void setUpdateLink(const LinkSet& link) { updateLink = link; }
-  void setProductOfferLink(const LinkSet& link) { productOfferLink = link; }
-  void setSpecialOffersLink(const LinkSet& link) { specialOffersLink = link; }
-  void setNewsLink(const LinkSet& link) { newsLink = link; }
-  const LinkSet& getUpdateLink() const { return updateLink; }
-  const LinkSet& getSpecialOffersLink() const { return specialOffersLink; }
-  const LinkSet& getNewsLink() const { return newsLink; }
+    void setUpdateLink(const LinkSet& link) { updateLink = link; }
+    void setProductOfferLink(const LinkSet& link) { productOfferLink = link; }
+    void setSpecialOffersLink(const LinkSet& link) { specialOffersLink = link; }
+    void setNewsLink(const LinkSet& link) { newsLink = link; }
+    const LinkSet& getUpdateLink() const { return updateLink; }
+    const LinkSet& getSpecialOffersLink() const { return specialOffersLink; }
+    const LinkSet& getNewsLink() const { return newsLink; }
 
-  /// Builds the messages of the new state and shows the first; with more
-  /// than one the rotation starts. A finished check with nothing to report
-  /// shows that this version is up to date. Throws `Exception` "An unknown error
-  /// occurred" when the flags tell of an update the checker has no version
-  /// for (the checker never sends that).
-  void checkerStatusChanged(UpdateNewsAndOfferChecker* checker, int flags, const std::string& title,
-                            const std::string& message, const std::string& link,
-                            const std::string& trackingQuery) override;
+    /// Builds the messages of the new state and shows the first; with more
+    /// than one the rotation starts. A finished check with nothing to report
+    /// shows that this version is up to date. Throws `Exception` "An unknown error
+    /// occurred" when the flags tell of an update the checker has no version
+    /// for (the checker never sends that).
+    void checkerStatusChanged(UpdateNewsAndOfferChecker* checker, int flags, const std::string& title,
+                              const std::string& message, const std::string& link,
+                              const std::string& trackingQuery) override;
 
-  void showMessage(const UNAOWMessagePtr& message);
+    void showMessage(const UNAOWMessagePtr& message);
 
-  const std::vector<UNAOWMessagePtr>& getMessages() const { return messages; }
-  std::size_t getShownIndex() const { return shown; }
-  bool isRotating() const { return rotationTimer.IsRunning(); }
-  wxStaticText* getTitleText() const { return titleText; }
-  wxStaticText* getTextText() const { return textText; }
-  wxHyperlinkCtrl* getLink() const { return link; }
-  wxHyperlinkCtrl* getAddressLink() const { return addressLink; }
-  wxStaticBitmap* getIcon() const { return icon; }
-  /// The icon of a message kind (an empty bitmap when its file is missing).
-  static const wxBitmap& getKindBitmap(int kind);
+    const std::vector<UNAOWMessagePtr>& getMessages() const { return messages; }
+    std::size_t getShownIndex() const { return shown; }
+    bool isRotating() const { return rotationTimer.IsRunning(); }
+    wxStaticText* getTitleText() const { return titleText; }
+    wxStaticText* getTextText() const { return textText; }
+    wxHyperlinkCtrl* getLink() const { return link; }
+    wxHyperlinkCtrl* getAddressLink() const { return addressLink; }
+    wxStaticBitmap* getIcon() const { return icon; }
+    /// The icon of a message kind (an empty bitmap when its file is missing).
+    static const wxBitmap& getKindBitmap(int kind);
 
-  /// One rotation step: the next message, after the last the first.
-  void rotate();
+    /// One rotation step: the next message, after the last the first.
+    void rotate();
 
-  static constexpr int kRotationIntervalMs = 60000;
+    static constexpr int kRotationIntervalMs = 60000;
 
 private:
-  void onRotationTimer(wxTimerEvent& event);
-  void addMessage(int kind, const std::string& title, const std::string& text, const LinkSet& linkSet);
+    void onRotationTimer(wxTimerEvent& event);
+    void addMessage(int kind, const std::string& title, const std::string& text, const LinkSet& linkSet);
 
-  wxTimer rotationTimer;
-  wxStaticBitmap* icon = nullptr;
-  wxStaticText* titleText = nullptr;
-  wxStaticText* textText = nullptr;
-  wxHyperlinkCtrl* link = nullptr;
-  wxHyperlinkCtrl* addressLink = nullptr;
-  std::vector<UNAOWMessagePtr> messages;
-  std::size_t shown = 0;
-  LinkSet updateLink;
-  LinkSet productOfferLink;
-  LinkSet specialOffersLink;
-  LinkSet newsLink;
+    wxTimer rotationTimer;
+    wxStaticBitmap* icon = nullptr;
+    wxStaticText* titleText = nullptr;
+    wxStaticText* textText = nullptr;
+    wxHyperlinkCtrl* link = nullptr;
+    wxHyperlinkCtrl* addressLink = nullptr;
+    std::vector<UNAOWMessagePtr> messages;
+    std::size_t shown = 0;
+    LinkSet updateLink;
+    LinkSet productOfferLink;
+    LinkSet specialOffersLink;
+    LinkSet newsLink;
 };
 
 /// The panel in `parent` (name "panel") with the update, special-offers and

@@ -17,8 +17,7 @@ bool WxConfigSettingsStore::read(const std::string& key, std::string* value) con
 
 void WxConfigSettingsStore::write(const std::string& key, const std::string& value)
 {
-    if (wxConfigBase* config = wxConfigBase::Get())
-    {
+    if (wxConfigBase* config = wxConfigBase::Get()) {
         config->Write(wxString::FromUTF8(key), wxString::FromUTF8(value));
         config->Flush();
     }
@@ -26,8 +25,7 @@ void WxConfigSettingsStore::write(const std::string& key, const std::string& val
 
 void WxConfigSettingsStore::remove(const std::string& key)
 {
-    if (wxConfigBase* config = wxConfigBase::Get())
-    {
+    if (wxConfigBase* config = wxConfigBase::Get()) {
         config->DeleteEntry(wxString::FromUTF8(key), false);
         config->Flush();
     }

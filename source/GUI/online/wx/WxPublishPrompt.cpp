@@ -6,9 +6,8 @@
 namespace GUI
 {
 
-int WxPublishPrompt::askYesNoCancel(const std::string& message, const std::string& caption,
-                                    const std::string& yesLabel, const std::string& noLabel,
-                                    const std::string& cancelLabel)
+int WxPublishPrompt::askYesNoCancel(const std::string& message, const std::string& caption, const std::string& yesLabel,
+                                    const std::string& noLabel, const std::string& cancelLabel)
 {
     wxMessageDialog dialog(parent, wxString::FromUTF8(message), wxString::FromUTF8(caption),
                            wxYES_NO | wxCANCEL | wxICON_QUESTION);

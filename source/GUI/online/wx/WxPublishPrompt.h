@@ -19,8 +19,8 @@ public:
 
     int askYesNoCancel(const std::string& message, const std::string& caption, const std::string& yesLabel,
                        const std::string& noLabel, const std::string& cancelLabel) override;
-    int askYesNoWithCheckBox(const std::string& message, const std::string& caption,
-                             const std::string& checkBoxLabel, bool* checked) override;
+    int askYesNoWithCheckBox(const std::string& message, const std::string& caption, const std::string& checkBoxLabel,
+                             bool* checked) override;
     void showError(const std::string& message, const std::string& caption) override;
 
 private:

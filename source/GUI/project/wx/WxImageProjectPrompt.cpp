@@ -26,33 +26,30 @@ std::string toUTF8(const wxString& text)
 
 std::unique_ptr<wxFileDialog> createSaveImageFileDialog(wxWindow* parent)
 {
-    auto dialog = std::make_unique<wxFileDialog>(
-        parent, _("Please choose the image file to save to"), wxEmptyString, wxEmptyString,
-        wxString::FromUTF8(ImageSaveFormats::wildcard().c_str()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
-        wxDefaultPosition, wxDefaultSize, "filedlg");
+    auto dialog =
+        std::make_unique<wxFileDialog>(parent, _("Please choose the image file to save to"), wxEmptyString,
+                                       wxEmptyString, wxString::FromUTF8(ImageSaveFormats::wildcard().c_str()),
+                                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
     dialog->SetFilterIndex(ImageSaveFormats::kJPEGIndex);
     return dialog;
 }
 
 WxImageProjectPrompt::WxImageProjectPrompt(wxWindow* parent)
     : parent(parent), openDialog(createOpenImageFileDialog(parent)), saveDialog(createSaveImageFileDialog(parent))
-{
-}
+{}
 
 WxImageProjectPrompt::~WxImageProjectPrompt() = default;
 
-ImageProjectPrompt::Answer WxImageProjectPrompt::askYesNoCancel(const std::string& message,
-                                                                const std::string& caption, bool stayOnTop)
+ImageProjectPrompt::Answer WxImageProjectPrompt::askYesNoCancel(const std::string& message, const std::string& caption,
+                                                                bool stayOnTop)
 {
     long style = wxYES_NO | wxCANCEL | wxICON_QUESTION;
     if (stayOnTop)
         style |= wxSTAY_ON_TOP;
     // No parent window: the question belongs to the application, not to
     // whichever window happens to be active.
-    wxMessageDialog dialog(nullptr, wxGetTranslation(fromUTF8(message)), wxGetTranslation(fromUTF8(caption)),
-                           style);
-    switch (dialog.ShowModal())
-    {
+    wxMessageDialog dialog(nullptr, wxGetTranslation(fromUTF8(message)), wxGetTranslation(fromUTF8(caption)), style);
+    switch (dialog.ShowModal()) {
     case wxID_YES:
         return ANSWER_YES;
     case wxID_NO:
@@ -62,8 +59,7 @@ ImageProjectPrompt::Answer WxImageProjectPrompt::askYesNoCancel(const std::strin
     }
 }
 
-bool WxImageProjectPrompt::chooseFileToOpen(const std::string& initialPath, std::string* path,
-                                            std::string* fileName)
+bool WxImageProjectPrompt::chooseFileToOpen(const std::string& initialPath, std::string* path, std::string* fileName)
 {
     // A path goes in whole (folder and name); the toolkit refuses a file
     // name that contains a folder.

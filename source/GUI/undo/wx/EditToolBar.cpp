@@ -42,10 +42,10 @@ wxString shortcutSuffix(const std::string& shortcut)
 EditToolBar::EditToolBar(wxWindow* parent, wxWindowID id)
     : wxAuiToolBar(parent, id, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE)
 {
-    AddTool(kUndoToolId, _("Undo"), loadToolBitmap("icons/22x22/undo.png"), wxNullBitmap, wxITEM_NORMAL,
-            _("Undo"), _("Undo"), nullptr);
-    AddTool(kRedoToolId, _("Redo"), loadToolBitmap("icons/22x22/redo.png"), wxNullBitmap, wxITEM_NORMAL,
-            _("Redo"), _("Redo"), nullptr);
+    AddTool(kUndoToolId, _("Undo"), loadToolBitmap("icons/22x22/undo.png"), wxNullBitmap, wxITEM_NORMAL, _("Undo"),
+            _("Undo"), nullptr);
+    AddTool(kRedoToolId, _("Redo"), loadToolBitmap("icons/22x22/redo.png"), wxNullBitmap, wxITEM_NORMAL, _("Redo"),
+            _("Redo"), nullptr);
     Realize();
 
     Bind(wxEVT_TOOL, &EditToolBar::onUndo, this, kUndoToolId);

@@ -14,7 +14,6 @@ public:
     explicit CCWPage1(wxWindow* parent);
 
 private:
-
     wxString text;
     wxStaticText* textCtrl = nullptr;
     GUI::WizardTextWrap textWrap{this, 300};

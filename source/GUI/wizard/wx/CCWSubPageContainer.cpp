@@ -46,8 +46,7 @@ void CCWSubPageContainer::setColourMapping(const std::shared_ptr<ColourMapping>&
         mapping->removeListener(this);
     mapping = theMapping;
     page2->getEditorPanel()->setColourMapping(mapping);
-    if (mapping)
-    {
+    if (mapping) {
         mapping->addListener(this, 0);
         updateSubPage();
     }

@@ -38,8 +38,7 @@ public:
     wxSize GetMinClientSize() const override;
 
     // ColourMappingListener
-    void colourMappingChanged(ColourMapping* mapping, bool sourceChanged, bool targetChanged,
-                              int userValue) override;
+    void colourMappingChanged(ColourMapping* mapping, bool sourceChanged, bool targetChanged, int userValue) override;
 
 private:
     void updateSubPage();

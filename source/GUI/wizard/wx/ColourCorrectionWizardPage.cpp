@@ -33,8 +33,7 @@ ColourCorrectionWizardPage::ColourCorrectionWizardPage(wxWizard* parent)
     sizer->Add(container, 1, wxEXPAND);
     SetSizer(sizer);
 
-    if (parent)
-    {
+    if (parent) {
         parent->Bind(wxEVT_WIZARD_PAGE_CHANGED, &ColourCorrectionWizardPage::onPageChanged, this);
         parent->Bind(wxEVT_WIZARD_PAGE_CHANGING, &ColourCorrectionWizardPage::onPageChanging, this);
         parent->Bind(wxEVT_WIZARD_CANCEL, &ColourCorrectionWizardPage::onCancel, this);
@@ -44,8 +43,7 @@ ColourCorrectionWizardPage::ColourCorrectionWizardPage(wxWizard* parent)
 
 ColourCorrectionWizardPage::~ColourCorrectionWizardPage()
 {
-    if (wxWindow* wizard = GetParent())
-    {
+    if (wxWindow* wizard = GetParent()) {
         wizard->Unbind(wxEVT_WIZARD_PAGE_CHANGED, &ColourCorrectionWizardPage::onPageChanged, this);
         wizard->Unbind(wxEVT_WIZARD_PAGE_CHANGING, &ColourCorrectionWizardPage::onPageChanging, this);
         wizard->Unbind(wxEVT_WIZARD_CANCEL, &ColourCorrectionWizardPage::onCancel, this);
@@ -84,8 +82,7 @@ int ColourCorrectionWizardPage::mappingRow() const
     const std::shared_ptr<ColourMapping> mapping = container->getColourMapping();
     if (!mapping || !context.mappings)
         return -1;
-    for (int row = 0; row < context.mappings->getRowCount(); ++row)
-    {
+    for (int row = 0; row < context.mappings->getRowCount(); ++row) {
         const auto node = context.mappings->getColourMapping(row);
         if (node && node->mapping == mapping)
             return row;

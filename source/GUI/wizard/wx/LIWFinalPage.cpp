@@ -19,8 +19,7 @@ LIWFinalPage::LIWFinalPage(wxWizard* parent) : wxWizardPageSimple(parent)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* unsure = GUI::makeLabel(this, _("Unsure what to do next? Click here:"), font);
     row->Add(unsure, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    helpButton = GUI::makeWizardHelpButton(this, _("Get help/suggestions on what to do next"),
-                                           "WizardExtraHelp.html");
+    helpButton = GUI::makeWizardHelpButton(this, _("Get help/suggestions on what to do next"), "WizardExtraHelp.html");
     row->Add(helpButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     sizer->Add(row, 0, wxEXPAND);
     SetSizer(sizer);

@@ -89,8 +89,7 @@ LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous) : wxWizardPag
 
     auto* grid = new wxFlexGridSizer(4, 5, 3);
     std::size_t pictureIndex = 0;
-    for (const Row& row : menuRows())
-    {
+    for (const Row& row : menuRows()) {
         if (row.problem == GUI::WizardProblemChoice::PROBLEM_TINT && !colourCorrectionPage)
             continue;
         auto* box = new wxCheckBox(this, wxID_ANY, wxGetTranslation(row.label));
@@ -98,16 +97,14 @@ LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous) : wxWizardPag
         box->Bind(wxEVT_CHECKBOX, [this, problem = row.problem](wxCommandEvent&) { onCheckBox(problem); });
         checkBoxes[static_cast<std::size_t>(row.problem)] = box;
         grid->Add(box, 0, wxALIGN_CENTER_VERTICAL);
-        for (std::size_t i = 0; i < 3; ++i)
-        {
-            if (i >= row.examples.size())
-            {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (i >= row.examples.size()) {
                 grid->AddSpacer(0);
                 continue;
             }
             const Example& example = row.examples[i];
-            auto* picture = new wxStaticBitmap(
-                this, wxID_ANY, GUI::loadWizardPicture(wxString("icons/64x48/") + example.file));
+            auto* picture =
+                new wxStaticBitmap(this, wxID_ANY, GUI::loadWizardPicture(wxString("icons/64x48/") + example.file));
             picture->SetToolTip(wxGetTranslation(example.tooltip ? example.tooltip : row.tooltip));
             pictures.at(pictureIndex++) = picture;
             grid->Add(picture, 0, wxALIGN_CENTER_VERTICAL);
@@ -132,8 +129,7 @@ wxWizardPage* LIWMenuPage::GetNext() const
         choice.chain({luminancePage != nullptr, colourCorrectionPage != nullptr, saturationPage != nullptr});
     std::vector<wxWizardPageSimple*> pages;
     for (GUI::WizardProblemChoice::Page page : chain)
-        switch (page)
-        {
+        switch (page) {
         case GUI::WizardProblemChoice::PAGE_EXPOSURE:
             pages.push_back(luminancePage);
             break;
@@ -147,8 +143,7 @@ wxWizardPage* LIWMenuPage::GetNext() const
             pages.push_back(finalPage);
             break;
         }
-    for (std::size_t i = 0; i < pages.size(); ++i)
-    {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
         pages[i]->SetPrev(i == 0 ? const_cast<LIWMenuPage*>(this) : static_cast<wxWizardPage*>(pages[i - 1]));
         pages[i]->SetNext(i + 1 < pages.size() ? pages[i + 1] : nullptr);
     }

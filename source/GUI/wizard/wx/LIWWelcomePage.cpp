@@ -33,8 +33,7 @@ LIWWelcomePage::~LIWWelcomePage()
 
 void LIWWelcomePage::onPageChanging(wxWizardEvent& event)
 {
-    if (event.GetPage() != this)
-    {
+    if (event.GetPage() != this) {
         event.Skip();
         return;
     }

@@ -45,8 +45,7 @@ LWPGrabDialog::LWPGrabDialog(GUI::LuminanceWizardPage* page, GUI::ImageDisplayPa
     });
     Bind(wxEVT_CLOSE_WINDOW, &LWPGrabDialog::onClose, this);
     Bind(wxEVT_MOVE, &LWPGrabDialog::onOwnMove, this);
-    if (topWindow)
-    {
+    if (topWindow) {
         topWindow->Bind(wxEVT_MOVE, &LWPGrabDialog::onTopMove, this);
         topWindow->Bind(wxEVT_SHOW, &LWPGrabDialog::onTopShow, this);
     }
@@ -54,8 +53,7 @@ LWPGrabDialog::LWPGrabDialog(GUI::LuminanceWizardPage* page, GUI::ImageDisplayPa
 
 LWPGrabDialog::~LWPGrabDialog()
 {
-    if (topWindow)
-    {
+    if (topWindow) {
         topWindow->Unbind(wxEVT_MOVE, &LWPGrabDialog::onTopMove, this);
         topWindow->Unbind(wxEVT_SHOW, &LWPGrabDialog::onTopShow, this);
     }
@@ -87,15 +85,12 @@ void LWPGrabDialog::startGrab(const wxString& message)
     Fit();
     if (page)
         page->Disable();
-    if (topWindow)
-    {
+    if (topWindow) {
         CentreOnParent(wxBOTH);
         offset = GetPosition() - topWindow->GetPosition();
-    }
-    else
+    } else
         offset = wxPoint(0, 0);
-    if (displayPanel && !layerInstalled)
-    {
+    if (displayPanel && !layerInstalled) {
         displayPanel->addGestureGUILayer(layer, false);
         layerInstalled = true;
     }
@@ -116,8 +111,7 @@ void LWPGrabDialog::endGrab()
 int LWPGrabDialog::regionGrabbed(double x, double y, double width, double height)
 {
     endGrab();
-    if (page)
-    {
+    if (page) {
         GUI::LuminanceWizardPage* target = page;
         target->forgetGrabDialog(this);
         page = nullptr;

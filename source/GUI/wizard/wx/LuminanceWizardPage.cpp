@@ -36,8 +36,9 @@ namespace
 // edit (under GTK a drag ends with THUMBRELEASE then CHANGED; keys, the
 // wheel and clicks on the track send their own kind followed by CHANGED).
 const wxEventTypeTag<wxScrollEvent> kScrollEvents[] = {
-    wxEVT_SCROLL_TOP,      wxEVT_SCROLL_BOTTOM,     wxEVT_SCROLL_LINEUP,        wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,
-    wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
+    wxEVT_SCROLL_TOP,        wxEVT_SCROLL_BOTTOM,       wxEVT_SCROLL_LINEUP,
+    wxEVT_SCROLL_LINEDOWN,   wxEVT_SCROLL_PAGEUP,       wxEVT_SCROLL_PAGEDOWN,
+    wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
 
 int sliderPosition(double level)
 {
@@ -57,8 +58,7 @@ int spinButtonWidth(wxWindow* parent)
 } // namespace
 
 LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
-    : wxWizardPageSimple(parent, nullptr, nullptr, loadWizardPicture("images/LuminanceWizardPage.png")),
-      wizard(parent)
+    : wxWizardPageSimple(parent, nullptr, nullptr, loadWizardPicture("images/LuminanceWizardPage.png")), wizard(parent)
 {
     probeTask = std::make_shared<ProcessingEngine::ImageProbeSTask>(
         _("Calculate Luminance").utf8_string(), _("Calculates an image region's luminance").utf8_string());
@@ -104,12 +104,10 @@ LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
                      "photos of distant objects through hazy/misty air.")},
     };
     auto* modeRow = new wxBoxSizer(wxHORIZONTAL);
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         auto* button = new wxToggleButton(this, wxID_ANY, wxGetTranslation(modes[i].label));
         const wxBitmap picture = loadWizardPicture(wxString("icons/64x48/") + modes[i].picture);
-        if (picture.IsOk())
-        {
+        if (picture.IsOk()) {
             button->SetBitmap(picture);
             button->SetBitmapPosition(wxTOP);
             button->SetBitmapMargins(2, 2);
@@ -153,8 +151,7 @@ LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
          wxTRANSLATE("Click this to adjust the white level by selecting the brightest part of the image in the "
                      "main window.")},
     };
-    for (int r = 0; r < 2; ++r)
-    {
+    for (int r = 0; r < 2; ++r) {
         const bool white = r == 1;
         auto* label = makeLabel(this, wxGetTranslation(rows[r].label), font);
         grid->Add(label, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
@@ -204,12 +201,12 @@ LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
 
     // The wrap width is the widest of the prompt, the title beside the help
     // button and the instruction; the prompt's size events drive it.
-    textWrap.add(title, [this] { return titleText; }, helpButton);
+    textWrap.add(
+        title, [this] { return titleText; }, helpButton);
     textWrap.add(prompt, [this] { return promptText; });
     textWrap.add(instruction, [this] { return *currentInstruction; });
     textWrap.watch(prompt);
-    if (wizard)
-    {
+    if (wizard) {
         wizard->Bind(wxEVT_WIZARD_PAGE_CHANGED, &LuminanceWizardPage::onPageChanged, this);
         wizard->Bind(wxEVT_WIZARD_CANCEL, &LuminanceWizardPage::onWizardEnded, this);
         wizard->Bind(wxEVT_WIZARD_FINISHED, &LuminanceWizardPage::onWizardEnded, this);
@@ -220,8 +217,7 @@ LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
 
 LuminanceWizardPage::~LuminanceWizardPage()
 {
-    if (wizard)
-    {
+    if (wizard) {
         wizard->Unbind(wxEVT_WIZARD_PAGE_CHANGED, &LuminanceWizardPage::onPageChanged, this);
         wizard->Unbind(wxEVT_WIZARD_CANCEL, &LuminanceWizardPage::onWizardEnded, this);
         wizard->Unbind(wxEVT_WIZARD_FINISHED, &LuminanceWizardPage::onWizardEnded, this);
@@ -329,13 +325,11 @@ void LuminanceWizardPage::regionGrabbed(double x, double y, double width, double
 void LuminanceWizardPage::slowTaskFinished(ProcessingEngine::SlowTask*)
 {
     std::shared_ptr<ProcessingEngine::Image> image = probeTask->getImage();
-    if (image)
-    {
+    if (image) {
         if (probe->isDirty())
             probe->calcMeanAndCovariance();
         const ProcessingEngine::BasicImageProbe::Vector3 mean = probe->getMean();
-        const Eigen::Vector4f xyz =
-            image->getColourSpace()->rgbToXYZ(Eigen::Vector4f(mean[0], mean[1], mean[2], 1.0f));
+        const Eigen::Vector4f xyz = image->getColourSpace()->rgbToXYZ(Eigen::Vector4f(mean[0], mean[1], mean[2], 1.0f));
         model.measured(xyz[1]);
     }
     probeTask->endTask();

@@ -22,8 +22,9 @@ namespace
 
 // Only wxEVT_SCROLL_CHANGED ends an edit (see the exposure page).
 const wxEventTypeTag<wxScrollEvent> kScrollEvents[] = {
-    wxEVT_SCROLL_TOP,      wxEVT_SCROLL_BOTTOM,     wxEVT_SCROLL_LINEUP,        wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,
-    wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
+    wxEVT_SCROLL_TOP,        wxEVT_SCROLL_BOTTOM,       wxEVT_SCROLL_LINEUP,
+    wxEVT_SCROLL_LINEDOWN,   wxEVT_SCROLL_PAGEUP,       wxEVT_SCROLL_PAGEDOWN,
+    wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
 
 } // namespace
 
@@ -65,8 +66,7 @@ SaturationWizardPage::SaturationWizardPage(wxWizard* parent)
         {wxTRANSLATE("Contrast:"), 0, 4000, 1000, wxTRANSLATE("Adjust the contrast"), 0.0, 40000.0, 1.0},
     };
     wxBoxSizer* rowSizers[3] = {};
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         const Value value = static_cast<Value>(i);
         auto* label = makeLabel(this, wxGetTranslation(rows[i].label), font);
         auto* slider = new wxSlider(this, wxID_ANY, rows[i].sliderStart, rows[i].sliderMin, rows[i].sliderMax);
@@ -112,7 +112,8 @@ SaturationWizardPage::SaturationWizardPage(wxWizard* parent)
 
     // The wrap width is the widest of the saturation text, the title beside
     // the help button and the convenience text.
-    textWrap.add(title, [this] { return titleText; }, helpButton);
+    textWrap.add(
+        title, [this] { return titleText; }, helpButton);
     textWrap.add(saturationCtrl, [this] { return saturationText; });
     textWrap.add(convenienceCtrl, [this] { return convenienceText; });
     textWrap.watch(saturationCtrl);

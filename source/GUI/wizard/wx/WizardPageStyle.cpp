@@ -48,8 +48,8 @@ wxStaticText* makeLabel(wxWindow* parent, const wxString& text, const wxFont& fo
     // been drawn once; the text's own extent in the new font is right at once.
     const wxSize extent = label->GetTextExtent(text);
     const wxSize best = label->GetBestSize();
-    label->SetMinSize(wxSize(std::max(best.GetWidth(), extent.GetWidth() + 2),
-                             std::max(best.GetHeight(), extent.GetHeight())));
+    label->SetMinSize(
+        wxSize(std::max(best.GetWidth(), extent.GetWidth() + 2), std::max(best.GetHeight(), extent.GetHeight())));
     return label;
 }
 
@@ -65,8 +65,8 @@ bool rewrapWizardText(wxStaticText* control, const wxString& text, int width)
 
 wxBitmapButton* makeWizardHelpButton(wxWindow* parent, const wxString& tooltip, const wxString& page)
 {
-    auto* button = new wxBitmapButton(parent, wxID_ANY, loadWizardPicture("icons/22x22/help.png"),
-                                      wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    auto* button = new wxBitmapButton(parent, wxID_ANY, loadWizardPicture("icons/22x22/help.png"), wxDefaultPosition,
+                                      wxDefaultSize, wxBU_EXACTFIT);
     button->SetToolTip(tooltip);
     button->SetHelpText(_("Help"));
     const wxString translated = wxGetTranslation(page);

@@ -42,8 +42,8 @@ void WizardTextWrap::onSize(wxSizeEvent& event)
     width = wanted;
     bool changed = false;
     for (const Text& t : texts)
-        changed = rewrapWizardText(t.control, t.text(), width - (t.beside ? t.beside->GetSize().GetWidth() : 0)) ||
-                  changed;
+        changed =
+            rewrapWizardText(t.control, t.text(), width - (t.beside ? t.beside->GetSize().GetWidth() : 0)) || changed;
     if (changed)
         owner->Layout();
     owner->Thaw();

@@ -65,9 +65,9 @@ protected:
         ASSERT_TRUE(GUITest::showAndWait(frame));
         wxSlider* slider = panel->getSlider(GUI::BCA_BRIGHTNESS);
         // Seen after the panel's own handler (newest binding runs first).
-        for (const auto& type : {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED,
-                                 wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,
-                                 wxEVT_SCROLL_PAGEDOWN})
+        for (const auto& type :
+             {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED, wxEVT_SCROLL_LINEUP,
+              wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN})
             slider->Bind(type, [this](wxScrollEvent& event) {
                 received.push_back(scrollName(event.GetEventType()));
                 event.Skip();
@@ -100,8 +100,7 @@ TEST_F(BasicColourAdjustPanelFixture, ShowsTheSixRowsAtTheirStartValues)
 {
     const int positions[] = {0, 1000, 1000, 1000, 0, 0};
     const double values[] = {0.0, 1.0, 1.0, 1.0, 0.0, 0.0};
-    for (int row = 0; row < GUI::BCA_ROW_COUNT; ++row)
-    {
+    for (int row = 0; row < GUI::BCA_ROW_COUNT; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(panel->getSlider(static_cast<GUI::BasicColourAdjustRow>(row))->GetValue(), positions[row]);
         EXPECT_EQ(panel->getSpinCtrl(static_cast<GUI::BasicColourAdjustRow>(row))->GetValue(), values[row]);
@@ -122,8 +121,7 @@ TEST_F(BasicColourAdjustPanelFixture, ADragWithTheMouseIsOneBrightnessEntry)
     GUITest::pumpFor(100);
     input.MouseDown();
     GUITest::pumpFor(100);
-    for (int dx = 5; dx <= 40; dx += 5)
-    {
+    for (int dx = 5; dx <= 40; dx += 5) {
         input.MouseMove(centre + wxPoint(dx, 0));
         GUITest::pumpFor(40);
     }
@@ -201,8 +199,7 @@ TEST_F(BasicColourAdjustPanelFixture, TheWheelScrollsThePanelAndMovesOnlyAFocuse
          }},
     };
     wxUIActionSimulator input;
-    for (const auto& place : places)
-    {
+    for (const auto& place : places) {
         SCOPED_TRACE(place.name);
         panel->Scroll(0, 0);
         GUITest::pumpFor(100);
@@ -248,8 +245,7 @@ TEST_F(BasicColourAdjustPanelFixture, AFocusedFieldNeverScrollsThePanelSideways)
     const int narrowest = panel->GetEffectiveMinSize().x;
     frame->SetSize(wxSize(narrowest + 20, 160));
     ASSERT_TRUE(GUITest::waitFor([this, narrowest] { return panel->GetClientSize().x <= narrowest + 20; }));
-    for (int row = 0; row < GUI::BCA_ROW_COUNT; ++row)
-    {
+    for (int row = 0; row < GUI::BCA_ROW_COUNT; ++row) {
         SCOPED_TRACE(row);
         wxTextCtrl* field = panel->getSpinCtrl(static_cast<GUI::BasicColourAdjustRow>(row))->GetTextCtrl();
         frame->Raise();
@@ -300,8 +296,7 @@ TEST_F(BasicColourAdjustPanelFixture, ATypedNumberIsOneValueAndOneEntry)
     };
     wxUIActionSimulator input;
     size_t entries = 0;
-    for (const TypedCase& c : cases)
-    {
+    for (const TypedCase& c : cases) {
         SCOPED_TRACE(c.typed);
         CustomSpinCtrlDouble* spin = panel->getSpinCtrl(c.row);
         wxTextCtrl* text = spin->GetTextCtrl();

@@ -138,7 +138,7 @@ TEST_F(ChooserFixture, SpinFields_HeldArrowAndTypingReportOngoingUntilTheirEnd)
     GUITest::sendKey(green, wxEVT_KEY_DOWN, WXK_UP);
     GUITest::sendKey(green, wxEVT_KEY_DOWN, WXK_UP);
     EXPECT_EQ(listener.finals, (std::vector<bool>{false, false}));
-    GUITest::sendKey(green, wxEVT_KEY_UP, WXK_UP);  // the same value: only the final report
+    GUITest::sendKey(green, wxEVT_KEY_UP, WXK_UP); // the same value: only the final report
     EXPECT_EQ(listener.finals, (std::vector<bool>{false, false, true}));
     EXPECT_NEAR(chooser->getColourRGB().y(), 0.004f, 1e-5f);
 
@@ -170,7 +170,7 @@ TEST_F(ChooserFixture, SetColourXYZ_OutOfGamutAndRepeatedColours)
                               0.0193339f * 1.2f + 0.1191920f * 0.5f - 0.9503041f * 0.1f);
     chooser->setColourXYZ(xyz.x(), xyz.y(), xyz.z(), true);
     EXPECT_EQ(listener.finals, (std::vector<bool>{true}));
-    EXPECT_EQ(chooser->getColourXYZ(), xyz);  // the controls' limits change nothing
+    EXPECT_EQ(chooser->getColourXYZ(), xyz); // the controls' limits change nothing
     EXPECT_EQ(chooser->getWheel()->getColourXYZ(), xyz);
     expectControls({100, 50, 0}, {"1.000", "0.500", "0.000"});
 
@@ -241,9 +241,9 @@ TEST_F(ChooserFixture, SliderGestures_EndWithExactlyOneFinalReport)
 {
     wxSlider* slider = chooser->getSlider(1); // green, at 0
     std::vector<std::string> received;
-    for (const auto& type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-                             wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
-                             wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
+    for (const auto& type :
+         {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,
+          wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
         slider->Bind(type, [&received](wxScrollEvent& event) {
             received.push_back(scrollName(event.GetEventType()));
             event.Skip();
@@ -256,8 +256,7 @@ TEST_F(ChooserFixture, SliderGestures_EndWithExactlyOneFinalReport)
         GUITest::pumpFor(100);
         input.MouseDown();
         GUITest::pumpFor(100);
-        for (int dx = 20; dx <= 80; dx += 20)
-        {
+        for (int dx = 20; dx <= 80; dx += 20) {
             input.MouseMove(rect.x + 8 + dx, y);
             GUITest::pumpFor(50);
         }
@@ -296,8 +295,7 @@ TEST_F(ChooserFixture, SliderGestures_EndWithExactlyOneFinalReport)
         // GTK warps the thumb to the click and drags it from there.
         {"click on the track", trackClick, "track+ release changed"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         chooser->setColourRGB(1.0f, 0.0f, 0.0f, true);
         GUITest::pumpFor(100);
@@ -305,14 +303,12 @@ TEST_F(ChooserFixture, SliderGestures_EndWithExactlyOneFinalReport)
         listener.finals.clear();
         const Eigen::Vector3f before = chooser->getColourXYZ();
         c.gesture();
-        const bool ended =
-            GUITest::waitFor([&] { return !listener.finals.empty() && listener.finals.back(); }, 3000);
+        const bool ended = GUITest::waitFor([&] { return !listener.finals.empty() && listener.finals.back(); }, 3000);
         GUITest::pumpFor(200);
         ASSERT_TRUE(ended);
         // Motion is coalesced, so a run of thumb-track events counts as one.
         std::string seen;
-        for (std::size_t i = 0; i < received.size(); ++i)
-        {
+        for (std::size_t i = 0; i < received.size(); ++i) {
             if (i > 0 && received[i] == "track" && received[i - 1] == "track")
                 continue;
             seen += (seen.empty() ? "" : " ") + received[i] + (received[i] == "track" ? "+" : "");

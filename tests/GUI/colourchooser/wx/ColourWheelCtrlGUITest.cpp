@@ -90,9 +90,9 @@ TEST_F(WheelFrameFixture, ColourWheelCtrl_DrawsRingTriangleAndCornerDiscs)
     const wxImage shot = GUITest::screenshot(wheel);
     ASSERT_TRUE(shot.IsOk());
     GUITest::saveScreenshot(shot, "colour-wheel-red");
-    expectColourAt(shot, {100, 15}, 255, 0, 0);     // ring, top: red
-    expectColourAt(shot, {14, 100}, 128, 255, 0);   // ring, left: a quarter turn on, yellow-green
-    expectColourAt(shot, {100, 186}, 0, 255, 255);  // ring, bottom: cyan
+    expectColourAt(shot, {100, 15}, 255, 0, 0);    // ring, top: red
+    expectColourAt(shot, {14, 100}, 128, 255, 0);  // ring, left: a quarter turn on, yellow-green
+    expectColourAt(shot, {100, 186}, 0, 255, 255); // ring, bottom: cyan
     // The triangle's centre mixes red, black and white equally.
     expectColourAt(shot, {100, 100}, 170, 85, 85);
     // Every corner disc shows the colour; outside the ring the canvas is clear.
@@ -136,8 +136,8 @@ TEST_F(WheelFrameFixture, ColourWheelCtrl_RingDragTurnsTheTriangleAndEndsWithOne
 
 TEST_F(WheelFrameFixture, ColourWheelCtrl_SharesAGivenContextOrMakesItsOwn)
 {
-    auto* second = new ColourWheelCtrl(frame, nullptr, wxDefaultPosition, wxSize(100, 100), 0, "GLCanvas",
-                                       wheel->getGLContext());
+    auto* second =
+        new ColourWheelCtrl(frame, nullptr, wxDefaultPosition, wxSize(100, 100), 0, "GLCanvas", wheel->getGLContext());
     EXPECT_EQ(second->getGLContext(), wheel->getGLContext());
     ASSERT_TRUE(wheel->getGLContext());
     // Both start at pure red; a new colour goes only to the wheel's listeners.

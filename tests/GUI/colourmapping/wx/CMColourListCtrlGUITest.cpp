@@ -114,8 +114,7 @@ TEST_F(ColourListFixture, HoldsTheFivePresetRowsWithTheirSwatches)
 {
     const char* names[] = {"White", "Black", "Skin (any ethnicity)", "Custom colour", "Image region"};
     ASSERT_EQ(5, list->GetItemCount());
-    for (int row = 0; row < 5; ++row)
-    {
+    for (int row = 0; row < 5; ++row) {
         SCOPED_TRACE(row);
         ASSERT_TRUE(list->getColourEntry(row));
         EXPECT_EQ(names[row], list->getColourEntry(row)->getName());
@@ -166,8 +165,7 @@ TEST_F(ColourListFixture, ShowingASideSelectsItsEntryWithoutReporting)
          },
          3},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto mapping = std::make_shared<ColourMapping>();
         c.make(mapping);
@@ -218,8 +216,8 @@ TEST_F(ColourListFixture, ThePopUpFollowsTheFrameAndHidesWithIt)
     const wxPoint offset = popUp->GetScreenPosition() - frame->GetScreenPosition();
 
     frame->Move(frame->GetPosition() + wxPoint(30, 20));
-    ASSERT_TRUE(GUITest::waitFor(
-        [&] { return popUp->GetScreenPosition() - frame->GetScreenPosition() == offset; }, 3000));
+    ASSERT_TRUE(
+        GUITest::waitFor([&] { return popUp->GetScreenPosition() - frame->GetScreenPosition() == offset; }, 3000));
 
     frame->Hide();
     GUITest::pumpFor(100);

@@ -74,8 +74,8 @@ private:
 };
 
 /// Writes a `width` x `height` PNG of one colour into `folder`.
-std::string writePicture(const wxString& folder, const wxString& name, int width, int height,
-                         unsigned char r, unsigned char g, unsigned char b)
+std::string writePicture(const wxString& folder, const wxString& name, int width, int height, unsigned char r,
+                         unsigned char g, unsigned char b)
 {
     wxImage picture(width, height);
     picture.SetRGB(wxRect(0, 0, width, height), r, g, b);
@@ -159,8 +159,8 @@ protected:
         unsigned char rgba[4] = {0, 0, 0, 0};
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
-        glReadPixels(display->getClientWidth() / 2, display->getClientHeight() / 2, 1, 1, GL_RGBA,
-                     GL_UNSIGNED_BYTE, rgba);
+        glReadPixels(display->getClientWidth() / 2, display->getClientHeight() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba);
         return {rgba[0], rgba[1], rgba[2]};
     }
     /// A region drawn on the picture as the layer's rectangle tool reports
@@ -273,8 +273,7 @@ TEST_F(RegionEditorFixture, UnreadableFile_IsReportedAndChangesNothing)
         wxFile file(wxString::FromUTF8(corrupt.c_str()), wxFile::write);
         file.Write("\x89PNG\r\n\x1a\nnot really a picture");
     }
-    for (const std::string& bad : {missing, corrupt})
-    {
+    for (const std::string& bad : {missing, corrupt}) {
         SCOPED_TRACE(bad);
         promptLog.errors.clear();
         enterFileName(bad);
@@ -304,8 +303,7 @@ TEST_F(RegionEditorFixture, Browse_LoadsTheChosenFileOnlyWhenItDiffers)
         {"same path as the field", true, true, false},
         {"another path", true, false, true},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         enterFileName(orangeFile);
         drawRegion(10.0, 20.0, 4.0, 3.0);
@@ -396,13 +394,10 @@ TEST_F(RegionEditorFixture, RegionDragged_KeepsTheViewUntilTheDragEnds)
 
 TEST_F(RegionEditorFixture, ToolBarControl_GoesAtTheRightAndNullIsRefused)
 {
-    try
-    {
+    try {
         panel->addToolBarControl(nullptr);
         ADD_FAILURE() << "no exception";
-    }
-    catch (const Exception& error)
-    {
+    } catch (const Exception& error) {
         EXPECT_EQ(ET_NULL_POINTER, error.getKind());
         EXPECT_EQ("NULL pointer passed to GUI::CMImageRegionEditorPanel::addToolBarControl", error.getDetails());
     }

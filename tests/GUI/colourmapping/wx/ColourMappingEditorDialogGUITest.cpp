@@ -116,8 +116,7 @@ TEST_F(EditorFixture, AHeldWeightArrowAndTheBoxAreOneEntryEachAndOKKeepsThemAsOn
 
 TEST_F(EditorFixture, CancelAndTheCloseBoxDropTheVisitsEntries)
 {
-    for (const bool closeBox : {false, true})
-    {
+    for (const bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox ? "close box" : "Cancel");
         open();
         GUITest::sendKey(editor->getWeightControl()->GetTextCtrl(), wxEVT_KEY_DOWN, WXK_DOWN);

@@ -145,8 +145,7 @@ TEST_F(ListFixture, AddWithUndo_ReportsAndUndoesWithoutNewEntries)
 TEST_F(ListFixture, UndoOfADeletedMiddleRowPutsItBackAtItsRow)
 {
     std::vector<std::shared_ptr<ColourMapping>> mappings;
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         mappings.push_back(std::make_shared<ColourMapping>());
         list->addColourMapping(mappings.back(), false);
     }
@@ -172,8 +171,7 @@ TEST_F(ListFixture, UndoOfADeletedMiddleRowPutsItBackAtItsRow)
 TEST_F(ListFixture, RemoveAndDelete_RowsMoveUpAndChangesFollowTheirRows)
 {
     std::vector<std::shared_ptr<ColourMapping>> mappings;
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         mappings.push_back(std::make_shared<ColourMapping>());
         list->addColourMapping(mappings.back(), false);
     }
@@ -261,16 +259,12 @@ TEST_F(ListFixture, WeightColumn_ShowsThePublishedWeightAndRefusesBadIndices)
         const char* details;
     };
     for (const Bad& bad : {Bad{0, 2, "invalid col index in GUI::ColourMappingListModel::GetValueByRow"},
-                           Bad{1, 0, "invalid row index in GUI::ColourMappingListModel::GetValueByRow"}})
-    {
+                           Bad{1, 0, "invalid row index in GUI::ColourMappingListModel::GetValueByRow"}}) {
         SCOPED_TRACE(bad.details);
-        try
-        {
+        try {
             model->GetValueByRow(value, bad.row, bad.column);
             FAIL() << "no exception";
-        }
-        catch (const Exception& e)
-        {
+        } catch (const Exception& e) {
             EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
             EXPECT_EQ(e.getDetails(), bad.details);
         }
@@ -347,8 +341,7 @@ protected:
         GUITest::pumpFor(100);
         input.MouseDown();
         GUITest::pumpFor(100);
-        for (int i = 1; i <= 4; ++i)
-        {
+        for (int i = 1; i <= 4; ++i) {
             input.MouseMove(canvas->ClientToScreen(from + (to - from) * i / 4));
             GUITest::pumpFor(50);
         }
@@ -421,8 +414,7 @@ TEST_F(ListFixture, AMappingLeavingTheListDropsItsMeasurement)
         {"cleared", [&] { list->clearColourMappings(); }},
         {"a new image", [&] { list->setImage(nullptr, nullptr); }},
     };
-    for (const auto& way : ways)
-    {
+    for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         emptyGlobalHistory();
         auto mapping = std::make_shared<ColourMapping>();

@@ -78,13 +78,13 @@ TEST_F(RendererFixture, ComputeLayout_SwatchesAndArrowByHand)
     // 150 x 50 at (5, 7): third 50, diameter 48; line width 6.
     const Row rows[] = {
         {wxRect(0, 0, 60, 30),
-         {wxPoint(10, 15), wxPoint(50, 15), 9, 3, 2, wxPoint(23, 15), wxPoint(37, 15), wxPoint(33, 10), wxPoint(33, 20)}},
+         {wxPoint(10, 15), wxPoint(50, 15), 9, 3, 2, wxPoint(23, 15), wxPoint(37, 15), wxPoint(33, 10),
+          wxPoint(33, 20)}},
         {wxRect(5, 7, 150, 50),
          {wxPoint(30, 32), wxPoint(130, 32), 24, 8, 6, wxPoint(60, 32), wxPoint(100, 32), wxPoint(87, 16),
           wxPoint(87, 48)}},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.cell.width);
         const ColourMappingRenderer::Layout got = ColourMappingRenderer::computeLayout(row.cell);
         EXPECT_EQ(got.sourceCentre, row.want.sourceCentre);
@@ -111,8 +111,7 @@ TEST_F(RendererFixture, ArrowColour_FaintGreyAtWeightZeroOpaqueBlackAtOne)
                         {0.5, wxColour(103, 103, 103, 152)},
                         {-1.0, wxColour(205, 205, 205, 50)},
                         {2.0, wxColour(0, 0, 0, 255)}};
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.weight);
         const wxColour got = ColourMappingRenderer::arrowColour(row.weight);
         EXPECT_EQ(got, row.want);

@@ -105,7 +105,7 @@ TEST_F(IconTreeFixture, LoadIcon_SearchesSizeFoldersAndRescales)
         const char* name;
         unsigned size;
         const char* file;
-        wxColour colour;  // tells which folder the file came from
+        wxColour colour; // tells which folder the file came from
     };
     const Row rows[] = {
         {"exact size", 22, "both.png", kColour22},
@@ -134,16 +134,16 @@ TEST_F(IconTreeFixture, LoadIcon_UpwardSearchNeverTurnsDown)
     EXPECT_EQ(failureOf(24, "only22.png", &code),
               "File not found | Could not find image file: only22.png at any resolution");
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(failureOf(16, "missing.png"), "File not found | Could not find image file: missing.png at any resolution");
+    EXPECT_EQ(failureOf(16, "missing.png"),
+              "File not found | Could not find image file: missing.png at any resolution");
 }
 
 TEST_F(IconTreeFixture, LoadIcon_ReportsUnreadableFile)
 {
     buildTree();
     int code = -1;
-    EXPECT_EQ(failureOf(22, "broken.png", &code),
-              "An unknown error occurred during loading a file | Could not load " + root.ToStdString()
-                  + "/icons/22x22/broken.png");
+    EXPECT_EQ(failureOf(22, "broken.png", &code), "An unknown error occurred during loading a file | Could not load " +
+                                                      root.ToStdString() + "/icons/22x22/broken.png");
     EXPECT_EQ(code, 3);
 }
 
@@ -170,20 +170,16 @@ TEST_F(IconTreeFixture, LoadDataImage_ByPathInTheDataFolder)
         const char* path;
         int size; // 0: no picture
     } rows[] = {
-        {"icons/32x32/both.png", 32},
-        {"icons/22x22/only22.png", 22},
+        {"icons/32x32/both.png", 32},  {"icons/22x22/only22.png", 22},
         {"icons/16x16/only22.png", 0}, // not there: no search through the sizes
-        {"icons/22x22/broken.png", 0},
-        {"nowhere/nothing.png", 0},
+        {"icons/22x22/broken.png", 0}, {"nowhere/nothing.png", 0},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
         wxLogNull quiet; // the unreadable file's toolkit message
         const wxImage image = GUI::loadDataImage(row.path);
         EXPECT_EQ(image.IsOk(), row.size != 0);
-        if (row.size != 0)
-        {
+        if (row.size != 0) {
             EXPECT_EQ(image.GetSize(), wxSize(row.size, row.size));
         }
     }
@@ -198,7 +194,7 @@ TEST(IconLoader, ParseIconSizeDirName_AcceptsOnlyEqualHalves)
     };
     const Row rows[] = {
         {"22x22", 22}, {"16x16", 16}, {"1x1", 1},   {"128x128", 128}, {"022x022", 22}, {"64x48", 0},
-        {"022x22", 0}, {"x", 0},      {"icons", 0}, {"0x0", 0},       {"22X22", 0},     {"axa", 0},
+        {"022x22", 0}, {"x", 0},      {"icons", 0}, {"0x0", 0},       {"22X22", 0},    {"axa", 0},
         {"", 0},       {"22x", 0},    {"2x22", 0},  {"-1x-1", 0},
     };
     for (const Row& row : rows) {

@@ -42,8 +42,8 @@ bool samePixels(const wxBitmap& bitmap, const wxString& relativePath)
         return false;
     for (int y = 0; y < shown.GetHeight(); ++y)
         for (int x = 0; x < shown.GetWidth(); ++x)
-            if (shown.GetRed(x, y) != expected.GetRed(x, y) || shown.GetGreen(x, y) != expected.GetGreen(x, y)
-                || shown.GetBlue(x, y) != expected.GetBlue(x, y))
+            if (shown.GetRed(x, y) != expected.GetRed(x, y) || shown.GetGreen(x, y) != expected.GetGreen(x, y) ||
+                shown.GetBlue(x, y) != expected.GetBlue(x, y))
                 return false;
     return true;
 }
@@ -98,7 +98,12 @@ TEST_F(MaximizeButtonFixture, MaximizeButton_ClicksToggleAndFollowTheWindow)
     struct Row
     {
         const char* name;
-        enum { Click, WindowMaximized, WindowRestoredAndShown } action;
+        enum
+        {
+            Click,
+            WindowMaximized,
+            WindowRestoredAndShown
+        } action;
         bool maximizedAfter;
         std::vector<bool> requests;
     };

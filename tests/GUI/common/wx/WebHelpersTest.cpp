@@ -68,8 +68,7 @@ TEST_F(DocumentationFolderFixture, MakeDocumentationURL_ChoosesAddressByPageAndB
     const Row rows[] = {
         {"address kept even with a base", "http://example.org/a.html", "http://base/", "http://example.org/a.html"},
         {"base prefixed", "a.html", "http://base/docs/", "http://base/docs/a.html"},
-        {"manual page beside the program", "index.html", "",
-         "file:///opt/lumaret%20data/documentation/index.html"},
+        {"manual page beside the program", "index.html", "", "file:///opt/lumaret%20data/documentation/index.html"},
         {"page in a sub-folder", "lumaret-user-manual/getting-started/index.html", "",
          "file:///opt/lumaret%20data/documentation/lumaret-user-manual/getting-started/index.html"},
     };

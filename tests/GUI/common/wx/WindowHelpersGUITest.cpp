@@ -53,7 +53,7 @@ protected:
 
 TEST_F(WindowTreeFixture, GetBaseWindow_FindsNearestTopLevelWindow)
 {
-    wxPanel unattached;  // never created: no parent, not top-level
+    wxPanel unattached; // never created: no parent, not top-level
     struct Row
     {
         const char* name;
@@ -111,7 +111,8 @@ TEST_F(WindowTreeFixture, LogErrorAfterEvent_LogsOnlyOnceTheCurrentEventIsDone)
     GUI::logErrorAfterEvent(frame, "No details", "");
     EXPECT_TRUE(log.messages().empty());
     GUITest::pumpEvents();
-    const std::vector<std::string> expected{"Error: Drawing failed", "Error: the renderer refused", "Error: No details"};
+    const std::vector<std::string> expected{"Error: Drawing failed", "Error: the renderer refused",
+                                            "Error: No details"};
     ASSERT_EQ(log.messages().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const std::string& message = log.messages()[i];
@@ -199,7 +200,7 @@ TEST(OpenImageFileDialog, CreateOpenImageFileDialog_ListsUpperCaseExtensionsOnGT
 {
     struct FilterInfo
     {
-        int contains;  // GTK_FILE_FILTER_FILENAME (1) | GTK_FILE_FILTER_DISPLAY_NAME (4)
+        int contains; // GTK_FILE_FILTER_FILENAME (1) | GTK_FILE_FILTER_DISPLAY_NAME (4)
         const char* filename;
         const char* uri;
         const char* displayName;

@@ -73,11 +73,21 @@ TEST_F(BasicRendererFixture, IDPBasicRenderer_DimsAroundTheCropRectangleAndRings
     // (0, 71, 400, 230); the ring runs through columns 9 and 110 and rows 19
     // and 70; the rectangle itself is columns 10..109, rows 20..69.
     expectProbes(*drawn, {
-                             {10, 20, kColour},   {109, 69, kColour},  {60, 45, kColour},
-                             {9, 45, kWhite},     {110, 45, kWhite},   {60, 19, kWhite},
-                             {60, 70, kWhite},    {8, 45, kQuarter},   {111, 45, kQuarter},
-                             {60, 18, kQuarter},  {60, 71, kQuarter},  {0, 0, kQuarter},
-                             {399, 299, kQuarter}, {300, 45, kQuarter}, {5, 150, kQuarter},
+                             {10, 20, kColour},
+                             {109, 69, kColour},
+                             {60, 45, kColour},
+                             {9, 45, kWhite},
+                             {110, 45, kWhite},
+                             {60, 19, kWhite},
+                             {60, 70, kWhite},
+                             {8, 45, kQuarter},
+                             {111, 45, kQuarter},
+                             {60, 18, kQuarter},
+                             {60, 71, kQuarter},
+                             {0, 0, kQuarter},
+                             {399, 299, kQuarter},
+                             {300, 45, kQuarter},
+                             {5, 150, kQuarter},
                          });
 }
 

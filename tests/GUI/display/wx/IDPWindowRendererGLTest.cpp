@@ -107,12 +107,20 @@ TEST_F(WindowRendererFixture, IDPWindowRenderer_ShowsLayerOneInsideTheCircleWith
     // Fragment centres are at half pixels: pixel (x, 150) lies x - 199.5
     // pixels right of the centre (and half a pixel above it). Inside 95 only
     // layer 1, beyond 105 only layer 0; pixel 299 is 99.5 away: weight 0.45.
-    expectProbes(*drawn, {
-                             {200, 150, kInside}, {290, 150, kInside},  {200, 60, kInside},
-                             {110, 150, kInside}, {310, 150, kOutside}, {200, 40, kOutside},
-                             {0, 0, kOutside},    {399, 299, kOutside}, {100, 50, kOutside},
-                             {299, 150, mix(0.45)}, {301, 150, mix(0.65)},
-                         },
+    expectProbes(*drawn,
+                 {
+                     {200, 150, kInside},
+                     {290, 150, kInside},
+                     {200, 60, kInside},
+                     {110, 150, kInside},
+                     {310, 150, kOutside},
+                     {200, 40, kOutside},
+                     {0, 0, kOutside},
+                     {399, 299, kOutside},
+                     {100, 50, kOutside},
+                     {299, 150, mix(0.45)},
+                     {301, 150, mix(0.65)},
+                 },
                  2);
 }
 

@@ -68,8 +68,8 @@ protected:
         ASSERT_TRUE(GUITest::showAndWait(frame));
         ASSERT_TRUE(panel->getCanvas()->SetCurrent(*panel->getGLContext()));
         ProcessingEngine::GlewInit();
-        panel->setLayer(0, std::make_shared<ProcessingEngine::ImageGPU>(
-                               *CodedImages::makeFilled(400, 300, kProcessed)));
+        panel->setLayer(0,
+                        std::make_shared<ProcessingEngine::ImageGPU>(*CodedImages::makeFilled(400, 300, kProcessed)));
         panel->setLayer(1, std::make_shared<ProcessingEngine::ImageGPU>(*CodedImages::makeFilled(400, 300, kSource)));
         panel->setRenderer(renderer);
         panel->centreView();

@@ -146,8 +146,7 @@ TEST_F(ToolBarFixture, ImageToolBar_CropOffClearsOnlyWholeImageRegion)
         double x, y, w, h;
         bool staysSet;
     };
-    for (const Row& row : {Row{"whole image", 0, 0, 600, 400, false}, Row{"smaller", 10, 10, 300, 200, true}})
-    {
+    for (const Row& row : {Row{"whole image", 0, 0, 600, 400, false}, Row{"smaller", 10, 10, 300, 200, true}}) {
         SCOPED_TRACE(row.name);
         toolbar->activateCropTool();
         project->fitCropRegion(false, true, row.x, row.y, row.w, row.h);

@@ -349,11 +349,9 @@ TEST_F(DialogFixture, Dialog_RefusesNullProject)
     // The field's frame is light grey and its focus frame blue; only the
     // text (and the caret) is dark.
     for (int y = 3; y < shot.GetHeight() - 3; ++y)
-        for (int x = 3; x < textArea - 3; ++x)
-        {
+        for (int x = 3; x < textArea - 3; ++x) {
             const wxColour pixel = GUITest::pixelAt(shot, wxPoint(x, y));
-            if (pixel.Red() + pixel.Green() + pixel.Blue() < 3 * 110)
-            {
+            if (pixel.Red() + pixel.Green() + pixel.Blue() < 3 * 110) {
                 left = std::min(left, x);
                 right = std::max(right, x);
             }
@@ -361,8 +359,8 @@ TEST_F(DialogFixture, Dialog_RefusesNullProject)
     const int drawn = right < 0 ? 0 : right - left + 1;
     const int textWidth = field->GetTextExtent(expected).x;
     if (drawn < textWidth - 6)
-        return ::testing::AssertionFailure() << "\"" << expected << "\" is " << textWidth << " px wide, " << drawn
-                                             << " px of it are drawn";
+        return ::testing::AssertionFailure()
+               << "\"" << expected << "\" is " << textWidth << " px wide, " << drawn << " px of it are drawn";
     return ::testing::AssertionSuccess();
 }
 
@@ -372,9 +370,9 @@ TEST_F(DialogFixture, Dialog_RefusesNullProject)
     const wxRect client(wxPoint(0, 0), dialog->GetClientSize());
     const wxRect rect(dialog->ScreenToClient(window->GetScreenPosition()), window->GetSize());
     if (!client.Contains(rect))
-        return ::testing::AssertionFailure() << "the control at (" << rect.x << ", " << rect.y << ") size "
-                                             << rect.width << " x " << rect.height << " leaves the client area "
-                                             << client.width << " x " << client.height;
+        return ::testing::AssertionFailure()
+               << "the control at (" << rect.x << ", " << rect.y << ") size " << rect.width << " x " << rect.height
+               << " leaves the client area " << client.width << " x " << client.height;
     return ::testing::AssertionSuccess();
 }
 
@@ -396,8 +394,7 @@ TEST_F(DialogFixture, Dialog_TypedNumbersStayWhollyVisible)
         {[](ScaleCropRotateDialog* d) -> CustomSpinCtrlBase* { return d->getCropHeightSpin(); }, "300", "300"},
     };
     size_t entries = 0;
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
         CustomSpinCtrlBase* spin = row.field(dialog);
         typeInto(spin->GetTextCtrl(), row.typed);
@@ -410,8 +407,8 @@ TEST_F(DialogFixture, Dialog_TypedNumbersStayWhollyVisible)
     EXPECT_EQ(dialog->getCropXSpin()->GetValue(), 15);
     for (CustomSpinCtrlBase* spin : std::initializer_list<CustomSpinCtrlBase*>{
              dialog->getScaleSpin(), dialog->getScaledWidthSpin(), dialog->getScaledHeightSpin(),
-             dialog->getCropXSpin(), dialog->getCropYSpin(), dialog->getCropWidthSpin(),
-             dialog->getCropHeightSpin(), dialog->getAngleSpin()})
+             dialog->getCropXSpin(), dialog->getCropYSpin(), dialog->getCropWidthSpin(), dialog->getCropHeightSpin(),
+             dialog->getAngleSpin()})
         EXPECT_TRUE(showsWholly(spin, spin->GetTextCtrl()->GetValue()));
     GUITest::saveScreenshot(GUITest::screenshot(dialog), "ScaleCropRotateDialog-typed");
 }
@@ -426,10 +423,9 @@ TEST_F(DialogFixture, Dialog_ReopensWholeGrowsAndClosesOnEscape)
     ASSERT_FALSE(dialog->IsShown());
     ASSERT_TRUE(GUITest::showAndWait(dialog));
     GUITest::pumpFor(100);
-    for (wxWindow* control : {static_cast<wxWindow*>(dialog->getAngleSpin()),
-                              static_cast<wxWindow*>(dialog->getPlus90Button()),
-                              static_cast<wxWindow*>(dialog->getMinus90Button()),
-                              static_cast<wxWindow*>(dialog->getCropHeightSpin())})
+    for (wxWindow* control :
+         {static_cast<wxWindow*>(dialog->getAngleSpin()), static_cast<wxWindow*>(dialog->getPlus90Button()),
+          static_cast<wxWindow*>(dialog->getMinus90Button()), static_cast<wxWindow*>(dialog->getCropHeightSpin())})
         EXPECT_TRUE(insideDialog(dialog, control));
 
     EXPECT_TRUE(dialog->HasFlag(wxRESIZE_BORDER));

@@ -46,8 +46,7 @@ public:
                              bool* checked) override
     {
         questions.push_back(caption + "|" + message + "|" + checkBox);
-        if (checkBoxAnswers.empty())
-        {
+        if (checkBoxAnswers.empty()) {
             *checked = false;
             return BUTTON_NO;
         }
@@ -64,9 +63,8 @@ public:
 
 std::shared_ptr<ProcessingEngine::ImageCPU> makePicture(unsigned width, unsigned height)
 {
-    auto image =
-        std::make_shared<ProcessingEngine::ImageCPU>(width, height, ProcessingEngine::PF_RGB, ProcessingEngine::PET_UINT8,
-                                                     nullptr);
+    auto image = std::make_shared<ProcessingEngine::ImageCPU>(width, height, ProcessingEngine::PF_RGB,
+                                                              ProcessingEngine::PET_UINT8, nullptr);
     for (unsigned y = 0; y < height; ++y)
         std::memset(image->getPixels() + y * image->getPitch(), static_cast<int>(y % 200), width * 3);
     return image;
@@ -147,10 +145,10 @@ TEST_F(EmailFixture, LauncherFailures_ShownWithTheirCode)
         const char* shown;
     } rows[] = {
         {"missing launcher", true, 0, "Could not send image in email|Sending the image in an email failed (100)."},
-        {"launcher lacks a tool", false, 3, "Could not send image in email|Sending the image in an email failed (101)."},
+        {"launcher lacks a tool", false, 3,
+         "Could not send image in email|Sending the image in an email failed (101)."},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FakeMailLauncher own;
         if (row.hide)
@@ -168,8 +166,9 @@ TEST_F(EmailFixture, LauncherFailures_ShownWithTheirCode)
 TEST(PIOEmailHandlerRegister, AddsOneEmailHandler)
 {
     auto list = std::make_shared<GUI::PublishImageOnline>();
-    GUI::registerEmailPublishHandler(list, std::make_shared<ScriptedPrompt>(),
-                                     std::make_shared<GUI::OnlineSettings>(std::make_shared<GUI::MemorySettingsStore>()));
+    GUI::registerEmailPublishHandler(
+        list, std::make_shared<ScriptedPrompt>(),
+        std::make_shared<GUI::OnlineSettings>(std::make_shared<GUI::MemorySettingsStore>()));
     ASSERT_EQ(list->getHandlers().size(), 1u);
     EXPECT_NE(std::dynamic_pointer_cast<GUI::PIOEmailHandler>(list->getHandlers()[0]), nullptr);
 }

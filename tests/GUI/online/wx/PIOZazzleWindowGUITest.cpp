@@ -328,8 +328,7 @@ TEST_F(PrintWindowFixture, Failures_ShownOnTheFailedPageWithoutTheKey)
          "Upload failed", "Invalid response from the server."},
         {"no key set", 200, kStored, "", "Couldn't start upload", "not configured"},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         GUITest::LogCapture log;
         if (row.key)
@@ -344,13 +343,11 @@ TEST_F(PrintWindowFixture, Failures_ShownOnTheFailedPageWithoutTheKey)
         const std::string text = window->getFailureText()->GetLabel().utf8_string();
         EXPECT_NE(text.find(row.text), std::string::npos) << text;
         EXPECT_EQ(text.find(kKey), std::string::npos);
-        for (const std::string& message : log.messages())
-        {
+        for (const std::string& message : log.messages()) {
             EXPECT_EQ(message.find(kKey), std::string::npos) << message;
         }
         EXPECT_TRUE(opened.empty());
-        if (row.key)
-        {
+        if (row.key) {
             EXPECT_EQ(server.requests().size(), before);
         }
         store->write("UploadKey", kKey);
@@ -430,8 +427,7 @@ TEST_F(PrintWindowFixture, ProductTexts_OnlyThreeKinds)
     EXPECT_EQ(PIOZazzleWindow::getProductName(0), "Order Prints");
     EXPECT_EQ(PIOZazzleWindow::getProductShortHelp(1), "Create personalised cards");
     EXPECT_EQ(PIOZazzleWindow::getProductShortHelp(2), "Create photo based gifts (mugs, t-shirts, etc.)");
-    for (int kind : {-1, 3})
-    {
+    for (int kind : {-1, 3}) {
         SCOPED_TRACE(kind);
         EXPECT_THROW(PIOZazzleWindow::getProductName(kind), Exception);
         EXPECT_THROW(PIOZazzleWindow::getProductShortHelp(kind), Exception);
@@ -499,12 +495,10 @@ TEST_F(PrintWindowFixture, HugeProgressTotals_KeepTheGaugeInRange)
         {0x7FFFFFFFLL, 0x40000000LL, 0x7FFFFFFFLL, 0x40000000LL, 0x7FFFFFFF, 0x40000000},
         {1LL << 40, 1LL << 39, 1LL << 40, 1LL << 39, 1 << 30, 1 << 29},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.uploadTotal);
         Networking::wxCURLConnectionEvent event(Networking::wxEVT_CURL_CONNECTION_PROGRESS, 0, window->getUploader(),
-                                                row.downloadTotal, row.downloadDone, row.uploadTotal,
-                                                row.uploadDone);
+                                                row.downloadTotal, row.downloadDone, row.uploadTotal, row.uploadDone);
         window->ProcessWindowEvent(event);
         EXPECT_EQ(window->getGauge()->GetRange(), row.range);
         EXPECT_EQ(window->getGauge()->GetValue(), row.value);

@@ -110,13 +110,10 @@ TEST_F(MenuFixture, TwoHandlers_TwoItemsInListOrderAndNoTool)
     EXPECT_EQ(listener.handlers[0], gift);
     EXPECT_EQ(listener.lists[0], list);
 
-    try
-    {
+    try {
         menu->addToolBarTool(toolBar);
         FAIL() << "no exception";
-    }
-    catch (const Exception& e)
-    {
+    } catch (const Exception& e) {
         EXPECT_EQ(e.getTitle(), "An unknown error occurred");
         EXPECT_EQ(e.getDetails(), "Not implemented yet");
         EXPECT_EQ(e.getKind(), ET_UNKNOWN);
@@ -140,16 +137,12 @@ TEST_F(MenuFixture, EmptyOrNullList_EmptyMenuOrRefused)
              menu.addToolBarTool(nullptr);
          }},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        try
-        {
+        try {
             row.call();
             ADD_FAILURE() << "no exception";
-        }
-        catch (const Exception& e)
-        {
+        } catch (const Exception& e) {
             EXPECT_EQ(e.getKind(), ET_NULL_POINTER);
         }
     }

@@ -53,8 +53,7 @@ TEST_F(PromptFrame, Question_MapsTheButtonsToAnswers)
         ImageProjectPrompt::Answer answer;
     };
     for (const Row& row : {Row{wxID_YES, ImageProjectPrompt::ANSWER_YES}, Row{wxID_NO, ImageProjectPrompt::ANSWER_NO},
-                           Row{wxID_CANCEL, ImageProjectPrompt::ANSWER_CANCEL}})
-    {
+                           Row{wxID_CANCEL, ImageProjectPrompt::ANSWER_CANCEL}}) {
         ImageProjectPrompt::Answer answer = ImageProjectPrompt::ANSWER_CANCEL;
         wxTEST_DIALOG(answer = prompt.askYesNoCancel("The current image has unsaved changes. Do you wish to save "
                                                      "it before closing?",
@@ -90,10 +89,7 @@ TEST_F(PromptFrame, Choosers_ReportCancel)
 class ChooseInDialog : public wxExpectModal<wxFileDialog>
 {
 public:
-    ChooseInDialog(const wxString& path, wxString* offered)
-        : wxExpectModal<wxFileDialog>(path), offered(offered)
-    {
-    }
+    ChooseInDialog(const wxString& path, wxString* offered) : wxExpectModal<wxFileDialog>(path), offered(offered) {}
 
 protected:
     int OnInvoked(wxFileDialog* dialog) const override
@@ -134,8 +130,7 @@ TEST_F(PromptFrame, SaveDialog_OffersTheSuggestedNameWithoutItsExtension)
         {"", "y.png", ""}, // the dialog last chose x.png
         {"Été.jpeg", "z.png", "Été"},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.suggested);
         wxTEST_DIALOG(chosen = prompt.chooseFileToSave(row.suggested, &path, &filter),
                       ChooseInDialog(folder + "/" + row.chosen, &offered));

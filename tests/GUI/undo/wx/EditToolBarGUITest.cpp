@@ -55,14 +55,20 @@ protected:
         auto* menus = new wxMenuBar;
         menus->Append(edit, "Edit");
         frame->SetMenuBar(menus);
-        frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-            ++frameUndoCommands;
-            globalUndoStack.undoLastAction();
-        }, wxID_UNDO);
-        frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-            ++frameRedoCommands;
-            globalUndoStack.redoLastAction();
-        }, wxID_REDO);
+        frame->Bind(
+            wxEVT_MENU,
+            [this](wxCommandEvent&) {
+                ++frameUndoCommands;
+                globalUndoStack.undoLastAction();
+            },
+            wxID_UNDO);
+        frame->Bind(
+            wxEVT_MENU,
+            [this](wxCommandEvent&) {
+                ++frameRedoCommands;
+                globalUndoStack.redoLastAction();
+            },
+            wxID_REDO);
 
         manager.SetManagedWindow(frame);
         toolbar = new EditToolBar(frame, wxID_ANY);
@@ -177,22 +183,29 @@ TEST_F(EditToolBarFrameFixture, ToolsFollowEveryChangeOfTheHistory)
         ToolsState expected;
     };
     const std::vector<Step> steps = {
-        {"add", [&] { addEntry("Brightness Adjust"); },
+        {"add",
+         [&] { addEntry("Brightness Adjust"); },
          {"Undo Brightness Adjust (Ctrl+Z)", true, "Redo (Ctrl+Y)", false}},
-        {"undo", [&] { globalUndoStack.undoLastAction(); },
+        {"undo",
+         [&] { globalUndoStack.undoLastAction(); },
          {"Undo (Ctrl+Z)", false, "Redo Brightness Adjust (Ctrl+Y)", true}},
-        {"redo", [&] { globalUndoStack.redoLastAction(); },
+        {"redo",
+         [&] { globalUndoStack.redoLastAction(); },
          {"Undo Brightness Adjust (Ctrl+Z)", true, "Redo (Ctrl+Y)", false}},
         {"open an empty sub-stack",
          [&] { globalUndoStack.pushSubStack(std::make_shared<GUI::UndoStack>("Wizard Adjustments")); },
          {"Undo (Ctrl+Z)", false, "Redo (Ctrl+Y)", false}},
-        {"add inside the sub-stack", [&] { addEntry("Contrast Adjust"); },
+        {"add inside the sub-stack",
+         [&] { addEntry("Contrast Adjust"); },
          {"Undo Contrast Adjust (Ctrl+Z)", true, "Redo (Ctrl+Y)", false}},
-        {"close the sub-stack", [&] { globalUndoStack.popSubStack(); },
+        {"close the sub-stack",
+         [&] { globalUndoStack.popSubStack(); },
          {"Undo Wizard Adjustments (Ctrl+Z)", true, "Redo (Ctrl+Y)", false}},
-        {"discard", [&] { globalUndoStack.discardLastAction(); },
+        {"discard",
+         [&] { globalUndoStack.discardLastAction(); },
          {"Undo Brightness Adjust (Ctrl+Z)", true, "Redo (Ctrl+Y)", false}},
-        {"shortcuts removed, then a change", [&] {
+        {"shortcuts removed, then a change",
+         [&] {
              toolbar->setUndoShortcut("");
              toolbar->setRedoShortcut("");
              globalUndoStack.discardLastAction();
@@ -213,8 +226,8 @@ int countDifferingPixels(const wxImage& a, const wxImage& b)
     int differing = 0;
     for (int y = 0; y < a.GetHeight(); ++y) {
         for (int x = 0; x < a.GetWidth(); ++x) {
-            if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y)
-                || a.GetBlue(x, y) != b.GetBlue(x, y))
+            if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                a.GetBlue(x, y) != b.GetBlue(x, y))
                 ++differing;
         }
     }
@@ -237,8 +250,7 @@ TEST_F(EditToolBarFrameFixture, ADisabledToolLooksDifferentFromAnEnabledOne)
         if (!disabled.IsOk())
             return false;
         wxImage flat(disabled.GetSize());
-        flat.SetRGB(wxRect(disabled.GetSize()), disabled.GetRed(0, 0), disabled.GetGreen(0, 0),
-                    disabled.GetBlue(0, 0));
+        flat.SetRGB(wxRect(disabled.GetSize()), disabled.GetRed(0, 0), disabled.GetGreen(0, 0), disabled.GetBlue(0, 0));
         return countDifferingPixels(disabled, flat) > 20;
     }));
 
@@ -248,7 +260,8 @@ TEST_F(EditToolBarFrameFixture, ADisabledToolLooksDifferentFromAnEnabledOne)
     EXPECT_TRUE(GUITest::waitFor([&] {
         differing = countDifferingPixels(toolPixels(), disabled);
         return differing > 20;
-    })) << differing << " pixels differ";
+    })) << differing
+        << " pixels differ";
 }
 
 TEST_F(EditToolBarFrameFixture, OneClickUndoesOrRedoesExactlyOneEntry)

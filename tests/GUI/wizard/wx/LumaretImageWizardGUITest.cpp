@@ -97,8 +97,7 @@ wxString writeTwoTonePhoto()
 {
     wxImage image(160, 120);
     for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-        {
+        for (int x = 0; x < 160; ++x) {
             const unsigned char v = x < 80 ? 40 : 220;
             image.SetRGB(x, y, v, v, v);
         }
@@ -175,8 +174,7 @@ protected:
     std::vector<wxWizardPage*> walkToTheEnd()
     {
         std::vector<wxWizardPage*> seen;
-        for (int i = 0; i < 6 && wizard()->GetCurrentPage() != menu()->getFinalPage(); ++i)
-        {
+        for (int i = 0; i < 6 && wizard()->GetCurrentPage() != menu()->getFinalPage(); ++i) {
             press(wxID_FORWARD);
             seen.push_back(wizard()->GetCurrentPage());
         }
@@ -200,8 +198,7 @@ protected:
         GUITest::pumpFor(80);
         input.MouseDown();
         GUITest::pumpFor(80);
-        for (int step = 1; step <= 4; ++step)
-        {
+        for (int step = 1; step <= 4; ++step) {
             input.MouseMove(from + (to - from) * step / 4);
             GUITest::pumpFor(60);
         }
@@ -257,21 +254,18 @@ TEST_F(WizardFixture, ShowsItsPicturesAndItsHelpButtonsOpenTheirPages)
     press(wxID_FORWARD);
     int pictures = 0;
     for (wxWindow* child : menu()->GetChildren())
-        if (auto* picture = dynamic_cast<wxStaticBitmap*>(child))
-        {
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(child)) {
             EXPECT_EQ(picture->GetBitmap().GetSize(), wxSize(64, 48));
             ++pictures;
         }
     EXPECT_EQ(pictures, 9);
     EXPECT_TRUE(wizard()->GetBitmap().IsOk());
-    for (int page = 0; page < 4; ++page)
-    {
+    for (int page = 0; page < 4; ++page) {
         press(wxID_FORWARD);
         wxWizardPage* current = wizard()->GetCurrentPage();
         EXPECT_TRUE(current->GetBitmap().IsOk() || current == menu()->getFinalPage());
         for (wxWindow* child : current->GetChildren())
-            if (auto* help = dynamic_cast<wxBitmapButton*>(child))
-            {
+            if (auto* help = dynamic_cast<wxBitmapButton*>(child)) {
                 wxCommandEvent click(wxEVT_BUTTON, help->GetId());
                 click.SetEventObject(help);
                 help->GetEventHandler()->ProcessEvent(click);
@@ -282,8 +276,7 @@ TEST_F(WizardFixture, ShowsItsPicturesAndItsHelpButtonsOpenTheirPages)
     ASSERT_EQ(opened.size(), 4u);
     const char* const pages[] = {"documentation/LuminanceWizard.html", "documentation/ColourCorrectionWizard.html",
                                  "documentation/SaturationWizard.html", "documentation/WizardExtraHelp.html"};
-    for (std::size_t i = 0; i < 4; ++i)
-    {
+    for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(pages[i]);
         EXPECT_TRUE(opened[i].EndsWith(pages[i]));
         EXPECT_TRUE(wxFileName::FileExists(wxString::FromUTF8(pages[i])));
@@ -313,11 +306,11 @@ TEST_F(WizardFixture, ChainsThePagesTheTicksCallFor)
           WizardProblemChoice::PROBLEM_NOT_SURE},
          {exposure, colour, saturation, final}},
         {"exposure only", {WizardProblemChoice::PROBLEM_EXPOSURE}, {exposure, final}},
-        {"tinted and dull", {WizardProblemChoice::PROBLEM_TINT, WizardProblemChoice::PROBLEM_DULL},
+        {"tinted and dull",
+         {WizardProblemChoice::PROBLEM_TINT, WizardProblemChoice::PROBLEM_DULL},
          {colour, saturation, final}},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         for (int problem : {WizardProblemChoice::PROBLEM_EXPOSURE, WizardProblemChoice::PROBLEM_TINT,
                             WizardProblemChoice::PROBLEM_DULL, WizardProblemChoice::PROBLEM_NOT_SURE})
@@ -326,8 +319,7 @@ TEST_F(WizardFixture, ChainsThePagesTheTicksCallFor)
             tick(problem, true);
         EXPECT_EQ(walkToTheEnd(), row.pages);
         // Back returns along the same chain to the problem-choice page.
-        for (std::size_t i = row.pages.size(); i-- > 0;)
-        {
+        for (std::size_t i = row.pages.size(); i-- > 0;) {
             EXPECT_EQ(wizard()->GetCurrentPage(), row.pages[i]);
             press(wxID_BACKWARD);
         }
@@ -354,8 +346,7 @@ TEST_F(WizardFixture, LeavingTheWelcomePageSlidesTheWizardToTheCorner)
     ASSERT_TRUE(GUITest::waitFor([&] { return wizard()->GetPosition() == wxPoint(0, 0); }, 3000));
     // It went there in steps, each nearer the corner.
     ASSERT_GE(positions.size(), 3u);
-    for (std::size_t i = 1; i < positions.size(); ++i)
-    {
+    for (std::size_t i = 1; i < positions.size(); ++i) {
         EXPECT_LE(positions[i].x, positions[i - 1].x);
         EXPECT_LE(positions[i].y, positions[i - 1].y);
     }
@@ -366,7 +357,7 @@ TEST_F(WizardFixture, ASliderDragOnTheExposurePageIsOneLevelsAdjust)
     press(wxID_FORWARD);
     press(wxID_FORWARD);
     ASSERT_EQ(wizard()->GetCurrentPage(), exposurePage());
-    GUITest::pumpFor(400);  // the slide to the corner
+    GUITest::pumpFor(400); // the slide to the corner
 
     wxSlider* black = exposurePage()->getSlider(false);
     const wxRect rect = black->GetScreenRect();
@@ -424,7 +415,7 @@ TEST_F(WizardFixture, FinishKeepsOneWizardAdjustmentsEntryThatUndoesAll)
     type(saturationPage()->getSpinCtrl(GUI::SaturationWizardPage::VALUE_SATURATION), 1.5);
     press(wxID_FORWARD);
     ASSERT_EQ(wizard()->GetCurrentPage(), menu()->getFinalPage());
-    press(wxID_FORWARD);  // Finish
+    press(wxID_FORWARD); // Finish
 
     EXPECT_EQ(window->getImageWizard(), nullptr);
     EXPECT_FALSE(globalUndoStack.popSubStack());
@@ -440,11 +431,9 @@ TEST_F(WizardFixture, FinishKeepsOneWizardAdjustmentsEntryThatUndoesAll)
 TEST_F(WizardFixture, CancelAndTheCloseBoxTakeBackTheRunWithMainWindowChanges)
 {
     const char* const ways[] = {"Cancel", "close box"};
-    for (const char* way : ways)
-    {
+    for (const char* way : ways) {
         SCOPED_TRACE(way);
-        if (!wizard())
-        {
+        if (!wizard()) {
             // A fresh wizard for the second way: the photograph again.
             prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
             ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
@@ -484,7 +473,7 @@ TEST_F(WizardFixture, CtrlZInTheWizardUndoesInsideItAndCtrlYRedoes)
     type(spin, 1.5);
     type(spin, 2.5);
     ASSERT_EQ(runStack().getUndoCount(), 2u);
-    GUITest::pumpFor(400);  // the slide to the corner
+    GUITest::pumpFor(400); // the slide to the corner
 
     // The keys go to the wizard's focused window, as a person's would.
     wxWindow* focusTarget = saturationPage()->getSlider(GUI::SaturationWizardPage::VALUE_BRIGHTNESS);
@@ -569,11 +558,9 @@ wxString writeFloatPhoto()
 {
     const wxString path = wxFileName::CreateTempFileName("lumaret-float") + ".tif";
     FIBITMAP* bitmap = FreeImage_AllocateT(FIT_RGBF, 16, 8);
-    for (unsigned y = 0; y < 8; ++y)
-    {
+    for (unsigned y = 0; y < 8; ++y) {
         auto* line = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(bitmap, static_cast<int>(y)));
-        for (unsigned x = 0; x < 16; ++x)
-        {
+        for (unsigned x = 0; x < 16; ++x) {
             const float value = x < 8 ? std::numeric_limits<float>::quiet_NaN() : 2.0f;
             line[x] = FIRGBF{value, value, value};
         }
@@ -615,7 +602,7 @@ TEST_F(WizardFixture, TheGrabWindowFollowsTheWizardAndHidesWithIt)
     press(wxID_FORWARD);
     press(wxID_FORWARD);
     ASSERT_EQ(wizard()->GetCurrentPage(), exposurePage());
-    GUITest::pumpFor(400);  // the slide to the corner
+    GUITest::pumpFor(400); // the slide to the corner
     wizard()->Move(200, 150);
     GUITest::pumpFor(100);
     exposurePage()->startGrab(true);
@@ -648,7 +635,7 @@ TEST_F(WizardFixture, AnOpenDuringAGrabTakesTheGrabOffTheDisplay)
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
     ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
     EXPECT_FALSE(engine->hasLayer(layer));
-    GUITest::pumpFor(200);  // the old wizard goes in idle time
+    GUITest::pumpFor(200); // the old wizard goes in idle time
     ASSERT_NE(wizard(), nullptr);
     EXPECT_TRUE(wizard()->getUndoSession()->isOpen());
 }
@@ -705,8 +692,7 @@ TEST_F(WizardFixture, TheSaturationPageShowsAndSendsTheValues)
         {"brightness -0.3 in the main window", GUI::BCA_BRIGHTNESS, V::VALUE_BRIGHTNESS, -0.3, -300},
         {"contrast 1.5 in the main window", GUI::BCA_CONTRAST, V::VALUE_CONTRAST, 1.5, 1500},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         type(panel()->getSpinCtrl(row.row), row.set);
         EXPECT_NEAR(page->getSpinCtrl(row.value)->GetValue(), row.set, 1e-6);
@@ -745,7 +731,7 @@ TEST_F(WizardFixture, AnotherOpenOrACloseLeavesNoSubStackOpen)
     EXPECT_EQ(runStack().getUndoCount(), 1u);
     ASSERT_TRUE(globalUndoStack.popSubStack());
     EXPECT_FALSE(globalUndoStack.popSubStack());
-    globalUndoStack.pushSubStack(std::make_shared<GUI::UndoStack>("Wizard Adjustments"));  // for the close below
+    globalUndoStack.pushSubStack(std::make_shared<GUI::UndoStack>("Wizard Adjustments")); // for the close below
 
     // File > Close answered with Cancel keeps the image, not the wizard.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_CANCEL};
@@ -822,8 +808,7 @@ TEST_F(WizardFixture, TheInfoWindowCountsDownByTimerEventsAndCloses)
     ASSERT_TRUE(info->getTimer().IsRunning());
     EXPECT_EQ(info->getTimer().GetInterval(), 1000);
     EXPECT_EQ(info->getCountdownCtrl()->GetLabel(), "This window will close in 10 seconds. ");
-    for (int left = 9; left >= 1; --left)
-    {
+    for (int left = 9; left >= 1; --left) {
         info->getTimer().Notify();
         EXPECT_EQ(info->getCountdownCtrl()->GetLabel(),
                   wxString::Format("This window will close in %d seconds.", left));
@@ -857,7 +842,7 @@ TEST_F(WizardFixture, ARectangleDrawnOnThePictureLeadsToTheTargetStepAndLeavingK
     tick(WizardProblemChoice::PROBLEM_TINT, true);
     press(wxID_FORWARD);
     ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
-    GUITest::pumpFor(400);  // the slide to the corner
+    GUITest::pumpFor(400); // the slide to the corner
     moveWizardAside();
     GUI::CCWSubPageContainer* container = colourPage()->getContainer();
     ASSERT_TRUE(container->getPage1()->IsShown());
@@ -944,11 +929,9 @@ TEST_F(WizardFixture, AWizardThatChangedNothingLeavesNothing)
         {"Not sure, straight through", WizardProblemChoice::PROBLEM_NOT_SURE, false},
         {"Tinted, back from the colour page and untick", WizardProblemChoice::PROBLEM_TINT, true},
     };
-    for (const Way& way : ways)
-    {
+    for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        if (!wizard())
-        {
+        if (!wizard()) {
             prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
             ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
         }
@@ -956,8 +939,7 @@ TEST_F(WizardFixture, AWizardThatChangedNothingLeavesNothing)
         ASSERT_EQ(mappings->getList()->getRowCount(), 0);
         press(wxID_FORWARD);
         tick(way.problem, true);
-        if (way.backFromTheColourPage)
-        {
+        if (way.backFromTheColourPage) {
             press(wxID_FORWARD);
             ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
             press(wxID_BACKWARD);
@@ -966,7 +948,7 @@ TEST_F(WizardFixture, AWizardThatChangedNothingLeavesNothing)
         }
         walkToTheEnd();
         ASSERT_EQ(wizard()->GetCurrentPage(), menu()->getFinalPage());
-        press(wxID_FORWARD);  // Finish
+        press(wxID_FORWARD); // Finish
 
         EXPECT_EQ(window->getImageWizard(), nullptr);
         EXPECT_EQ(mappings->getList()->getRowCount(), 0);
