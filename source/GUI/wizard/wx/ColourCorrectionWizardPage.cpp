@@ -1,5 +1,6 @@
 #include "GUI/wizard/wx/ColourCorrectionWizardPage.h"
 
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/colourmapping/ColourMapping.h"
 #include "GUI/colourmapping/ColourMappingListModelNode.h"
 #include "GUI/colourmapping/ColourMappingPanelModel.h"
@@ -17,7 +18,7 @@ namespace GUI
 {
 
 ColourCorrectionWizardPage::ColourCorrectionWizardPage(wxWizard* parent)
-    : wxWizardPageSimple(parent, nullptr, nullptr, loadWizardPicture("images/ColourCorrectionWizardPage.png")),
+    : wxWizardPageSimple(parent, nullptr, nullptr, loadDataBitmap("images/ColourCorrectionWizardPage.png")),
       undo(globalUndoStack)
 {
     titleText = _("Colour Adjust");

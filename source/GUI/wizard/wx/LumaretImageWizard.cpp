@@ -1,5 +1,6 @@
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/colouradjust/BasicColourAdjustModel.h"
 #include "GUI/colourmapping/ColourMappingPanelModel.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
@@ -22,7 +23,7 @@
 
 LumaretImageWizard::LumaretImageWizard(wxWindow* parent)
 {
-    const wxBitmap picture = GUI::loadWizardPicture("images/LumaretWizard.png");
+    const wxBitmap picture = GUI::loadDataBitmap("images/LumaretWizard.png");
     if (!Create(parent, wxID_ANY, _("Image Enhancement Wizard"), picture, wxDefaultPosition,
                 wxCAPTION | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW))
         return;
