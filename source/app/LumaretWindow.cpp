@@ -31,6 +31,7 @@
 #include "app/LumaretStatusBar.h"
 #include "app/SlowTaskSchedulerStatusBar.h"
 #include "app/WxLumaretPrompt.h"
+#include "app/WizardTargetColourEditor.h"
 #include "engine/colour/ColourAdjustController.h"
 #include "engine/operators/ImageOperatorNetwork.h"
 #include "engine/operators/SlowTaskScheduler.h"
@@ -941,7 +942,7 @@ void LumaretWindow::resumeImageWizard()
 
 void LumaretWindow::startImageWizard()
 {
-    imageWizard = new LumaretImageWizard(this);
+    imageWizard = new LumaretImageWizard(this, WizardTargetColourEditor::makeFactory());
     imageWizard->Bind(wxEVT_WIZARD_FINISHED, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
     imageWizard->Bind(wxEVT_WIZARD_CANCEL, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
     // The wizard drives the panels' models, not the panels.

@@ -17,7 +17,7 @@
 namespace GUI
 {
 
-ColourCorrectionWizardPage::ColourCorrectionWizardPage(wxWizard* parent)
+ColourCorrectionWizardPage::ColourCorrectionWizardPage(wxWizard* parent, const CCWTargetColourEditorFactory& editors)
     : wxWizardPageSimple(parent, nullptr, nullptr, loadDataBitmap("images/ColourCorrectionWizardPage.png")),
       undo(globalUndoStack)
 {
@@ -30,7 +30,7 @@ ColourCorrectionWizardPage::ColourCorrectionWizardPage(wxWizard* parent)
     helpButton = makeWizardHelpButton(this, _("Show help for this wizard page"), "ColourCorrectionWizard.html");
     header->Add(helpButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     sizer->Add(header, 0, wxEXPAND);
-    container = new CCWSubPageContainer(this);
+    container = new CCWSubPageContainer(this, editors);
     sizer->Add(container, 1, wxEXPAND);
     SetSizer(sizer);
 

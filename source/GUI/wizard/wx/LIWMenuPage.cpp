@@ -75,10 +75,11 @@ std::vector<Row> menuRows()
 
 } // namespace
 
-LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous) : wxWizardPage(parent), previous(previous)
+LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CCWTargetColourEditorFactory& editors)
+    : wxWizardPage(parent), previous(previous)
 {
     luminancePage = new GUI::LuminanceWizardPage(parent);
-    colourCorrectionPage = new GUI::ColourCorrectionWizardPage(parent);
+    colourCorrectionPage = new GUI::ColourCorrectionWizardPage(parent, editors);
     saturationPage = new GUI::SaturationWizardPage(parent);
     finalPage = new LIWFinalPage(parent);
 

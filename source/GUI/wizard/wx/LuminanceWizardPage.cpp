@@ -239,7 +239,7 @@ LuminanceWizardPage::~LuminanceWizardPage()
 void LuminanceWizardPage::setWizardContext(const WizardContext& context)
 {
     project = context.project;
-    displayPanel = context.display;
+    grabLayers = context.grabLayers;
     model.setAdjustModel(context.colourAdjust);
 }
 
@@ -282,9 +282,9 @@ void LuminanceWizardPage::onSlider(bool white, wxScrollEvent& event)
 void LuminanceWizardPage::startGrab(bool white)
 {
     closeGrabDialog();
-    if (!displayPanel)
+    if (!grabLayers)
         return;
-    auto* dialog = new LWPGrabDialog(this, displayPanel);
+    auto* dialog = new LWPGrabDialog(this, grabLayers);
     grabDialog = dialog;
     model.grabStarted(white);
     dialog->startGrab(white ? _("Click or drag a box over the brightest region in the image in the main window.\n\n"
