@@ -92,7 +92,7 @@ class WizardFixture : public TestSupport::MainWindowFixture
 protected:
     void SetUp() override
     {
-        MainWindowFixture::SetUp();
+        TestSupport::MainWindowFixture::SetUp();
         openWindowWithPhoto(writeTwoTonePhoto());
         GUITest::pumpFor(200);
     }

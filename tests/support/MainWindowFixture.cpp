@@ -15,7 +15,7 @@
 namespace TestSupport
 {
 
-void MainWindowFixture::SetUp()
+void MainWindowHarness::setUp()
 {
     emptyGlobalHistory();
     configFolder = wxFileName::CreateTempFileName("lumaret-config");
@@ -24,7 +24,7 @@ void MainWindowFixture::SetUp()
     wxSetEnv("XDG_CONFIG_HOME", configFolder);
 }
 
-void MainWindowFixture::TearDown()
+void MainWindowHarness::tearDown()
 {
     if (window)
         window->Destroy();
@@ -36,18 +36,18 @@ void MainWindowFixture::TearDown()
     emptyGlobalHistory();
 }
 
-LumaretWindow* MainWindowFixture::makeWindow(const wxSize& size)
+LumaretWindow* MainWindowHarness::makeWindow(const wxSize& size)
 {
     return new LumaretWindow("Lumaret", size, prompt);
 }
 
-void MainWindowFixture::openWindow(const wxSize& size)
+void MainWindowHarness::openWindow(const wxSize& size)
 {
     window = makeWindow(size);
     ASSERT_TRUE(GUITest::showAndWait(window));
 }
 
-void MainWindowFixture::openWindowWithPhoto(const wxString& photoPath, const wxSize& size)
+void MainWindowHarness::openWindowWithPhoto(const wxString& photoPath, const wxSize& size)
 {
     photo = photoPath;
     window = makeWindow(size);
@@ -59,7 +59,7 @@ void MainWindowFixture::openWindowWithPhoto(const wxString& photoPath, const wxS
     ASSERT_TRUE(GUITest::waitFor([this] { return window->getImageWizard()->IsShown(); }));
 }
 
-void MainWindowFixture::dismissWizard()
+void MainWindowHarness::dismissWizard()
 {
     LumaretImageWizard* wizard = window->getImageWizard();
     ASSERT_NE(wizard, nullptr);
@@ -74,7 +74,7 @@ void MainWindowFixture::dismissWizard()
     GUITest::pumpFor(100);
 }
 
-wxColour MainWindowFixture::displayCentre() const
+wxColour MainWindowHarness::displayCentre() const
 {
     wxWindow* canvas = window->getDisplayPanel()->getCanvas();
     const wxImage shot = GUITest::screenshot(canvas);

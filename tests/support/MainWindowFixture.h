@@ -19,12 +19,16 @@ namespace TestSupport
 /// configuration folder (the user's layout files stay out), an answering
 /// prompt, the window shown with a photograph opened the way the command
 /// line opens it (after the display's first paint), and everything taken
-/// down again with an empty undo history.
-class MainWindowFixture : public ::testing::Test
+/// down again with an empty undo history. Fixtures with their own test base
+/// (parameterised ones) hold it and call `setUp` and `tearDown`;
+/// `MainWindowFixture` is it as a plain test fixture.
+class MainWindowHarness
 {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+public:
+    virtual ~MainWindowHarness() = default;
+
+    void setUp();
+    void tearDown();
 
     /// Makes the window (`makeWindow`), opens `photoPath` after its first
     /// paint, shows it and waits until the image is open and drawn and its
@@ -46,6 +50,13 @@ protected:
     wxString photo;
     std::shared_ptr<AnsweringPrompt> prompt = std::make_shared<AnsweringPrompt>();
     LumaretWindow* window = nullptr;
+};
+
+class MainWindowFixture : public ::testing::Test, public MainWindowHarness
+{
+protected:
+    void SetUp() override { setUp(); }
+    void TearDown() override { tearDown(); }
 };
 
 } // namespace TestSupport
