@@ -56,7 +56,6 @@ namespace
 {
 using GUI::globalUndoStack;
 
-
 wxString writePhoto()
 {
     // Larger than the display, so that it opens fitted to the window.
