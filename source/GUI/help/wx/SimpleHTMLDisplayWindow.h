@@ -3,10 +3,9 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <memory>
 #include <string>
 
-class wxAnimationCtrl;
-class wxPanel;
 class wxStaticText;
 class wxWebView;
 class wxWebViewEvent;
@@ -15,9 +14,11 @@ class wxTimerEvent;
 namespace GUI
 {
 
-/// A frame that shows one page in an embedded web view (WebKit), with a
-/// white cover panel (throbber, heading, detail) while the page loads or
-/// when it failed. It keeps the user on its page: links to other pages open
+class WebPageView;
+
+/// A frame that shows one page in a web-page view (WebKit, with a white
+/// cover of throbber, heading and detail while the page loads or when it
+/// failed). It keeps the user on its page: links to other pages open
 /// in the system browser (web addresses with the tracking query) and the
 /// window returns to its page after a short countdown; addresses containing
 /// "embed" (players inside the page) load in place. The owner handles
@@ -41,15 +42,12 @@ public:
     void showCountdown(float seconds);
 
     /// 0 not decided, 1 page shown, 2 failed.
-    int getStatus() const { return status; }
-    const std::string& getFailureText() const { return failureText; }
+    int getStatus() const;
+    const std::string& getFailureText() const;
     const std::string& getURL() const { return url; }
-    wxWebView* getWebView() const { return webView; }
-    wxStaticText* getHeadingText() const { return headingText; }
-    wxStaticText* getDetailText() const { return detailText; }
-
-    /// WebKit's report of a failed load (called from its signal).
-    void nativeLoadFailed(const std::string& uri, const std::string& domain, int code);
+    wxWebView* getWebView() const;
+    wxStaticText* getHeadingText() const;
+    wxStaticText* getDetailText() const;
 
 protected:
     /// The frame's sizer, for subclasses that add to the bottom.
@@ -67,18 +65,10 @@ private:
     std::string trackingQuery;
     wxString initialTitle;
     wxString currentTitle;
-    int status = 0;
-    std::string failureText;
     float countdown = 0.0f;
     bool returnToPage = false;
     wxTimer timer;
-    wxPanel* coverPanel = nullptr;
-    wxAnimationCtrl* throbber = nullptr;
-    wxStaticText* headingText = nullptr;
-    wxStaticText* detailText = nullptr;
-    wxWebView* webView = nullptr;
-    std::string nativeFailureUri;
-    int nativeFailureKind = 2;
+    std::unique_ptr<WebPageView> view;
 };
 
 } // namespace GUI

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "GUI/common/WebPageLoadState.h"
 #include "GUI/updates/UNAOPageLoader.h"
 
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <memory>
 #include <string>
 
-class wxAnimationCtrl;
-class wxPanel;
 class wxStaticText;
 class wxWebView;
 class wxWebViewEvent;
@@ -18,13 +18,13 @@ namespace GUI
 {
 
 class UpdateNewsAndOfferChecker;
+class WebPageView;
 
-/// The special-offers window: a frame with an embedded web view (WebKit) in
+/// The special-offers window: a frame with a web-page view (WebKit) in
 /// which the checker loads the maker's offer page while the window stays
 /// hidden, and which shows that page at exit with its close button held back
-/// for a few seconds. A cover panel with the throbber, a heading and a
-/// detail text stands in front of the web view while the page loads or when
-/// it failed.
+/// for a few seconds. The view's cover (throbber, heading, detail) stands in
+/// front of the page while it loads or when it failed.
 ///
 /// Nothing opens a browser without a person's click: while hidden, every
 /// navigation away from the page address (a redirect of the page included)
@@ -43,11 +43,11 @@ public:
     ~UpdateNewsAndOfferDisplay() override;
 
     // UNAOPageLoader
-    int getLoadState() const override { return loadState; }
+    int getLoadState() const override;
     void reload() override;
     void abandonLoad() override;
     std::string getPageSource() const override;
-    std::string getErrorText() const override { return errorText; }
+    std::string getErrorText() const override;
     void showWithCountdown(float seconds) override;
     void destroy() override;
 
@@ -58,30 +58,13 @@ public:
 
     const std::string& getPageAddress() const { return pageAddress; }
     void setPageAddress(const std::string& address) { pageAddress = address; }
-    void setLoadState(int state) { loadState = state; }
+    void setLoadState(int state);
     const wxString& getCurrentTitle() const { return currentTitle; }
     bool isClosing() const { return closing; }
     float getCountdown() const { return countdown; }
-    wxWebView* getWebView() const { return webView; }
-    wxStaticText* getHeadingText() const { return headingText; }
-    wxStaticText* getDetailText() const { return detailText; }
-
-    /// Whether two addresses name the same page: equal texts, or two file
-    /// addresses of the same file (WebKit hands them back percent-encoded).
-    static bool isSameAddress(const std::string& a, const std::string& b);
-
-    /// Why WebKit gave up a load, sorted into the window's three texts.
-    enum class FailureKind
-    {
-        Connection,
-        NotFound,
-        Other
-    };
-    /// By the error's domain name and code as WebKit reports them.
-    static FailureKind classifyLoadFailure(const std::string& domain, int code);
-
-    /// WebKit's report of a failed load (called from its signal).
-    void nativeLoadFailed(const std::string& uri, const std::string& domain, int code);
+    wxWebView* getWebView() const;
+    wxStaticText* getHeadingText() const;
+    wxStaticText* getDetailText() const;
 
 private:
     void onLoaded(wxWebViewEvent& event);
@@ -97,19 +80,10 @@ private:
     std::string trackingQuery;
     wxString baseTitle;
     wxString currentTitle;
-    int loadState = 0;
-    std::string errorText;
     float countdown = 0.0f;
     bool closing = false;
     wxTimer timer;
-    wxPanel* coverPanel = nullptr;
-    wxAnimationCtrl* throbber = nullptr;
-    wxStaticText* headingText = nullptr;
-    wxStaticText* detailText = nullptr;
-    wxWebView* webView = nullptr;
-    // WebKit's last load failure: the address and the kind.
-    std::string nativeFailureUri;
-    FailureKind nativeFailureKind = FailureKind::Other;
+    std::unique_ptr<WebPageView> view;
 };
 
 } // namespace GUI
