@@ -778,12 +778,16 @@ bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool
         dropImageWizard();
         showOpenProgress();
         openTimer->Start(kOpenPollMilliseconds);
-        // The first step (a JPEG's streamed load) comes as soon as the event
-        // loop is back, not a timer period later.
-        CallAfter([this] {
-            if (isOpeningImage())
-                pollOpen();
-        });
+        // The first step comes as soon as the event loop is back, not a
+        // timer period later.
+        if (!openPollQueued) {
+            openPollQueued = true;
+            CallAfter([this] {
+                openPollQueued = false;
+                if (isOpeningImage())
+                    pollOpen();
+            });
+        }
         return true;
     } catch (const ProcessingEngine::GLException& e) {
         reportStartFailure(exceptionMessage(e));
@@ -822,6 +826,17 @@ void LumaretWindow::pollOpen()
     switch (state) {
     case GUI::ImageProject::OS_RUNNING:
         showOpenProgress();
+        // While the reading threads have pieces ready the next step comes as
+        // soon as the events waiting meanwhile (paints and input first) are
+        // handled; otherwise at the timer's next look.
+        if (!openPollQueued && project->hasOpenWorkNow()) {
+            openPollQueued = true;
+            CallAfter([this] {
+                openPollQueued = false;
+                if (isOpeningImage())
+                    pollOpen();
+            });
+        }
         return;
     case GUI::ImageProject::OS_OPENED:
         endOpenProgress();

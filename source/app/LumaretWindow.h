@@ -370,6 +370,9 @@ private:
     std::function<void()> afterFirstPaint;
     /// The image named at start is being read.
     bool startOpenRunning = false;
+    /// A step of the open under way is queued to come after the waiting
+    /// events.
+    bool openPollQueued = false;
     /// Moves an open under way on; runs only while one is.
     std::unique_ptr<wxTimer> openTimer;
 };

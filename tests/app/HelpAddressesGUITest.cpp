@@ -138,8 +138,9 @@ protected:
         opened.clear();
         const int id = window->getHelpMenu()->FindItem(label);
         EXPECT_NE(id, wxNOT_FOUND) << label;
-        if (id != wxNOT_FOUND)
+        if (id != wxNOT_FOUND) {
             EXPECT_TRUE(window->ProcessCommand(id)) << label;
+        }
         return opened;
     }
 
