@@ -2,9 +2,9 @@
 
 #include "GUI/common/UserFolders.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
-#include "GUI/online/UpdateNewsAndOfferChecker.h"
-#include "GUI/online/wx/UNAOCheckerServicesWx.h"
-#include "app/FeedbackRequest.h"
+#include "GUI/updates/UpdateNewsAndOfferChecker.h"
+#include "GUI/updates/wx/UNAOCheckerServicesWx.h"
+#include "GUI/help/wx/FeedbackRequest.h"
 #include "app/GUILayoutFiles.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "GUI/online/wx/PublishImageOnlineListener.h"
-#include "GUI/online/UpdateNewsAndOfferListener.h"
+#include "GUI/help/HelpHost.h"
+#include "GUI/publish/wx/PublishImageOnlineListener.h"
+#include "GUI/updates/UpdateNewsAndOfferListener.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "GUI/undo/UndoStackListener.h"
 #include "app/GUILayoutFiles.h"
@@ -89,7 +90,8 @@ class LumaretWindow : public wxFrame,
                       public GUI::ImageProjectListener,
                       public GUI::UndoStackListener,
                       public GUI::UpdateNewsAndOfferListener,
-                      public GUI::PublishImageOnlineListener
+                      public GUI::PublishImageOnlineListener,
+                      public GUI::HelpHost
 {
 public:
     /// Builds the whole frame, hidden. A null prompt means the toolkit's
@@ -221,6 +223,11 @@ public:
     void onGiveFeedback(wxCommandEvent& event);
     void onCheckForUpdates(wxCommandEvent& event);
     void onAbout(wxCommandEvent& event);
+
+    // HelpHost (the welcome and tutorials windows' buttons)
+    void showVideoTutorials() override;
+    void openSampleImage() override;
+    void openPhoto() override;
 
     /// Announces a freshly loaded newer version (asking whether to open the
     /// download page) unless the update-check dialog shows it already.

@@ -5,17 +5,17 @@
 
 #include "GUI/common/wx/DataDirectory.h"
 #include "GUI/common/wx/WebHelpers.h"
-#include "GUI/online/UNAOProduct.h"
-#include "GUI/online/UNAOSettings.h"
-#include "GUI/online/UpdateNewsAndOfferChecker.h"
-#include "GUI/online/wx/UpdateNewsAndOfferWidget.h"
-#include "GUI/online/wx/WxConfigSettingsStore.h"
-#include "app/FeedbackRequest.h"
-#include "app/LumaretAboutWindow.h"
+#include "GUI/updates/UNAOProduct.h"
+#include "GUI/updates/UNAOSettings.h"
+#include "GUI/updates/UpdateNewsAndOfferChecker.h"
+#include "GUI/updates/wx/UpdateNewsAndOfferWidget.h"
+#include "GUI/common/wx/WxConfigSettingsStore.h"
+#include "GUI/help/wx/FeedbackRequest.h"
+#include "GUI/help/wx/LumaretAboutWindow.h"
 #include "app/LumaretPrompt.h"
-#include "app/LumaretSplashWindow.h"
-#include "app/MakerSite.h"
-#include "app/VideoTutorialsWindow.h"
+#include "GUI/help/wx/LumaretSplashWindow.h"
+#include "GUI/help/wx/MakerSite.h"
+#include "GUI/help/wx/VideoTutorialsWindow.h"
 #include "foundation/Exception.h"
 
 #include <wx/button.h>
@@ -99,14 +99,29 @@ void LumaretWindow::onGiveFeedback(wxCommandEvent&)
 
 void LumaretWindow::onOpenSampleImage(wxCommandEvent&)
 {
+    openSampleImage();
+}
+
+void LumaretWindow::openSampleImage()
+{
     startOpenImage(getSamplePhotoPath(), false, true);
+}
+
+void LumaretWindow::openPhoto()
+{
+    startOpenImage("", false, false);
 }
 
 void LumaretWindow::onVideoTutorials(wxCommandEvent&)
 {
+    showVideoTutorials();
+}
+
+void LumaretWindow::showVideoTutorials()
+{
     if (!videoTutorialsWindow) {
         const wxString url = GUI::makeDocumentationURL("lumaret-user-manual/video-tutorials-tiny/index.html", "");
-        videoTutorialsWindow = new VideoTutorialsWindow(this, std::string(url.utf8_str()),
+        videoTutorialsWindow = new VideoTutorialsWindow(this, this, std::string(url.utf8_str()),
                                                         std::string(_("Video Tutorials").utf8_str()), wxSize(620, 768));
         videoTutorialsWindow->Centre(wxBOTH);
         videoTutorialsWindow->Bind(wxEVT_CLOSE_WINDOW, &LumaretWindow::onVideoTutorialsClose, this);
@@ -154,7 +169,7 @@ void LumaretWindow::showSplashWindow()
 {
     if (!splashWindow) {
         splashWindow = new LumaretSplashWindow;
-        if (!splashWindow->Create(this)) {
+        if (!splashWindow->Create(this, this)) {
             splashWindow->Destroy();
             splashWindow = nullptr;
             throw Exception(_("Could not create the splash window.").utf8_string(), "LumaretWindow::showSplashWindow");

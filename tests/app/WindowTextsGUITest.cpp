@@ -5,7 +5,7 @@
 // that draws it is at least as large as the text needs and nothing around
 // it (its parent, its window) cuts it off.
 
-#include "app/LumaretAboutWindow.h"
+#include "GUI/help/wx/LumaretAboutWindow.h"
 #include "app/LumaretPrompt.h"
 #include "app/LumaretWindow.h"
 

@@ -189,7 +189,7 @@ bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, 
     // general loader on a worker thread, whose decoder process may take its
     // time without holding up this thread.
     ProcessingEngine::StreamedJPEGLoader::Load::Options options;
-    options.cpuCopy = true;
+    options.cpuCopy = sourceInMemoryAtOpen;
     options.beforeRead = readHook;
     streamLoad = std::make_unique<ProcessingEngine::StreamedJPEGLoader::Load>(newPath, std::move(options));
     openStage = OpenStage::Streaming;
@@ -411,14 +411,32 @@ void ImageProject::completeOpen()
 
 void ImageProject::installSource(std::shared_ptr<TiledImageCPU> tiledSource, std::shared_ptr<TiledImageGPU> gpuLevel0)
 {
-    auto source = std::make_shared<MipMappedImage>(tiledSource);
+    auto source = tiledSource ? std::make_shared<MipMappedImage>(tiledSource) : nullptr;
     auto sourceGPU = std::make_shared<MipMappedImage>(gpuLevel0);
     sourceSyncGroup->setImageCPU(nullptr);
     sourceSyncGroup->setImageGPU(nullptr);
-    sourceSyncGroup->setImageCPU(source);
+    if (source)
+        sourceSyncGroup->setImageCPU(source);
     sourceSyncGroup->setImageGPU(sourceGPU);
     sourceImage = source;
     sourceImageGPU = sourceGPU;
+}
+
+std::shared_ptr<MipMappedImage> ImageProject::getSourceImage() const
+{
+    if (!sourceImage && sourceImageGPU) {
+        // The open left the copy in main memory out: read it back now, tile
+        // for tile on the same grid, so that both stay twins in the group.
+        if (glContext)
+            glContext->makeCurrent();
+        auto level0 = std::dynamic_pointer_cast<TiledImageGPU>(sourceImageGPU->getLevel0());
+        if (!level0)
+            throw Exception(ET_UNKNOWN, "INTERNAL ERROR: GUI::ImageProject has a source on the GPU that is not tiled");
+        auto source = std::make_shared<MipMappedImage>(std::make_shared<TiledImageCPU>(*level0));
+        sourceSyncGroup->setImageCPU(source);
+        sourceImage = source;
+    }
+    return sourceImage;
 }
 
 void ImageProject::prepareFirstLook(const std::string& newPath, unsigned longSide)
@@ -537,8 +555,10 @@ void ImageProject::resetGeometryForOpen()
     scale = 1.0;
     scalePreset = SP_FULL_SIZE;
     rotationAngle = 0.0;
-    outputWidth = sourceImage ? sourceImage->getWidth() : 0;
-    outputHeight = sourceImage ? sourceImage->getHeight() : 0;
+    // Either copy tells the size; the one in main memory may not exist yet.
+    const Image* source = sourceImage ? static_cast<const Image*>(sourceImage.get()) : sourceImageGPU.get();
+    outputWidth = source ? source->getWidth() : 0;
+    outputHeight = source ? source->getHeight() : 0;
     sizeLocked = false;
     calcAspectRatio(outputWidth, outputHeight, &aspectNumerator, &aspectDenominator);
     aspectLocked = false;
@@ -628,7 +648,7 @@ void ImageProject::disconnect()
 
 void ImageProject::attachImageBuffers()
 {
-    if (!previewController || !sourceImage)
+    if (!previewController || !isImageOpen())
         return;
     outputKind = 1;
     auto source = getSourceImageGPU();
@@ -674,7 +694,7 @@ std::string ImageProject::getSavedFileName() const
 
 bool ImageProject::save(bool saveAs)
 {
-    if (!sourceImage)
+    if (!isImageOpen())
         return false;
     std::string target = lastSavePath;
     int format = lastSaveFormat;

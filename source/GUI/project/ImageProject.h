@@ -188,7 +188,7 @@ public:
     /// True when the newest history entry is not the one that was newest at
     /// the last save, or when an edit is still pending.
     bool isModified() const;
-    bool isImageOpen() const { return sourceImage != nullptr; }
+    bool isImageOpen() const { return sourceImage != nullptr || sourceImageGPU != nullptr; }
 
     const std::string& getFileName() const { return fileName; }
     const std::string& getPath() const { return path; }
@@ -196,7 +196,15 @@ public:
     /// saved, and again after another open or a close.
     std::string getSavedFileName() const;
 
-    std::shared_ptr<ProcessingEngine::MipMappedImage> getSourceImage() const { return sourceImage; }
+    /// The source in main memory; made from the GPU copy when an open left
+    /// it out (see `setSourceInMemoryAtOpen`). Null without an image.
+    std::shared_ptr<ProcessingEngine::MipMappedImage> getSourceImage() const;
+    /// Whether an open of a JPEG photograph keeps a copy of the picture in
+    /// main memory as it loads (true, the default: windows probe it at
+    /// once), or leaves it to the first `getSourceImage`. A caller that only
+    /// processes and saves, and never asks for it, is spared its memory
+    /// (three bytes a pixel) and the time of filling it.
+    void setSourceInMemoryAtOpen(bool atOpen) { sourceInMemoryAtOpen = atOpen; }
     /// Makes the GPU copy when it does not exist yet; null without an image.
     std::shared_ptr<ProcessingEngine::MipMappedImage> getSourceImageGPU();
     /// The GPU output buffer once buffers are attached, else null.
@@ -404,8 +412,10 @@ private:
     std::string lastSavePath;
     int lastSaveFormat = -1;
 
-    std::shared_ptr<ProcessingEngine::MipMappedImage> sourceImage;
+    /// Made by `getSourceImage` when an open left it out.
+    mutable std::shared_ptr<ProcessingEngine::MipMappedImage> sourceImage;
     std::shared_ptr<ProcessingEngine::MipMappedImage> sourceImageGPU;
+    bool sourceInMemoryAtOpen = true;
     std::shared_ptr<ProcessingEngine::ImageSyncGroup> sourceSyncGroup;
     std::shared_ptr<ProcessingEngine::Image> outputImageGPU;
     std::shared_ptr<ProcessingEngine::ImageSyncGroup> outputSyncGroup;

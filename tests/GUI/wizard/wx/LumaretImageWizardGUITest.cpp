@@ -10,7 +10,7 @@
 #include "GUI/common/wx/WebHelpers.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/gestures/GECoordinateConverter.h"
-#include "GUI/online/wx/PublishImageOnlineHandler.h"
+#include "GUI/publish/wx/PublishImageOnlineHandler.h"
 #include "GUI/gestures/GestureGUIEngine.h"
 #include "GUI/gestures/GestureGUIEngineLayer.h"
 #include "GUI/wizard/LWPGrabGGUIELayer.h"
