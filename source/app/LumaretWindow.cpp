@@ -3,7 +3,7 @@
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/display/wx/IDPRendererSuperControlPanel.h"
 #include "GUI/display/wx/IDPWindowRenderer.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
@@ -35,6 +35,7 @@
 #include "app/LumaretStatusBar.h"
 #include "app/SlowTaskSchedulerStatusBar.h"
 #include "app/WxLumaretPrompt.h"
+#include "app/WizardTargetColourEditor.h"
 #include "engine/colour/ColourAdjustController.h"
 #include "engine/operators/ImageOperatorNetwork.h"
 #include "engine/operators/SlowTaskScheduler.h"
@@ -200,9 +201,12 @@ void LumaretWindow::buildGUI()
         displayPanel = new GUI::ImageDisplayPanel(this, nullptr, "GLCanvas");
         wxIconBundle icons;
         for (const char* size : {"16", "32", "48"}) {
-            const wxString file = GUI::getDataFilePath(wxString("icons/program/lumaret-") + size + ".png");
-            if (wxFileName::FileExists(file))
-                icons.AddIcon(file, wxBITMAP_TYPE_PNG);
+            const wxBitmap picture = GUI::loadDataBitmap(wxString("icons/program/lumaret-") + size + ".png");
+            if (picture.IsOk()) {
+                wxIcon icon;
+                icon.CopyFromBitmap(picture);
+                icons.AddIcon(icon);
+            }
         }
         if (!icons.IsEmpty())
             SetIcons(icons);
@@ -373,13 +377,7 @@ void LumaretWindow::buildFileToolBar()
         {wxID_CLOSE, "icons/22x22/fileclose.png", "Close the current image."},
     };
     const auto addTool = [this](int id, const char* file, const char* tooltip) {
-        wxBitmap bitmap;
-        const wxString path = GUI::getDataFilePath(file);
-        if (!bitmap.LoadFile(path, wxBITMAP_TYPE_PNG)) {
-            wxLogWarning("Could not load the tool picture %s", path);
-            bitmap = wxBitmap(22, 22);
-        }
-        fileToolBar->AddTool(id, wxEmptyString, bitmap, tr(tooltip));
+        fileToolBar->AddTool(id, wxEmptyString, GUI::loadDataBitmap(file, wxSize(22, 22)), tr(tooltip));
     };
     for (const auto& tool : tools)
         addTool(tool.id, tool.file, tool.tooltip);
@@ -1045,7 +1043,7 @@ void LumaretWindow::resumeImageWizard()
 
 void LumaretWindow::startImageWizard()
 {
-    imageWizard = new LumaretImageWizard(this);
+    imageWizard = new LumaretImageWizard(this, WizardTargetColourEditor::makeFactory());
     imageWizard->Bind(wxEVT_WIZARD_FINISHED, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
     imageWizard->Bind(wxEVT_WIZARD_CANCEL, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
     // The wizard drives the panels' models, not the panels.
