@@ -1,6 +1,6 @@
 #include "GUI/help/wx/VideoTutorialsWindow.h"
 
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/help/HelpHost.h"
 
 #include <wx/button.h>
@@ -10,19 +10,6 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 
-namespace
-{
-
-wxBitmap dataBitmap(const char* relativePath)
-{
-    wxImage image;
-    if (!image.LoadFile(GUI::getDataFilePath(relativePath)))
-        return wxBitmap();
-    return wxBitmap(image);
-}
-
-} // namespace
-
 VideoTutorialsWindow::VideoTutorialsWindow(wxWindow* parent, GUI::HelpHost* theHost, const std::string& url,
                                            const std::string& title, const wxSize& size)
     : SimpleHTMLDisplayWindow(parent, title, url, size), host(theHost)
@@ -30,12 +17,12 @@ VideoTutorialsWindow::VideoTutorialsWindow(wxWindow* parent, GUI::HelpHost* theH
     auto* strip =
         new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_THEME, "panel");
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticBitmap(strip, wxID_ANY, dataBitmap("images/video-tutorials-try-yourself.png"),
+    row->Add(new wxStaticBitmap(strip, wxID_ANY, GUI::loadDataBitmap("images/video-tutorials-try-yourself.png"),
                                 wxDefaultPosition, wxDefaultSize, 0, "staticBitmap"),
              0, wxLEFT | wxTOP | wxBOTTOM, 5);
     openSampleButton = new wxButton(strip, wxID_ANY, _("Open Sample Image"), wxDefaultPosition, wxDefaultSize, 0,
                                     wxDefaultValidator, "button");
-    const wxBitmap open = dataBitmap("icons/22x22/fileopen.png");
+    const wxBitmap open = GUI::loadDataBitmap("icons/22x22/fileopen.png");
     if (open.IsOk()) {
         openSampleButton->SetBitmap(open);
         openSampleButton->SetBitmapPosition(wxLEFT);

@@ -1,6 +1,5 @@
 #include "GUI/publish/wx/PIOZazzleWindow.h"
 
-#include "GUI/common/wx/DataDirectory.h"
 #include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/TimedMessagePopup.h"
 #include "GUI/common/wx/WebHelpers.h"
@@ -56,10 +55,7 @@ struct SharedPictures
         if (loaded)
             return;
         loaded = true;
-        const auto picture = [](const char* path) {
-            const wxImage image = loadDataImage(path);
-            return image.IsOk() ? wxBitmap(image) : wxBitmap();
-        };
+        const auto picture = [](const char* path) { return loadDataBitmap(path); };
         help = picture("icons/22x22/help.png");
         forward = picture("icons/22x22/forward.png");
         upload = picture("icons/22x22/upload.png");
@@ -69,9 +65,7 @@ struct SharedPictures
         document = picture("icons/32x32/document.png");
         critical = picture("icons/105x106/messagebox_critical.png");
         emblem = picture("images/printservice-emblem.png");
-        const wxString animation = getDataFilePath("animations/throbber-105x106.gif");
-        if (wxFileName::FileExists(animation))
-            throbber.LoadFile(animation, wxANIMATION_TYPE_ANY);
+        throbber = loadDataAnimation("animations/throbber-105x106.gif");
     }
 };
 

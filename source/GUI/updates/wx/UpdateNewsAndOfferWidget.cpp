@@ -1,6 +1,6 @@
 #include "GUI/updates/wx/UpdateNewsAndOfferWidget.h"
 
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/WebHelpers.h"
 #include "GUI/updates/UNAOProduct.h"
 #include "GUI/updates/UNAOSettings.h"
@@ -38,11 +38,8 @@ const wxBitmap& UpdateNewsAndOfferWidget::getKindBitmap(int kind)
                                         "icons/32x32/messagebox_info.png", "icons/32x32/messagebox_critical.png"};
     if (kind < 0 || kind > 3)
         kind = 3;
-    if (!bitmaps[kind].IsOk()) {
-        wxImage image;
-        if (image.LoadFile(getDataFilePath(files[kind])))
-            bitmaps[kind] = wxBitmap(image);
-    }
+    if (!bitmaps[kind].IsOk())
+        bitmaps[kind] = loadDataBitmap(files[kind]);
     return bitmaps[kind];
 }
 
