@@ -774,6 +774,11 @@ void LumaretWindow::setUpProcessing()
     project->setOperatorNetwork(network);
 }
 
+void LumaretWindow::readAhead(const std::string& path)
+{
+    GUI::ImageProject::readAhead(path, kFirstLookBeforeLayout);
+}
+
 void LumaretWindow::openImageAfterFirstPaint(const std::string& path)
 {
     if (!firstPaintDone) {

@@ -131,6 +131,9 @@ public:
     /// told through the prompt ("An exception occurred", the error's title
     /// and details); a cancel is not told.
     bool startOpenImage(const std::string& path, bool trustPath, bool alwaysAsk);
+    /// Starts reading the photograph at `path` before the window is built,
+    /// for the `openImageAfterFirstPaint` of the same path that follows.
+    static void readAhead(const std::string& path);
     /// True from a started open until it has ended.
     bool isOpeningImage() const;
     /// Cancels the open under way, if any: no image is open afterwards.
