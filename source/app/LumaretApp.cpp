@@ -111,6 +111,10 @@ bool LumaretApp::OnInit()
 
         addImageHandlers();
 
+        // The photograph named on the command line is read while the window
+        // is built.
+        if (!fileToOpenBytes.empty())
+            LumaretWindow::readAhead(fileToOpenBytes);
         mainWindow = new LumaretWindow("Lumaret", wxSize(800, 600));
         mainWindow->Bind(wxEVT_DESTROY, &LumaretApp::mainWindowDestroyed, this, mainWindow->GetId());
         mainWindow->Show();

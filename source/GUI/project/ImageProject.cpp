@@ -78,6 +78,10 @@ ImageProject::ImageProject(std::shared_ptr<ImageProjectPrompt> prompt, std::shar
 
 ImageProject::~ImageProject()
 {
+    if (preparedLoad) {
+        preparedLoad->stop();
+        cancelledLoads.push_back(std::move(preparedLoad));
+    }
     dropOpenWork();
     dropFirstLook();
     reapCancelledWorkers(true);
@@ -173,6 +177,7 @@ bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, 
     openError = nullptr;
     openEnding = OS_IDLE;
     openFirstLookShown = false;
+    adoptReadAhead(newPath);
     // The first look (one decoded ahead for this path, or one started now)
     // and the picture are read on threads of their own; the steps hand on
     // what they have.
@@ -191,7 +196,17 @@ bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, 
     ProcessingEngine::StreamedJPEGLoader::Load::Options options;
     options.cpuCopy = sourceInMemoryAtOpen;
     options.beforeRead = readHook;
-    streamLoad = std::make_unique<ProcessingEngine::StreamedJPEGLoader::Load>(newPath, std::move(options));
+    if (preparedLoad && preparedLoadPath == newPath && !readHook) {
+        streamLoad = std::move(preparedLoad);
+    } else {
+        if (preparedLoad) {
+            preparedLoad->stop();
+            cancelledLoads.push_back(std::move(preparedLoad));
+        }
+        streamLoad = std::make_unique<ProcessingEngine::StreamedJPEGLoader::Load>(newPath, std::move(options));
+    }
+    preparedLoad.reset();
+    preparedLoadPath.clear();
     openStage = OpenStage::Streaming;
     return true;
 }
@@ -441,16 +456,90 @@ std::shared_ptr<MipMappedImage> ImageProject::getSourceImage() const
 
 void ImageProject::prepareFirstLook(const std::string& newPath, unsigned longSide)
 {
+    adoptReadAhead(newPath);
+    if (firstLookWork && firstLookPath == newPath)
+        return;
     dropFirstLook();
     startFirstLook(newPath, longSide);
 }
 
+ImageProject::ReadAhead& ImageProject::readAheadSlot()
+{
+    static ReadAhead slot;
+    return slot;
+}
+
+ImageProject::ReadAhead::~ReadAhead()
+{
+    if (load)
+        load->stop();
+    if (look)
+        look->cancelled = true;
+    if (lookThread.joinable())
+        lookThread.join();
+}
+
+void ImageProject::readAhead(const std::string& newPath, unsigned firstLookSide)
+{
+    ReadAhead& slot = readAheadSlot();
+    if (slot.lookThread.joinable())
+        slot.lookThread.join();
+    slot.look.reset();
+    slot.load.reset();
+    slot.path = newPath;
+    slot.look = std::make_shared<FirstLookWork>();
+    slot.lookThread = launchFirstLook(slot.look, newPath, firstLookSide, {});
+    ProcessingEngine::StreamedJPEGLoader::Load::Options options;
+    options.cpuCopy = true;
+    slot.load = std::make_unique<ProcessingEngine::StreamedJPEGLoader::Load>(newPath, std::move(options));
+}
+
+void ImageProject::adoptReadAhead(const std::string& newPath)
+{
+    ReadAhead& slot = readAheadSlot();
+    if (slot.path.empty())
+        return;
+    if (slot.path == newPath) {
+        if (slot.look) {
+            dropFirstLook();
+            firstLookWork = std::move(slot.look);
+            firstLookThread = std::move(slot.lookThread);
+            firstLookPath = newPath;
+        }
+        if (slot.load) {
+            if (preparedLoad) {
+                preparedLoad->stop();
+                cancelledLoads.push_back(std::move(preparedLoad));
+            }
+            preparedLoad = std::move(slot.load);
+            preparedLoadPath = newPath;
+        }
+    } else {
+        if (slot.look) {
+            slot.look->cancelled = true;
+            cancelledWorkers.emplace_back(std::move(slot.look), std::move(slot.lookThread));
+        }
+        if (slot.load) {
+            slot.load->stop();
+            cancelledLoads.push_back(std::move(slot.load));
+        }
+    }
+    slot.look.reset();
+    slot.load.reset();
+    slot.path.clear();
+}
+
 void ImageProject::startFirstLook(const std::string& newPath, unsigned longSide)
 {
-    auto work = std::make_shared<FirstLookWork>();
-    firstLookWork = work;
+    firstLookWork = std::make_shared<FirstLookWork>();
     firstLookPath = newPath;
-    firstLookThread = std::thread([work, newPath, longSide, hook = readHook] {
+    firstLookThread = launchFirstLook(firstLookWork, newPath, longSide, readHook);
+}
+
+std::thread ImageProject::launchFirstLook(const std::shared_ptr<FirstLookWork>& work, const std::string& newPath,
+                                          unsigned longSide, std::function<void()> hook)
+{
+    return std::thread([work, newPath, longSide, hook = std::move(hook)] {
         try {
             if (hook)
                 hook();

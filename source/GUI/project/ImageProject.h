@@ -177,6 +177,14 @@ public:
     /// window; the open takes it then, when a first look is wanted. A later
     /// call, or an open of another path, drops it.
     void prepareFirstLook(const std::string& path, unsigned longSide);
+    /// Starts reading the file at `path` before any project (or window)
+    /// exists, so that the reading overlaps the program's start: its first
+    /// look (as `prepareFirstLook` with `firstLookSide`) and, of a JPEG
+    /// photograph, the picture itself (a progressive file's scans are most
+    /// of its decoding). The first project that opens that path, or prepares
+    /// its first look, takes what was read; another path drops it. GUI
+    /// thread.
+    static void readAhead(const std::string& path, unsigned firstLookSide);
     /// Asks for a file, renders and writes the image. `saveAs` false writes
     /// back to the file last saved in this session without asking. Returns
     /// true when the file was written; failures are told to the user.
@@ -320,6 +328,9 @@ private:
     void makeContextCurrent();
     /// Starts decoding the first look of `newPath` on a thread of its own.
     void startFirstLook(const std::string& newPath, unsigned longSide);
+    /// Takes what `readAhead` read of `newPath`; drops a read-ahead of
+    /// another path.
+    void adoptReadAhead(const std::string& newPath);
     /// Drops the first look's thread (kept until it ends when it still runs).
     void dropFirstLook();
     /// Once the first look's thread is done, tells listeners `imageFirstLook`
@@ -487,6 +498,22 @@ private:
     std::vector<std::unique_ptr<ProcessingEngine::StreamedJPEGLoader::Load>> cancelledLoads;
     std::exception_ptr openError;
     std::function<void()> readHook;
+    /// A streamed load read ahead for `preparedLoadPath`.
+    std::unique_ptr<ProcessingEngine::StreamedJPEGLoader::Load> preparedLoad;
+    std::string preparedLoadPath;
+    /// What `readAhead` started, until a project takes it.
+    struct ReadAhead
+    {
+        std::string path;
+        std::shared_ptr<FirstLookWork> look;
+        std::thread lookThread;
+        std::unique_ptr<ProcessingEngine::StreamedJPEGLoader::Load> load;
+        ~ReadAhead();
+    };
+    static ReadAhead& readAheadSlot();
+    /// Starts a thread decoding the first look of `path`.
+    static std::thread launchFirstLook(const std::shared_ptr<FirstLookWork>& work, const std::string& path,
+                                       unsigned longSide, std::function<void()> hook);
     /// The first look being decoded (or decoded) for `firstLookPath`.
     std::shared_ptr<FirstLookWork> firstLookWork;
     std::thread firstLookThread;

@@ -91,21 +91,35 @@ TEST_F(ImageProjectFirstLookGLTest, OpenShowsAFirstLookOfAJPEGBeforeTheImageOnly
         int format;
         int flags;
         unsigned firstLookSize;
-        bool prepared;
+        enum
+        {
+            NOT_AHEAD,
+            FIRST_LOOK_AHEAD,
+            READ_AHEAD
+        } ahead;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"progressive JPEG", FIF_JPEG, JPEG_PROGRESSIVE, 200, false, {"closed", "firstLook", "opened"}},
-        {"sequential JPEG decoded ahead", FIF_JPEG, 0, 200, true, {"closed", "firstLook", "opened"}},
-        {"PNG", FIF_PNG, 0, 200, false, {"closed", "opened"}},
-        {"no first look wanted", FIF_JPEG, 0, 0, true, {"closed", "opened"}},
+        {"progressive JPEG", FIF_JPEG, JPEG_PROGRESSIVE, 200, Case::NOT_AHEAD, {"closed", "firstLook", "opened"}},
+        {"sequential JPEG decoded ahead", FIF_JPEG, 0, 200, Case::FIRST_LOOK_AHEAD, {"closed", "firstLook", "opened"}},
+        {"progressive JPEG read before the project",
+         FIF_JPEG,
+         JPEG_PROGRESSIVE,
+         200,
+         Case::READ_AHEAD,
+         {"closed", "firstLook", "opened"}},
+        {"PNG", FIF_PNG, 0, 200, Case::NOT_AHEAD, {"closed", "opened"}},
+        {"PNG read before the project", FIF_PNG, 0, 200, Case::READ_AHEAD, {"closed", "opened"}},
+        {"no first look wanted", FIF_JPEG, 0, 0, Case::FIRST_LOOK_AHEAD, {"closed", "opened"}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         const std::string path = write(row.format == FIF_PNG ? "picture.png" : "picture.jpg", row.format, row.flags);
         project->setFirstLookSize(row.firstLookSize);
-        if (row.prepared)
+        if (row.ahead == Case::FIRST_LOOK_AHEAD)
             project->prepareFirstLook(path, 200);
+        if (row.ahead == Case::READ_AHEAD)
+            GUI::ImageProject::readAhead(path, 200);
         listener.heard.clear();
         listener.pictureWidth = 0;
         ASSERT_TRUE(project->open(path.c_str(), false, false));
@@ -115,8 +129,16 @@ TEST_F(ImageProjectFirstLookGLTest, OpenShowsAFirstLookOfAJPEGBeforeTheImageOnly
             EXPECT_EQ(listener.fullHeight, 240u);
             EXPECT_LT(listener.pictureWidth, 400u);
         }
-        // The project itself holds only the full picture.
+        // The project itself holds only the full picture, the plain decode's.
         EXPECT_EQ(project->getSourceImage()->getWidth(), 400u);
+        ProcessingEngine::ImageCPU plain(path);
+        ProcessingEngine::ImageCPU pixels(400, 240, plain.getPixelFormat(), plain.getPixelElementType(), nullptr);
+        pixels.copy(*project->getSourceImageGPU());
+        for (unsigned y = 0; y < 240; ++y)
+            EXPECT_EQ(std::memcmp(pixels.getPixels() + std::ptrdiff_t(y) * pixels.getPitch(),
+                                  plain.getPixels() + std::ptrdiff_t(y) * plain.getPitch(), std::size_t(400) * 3),
+                      0)
+                << "row " << y;
     }
 }
 
