@@ -39,6 +39,7 @@
 #include "app/LumaretWindow.h"
 #include "engine/operators/ImageProbeSTask.h"
 #include "support/GUITestHarness.h"
+#include "support/WizardDriver.h"
 #include "support/MainWindowFixture.h"
 
 #include <wx/bmpbuttn.h>
@@ -107,38 +108,9 @@ protected:
     const GUI::UndoStack& runStack() const { return *wizard()->getUndoSession()->getSubStack(); }
 
     /// A click on one of the wizard's own buttons (Next, Back, Cancel).
-    void press(int id)
-    {
-        wxWindow* button = wizard()->FindWindow(id);
-        ASSERT_NE(button, nullptr);
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
-        GUITest::pumpEvents();
-    }
-
-    void tick(int problem, bool ticked)
-    {
-        wxCheckBox* box = menu()->getCheckBox(problem);
-        ASSERT_NE(box, nullptr);
-        box->SetValue(ticked);
-        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-        event.SetEventObject(box);
-        event.SetInt(ticked ? 1 : 0);
-        box->GetEventHandler()->ProcessEvent(event);
-    }
-
-    /// The pages the wizard shows from the problem-choice page on, pressing
-    /// Next until the final page.
-    std::vector<wxWizardPage*> walkToTheEnd()
-    {
-        std::vector<wxWizardPage*> seen;
-        for (int i = 0; i < 6 && wizard()->GetCurrentPage() != menu()->getFinalPage(); ++i) {
-            press(wxID_FORWARD);
-            seen.push_back(wizard()->GetCurrentPage());
-        }
-        return seen;
-    }
+    void press(int id) { WizardDriver::press(wizard(), id); }
+    void tick(int problem, bool ticked) { WizardDriver::tick(menu(), problem, ticked); }
+    std::vector<wxWizardPage*> walkToTheEnd() { return WizardDriver::walkToTheEnd(wizard()); }
 
     /// What a spin field sends when the user types `value` into it.
     static void type(CustomSpinCtrlDouble* spin, double value)

@@ -31,6 +31,7 @@
 #include "GUI/wizard/wx/SaturationWizardPage.h"
 #include "engine/colour/ColourAdjustController.h"
 #include "support/GUITestHarness.h"
+#include "support/WizardDriver.h"
 #include "support/UndoHistory.h"
 
 #include <wx/bmpbuttn.h>
@@ -148,38 +149,9 @@ protected:
     const GUI::UndoStack& runStack() const { return *wizard()->getUndoSession()->getSubStack(); }
 
     /// A click on one of the wizard's own buttons (Next, Back, Cancel).
-    void press(int id)
-    {
-        wxWindow* button = wizard()->FindWindow(id);
-        ASSERT_NE(button, nullptr);
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
-        GUITest::pumpEvents();
-    }
-
-    void tick(int problem, bool ticked)
-    {
-        wxCheckBox* box = menu()->getCheckBox(problem);
-        ASSERT_NE(box, nullptr);
-        box->SetValue(ticked);
-        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-        event.SetEventObject(box);
-        event.SetInt(ticked ? 1 : 0);
-        box->GetEventHandler()->ProcessEvent(event);
-    }
-
-    /// The pages the wizard shows from the problem-choice page on, pressing
-    /// Next until the final page.
-    std::vector<wxWizardPage*> walkToTheEnd()
-    {
-        std::vector<wxWizardPage*> seen;
-        for (int i = 0; i < 6 && wizard()->GetCurrentPage() != menu()->getFinalPage(); ++i) {
-            press(wxID_FORWARD);
-            seen.push_back(wizard()->GetCurrentPage());
-        }
-        return seen;
-    }
+    void press(int id) { WizardDriver::press(wizard(), id); }
+    void tick(int problem, bool ticked) { WizardDriver::tick(menu(), problem, ticked); }
+    std::vector<wxWizardPage*> walkToTheEnd() { return WizardDriver::walkToTheEnd(wizard()); }
 
     /// A left-button drag through the system's pointer between screen points.
     static void drag(wxPoint from, wxPoint to)
