@@ -364,6 +364,8 @@ int runRoad(const std::string& path, const std::string& target, bool withPreview
     bool saved = false;
     {
         Road road;
+        // A run without a window: nothing probes the picture in main memory.
+        road.project->setSourceInMemoryAtOpen(false);
         mark("network");
         road.open(path);
         mark("open");

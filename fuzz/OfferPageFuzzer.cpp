@@ -5,7 +5,7 @@
 //
 // Run by scripts/test for about half a minute; by hand for longer:
 //   build-fuzz/fuzz/offer_page_fuzzer -max_total_time=3600 <new-corpus-folder> fuzz/seeds/offer-page
-#include "GUI/online/MicrodataReader.h"
+#include "GUI/updates/MicrodataReader.h"
 #include "foundation/Exception.h"
 
 #include <cstddef>

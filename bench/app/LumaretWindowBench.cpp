@@ -17,7 +17,9 @@
 //   peak resident memory of the process.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 WX_LUMARET_DATA_DIR=$PWD xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX"
-//     build/bench/LumaretWindowBench "$(bash ../shared/bench/photo.sh)"
+//     build/bench/LumaretWindowBench "$(bash ../shared/bench/photo.sh)" [--start-only]
+//   (--start-only: the start figures and the canvas size alone, for timing
+//   starts side by side with another program)
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/colourmapping/CMColourPreset.h"
@@ -145,14 +147,17 @@ class BenchApp : public wxApp
 public:
     bool OnInit() override
     {
-        if (argc != 2) {
-            std::fprintf(stderr, "usage: LumaretWindowBench IMAGE\n");
+        if (argc != 2 && !(argc == 3 && argv[2] == "--start-only")) {
+            std::fprintf(stderr, "usage: LumaretWindowBench IMAGE [--start-only]\n");
             return false;
         }
+        startOnly = argc == 3;
         // As the program does before its window exists: without the handlers
         // every icon fails, and the toolkit's modal report of those failures
         // would keep the bench from ever ending.
         addImageHandlers();
+        // As the program does with a photograph named on its command line.
+        LumaretWindow::readAhead(std::string(argv[1].mb_str()));
         window = new LumaretWindow("Lumaret", wxSize(1280, 1000));
         window->getProject()->addListener(&firstLook);
         window->openImageAfterFirstPaint(std::string(argv[1].mb_str()));
@@ -216,6 +221,13 @@ private:
         std::printf("start to first displayed preview: %.0f ms\n", preview);
         const wxSize canvas = window->getDisplayPanel()->getCanvas()->GetClientSize();
         std::printf("display canvas: %d x %d\n", canvas.x, canvas.y);
+        if (startOnly) {
+            std::fflush(stdout);
+            window->getProject()->removeListener(&firstLook);
+            window->Destroy();
+            ExitMainLoop();
+            return;
+        }
 
         measureDrag("fit to window", 0);
         window->getDisplayPanel()->setZoom(-1, -1, 1.0);
@@ -307,6 +319,8 @@ private:
     LumaretWindow* window = nullptr;
     FirstLookProbe firstLook;
     bool done = false;
+    /// Only the start figures.
+    bool startOnly = false;
 };
 
 } // namespace

@@ -9,9 +9,9 @@
 //     build/bench/UpdateCheckStartBench "$(bash ../shared/bench/photo.sh)" on|off
 
 #include "GUI/display/wx/ImageDisplayPanel.h"
-#include "GUI/online/MemorySettingsStore.h"
-#include "GUI/online/UpdateNewsAndOfferChecker.h"
-#include "GUI/online/wx/UNAOCheckerServicesWx.h"
+#include "GUI/common/MemorySettingsStore.h"
+#include "GUI/updates/UpdateNewsAndOfferChecker.h"
+#include "GUI/updates/wx/UNAOCheckerServicesWx.h"
 #include "GUI/project/ImageProject.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"

@@ -2,9 +2,9 @@
 
 #include "GUI/common/UserFolders.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
-#include "GUI/online/UpdateNewsAndOfferChecker.h"
-#include "GUI/online/wx/UNAOCheckerServicesWx.h"
-#include "app/FeedbackRequest.h"
+#include "GUI/updates/UpdateNewsAndOfferChecker.h"
+#include "GUI/updates/wx/UNAOCheckerServicesWx.h"
+#include "GUI/help/wx/FeedbackRequest.h"
 #include "app/GUILayoutFiles.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
@@ -111,6 +111,10 @@ bool LumaretApp::OnInit()
 
         addImageHandlers();
 
+        // The photograph named on the command line is read while the window
+        // is built.
+        if (!fileToOpenBytes.empty())
+            LumaretWindow::readAhead(fileToOpenBytes);
         mainWindow = new LumaretWindow("Lumaret", wxSize(800, 600));
         mainWindow->Bind(wxEVT_DESTROY, &LumaretApp::mainWindowDestroyed, this, mainWindow->GetId());
         mainWindow->Show();

@@ -3,7 +3,7 @@
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/display/wx/IDPRendererSuperControlPanel.h"
 #include "GUI/display/wx/IDPWindowRenderer.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
@@ -11,26 +11,31 @@
 #include "GUI/geometry/wx/ImageToolBar.h"
 #include "GUI/geometry/wx/ScaleCropRotateDialog.h"
 #include "GUI/gestures/GestureGUIEngine.h"
-#include "GUI/online/OnlineSettings.h"
-#include "GUI/online/PublishScaleRecommendation.h"
-#include "GUI/online/wx/PIOEmailHandler.h"
-#include "GUI/online/wx/PIOZazzleHandler.h"
-#include "GUI/online/wx/PublishImageOnline.h"
-#include "GUI/online/wx/PublishImageOnlineHandler.h"
-#include "GUI/online/wx/PublishImageOnlineMenu.h"
-#include "GUI/online/wx/WxConfigSettingsStore.h"
-#include "GUI/online/wx/WxPublishPrompt.h"
+#include "GUI/publish/OnlineSettings.h"
+#include "GUI/publish/PublishScaleRecommendation.h"
+#include "GUI/publish/wx/PublishCommands.h"
+#include "GUI/publish/wx/PublishImageOnlineHandler.h"
+#include "GUI/common/wx/WxConfigSettingsStore.h"
+#include "GUI/publish/wx/WxPublishPrompt.h"
 #include "GUI/project/IPCPreviewView.h"
 #include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/PreviewGLContext.h"
 #include "GUI/undo/wx/EditToolBar.h"
 #include "GUI/undo/BaseUndoStack.h"
-#include "app/LumaretSplashWindow.h"
+#include "GUI/common/wx/FrameSeam.h"
+#include "GUI/help/wx/HelpCommands.h"
+#include "GUI/help/wx/LumaretSplashWindow.h"
+#include "GUI/updates/UNAOProduct.h"
+#include "GUI/updates/UNAOSettings.h"
+#include "GUI/updates/UpdateNewsAndOfferChecker.h"
+#include "GUI/updates/wx/UpdateCheckCommand.h"
+#include "GUI/common/wx/WebHelpers.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/LumaretStatusBar.h"
 #include "app/SlowTaskSchedulerStatusBar.h"
 #include "app/WxLumaretPrompt.h"
+#include "app/WizardTargetColourEditor.h"
 #include "engine/colour/ColourAdjustController.h"
 #include "engine/operators/ImageOperatorNetwork.h"
 #include "engine/operators/SlowTaskScheduler.h"
@@ -43,6 +48,7 @@
 #include "foundation/MipMappedImage.h"
 
 #include <wx/accel.h>
+#include <wx/dialog.h>
 #include <wx/aui/auibar.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
@@ -195,18 +201,18 @@ void LumaretWindow::buildGUI()
         displayPanel = new GUI::ImageDisplayPanel(this, nullptr, "GLCanvas");
         wxIconBundle icons;
         for (const char* size : {"16", "32", "48"}) {
-            const wxString file = GUI::getDataFilePath(wxString("icons/program/lumaret-") + size + ".png");
-            if (wxFileName::FileExists(file))
-                icons.AddIcon(file, wxBITMAP_TYPE_PNG);
+            const wxBitmap picture = GUI::loadDataBitmap(wxString("icons/program/lumaret-") + size + ".png");
+            if (picture.IsOk()) {
+                wxIcon icon;
+                icon.CopyFromBitmap(picture);
+                icons.AddIcon(icon);
+            }
         }
         if (!icons.IsEmpty())
             SetIcons(icons);
         dockManager.SetManagedWindow(this);
 
-        shareOnline = std::make_shared<GUI::PublishImageOnline>();
-        GUI::registerEmailPublishHandler(shareOnline, publishPrompt, onlineSettings);
-        publishOnline = std::make_shared<GUI::PublishImageOnline>();
-        GUI::registerZazzlePublishHandler(this, publishOnline, onlineSettings);
+        makeSubsystems();
 
         Bind(wxEVT_CLOSE_WINDOW, &LumaretWindow::onClose, this);
         Bind(wxEVT_IDLE, &LumaretWindow::onIdle, this);
@@ -283,13 +289,9 @@ void LumaretWindow::buildMenus()
     fileMenu->Append(wxID_SAVE, tr("&Save"), tr("Save the image."));
     fileMenu->Append(wxID_SAVEAS, tr("Save &As"), tr("Save the image to a different filename."));
     fileMenu->Append(wxID_CLOSE, tr("&Close"), tr("Close the current image."));
-    // The publishing submenus go between these two separators.
+    // The subsystems' items (publishing) go between these two separators.
     fileMenu->AppendSeparator();
-    shareMenuItem =
-        addPublishSubmenu(shareOnline, "Share Onl&ine", "Upload images to social media", fileMenu->GetMenuItemCount());
-    publishMenuItem =
-        addPublishSubmenu(publishOnline, "Publish/&Make Online", "Create cards, gifts/merchandise with your photo",
-                          fileMenu->GetMenuItemCount());
+    seam->buildMenu("File", fileMenu, this);
     fileMenu->AppendSeparator();
     fileMenu->Append(wxID_EXIT, tr("E&xit"), tr("Exit this program"));
     menuBar->Append(fileMenu, tr("&File"));
@@ -345,7 +347,9 @@ void LumaretWindow::buildMenus()
         Bind(wxEVT_MENU, layout.handler, this, item->GetId());
     }
     menuBar->Append(viewMenu, tr("&View"));
-    buildHelpMenu(menuBar);
+    helpMenu = new wxMenu;
+    seam->buildMenu("Help", helpMenu, this);
+    menuBar->Append(helpMenu, tr("&Help"));
     SetMenuBar(menuBar);
 
     Bind(wxEVT_MENU, &LumaretWindow::onOpen, this, wxID_OPEN);
@@ -373,35 +377,115 @@ void LumaretWindow::buildFileToolBar()
         {wxID_CLOSE, "icons/22x22/fileclose.png", "Close the current image."},
     };
     const auto addTool = [this](int id, const char* file, const char* tooltip) {
-        wxBitmap bitmap;
-        const wxString path = GUI::getDataFilePath(file);
-        if (!bitmap.LoadFile(path, wxBITMAP_TYPE_PNG)) {
-            wxLogWarning("Could not load the tool picture %s", path);
-            bitmap = wxBitmap(22, 22);
-        }
-        fileToolBar->AddTool(id, wxEmptyString, bitmap, tr(tooltip));
+        fileToolBar->AddTool(id, wxEmptyString, GUI::loadDataBitmap(file, wxSize(22, 22)), tr(tooltip));
     };
     for (const auto& tool : tools)
         addTool(tool.id, tool.file, tool.tooltip);
-    // The publishing tools go between these two separators.
+    // The subsystems' tools (publishing) go between these two separators.
     fileToolBar->AddSeparator();
-    for (auto [item, tool] : {std::make_pair(shareMenuItem, &shareTool), std::make_pair(publishMenuItem, &publishTool)})
-        if (item)
-            *tool = static_cast<GUI::PublishImageOnlineMenu*>(item->GetSubMenu())->addToolBarTool(fileToolBar);
+    seam->buildTools("File", fileToolBar);
     fileToolBar->AddSeparator();
     // The tool travels as the Help menu's User Manual command.
     addTool(wxID_HELP_CONTENTS, "icons/22x22/help.png", "Show the user manual.");
     fileToolBar->Realize();
 }
 
-wxMenuItem* LumaretWindow::addPublishSubmenu(const std::shared_ptr<GUI::PublishImageOnline>& list, const char* label,
-                                             const char* help, size_t position)
+void LumaretWindow::makeSubsystems()
 {
-    if (!list || list->getHandlers().empty())
-        return nullptr;
-    auto* menu = new GUI::PublishImageOnlineMenu(list);
-    menu->listener = this;
-    return fileMenu->Insert(position, wxWindow::NewControlId(), tr(label), menu, tr(help));
+    seam = std::make_unique<GUI::FrameSeam>();
+    publishing = std::make_unique<GUI::PublishCommands>(this, this, publishPrompt, onlineSettings);
+    help = std::make_unique<GUI::HelpCommands>(this, this);
+    // The check puts the welcome window away first.
+    updateCheck = std::make_unique<GUI::UpdateCheckCommand>(this, [this] {
+        if (LumaretSplashWindow* splash = getSplashWindow())
+            splash->Close(false);
+    });
+    subsystems = {publishing.get(), help.get(), updateCheck.get()};
+    for (GUI::FrameSubsystem* subsystem : subsystems)
+        subsystem->contribute(*seam);
+}
+
+const std::shared_ptr<GUI::PublishImageOnline>& LumaretWindow::getShareOnline() const
+{
+    return publishing->getShareOnline();
+}
+
+const std::shared_ptr<GUI::PublishImageOnline>& LumaretWindow::getPublishOnline() const
+{
+    return publishing->getPublishOnline();
+}
+
+wxMenuItem* LumaretWindow::getShareMenuItem() const
+{
+    return publishing ? publishing->getShareMenuItem() : nullptr;
+}
+
+wxMenuItem* LumaretWindow::getPublishMenuItem() const
+{
+    return publishing ? publishing->getPublishMenuItem() : nullptr;
+}
+
+wxAuiToolBarItem* LumaretWindow::getShareTool() const
+{
+    return publishing ? publishing->getShareTool() : nullptr;
+}
+
+wxAuiToolBarItem* LumaretWindow::getPublishTool() const
+{
+    return publishing ? publishing->getPublishTool() : nullptr;
+}
+
+// ---- Help (the commands and windows are the help subsystem's)
+
+LumaretSplashWindow* LumaretWindow::getSplashWindow() const
+{
+    return help ? help->getSplashWindow() : nullptr;
+}
+
+LumaretAboutWindow* LumaretWindow::getAboutWindow() const
+{
+    return help ? help->getAboutWindow() : nullptr;
+}
+
+VideoTutorialsWindow* LumaretWindow::getVideoTutorialsWindow() const
+{
+    return help ? help->getVideoTutorialsWindow() : nullptr;
+}
+
+wxDialog* LumaretWindow::getUpdateCheckDialog() const
+{
+    return updateCheck ? updateCheck->getDialog() : nullptr;
+}
+
+std::string LumaretWindow::getSamplePhotoPath()
+{
+    return GUI::HelpCommands::getSamplePhotoPath();
+}
+
+void LumaretWindow::showSplashWindow()
+{
+    help->showSplashWindow();
+}
+
+void LumaretWindow::closeSplashWindow()
+{
+    if (help)
+        help->closeSplashWindow();
+}
+
+void LumaretWindow::showVideoTutorials()
+{
+    help->showVideoTutorials();
+}
+
+void LumaretWindow::openSampleImage()
+{
+    startOpenImage(getSamplePhotoPath(), false, true);
+}
+
+void LumaretWindow::openPhoto()
+{
+    startOpenImage("", false, false);
 }
 
 void LumaretWindow::publishImageRequested(std::shared_ptr<GUI::PublishImageOnline>,
@@ -690,6 +774,11 @@ void LumaretWindow::setUpProcessing()
     project->setOperatorNetwork(network);
 }
 
+void LumaretWindow::readAhead(const std::string& path)
+{
+    GUI::ImageProject::readAhead(path, kFirstLookBeforeLayout);
+}
+
 void LumaretWindow::openImageAfterFirstPaint(const std::string& path)
 {
     if (!firstPaintDone) {
@@ -778,12 +867,16 @@ bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool
         dropImageWizard();
         showOpenProgress();
         openTimer->Start(kOpenPollMilliseconds);
-        // The first step (a JPEG's streamed load) comes as soon as the event
-        // loop is back, not a timer period later.
-        CallAfter([this] {
-            if (isOpeningImage())
-                pollOpen();
-        });
+        // The first step comes as soon as the event loop is back, not a
+        // timer period later.
+        if (!openPollQueued) {
+            openPollQueued = true;
+            CallAfter([this] {
+                openPollQueued = false;
+                if (isOpeningImage())
+                    pollOpen();
+            });
+        }
         return true;
     } catch (const ProcessingEngine::GLException& e) {
         reportStartFailure(exceptionMessage(e));
@@ -822,6 +915,17 @@ void LumaretWindow::pollOpen()
     switch (state) {
     case GUI::ImageProject::OS_RUNNING:
         showOpenProgress();
+        // While the reading threads have pieces ready the next step comes as
+        // soon as the events waiting meanwhile (paints and input first) are
+        // handled; otherwise at the timer's next look.
+        if (!openPollQueued && project->hasOpenWorkNow()) {
+            openPollQueued = true;
+            CallAfter([this] {
+                openPollQueued = false;
+                if (isOpeningImage())
+                    pollOpen();
+            });
+        }
         return;
     case GUI::ImageProject::OS_OPENED:
         endOpenProgress();
@@ -944,7 +1048,7 @@ void LumaretWindow::resumeImageWizard()
 
 void LumaretWindow::startImageWizard()
 {
-    imageWizard = new LumaretImageWizard(this);
+    imageWizard = new LumaretImageWizard(this, WizardTargetColourEditor::makeFactory());
     imageWizard->Bind(wxEVT_WIZARD_FINISHED, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
     imageWizard->Bind(wxEVT_WIZARD_CANCEL, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
     // The wizard drives the panels' models, not the panels.
@@ -987,12 +1091,8 @@ void LumaretWindow::updateMenuState()
     }
     fileMenu->Enable(wxID_SAVE, canSave);
     fileToolBar->EnableTool(wxID_SAVE, canSave);
-    for (wxMenuItem* item : {shareMenuItem, publishMenuItem})
-        if (item)
-            item->Enable(open);
-    for (wxAuiToolBarItem* tool : {shareTool, publishTool})
-        if (tool)
-            fileToolBar->EnableTool(tool->GetId(), open);
+    for (GUI::FrameSubsystem* subsystem : subsystems)
+        subsystem->imageOpenChanged(open);
     fileToolBar->Refresh();
     updateUndoRedoLabels();
 }
@@ -1210,7 +1310,7 @@ void LumaretWindow::onCloseImage(wxCommandEvent&)
 
 void LumaretWindow::onExit(wxCommandEvent&)
 {
-    if (splashWindow)
+    if (LumaretSplashWindow* splashWindow = getSplashWindow())
         splashWindow->Close(false);
     Close(false);
 }
@@ -1274,4 +1374,35 @@ void LumaretWindow::onResetGUILayout(wxCommandEvent&)
 {
     layoutFiles.reset();
     followLoadedLayout();
+}
+
+// ---- Update checker listener
+
+void LumaretWindow::checkerStatusChanged(GUI::UpdateNewsAndOfferChecker* checker, int flags, const std::string&,
+                                         const std::string&, const std::string&, const std::string& trackingQuery)
+{
+    if (wxDialog* updateCheckDialog = getUpdateCheckDialog(); updateCheckDialog && updateCheckDialog->IsShown())
+        return;
+    if ((flags & (GUI::UNAO_UPDATE | GUI::UNAO_FROM_CACHE)) != GUI::UNAO_UPDATE)
+        return;
+    LumaretSplashWindow* splashWindow = getSplashWindow();
+    if (splashWindow)
+        splashWindow->Hide();
+    int major = -1, minor = -1, patch = -1;
+    const auto product = checker ? checker->getProduct() : nullptr;
+    if (!product || !product->getPlatformVersion(&major, &minor, &patch))
+        throw Exception("An unknown error occurred", "INTERNAL ERROR: Conflicting information about update.");
+    wxString message = _("Version ") + wxString::Format("%d", major);
+    if (minor >= 0)
+        message += wxString::Format(".%d", minor);
+    if (patch >= 0)
+        message += wxString::Format(".%d", patch);
+    message += _(" is now available. Download update now?");
+    if (prompt->askYesNoCancel(std::string(message.utf8_str()), std::string(_("Update Available!").utf8_str()),
+                               false) == GUI::ImageProjectPrompt::ANSWER_YES) {
+        const GUI::UNAOSettings settings(std::make_shared<GUI::WxConfigSettingsStore>());
+        GUI::openInBrowser(wxString::FromUTF8(appendTrackingQuery(settings.getDownloadPageAddress(), trackingQuery)));
+    }
+    if (LumaretSplashWindow* splash = getSplashWindow())
+        splash->Show();
 }

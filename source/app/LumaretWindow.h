@@ -1,7 +1,8 @@
 #pragma once
 
-#include "GUI/online/wx/PublishImageOnlineListener.h"
-#include "GUI/online/UpdateNewsAndOfferListener.h"
+#include "GUI/help/HelpHost.h"
+#include "GUI/publish/wx/PublishImageOnlineListener.h"
+#include "GUI/updates/UpdateNewsAndOfferListener.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "GUI/undo/UndoStackListener.h"
 #include "app/GUILayoutFiles.h"
@@ -23,7 +24,6 @@ class LumaretSplashWindow;
 class LumaretStatusBar;
 class VideoTutorialsWindow;
 class wxDialog;
-class wxWindowDestroyEvent;
 class wxAuiManagerEvent;
 class wxAuiToolBar;
 class wxAuiToolBarItem;
@@ -48,15 +48,20 @@ namespace GUI
 {
 class BasicColourAdjustPanel;
 class ColourMappingPanel;
+class FrameSeam;
+class FrameSubsystem;
 class GEKeyboard;
+class HelpCommands;
 class IDPRendererSuperControlPanel;
 class ImageDisplayPanel;
 class ImagePreviewController;
 class ImageProject;
 class ImageToolBar;
 class OnlineSettings;
+class PublishCommands;
 class PublishImageOnline;
 class PublishPrompt;
+class UpdateCheckCommand;
 class ZoomToolBar;
 } // namespace GUI
 
@@ -77,11 +82,15 @@ class ZoomToolBar;
 /// construction. Commands that fail by throwing leave their handler for the
 /// application's main-loop handler.
 ///
-/// Publishing: the File menu's share submenu (e-mail) and publish submenu
-/// (the print service), each with its File toolbar tool, enabled while an
-/// image is open; a pick renders the image and hands it to the handler
-/// (`publishImageRequested`). Their questions go through the publish prompt
-/// and their settings through the online settings given at construction.
+/// Subsystems add their menu items, tools and panes through the frame's
+/// seam (`GUI::FrameSeam`) instead of the frame knowing them: publishing
+/// (`GUI::PublishCommands`: the File menu's share and publish submenus and
+/// their File toolbar tools, enabled while an image is open), help
+/// (`GUI::HelpCommands`: the Help menu and its windows) and the update check
+/// (`GUI::UpdateCheckCommand`). The frame keeps the file road (open, save,
+/// close), the window's life, and renders the image a publishing pick asks
+/// for (`publishImageRequested`), asking through the publish prompt; the
+/// publishing settings are the online settings given at construction.
 ///
 /// Window pointers are non-owning (the toolkit destroys the children). GUI
 /// thread only.
@@ -89,7 +98,8 @@ class LumaretWindow : public wxFrame,
                       public GUI::ImageProjectListener,
                       public GUI::UndoStackListener,
                       public GUI::UpdateNewsAndOfferListener,
-                      public GUI::PublishImageOnlineListener
+                      public GUI::PublishImageOnlineListener,
+                      public GUI::HelpHost
 {
 public:
     /// Builds the whole frame, hidden. A null prompt means the toolkit's
@@ -121,6 +131,9 @@ public:
     /// told through the prompt ("An exception occurred", the error's title
     /// and details); a cancel is not told.
     bool startOpenImage(const std::string& path, bool trustPath, bool alwaysAsk);
+    /// Starts reading the photograph at `path` before the window is built,
+    /// for the `openImageAfterFirstPaint` of the same path that follows.
+    static void readAhead(const std::string& path);
     /// True from a started open until it has ended.
     bool isOpeningImage() const;
     /// Cancels the open under way, if any: no image is open afterwards.
@@ -171,12 +184,12 @@ public:
     LumaretImageWizard* getImageWizard() const { return imageWizard; }
     wxMenu* getViewMenu() const { return viewMenu; }
     wxMenu* getFileMenu() const { return fileMenu; }
-    const std::shared_ptr<GUI::PublishImageOnline>& getShareOnline() const { return shareOnline; }
-    const std::shared_ptr<GUI::PublishImageOnline>& getPublishOnline() const { return publishOnline; }
-    wxMenuItem* getShareMenuItem() const { return shareMenuItem; }
-    wxMenuItem* getPublishMenuItem() const { return publishMenuItem; }
-    wxAuiToolBarItem* getShareTool() const { return shareTool; }
-    wxAuiToolBarItem* getPublishTool() const { return publishTool; }
+    const std::shared_ptr<GUI::PublishImageOnline>& getShareOnline() const;
+    const std::shared_ptr<GUI::PublishImageOnline>& getPublishOnline() const;
+    wxMenuItem* getShareMenuItem() const;
+    wxMenuItem* getPublishMenuItem() const;
+    wxAuiToolBarItem* getShareTool() const;
+    wxAuiToolBarItem* getPublishTool() const;
 
     /// Renders the open image (asking first, through the publish prompt,
     /// whether to publish at 100 % when the project is scaled) and hands it
@@ -203,24 +216,18 @@ public:
     bool isStartOpenPending() const { return !firstPaintDone || !fileToOpenAfterPaint.empty() || startOpenRunning; }
     /// Makes and shows the welcome window once.
     void showSplashWindow();
-    LumaretSplashWindow* getSplashWindow() const { return splashWindow; }
-    LumaretAboutWindow* getAboutWindow() const { return aboutWindow; }
-    VideoTutorialsWindow* getVideoTutorialsWindow() const { return videoTutorialsWindow; }
-    wxDialog* getUpdateCheckDialog() const { return updateCheckDialog; }
+    LumaretSplashWindow* getSplashWindow() const;
+    LumaretAboutWindow* getAboutWindow() const;
+    VideoTutorialsWindow* getVideoTutorialsWindow() const;
+    wxDialog* getUpdateCheckDialog() const;
     wxMenu* getHelpMenu() const { return helpMenu; }
     /// The sample photograph beside the program's data.
     static std::string getSamplePhotoPath();
 
-    // Help menu commands (also reached from the welcome and tutorials windows).
-    void onUserManual(wxCommandEvent& event);
-    void onVideoTutorials(wxCommandEvent& event);
-    void onGettingStartedTutorial(wxCommandEvent& event);
-    void onExtendedTutorials(wxCommandEvent& event);
-    void onOpenSampleImage(wxCommandEvent& event);
-    void onSupportForum(wxCommandEvent& event);
-    void onGiveFeedback(wxCommandEvent& event);
-    void onCheckForUpdates(wxCommandEvent& event);
-    void onAbout(wxCommandEvent& event);
+    // HelpHost (the welcome and tutorials windows' buttons)
+    void showVideoTutorials() override;
+    void openSampleImage() override;
+    void openPhoto() override;
 
     /// Announces a freshly loaded newer version (asking whether to open the
     /// download page) unless the update-check dialog shows it already.
@@ -243,10 +250,8 @@ private:
     void buildGUI();
     void buildMenus();
     void buildFileToolBar();
-    /// Appends the submenu of `list` (when it holds a handler) to the File
-    /// menu before the separator that closes the publishing section.
-    wxMenuItem* addPublishSubmenu(const std::shared_ptr<GUI::PublishImageOnline>& list, const char* label,
-                                  const char* help, size_t position);
+    /// Makes the subsystems and lets each add to the seam.
+    void makeSubsystems();
     void addPanes();
     /// Notes the order of the toolbars as the dock manager shows them now;
     /// hidden toolbars keep their places in the order unless `all`, which
@@ -285,11 +290,7 @@ private:
     void onOpenTimer(wxTimerEvent& event);
     void onCharHook(wxKeyEvent& event);
 
-    void buildHelpMenu(wxMenuBar* menuBar);
     void closeSplashWindow();
-    void onVideoTutorialsClose(wxCloseEvent& event);
-    void onAboutWindowDestroyed(wxWindowDestroyEvent& event);
-    void onSplashWindowDestroyed(wxWindowDestroyEvent& event);
 
     void onFirstCanvasPaint(wxPaintEvent& event);
     void onClose(wxCloseEvent& event);
@@ -327,10 +328,6 @@ private:
     wxMenu* editMenu = nullptr;
     wxMenu* viewMenu = nullptr;
     wxMenu* helpMenu = nullptr;
-    wxDialog* updateCheckDialog = nullptr;
-    LumaretAboutWindow* aboutWindow = nullptr;
-    LumaretSplashWindow* splashWindow = nullptr;
-    VideoTutorialsWindow* videoTutorialsWindow = nullptr;
     wxAuiToolBar* fileToolBar = nullptr;
     wxWindow* editToolBar = nullptr;
     wxMenuItem* undoMenuItem = nullptr;
@@ -345,12 +342,13 @@ private:
     bool zoomToolBarWrapped = false; // fitToolbarRow moved it to the row below
 
     std::shared_ptr<GUI::ImageProject> project;
-    std::shared_ptr<GUI::PublishImageOnline> shareOnline;
-    std::shared_ptr<GUI::PublishImageOnline> publishOnline;
-    wxMenuItem* shareMenuItem = nullptr;
-    wxMenuItem* publishMenuItem = nullptr;
-    wxAuiToolBarItem* shareTool = nullptr;
-    wxAuiToolBarItem* publishTool = nullptr;
+    /// What the subsystems add to the menus, toolbars and dock.
+    std::unique_ptr<GUI::FrameSeam> seam;
+    std::unique_ptr<GUI::PublishCommands> publishing;
+    std::unique_ptr<GUI::HelpCommands> help;
+    std::unique_ptr<GUI::UpdateCheckCommand> updateCheck;
+    /// The three above, in the order they add to the seam.
+    std::vector<GUI::FrameSubsystem*> subsystems;
     std::shared_ptr<ProcessingEngine::ColourAdjustController> colourAdjustController;
     std::shared_ptr<GUI::ImagePreviewController> previewController;
     std::shared_ptr<GUI::GEKeyboard> keyboardHandler;
@@ -363,6 +361,9 @@ private:
     std::function<void()> afterFirstPaint;
     /// The image named at start is being read.
     bool startOpenRunning = false;
+    /// A step of the open under way is queued to come after the waiting
+    /// events.
+    bool openPollQueued = false;
     /// Moves an open under way on; runs only while one is.
     std::unique_ptr<wxTimer> openTimer;
 };

@@ -1,6 +1,6 @@
 #include "app/WxLumaretPrompt.h"
 
-#include "app/CompatibilityCheckFailureDialog.h"
+#include "GUI/help/wx/CompatibilityCheckFailureDialog.h"
 
 #include "GUI/project/wx/WxImageProjectPrompt.h"
 #include "app/GUILayoutFiles.h"

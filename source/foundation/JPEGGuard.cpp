@@ -37,7 +37,8 @@ void JPEGGuard::emitMessage(j_common_ptr common, int level)
 void JPEGGuard::checkProgress(j_common_ptr common)
 {
     auto* self = static_cast<JPEGGuard*>(common->client_data);
-    if (self->info.input_scan_number > kMostScans || std::chrono::steady_clock::now() > self->deadline)
+    if (self->info.input_scan_number > kMostScans || std::chrono::steady_clock::now() > self->deadline ||
+        self->stopRequested)
         std::longjmp(self->jump, 1);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <csetjmp>
 #include <cstddef>
@@ -68,6 +69,9 @@ public:
     }
 
     jpeg_decompress_struct info{};
+    /// Set from any thread: the decode under way gives up at libjpeg's next
+    /// progress report, as a failure.
+    std::atomic<bool> stopRequested{false};
 
 private:
     static void errorExit(j_common_ptr common);

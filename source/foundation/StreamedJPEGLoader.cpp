@@ -76,6 +76,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         filled.push_back({band, rows});
+        ++changes;
         changed.notify_all();
     }
     /// The next filled band; null when the worker failed (or stopped) first.
@@ -105,7 +106,68 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         failed = true;
+        ++changes;
         changed.notify_all();
+    }
+    enum class Header
+    {
+        PENDING,
+        TAKEN,
+        REFUSED
+    };
+    /// The reading thread has read the header: `taken` false when this road
+    /// does not read the file.
+    void setHeader(bool taken, unsigned width, unsigned height)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        header = taken ? Header::TAKEN : Header::REFUSED;
+        headerWidth = width;
+        headerHeight = height;
+        ++changes;
+        changed.notify_all();
+    }
+    Header getHeader(unsigned* width, unsigned* height)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        *width = headerWidth;
+        *height = headerHeight;
+        return header;
+    }
+    /// The reading thread is about to end.
+    void end()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+        ++changes;
+        changed.notify_all();
+    }
+    bool hasEnded()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ended;
+    }
+    bool hasFilled()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !filled.empty();
+    }
+    bool isStopped()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stopped;
+    }
+    /// How many times the reading thread has handed something on.
+    unsigned long seenChanges()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return changes;
+    }
+    /// Waits up to `most` for the reading thread to hand something on after
+    /// the count `seen`.
+    void waitForChange(unsigned long seen, std::chrono::milliseconds most)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, most, [&] { return changes != seen || stopped; });
     }
     bool hasFailed()
     {
@@ -126,13 +188,19 @@ private:
     std::deque<std::pair<ImageCPU*, unsigned>> filled;
     bool failed = false;
     bool stopped = false;
+    bool ended = false;
+    Header header = Header::PENDING;
+    unsigned headerWidth = 0;
+    unsigned headerHeight = 0;
+    unsigned long changes = 0;
 };
 
 /// Decodes every row into bands, top row first; each band is filled from its
 /// top row (the last in memory) down. Runs on the worker thread, which also
 /// makes the bands (`makeBands`, once the decoder has started; their memory
 /// is then first touched on this thread, not on the OpenGL thread).
-void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows, const std::function<void()>& makeBands)
+void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows, const std::function<void()>& makeBands,
+                const std::function<void()>& beforeBand)
 {
     jpeg_decompress_struct* info = &decoder.info;
     if (!decoder.guarded([&] { jpeg_start_decompress(info); })) {
@@ -148,6 +216,8 @@ void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows, con
     const unsigned height = info->output_height;
     std::vector<JSAMPROW> pointers(bandRows);
     while (info->output_scanline < height) {
+        if (beforeBand)
+            beforeBand();
         ImageCPU* band = exchange.takeFree();
         if (!band)
             return;
@@ -203,82 +273,6 @@ bool openDecoder(const std::string& utf8Path, Decoder& decoder)
         decoder, fileBytes, [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); },
         JPEGEntropyCounter::readerOf(fileno(file)));
 }
-
-/// The decoding worker and its bands, from the start of the decode to its
-/// end: started as soon as the header is read (before any memory of the
-/// picture's size is taken, so that a progressive file's scans are read while
-/// the caller prepares), stopped and joined on every way out.
-class Streaming
-{
-public:
-    explicit Streaming(Decoder& decoder)
-        : width(decoder.info.image_width), height(decoder.info.image_height), bandRows(std::min(kBandRows, height))
-    {
-        worker = std::thread([this, &decoder] { decodeRows(decoder, exchange, bandRows, [this] { makeBands(); }); });
-    }
-    ~Streaming()
-    {
-        exchange.stop();
-        if (worker.joinable())
-            worker.join();
-    }
-    Streaming(const Streaming&) = delete;
-    Streaming& operator=(const Streaming&) = delete;
-
-    enum class Band
-    {
-        TAKEN,
-        NOT_YET,
-        NONE_TO_COME
-    };
-    /// The next decoded band, top band first, handed to `use(band, rows,
-    /// bottom)`: the band's `rows` rows are its top memory rows (from
-    /// `bandRows - rows` up) and hold the picture rows from `bottom` up; the
-    /// band goes back to the worker once `use` returns. Waits for it, or
-    /// (without `wait`) takes it only when it is already decoded.
-    template <class Use>
-    Band takeBand(bool wait, Use use)
-    {
-        unsigned rows = 0;
-        bool over = false;
-        ImageCPU* band = exchange.takeFilled(rows, wait, &over);
-        if (!band)
-            return over || wait ? Band::NONE_TO_COME : Band::NOT_YET;
-        const unsigned bottom = height - rowsFromTop - rows;
-        use(*band, rows, bottom);
-        rowsFromTop += rows;
-        exchange.giveFree(band);
-        return Band::TAKEN;
-    }
-    bool allRowsTaken() const { return rowsFromTop >= height; }
-
-    /// Waits for the worker to end; false when the decode failed (also after
-    /// the last row, at its end of image).
-    bool finish()
-    {
-        worker.join();
-        return !exchange.hasFailed();
-    }
-
-    const unsigned width;
-    const unsigned height;
-    const unsigned bandRows;
-
-private:
-    /// Runs on the worker; `bands` is read again only after it is joined.
-    void makeBands()
-    {
-        for (unsigned i = 0; i < kBandCount; ++i) {
-            bands.push_back(std::make_unique<ImageCPU>(width, bandRows, PF_BGR, PET_UINT8, nullptr));
-            exchange.giveFree(bands.back().get());
-        }
-    }
-
-    std::vector<std::unique_ptr<ImageCPU>> bands;
-    BandExchange exchange;
-    std::thread worker;
-    unsigned rowsFromTop = 0;
-};
 
 /// The picture row above the last one that tile row `row` holds (borders
 /// included): as the tiled images cut their tiles, a tile ends a step and
@@ -390,82 +384,292 @@ bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<Tiled
     return load(utf8Path, gpu, whileDecoding, &cpu);
 }
 
+struct StreamedJPEGLoader::Load::State
+{
+    State(const std::string& utf8Path, Options givenOptions) : path(utf8Path), options(std::move(givenOptions))
+    {
+        reader = std::thread([this] { read(); });
+    }
+    ~State()
+    {
+        stop();
+        if (reader.joinable())
+            reader.join();
+    }
+
+    void stop()
+    {
+        decoder.guard.stopRequested = true;
+        exchange.stop();
+    }
+
+    /// The reading thread: the file, its header, then the rows.
+    void read()
+    {
+        struct EndMark
+        {
+            BandExchange& exchange;
+            ~EndMark() { exchange.end(); }
+        } mark{exchange};
+        bool taken = false;
+        try {
+            if (options.beforeRead)
+                options.beforeRead();
+            taken = !exchange.isStopped() && openDecoder(path, decoder);
+        } catch (...) {
+            taken = false;
+        }
+        if (!taken) {
+            exchange.setHeader(false, 0, 0);
+            return;
+        }
+        const unsigned width = decoder.info.image_width;
+        const unsigned height = decoder.info.image_height;
+        const unsigned rows = std::min(kBandRows, height);
+        exchange.setHeader(true, width, height);
+        // The bands are made once the decoder has started, so that their
+        // memory is first touched here, not on the OpenGL thread.
+        decodeRows(
+            decoder, exchange, rows,
+            [&] {
+                for (unsigned i = 0; i < kBandCount; ++i) {
+                    bands.push_back(std::make_unique<ImageCPU>(width, rows, PF_BGR, PET_UINT8, nullptr));
+                    exchange.giveFree(bands.back().get());
+                }
+            },
+            options.beforeRead);
+    }
+
+    /// The OpenGL thread's part: picks the header up and makes the tiles.
+    bool begin()
+    {
+        if (tiledGPU)
+            return true;
+        unsigned w = 0;
+        unsigned h = 0;
+        const BandExchange::Header header = exchange.getHeader(&w, &h);
+        if (header == BandExchange::Header::PENDING)
+            return false;
+        if (header == BandExchange::Header::REFUSED) {
+            result = Progress::NOT_TAKEN;
+            return false;
+        }
+        width = w;
+        height = h;
+        bandRows = std::min(kBandRows, height);
+        // Tiles cut to the picture's edge, so that every tile, borders
+        // included, is a rectangle of the picture that the bands fill as they
+        // come. Each tile row's textures are made when its first band is
+        // there, or earlier while the OpenGL thread would otherwise wait for
+        // the decoder (a progressive file's scans). The copy in main memory
+        // is made on a thread of its own from the start, so that its memory
+        // is first touched there while this thread makes textures (on
+        // virtual machines first touches of fresh memory are most of what
+        // such a load costs).
+        tiledGPU =
+            std::make_shared<TiledImageGPU>(width, height, PF_BGR, PET_UINT8, nullptr, TiledImageGPU::TileRowsLater{});
+        tileRows = tiledGPU->getRows();
+        if (options.cpuCopy)
+            cpuCopyMade = std::async(std::launch::async, [w = width, h = height] {
+                return std::make_shared<TiledImageCPU>(w, h, PF_BGR, PET_UINT8, nullptr, nullptr);
+            });
+        return true;
+    }
+
+    bool cpuCopyReady()
+    {
+        if (!options.cpuCopy || tiledCPU)
+            return true;
+        if (cpuCopyMade.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return false;
+        tiledCPU = cpuCopyMade.get();
+        return true;
+    }
+
+    void makeRowsDownTo(std::uint32_t lowest)
+    {
+        for (; rowsMade < tileRows - lowest; ++rowsMade)
+            tiledGPU->makeTileRow(tileRows - 1 - rowsMade);
+    }
+
+    /// The next band, if decoded by now, uploaded and copied: TAKEN,
+    /// NOT_YET or NONE_TO_COME (the reading failed or stopped).
+    enum class Band
+    {
+        TAKEN,
+        NOT_YET,
+        NONE_TO_COME
+    };
+    Band takeBand()
+    {
+        unsigned rows = 0;
+        bool over = false;
+        ImageCPU* band = exchange.takeFilled(rows, false, &over);
+        if (!band)
+            return over ? Band::NONE_TO_COME : Band::NOT_YET;
+        const unsigned bottom = height - rowsFromTop - rows;
+        makeRowsDownTo(lowestTileRowOf(bottom, tiledGPU->getStepY(), tiledGPU->getOverlap(), tileRows, height));
+        uploadBand(*tiledGPU, *band, bandRows, rows, bottom, height);
+        if (tiledCPU)
+            tiledCPU->copyRegion(*band, 0, static_cast<int>(bandRows - rows), static_cast<int>(width),
+                                 static_cast<int>(rows), 0, static_cast<int>(bottom));
+        rowsFromTop += rows;
+        exchange.giveFree(band);
+        return Band::TAKEN;
+    }
+
+    Progress step(std::chrono::steady_clock::duration budget)
+    {
+        if (result != Progress::RUNNING)
+            return result;
+        const auto deadline = std::chrono::steady_clock::now() + budget;
+        const auto overtime = [&] { return std::chrono::steady_clock::now() >= deadline; };
+        if (!begin())
+            return result;
+        while (rowsFromTop < height) {
+            if (cpuCopyReady()) {
+                const Band band = takeBand();
+                if (band == Band::NONE_TO_COME)
+                    return finish(Progress::NOT_TAKEN);
+                if (band == Band::TAKEN) {
+                    if (overtime())
+                        return result;
+                    continue;
+                }
+            }
+            // Nothing decoded yet: the waiting time is used for what comes
+            // next.
+            if (rowsMade < tileRows) {
+                makeRowsDownTo(tileRows - rowsMade - 1);
+            } else if (!prepared && options.whileDecoding && cpuCopyReady()) {
+                prepared = true;
+                options.whileDecoding(width, height);
+            } else {
+                return result;
+            }
+            if (overtime())
+                return result;
+        }
+        // Every row is there; the reader still checks the end of the file.
+        if (!exchange.hasEnded())
+            return result;
+        if (exchange.hasFailed())
+            return finish(Progress::NOT_TAKEN);
+        if (!prepared && options.whileDecoding) {
+            prepared = true;
+            options.whileDecoding(width, height);
+        }
+        return finish(Progress::LOADED);
+    }
+
+    Progress finish(Progress end)
+    {
+        result = end;
+        if (end != Progress::LOADED) {
+            tiledGPU.reset();
+            tiledCPU.reset();
+        }
+        return result;
+    }
+
+    bool hasWorkNow()
+    {
+        if (result != Progress::RUNNING)
+            return false;
+        if (!tiledGPU) {
+            unsigned w = 0;
+            unsigned h = 0;
+            return exchange.getHeader(&w, &h) != BandExchange::Header::PENDING;
+        }
+        return rowsMade < tileRows || exchange.hasEnded() || (exchange.hasFilled() && cpuCopyReady());
+    }
+
+    const std::string path;
+    const Options options;
+    Decoder decoder;
+    BandExchange exchange;
+    /// Made and filled by the reading thread; read again only after it is
+    /// joined.
+    std::vector<std::unique_ptr<ImageCPU>> bands;
+    std::thread reader;
+
+    // The OpenGL thread's side.
+    Progress result = Progress::RUNNING;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned bandRows = 0;
+    std::shared_ptr<TiledImageGPU> tiledGPU;
+    std::uint32_t tileRows = 0;
+    std::uint32_t rowsMade = 0; // from the top
+    unsigned rowsFromTop = 0;
+    std::future<std::shared_ptr<TiledImageCPU>> cpuCopyMade;
+    std::shared_ptr<TiledImageCPU> tiledCPU;
+    bool prepared = false;
+};
+
+StreamedJPEGLoader::Load::Load(const std::string& utf8Path, Options options)
+    : state(std::make_unique<State>(utf8Path, std::move(options)))
+{}
+
+StreamedJPEGLoader::Load::~Load() = default;
+
+StreamedJPEGLoader::Load::Progress StreamedJPEGLoader::Load::step(std::chrono::steady_clock::duration budget)
+{
+    return state->step(budget);
+}
+
+bool StreamedJPEGLoader::Load::hasWorkNow()
+{
+    return state->hasWorkNow();
+}
+
+void StreamedJPEGLoader::Load::waitForWork(std::chrono::milliseconds most)
+{
+    if (state->hasWorkNow())
+        return;
+    const unsigned long seen = state->exchange.seenChanges();
+    if (state->hasWorkNow())
+        return;
+    state->exchange.waitForChange(seen, most);
+}
+
+void StreamedJPEGLoader::Load::stop()
+{
+    state->stop();
+}
+
+bool StreamedJPEGLoader::Load::readerEnded()
+{
+    return state->exchange.hasEnded();
+}
+
+std::shared_ptr<TiledImageGPU> StreamedJPEGLoader::Load::takeGPU()
+{
+    return std::move(state->tiledGPU);
+}
+
+std::shared_ptr<TiledImageCPU> StreamedJPEGLoader::Load::takeCPU()
+{
+    return std::move(state->tiledCPU);
+}
+
 bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,
                               const std::function<void(unsigned width, unsigned height)>& whileDecoding,
                               std::shared_ptr<TiledImageCPU>* cpu)
 {
-    Decoder decoder;
-    if (!openDecoder(utf8Path, decoder))
-        return false;
-    Streaming streaming(decoder);
-    const unsigned width = streaming.width;
-    const unsigned height = streaming.height;
-    // Tiles cut to the picture's edge, so that every tile, borders included,
-    // is a rectangle of the picture that the bands fill as they come. Each
-    // tile row's textures are made when its first band is there, or earlier
-    // while the OpenGL thread would otherwise wait for the decoder (a
-    // progressive file's scans); in that wait the caller prepares too. When
-    // the decoder is the faster, as for baseline files, making the textures
-    // is what the rows wait for and the caller's preparations come last.
-    auto tiledGPU =
-        std::make_shared<TiledImageGPU>(width, height, PF_BGR, PET_UINT8, nullptr, TiledImageGPU::TileRowsLater{});
-    const std::uint32_t tileRows = tiledGPU->getRows();
-    std::uint32_t rowsMade = 0; // from the top
-    const auto makeRowsDownTo = [&](std::uint32_t lowest) {
-        for (; rowsMade < tileRows - lowest; ++rowsMade)
-            tiledGPU->makeTileRow(tileRows - 1 - rowsMade);
-    };
-    // The copy in main memory, when asked for, gets each band as it is
-    // uploaded. A progressive file leaves this thread time to make it while
-    // the scans are read. A baseline file's rows come at once: there it is
-    // made on a thread of its own from the start, so that its memory is first
-    // touched there while this thread makes textures (on virtual machines
-    // first touches of fresh memory are most of what such a load costs).
-    const auto makeTiles = [width, height] {
-        return std::make_shared<TiledImageCPU>(width, height, PF_BGR, PET_UINT8, nullptr, nullptr);
-    };
-    std::future<std::shared_ptr<TiledImageCPU>> cpuCopyMade;
-    if (cpu && !decoder.info.progressive_mode)
-        cpuCopyMade = std::async(std::launch::async, makeTiles);
-    std::shared_ptr<TiledImageCPU> tiledCPU;
-    const auto makeCPUCopy = [&] {
-        if (cpu && !tiledCPU)
-            tiledCPU = cpuCopyMade.valid() ? cpuCopyMade.get() : makeTiles();
-    };
-    const auto upload = [&](ImageCPU& band, unsigned rows, unsigned bottom) {
-        makeRowsDownTo(lowestTileRowOf(bottom, tiledGPU->getStepY(), tiledGPU->getOverlap(), tileRows, height));
-        uploadBand(*tiledGPU, band, streaming.bandRows, rows, bottom, height);
-        if (cpu) {
-            makeCPUCopy();
-            tiledCPU->copyRegion(band, 0, static_cast<int>(streaming.bandRows - rows), static_cast<int>(width),
-                                 static_cast<int>(rows), 0, static_cast<int>(bottom));
-        }
-    };
-    bool prepared = !whileDecoding;
-    while (!streaming.allRowsTaken()) {
-        const Streaming::Band ready = streaming.takeBand(false, upload);
-        if (ready == Streaming::Band::NONE_TO_COME)
-            return false;
-        if (ready == Streaming::Band::TAKEN)
-            continue;
-        if (rowsMade < tileRows) {
-            makeRowsDownTo(tileRows - rowsMade - 1);
-        } else if (cpu && !tiledCPU) {
-            makeCPUCopy();
-        } else if (!prepared) {
-            prepared = true;
-            whileDecoding(width, height);
-        } else if (streaming.takeBand(true, upload) != Streaming::Band::TAKEN) {
-            return false;
-        }
-    }
-    if (!prepared)
-        whileDecoding(width, height);
-    if (!streaming.finish())
+    Load::Options options;
+    options.cpuCopy = cpu != nullptr;
+    options.whileDecoding = whileDecoding;
+    Load load(utf8Path, std::move(options));
+    Load::Progress progress;
+    // Waiting is what this caller asked for; the steps are unbounded.
+    while ((progress = load.step(std::chrono::hours(1))) == Load::Progress::RUNNING)
+        load.waitForWork(std::chrono::milliseconds(2));
+    if (progress != Load::Progress::LOADED)
         return false;
     if (cpu)
-        *cpu = std::move(tiledCPU);
-    gpu = std::move(tiledGPU);
+        *cpu = load.takeCPU();
+    gpu = load.takeGPU();
     return true;
 }
 } // namespace ProcessingEngine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,67 @@ class TiledImageGPU;
 /// Runs on the thread with the OpenGL context current.
 namespace StreamedJPEGLoader
 {
+/// One load carried on in steps by the OpenGL thread, which never waits on
+/// the file or the decoder in them: a reading thread of its own opens the
+/// file, reads and checks its header and decodes the rows into bands; each
+/// `step` hands on what is ready by then (textures made, bands uploaded and
+/// copied) and returns. The results are those of `load` below.
+class Load
+{
+public:
+    struct Options
+    {
+        /// Also fill a tiled CPU copy (made on a thread of its own).
+        bool cpuCopy = false;
+        /// As `whileDecoding` of `load`.
+        std::function<void(unsigned width, unsigned height)> whileDecoding;
+        /// Runs on the reading thread before the file is opened and before
+        /// each band is decoded (may be empty): lets a test make the reading
+        /// as slow as a slow disk.
+        std::function<void()> beforeRead;
+    };
+    enum class Progress
+    {
+        /// Not all there yet: `step` again later.
+        RUNNING,
+        /// The picture is loaded: `takeGPU` (and `takeCPU`).
+        LOADED,
+        /// Not a file this road reads (or it failed in the reading): load it
+        /// through the general loader.
+        NOT_TAKEN
+    };
+
+    /// Starts the reading thread; no OpenGL here.
+    Load(const std::string& utf8Path, Options options);
+    /// Stops the reading and waits for its thread: at once when
+    /// `readerEnded`, else as long as the reading's current piece lasts.
+    ~Load();
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+
+    /// Does what is ready, for about `budget` at most (a band's upload is not
+    /// split), without waiting on the reading thread. Once it answers LOADED
+    /// or NOT_TAKEN it answers so again. OpenGL failures and what
+    /// `whileDecoding` throws pass through.
+    Progress step(std::chrono::steady_clock::duration budget);
+    /// Whether `step` would find work now rather than only wait.
+    bool hasWorkNow();
+    /// Waits up to `most` for the reading thread to hand something on.
+    void waitForWork(std::chrono::milliseconds most);
+    /// Asks the reading thread to end soon (the load then ends NOT_TAKEN);
+    /// any thread.
+    void stop();
+    /// Whether the reading thread has ended, so that the destructor will not
+    /// wait.
+    bool readerEnded();
+    std::shared_ptr<TiledImageGPU> takeGPU();
+    std::shared_ptr<TiledImageCPU> takeCPU();
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
+
 /// Loads the file at the UTF-8 path into `gpu` (tiles of 1024 with an
 /// overlap of 2, no pools) and, with `cpu` given, a tiled CPU copy on the
 /// same grid; false, leaving both untouched, when the file is not one it

@@ -7,18 +7,18 @@
 
 #include "GUI/common/wx/DataDirectory.h"
 #include "GUI/common/wx/WebHelpers.h"
-#include "GUI/online/MemorySettingsStore.h"
-#include "GUI/online/OnlineSettings.h"
-#include "GUI/online/PublishPrompt.h"
-#include "GUI/online/wx/PIOZazzleHandler.h"
-#include "GUI/online/wx/PIOZazzleWindow.h"
-#include "GUI/online/wx/PublishImageOnline.h"
+#include "GUI/common/MemorySettingsStore.h"
+#include "GUI/publish/OnlineSettings.h"
+#include "GUI/publish/PublishPrompt.h"
+#include "GUI/publish/wx/PIOZazzleHandler.h"
+#include "GUI/publish/wx/PIOZazzleWindow.h"
+#include "GUI/publish/wx/PublishImageOnline.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/LumaretPrompt.h"
-#include "app/MakerSite.h"
-#include "app/VideoTutorialsWindow.h"
+#include "GUI/help/wx/MakerSite.h"
+#include "GUI/help/wx/VideoTutorialsWindow.h"
 #include "support/GUITestHarness.h"
 
 #include <wx/bmpbuttn.h>
@@ -138,8 +138,9 @@ protected:
         opened.clear();
         const int id = window->getHelpMenu()->FindItem(label);
         EXPECT_NE(id, wxNOT_FOUND) << label;
-        if (id != wxNOT_FOUND)
+        if (id != wxNOT_FOUND) {
             EXPECT_TRUE(window->ProcessCommand(id)) << label;
+        }
         return opened;
     }
 

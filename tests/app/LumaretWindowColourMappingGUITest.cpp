@@ -29,7 +29,7 @@
 #include "engine/colour/CACColourMapping.h"
 #include "engine/colour/ColourAdjustController.h"
 #include "support/GUITestHarness.h"
-#include "support/UndoHistory.h"
+#include "support/MainWindowFixture.h"
 
 #include <wx/button.h>
 #include <wx/filename.h>
@@ -49,28 +49,6 @@
 namespace
 {
 using GUI::globalUndoStack;
-
-/// The main window's questions: none is expected here.
-class QuietPrompt : public LumaretPrompt
-{
-public:
-    Answer askYesNoCancel(const std::string& message, const std::string&, bool) override
-    {
-        questions.push_back(message);
-        return ANSWER_NO;
-    }
-    bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
-    bool chooseFileToSave(const std::string&, std::string*, int*) override { return false; }
-    void showError(const std::string& message, const std::string&) override { errors.push_back(message); }
-    bool askYesNo(const std::string& message, const std::string&) override
-    {
-        questions.push_back(message);
-        return false;
-    }
-    bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
-    std::vector<std::string> questions;
-    std::vector<std::string> errors;
-};
 
 /// The colour-mapping panel's questions, answered from a script.
 class ScriptedPanelPrompt : public GUI::ColourMappingPanelPrompt
@@ -109,55 +87,27 @@ wxString writePhoto(int shift = 0)
     return path;
 }
 
-using TestSupport::emptyGlobalHistory;
-
-class ColourMappingWindowFixture : public ::testing::Test
+class ColourMappingWindowFixture : public TestSupport::MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        emptyGlobalHistory();
-        configFolder = wxFileName::CreateTempFileName("lumaret-config");
-        wxRemoveFile(configFolder);
-        wxFileName::Mkdir(configFolder);
-        wxSetEnv("XDG_CONFIG_HOME", configFolder);
-        photo = writePhoto();
-        prompt = std::make_shared<QuietPrompt>();
-        window = new LumaretWindow("Lumaret", wxSize(1000, 760), prompt);
-        panel = window->getColourMappingPanel();
-        panel->setPrompt(panelPrompt);
-        editor = panel->getEditor();
-        window->openImageAfterFirstPaint(photo.utf8_string());
-        ASSERT_TRUE(GUITest::showAndWait(window));
-        ASSERT_TRUE(GUITest::waitFor([this] { return window->getProject()->isImageOpen(); }, 10000));
+        TestSupport::MainWindowFixture::SetUp();
+        // The main window's questions: none is expected here.
+        prompt->unscripted = GUI::ImageProjectPrompt::ANSWER_NO;
+        openWindowWithPhoto(writePhoto(), wxSize(1000, 760));
         ASSERT_TRUE(GUITest::waitFor([this] { return centre() != wxColour(0, 0, 0); }, 10000));
         dismissWizard();
         uncorrected = centre();
     }
 
-    /// Presses Cancel on the image wizard that an open starts, as a person
-    /// who works on the picture directly does: no wizard group stays open.
-    void dismissWizard()
+    LumaretWindow* makeWindow(const wxSize& size) override
     {
-        LumaretImageWizard* wizard = window->getImageWizard();
-        ASSERT_NE(wizard, nullptr);
-        wxWindow* cancel = wizard->FindWindow(wxID_CANCEL);
-        ASSERT_NE(cancel, nullptr);
-        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-        click.SetEventObject(cancel);
-        cancel->GetEventHandler()->ProcessEvent(click);
-        ASSERT_EQ(window->getImageWizard(), nullptr);
-        ASSERT_TRUE(GUITest::waitFor([wizard] { return wxTopLevelWindows.Find(wizard) == nullptr; }));
-        GUITest::pumpFor(100);
-    }
-    void TearDown() override
-    {
-        if (window)
-            window->Destroy();
-        GUITest::pumpEvents();
-        wxRemoveFile(photo);
-        wxFileName::Rmdir(configFolder, wxPATH_RMDIR_RECURSIVE);
-        emptyGlobalHistory();
+        auto* made = TestSupport::MainWindowHarness::makeWindow(size);
+        panel = made->getColourMappingPanel();
+        panel->setPrompt(panelPrompt);
+        editor = panel->getEditor();
+        return made;
     }
 
     /// The display's pixel at a point of its canvas (y down), drawn now and
@@ -266,11 +216,7 @@ protected:
         EXPECT_NEAR(want.Blue(), got.Blue(), tolerance) << got.GetAsString().utf8_string();
     }
 
-    wxString configFolder;
-    wxString photo;
-    std::shared_ptr<QuietPrompt> prompt;
     std::shared_ptr<ScriptedPanelPrompt> panelPrompt = std::make_shared<ScriptedPanelPrompt>();
-    LumaretWindow* window = nullptr;
     GUI::ColourMappingPanel* panel = nullptr;
     GUI::ColourMappingEditorDialog* editor = nullptr;
     wxColour uncorrected;

@@ -25,7 +25,7 @@
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/LumaretPrompt.h"
 #include "support/GUITestHarness.h"
-#include "support/UndoHistory.h"
+#include "support/MainWindowFixture.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/combobox.h>
@@ -50,53 +50,6 @@ namespace
 {
 using GUI::globalUndoStack;
 
-/// Answers from a script; records every question and error shown.
-class ScriptedPrompt : public LumaretPrompt
-{
-public:
-    std::deque<Answer> answers;
-    std::string savePath;
-    int saveFilter = 0;
-    std::vector<std::string> questions;
-    std::vector<std::string> errors;
-    std::vector<std::string> saveSuggestions; // the name each save dialog offered
-
-    Answer askYesNoCancel(const std::string& message, const std::string& caption, bool) override
-    {
-        questions.push_back(caption + ": " + message);
-        if (answers.empty())
-            return ANSWER_CANCEL;
-        Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    bool chooseFileToOpen(const std::string&, std::string*, std::string*) override
-    {
-        questions.push_back("open dialog");
-        return false;
-    }
-    bool chooseFileToSave(const std::string& suggestedName, std::string* path, int* filterIndex) override
-    {
-        questions.push_back("save dialog");
-        saveSuggestions.push_back(suggestedName);
-        if (savePath.empty())
-            return false;
-        *path = savePath;
-        *filterIndex = saveFilter;
-        return true;
-    }
-    void showError(const std::string& message, const std::string& caption) override
-    {
-        errors.push_back(caption + ": " + message);
-    }
-    bool askYesNo(const std::string& message, const std::string& caption) override
-    {
-        questions.push_back(caption + ": " + message);
-        return false;
-    }
-    bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
-};
-
 /// A 160 x 120 picture with the tones of a photograph: a diagonal gradient
 /// of mid-tones with a warm patch, no pure black or white.
 wxString writeFixturePhoto()
@@ -113,67 +66,22 @@ wxString writeFixturePhoto()
     return path;
 }
 
-using TestSupport::emptyGlobalHistory;
+using TestSupport::AnsweringPrompt;
 
 /// The main window, shown, with the fixture photograph opened the way the
-/// command line opens it (after the display's first paint).
-class MainWindowFixture : public ::testing::Test
+/// command line opens it (after the display's first paint), and its wizard
+/// dismissed.
+class MainWindowFixture : public TestSupport::MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        emptyGlobalHistory();
-        // Keep the user's own layout files out of the test.
-        configFolder = wxFileName::CreateTempFileName("lumaret-config");
-        wxRemoveFile(configFolder);
-        wxFileName::Mkdir(configFolder);
-        wxSetEnv("XDG_CONFIG_HOME", configFolder);
-
-        photo = writeFixturePhoto();
-        prompt = std::make_shared<ScriptedPrompt>();
-        window = new LumaretWindow("Lumaret", wxSize(900, 700), prompt);
-        window->openImageAfterFirstPaint(photo.utf8_string());
-        ASSERT_TRUE(GUITest::showAndWait(window));
-        ASSERT_TRUE(GUITest::waitFor([this] { return window->getProject()->isImageOpen(); }, 10000));
-        ASSERT_TRUE(GUITest::waitFor([this] { return centrePixel() != wxColour(0, 0, 0); }, 10000));
+        TestSupport::MainWindowFixture::SetUp();
+        openWindowWithPhoto(writeFixturePhoto());
         dismissWizard();
     }
 
-    /// Presses Cancel on the image wizard that an open starts, as a person
-    /// who works on the picture directly does, so it covers nothing.
-    void dismissWizard()
-    {
-        LumaretImageWizard* wizard = window->getImageWizard();
-        ASSERT_NE(wizard, nullptr);
-        wxWindow* cancel = wizard->FindWindow(wxID_CANCEL);
-        ASSERT_NE(cancel, nullptr);
-        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-        click.SetEventObject(cancel);
-        cancel->GetEventHandler()->ProcessEvent(click);
-        ASSERT_EQ(window->getImageWizard(), nullptr);
-        // Gone from the screen once the toolkit has destroyed it.
-        ASSERT_TRUE(GUITest::waitFor([wizard] { return wxTopLevelWindows.Find(wizard) == nullptr; }));
-        GUITest::pumpFor(100);
-    }
-
-    void TearDown() override
-    {
-        if (window)
-            window->Destroy();
-        GUITest::pumpEvents();
-        wxRemoveFile(photo);
-        wxFileName::Rmdir(configFolder, wxPATH_RMDIR_RECURSIVE);
-        emptyGlobalHistory();
-    }
-
-    wxColour centrePixel() const
-    {
-        wxWindow* canvas = window->getDisplayPanel()->getCanvas();
-        const wxImage shot = GUITest::screenshot(canvas);
-        if (!shot.IsOk())
-            return wxColour(0, 0, 0);
-        return GUITest::pixelAt(shot, wxPoint(shot.GetWidth() / 2, shot.GetHeight() / 2));
-    }
+    wxColour centrePixel() const { return displayCentre(); }
 
     /// Drags the brightness slider's thumb to the right with real input.
     void dragBrightness(int dx)
@@ -193,11 +101,6 @@ protected:
         input.MouseUp();
         GUITest::pumpFor(150);
     }
-
-    wxString configFolder;
-    wxString photo;
-    std::shared_ptr<ScriptedPrompt> prompt;
-    LumaretWindow* window = nullptr;
 };
 
 TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
@@ -930,7 +833,7 @@ TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutK
         wxFFile corrupt(folder + "/Lumaret/LumaretGUILayout.cfg", "w");
         corrupt.Write("[Window]\nWidth=300\n");
     }
-    auto prompt = std::make_shared<ScriptedPrompt>();
+    auto prompt = std::make_shared<AnsweringPrompt>();
     auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt);
     EXPECT_EQ(prompt->errors,
               std::vector<std::string>{"An exception occurred.: The default GUI layout file was corrupt."});
@@ -1071,7 +974,7 @@ TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
     wxRemoveFile(folder);
     wxFileName::Mkdir(folder);
     wxSetEnv("XDG_CONFIG_HOME", folder);
-    auto prompt = std::make_shared<ScriptedPrompt>();
+    auto prompt = std::make_shared<AnsweringPrompt>();
     struct Row
     {
         wxSize size;

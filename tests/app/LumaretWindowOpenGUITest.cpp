@@ -10,7 +10,9 @@
 #include "app/SlowTaskSchedulerStatusBar.h"
 #include "foundation/ImageDecoderLocation.h"
 #include "foundation/ImageFileReader.h"
+#include "foundation/MipMappedImage.h"
 #include "support/GUITestHarness.h"
+#include "support/ReadGate.h"
 
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -252,6 +254,62 @@ TEST_F(WindowOpenFixture, FilesAndDecodersThatCannotBeReadAreToldInPlainWords)
     EXPECT_TRUE(prompt->errors.empty());
     EXPECT_NE(window->getImageWizard(), nullptr);
     EXPECT_TRUE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
+}
+
+TEST_F(WindowOpenFixture, WhileAJPEGsFileIsHeldTheWindowAnswersAndTheOpenEndsOnceTheFileAnswers)
+{
+    // A JPEG photograph is read in the program itself (its first look and
+    // its bands): with its reading held as a stalled disk holds it, the
+    // window goes on answering; then the file answers (or Esc ends the open).
+    wxImage picture(1800, 1200);
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 1800; ++x)
+            picture.SetRGB(x, y, static_cast<unsigned char>(x), static_cast<unsigned char>(y),
+                           static_cast<unsigned char>(x + y));
+    const std::string jpeg = (files.path / "held.jpg").string();
+    ASSERT_TRUE(picture.SaveFile(jpeg, wxBITMAP_TYPE_JPEG));
+
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc while held" : "the file answers");
+        prompt->errors.clear();
+        ReadGate gate;
+        window->getProject()->setReadHook(gate.hook());
+        ASSERT_TRUE(window->startOpenImage(jpeg, true, false));
+        // The first look's reading and the picture's are both held.
+        ASSERT_TRUE(GUITest::waitFor([&] { return gate.heldNow() == 2; }, 20000));
+
+        // Events are answered within 100 ms (the median of a second of
+        // pings, as a loaded machine delays a few of any program's events).
+        std::vector<Clock::duration> waits;
+        const auto begin = Clock::now();
+        while (Clock::now() - begin < std::chrono::seconds(1))
+            waits.push_back(longestEventWait(1));
+        std::sort(waits.begin(), waits.end());
+        EXPECT_LT(waits[waits.size() / 2], std::chrono::milliseconds(100));
+        EXPECT_LT(waits.back(), std::chrono::seconds(2));
+        EXPECT_TRUE(window->isOpeningImage());
+        EXPECT_TRUE(statusText().Contains("Opening held.jpg")) << statusText();
+        EXPECT_EQ(gate.heldNow(), 2);
+
+        if (escape) {
+            window->Raise();
+            window->SetFocus();
+            GUITest::pumpFor(100);
+            wxUIActionSimulator keyboard;
+            keyboard.Char(WXK_ESCAPE);
+            ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 20000));
+            EXPECT_FALSE(window->getProject()->isImageOpen());
+        } else {
+            gate.open();
+            ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 60000));
+            ASSERT_TRUE(window->getProject()->isImageOpen());
+            EXPECT_EQ(window->getProject()->getSourceImage()->getWidth(), 1800u);
+            EXPECT_EQ(window->getProject()->getSourceImage()->getHeight(), 1200u);
+        }
+        EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
+        EXPECT_EQ(statusText(), wxString());
+        window->getProject()->setReadHook({});
+    }
 }
 
 } // namespace

@@ -4,21 +4,22 @@
 
 #include "app/LumaretWindow.h"
 
-#include "GUI/online/FakeMailLauncher.h"
-#include "GUI/online/MemorySettingsStore.h"
-#include "GUI/online/OnlineSettings.h"
-#include "GUI/online/PublishImageEncoding.h"
-#include "GUI/online/PublishPrompt.h"
+#include "GUI/publish/FakeMailLauncher.h"
+#include "GUI/common/MemorySettingsStore.h"
+#include "GUI/publish/OnlineSettings.h"
+#include "GUI/publish/PublishImageEncoding.h"
+#include "GUI/publish/PublishPrompt.h"
 #include "GUI/display/wx/SimpleImagePreview.h"
-#include "GUI/online/wx/PIOZazzleWindow.h"
-#include "GUI/online/wx/PublishImageOnline.h"
-#include "GUI/online/wx/PublishImageOnlineHandler.h"
+#include "GUI/publish/wx/PIOZazzleWindow.h"
+#include "GUI/publish/wx/PublishImageOnline.h"
+#include "GUI/publish/wx/PublishImageOnlineHandler.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "app/LumaretPrompt.h"
 #include "foundation/Image.h"
 #include "foundation/InRAMImageFile.h"
 #include "support/GUITestHarness.h"
+#include "support/MainWindowFixture.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/filename.h>
@@ -35,34 +36,6 @@
 
 namespace
 {
-
-class QuietPrompt : public LumaretPrompt
-{
-public:
-    // What the open and save dialogs choose; empty: they are cancelled.
-    std::string openPath, saveFolder;
-
-    Answer askYesNoCancel(const std::string&, const std::string&, bool) override { return ANSWER_NO; }
-    bool chooseFileToOpen(const std::string&, std::string* path, std::string* fileName) override
-    {
-        if (openPath.empty())
-            return false;
-        *path = openPath;
-        *fileName = openPath.substr(openPath.rfind('/') + 1);
-        return true;
-    }
-    bool chooseFileToSave(const std::string&, std::string* path, int* filterIndex) override
-    {
-        if (saveFolder.empty())
-            return false;
-        *path = saveFolder + "/saved as.png";
-        *filterIndex = 8;
-        return true;
-    }
-    void showError(const std::string& message, const std::string&) override { ADD_FAILURE() << message; }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
-};
 
 class ScriptedPublishPrompt : public GUI::PublishPrompt
 {
@@ -141,19 +114,23 @@ private:
     std::function<void(GUI::PIOZazzleWindow*)> check;
 };
 
-class PublishWindowFixture : public ::testing::Test
+class PublishWindowFixture : public TestSupport::MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        configFolder = wxFileName::CreateTempFileName("lumaret-config");
-        wxRemoveFile(configFolder);
-        wxFileName::Mkdir(configFolder);
-        wxSetEnv("XDG_CONFIG_HOME", configFolder);
+        TestSupport::MainWindowFixture::SetUp();
+        // Questions are answered No; no error is expected.
+        prompt->unscripted = GUI::ImageProjectPrompt::ANSWER_NO;
+        prompt->errorsFail = true;
         photo = writePhoto();
-        window = new LumaretWindow("Lumaret", wxSize(900, 700), prompt, publishPrompt,
-                                   std::make_shared<GUI::OnlineSettings>(std::make_shared<GUI::MemorySettingsStore>()));
-        ASSERT_TRUE(GUITest::showAndWait(window));
+        openWindow();
+    }
+
+    LumaretWindow* makeWindow(const wxSize& size) override
+    {
+        return new LumaretWindow("Lumaret", size, prompt, publishPrompt,
+                                 std::make_shared<GUI::OnlineSettings>(std::make_shared<GUI::MemorySettingsStore>()));
     }
 
     void openPhoto()
@@ -162,22 +139,7 @@ protected:
         ASSERT_TRUE(GUITest::waitFor([this] { return window->getProject()->isImageOpen(); }, 10000));
     }
 
-    void TearDown() override
-    {
-        if (window)
-            window->Destroy();
-        GUITest::pumpEvents();
-        wxRemoveFile(photo);
-        wxFileName::Rmdir(configFolder, wxPATH_RMDIR_RECURSIVE);
-        while (GUI::globalUndoStack.discardLastAction()) {
-        }
-    }
-
-    wxString configFolder;
-    wxString photo;
-    std::shared_ptr<QuietPrompt> prompt = std::make_shared<QuietPrompt>();
     std::shared_ptr<ScriptedPublishPrompt> publishPrompt = std::make_shared<ScriptedPublishPrompt>();
-    LumaretWindow* window = nullptr;
 };
 
 } // namespace
@@ -337,7 +299,8 @@ TEST_F(PublishWindowFixture, PublishedName_TheLastSavedNameThenTheOpenedOne)
     EXPECT_EQ(publishedName(), openedName);
 
     // After File > Save As the saved name goes out.
-    prompt->saveFolder = configFolder.utf8_string();
+    prompt->savePath = configFolder.utf8_string() + "/saved as.png";
+    prompt->saveFilter = 8;
     ASSERT_TRUE(window->ProcessCommand(wxID_SAVEAS));
     ASSERT_TRUE(wxFileName::FileExists(configFolder + "/saved as.png"));
     EXPECT_EQ(window->getProject()->getSavedFileName(), "saved as.png") << window->getProject()->getPath();

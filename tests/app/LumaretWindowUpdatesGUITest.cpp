@@ -6,9 +6,9 @@
 #include "app/LumaretWindow.h"
 
 #include "GUI/common/wx/WebHelpers.h"
-#include "GUI/online/MemorySettingsStore.h"
-#include "GUI/online/UNAOPageLoader.h"
-#include "GUI/online/UpdateNewsAndOfferChecker.h"
+#include "GUI/common/MemorySettingsStore.h"
+#include "GUI/updates/UNAOPageLoader.h"
+#include "GUI/updates/UpdateNewsAndOfferChecker.h"
 #include "support/GUITestHarness.h"
 
 #include <gtest/gtest.h>

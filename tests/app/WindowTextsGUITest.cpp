@@ -5,7 +5,7 @@
 // that draws it is at least as large as the text needs and nothing around
 // it (its parent, its window) cuts it off.
 
-#include "app/LumaretAboutWindow.h"
+#include "GUI/help/wx/LumaretAboutWindow.h"
 #include "app/LumaretPrompt.h"
 #include "app/LumaretWindow.h"
 
@@ -27,7 +27,7 @@
 #include "GUI/project/ImageProject.h"
 #include "GUI/wizard/wx/LuminanceWizardPage.h"
 #include "support/GUITestHarness.h"
-#include "support/UndoHistory.h"
+#include "support/MainWindowFixture.h"
 
 #include <wx/aui/aui.h>
 #include <wx/button.h>
@@ -55,23 +55,6 @@
 namespace
 {
 using GUI::globalUndoStack;
-
-/// Answers nothing; nothing in these tests asks.
-class SilentPrompt : public LumaretPrompt
-{
-public:
-    Answer askYesNoCancel(const std::string&, const std::string&, bool) override { return ANSWER_CANCEL; }
-    bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
-    bool chooseFileToSave(const std::string&, std::string*, int*) override { return false; }
-    void showError(const std::string& message, const std::string& caption) override
-    {
-        ADD_FAILURE() << caption << ": " << message;
-    }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
-};
-
-using TestSupport::emptyGlobalHistory;
 
 wxString writePhoto()
 {
@@ -230,35 +213,25 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
-class WindowTextsFixture : public ::testing::TestWithParam<wxSize>
+class WindowTextsFixture : public ::testing::TestWithParam<wxSize>, public TestSupport::MainWindowHarness
 {
 protected:
     void SetUp() override
     {
-        emptyGlobalHistory();
-        configFolder = wxFileName::CreateTempFileName("lumaret-config");
-        wxRemoveFile(configFolder);
-        wxFileName::Mkdir(configFolder);
-        wxSetEnv("XDG_CONFIG_HOME", configFolder);
-        photo = writePhoto();
-        window = new LumaretWindow("Lumaret", GetParam(), std::make_shared<SilentPrompt>());
-        window->SetSize(wxRect(wxPoint(0, 0), GetParam()));
-        window->openImageAfterFirstPaint(photo.utf8_string());
-        ASSERT_TRUE(GUITest::showAndWait(window));
-        ASSERT_TRUE(GUITest::waitFor([this] { return window->getProject()->isImageOpen(); }, 10000));
-        ASSERT_TRUE(GUITest::waitFor([this] { return window->getImageWizard() != nullptr; }, 10000));
-        ASSERT_TRUE(GUITest::waitFor([this] { return window->getImageWizard()->IsShown(); }));
+        setUp();
+        // Nothing in these tests asks.
+        prompt->errorsFail = true;
+        openWindowWithPhoto(writePhoto(), GetParam());
         GUITest::pumpFor(200);
     }
 
-    void TearDown() override
+    void TearDown() override { tearDown(); }
+
+    LumaretWindow* makeWindow(const wxSize& size) override
     {
-        if (window)
-            window->Destroy();
-        GUITest::pumpEvents();
-        wxRemoveFile(photo);
-        wxFileName::Rmdir(configFolder, wxPATH_RMDIR_RECURSIVE);
-        emptyGlobalHistory();
+        auto* made = MainWindowHarness::makeWindow(size);
+        made->SetSize(wxRect(wxPoint(0, 0), size));
+        return made;
     }
 
     std::string sizeName() const { return std::to_string(GetParam().x) + "x" + std::to_string(GetParam().y); }
@@ -268,22 +241,7 @@ protected:
         GUITest::saveScreenshot(GUITest::screenshot(shown), wxString("texts-") + what + "-" + sizeName());
     }
 
-    void cancelWizard()
-    {
-        LumaretImageWizard* wizard = window->getImageWizard();
-        ASSERT_NE(wizard, nullptr);
-        wxWindow* cancel = wizard->FindWindow(wxID_CANCEL);
-        ASSERT_NE(cancel, nullptr);
-        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-        click.SetEventObject(cancel);
-        cancel->GetEventHandler()->ProcessEvent(click);
-        ASSERT_TRUE(GUITest::waitFor([wizard] { return wxTopLevelWindows.Find(wizard) == nullptr; }));
-        GUITest::pumpFor(100);
-    }
-
-    wxString configFolder;
-    wxString photo;
-    LumaretWindow* window = nullptr;
+    void cancelWizard() { dismissWizard(); }
 };
 
 TEST_P(WindowTextsFixture, TheMainWindowShowsEveryTextWhole)

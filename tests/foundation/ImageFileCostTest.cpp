@@ -309,14 +309,17 @@ TEST(ImageFileCost, EveryKindOfPictureOpensAtTheSizeLimits)
         {"16-bit grey PNG", kSide, 16, freeImage(FIT_UINT16, 16, FIF_PNG, 0)},
         {"float colour with alpha TIFF", kSide, 16, freeImage(FIT_RGBAF, 128, FIF_TIFF, TIFF_DEFLATE)},
         {"float grey TIFF", 16, kSide, freeImage(FIT_FLOAT, 32, FIF_TIFF, TIFF_DEFLATE)},
+        // Its reader's working memory is several times the picture's.
+        {"colour JPEG 2000", 3000, 2000, freeImage(FIT_BITMAP, 24, FIF_JP2, 0)},
     };
     ScratchFolder scratch;
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const std::string path = (scratch.path / (std::string("picture.") +
-                                                  (std::string(kind.name).find("TIFF") != std::string::npos  ? "tif"
-                                                   : std::string(kind.name).find("PNG") != std::string::npos ? "png"
-                                                                                                             : "jpg")))
+                                                  (std::string(kind.name).find("TIFF") != std::string::npos   ? "tif"
+                                                   : std::string(kind.name).find("2000") != std::string::npos ? "jp2"
+                                                   : std::string(kind.name).find("PNG") != std::string::npos  ? "png"
+                                                                                                              : "jpg")))
                                      .string();
         ASSERT_TRUE(madeApart([&] { kind.make(path, kind.width, kind.height); }));
         const Outcome outcome = open(path);

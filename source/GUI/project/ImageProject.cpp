@@ -78,10 +78,12 @@ ImageProject::ImageProject(std::shared_ptr<ImageProjectPrompt> prompt, std::shar
 
 ImageProject::~ImageProject()
 {
-    if (openWork) {
-        openWork->cancelled = true;
-        cancelledWorkers.emplace_back(std::move(openWork), std::move(openWorker));
+    if (preparedLoad) {
+        preparedLoad->stop();
+        cancelledLoads.push_back(std::move(preparedLoad));
     }
+    dropOpenWork();
+    dropFirstLook();
     reapCancelledWorkers(true);
     globalUndoStack.removePendingEditOwner(this);
 }
@@ -174,52 +176,79 @@ bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, 
     openStarted = std::chrono::steady_clock::now();
     openError = nullptr;
     openEnding = OS_IDLE;
-    openStage = OpenStage::Start;
-    makeContextCurrent();
-    // Listeners that were shown a first look hear `imageClosed` again when
-    // the load fails, so that they let go of it.
-    try {
-        openFirstLookShown = showFirstLook(newPath);
-    } catch (...) {
-        openStage = OpenStage::None;
-        throw;
+    openFirstLookShown = false;
+    adoptReadAhead(newPath);
+    // The first look (one decoded ahead for this path, or one started now)
+    // and the picture are read on threads of their own; the steps hand on
+    // what they have.
+    if (firstLookSize > 0 && !listeners.empty()) {
+        if (!firstLookWork || firstLookPath != newPath) {
+            dropFirstLook();
+            startFirstLook(newPath, firstLookSize);
+        }
+    } else {
+        dropFirstLook();
     }
+    // A JPEG photograph is decoded and uploaded a band at a time; every
+    // other file, and any JPEG that road does not take, goes through the
+    // general loader on a worker thread, whose decoder process may take its
+    // time without holding up this thread.
+    ProcessingEngine::StreamedJPEGLoader::Load::Options options;
+    options.cpuCopy = sourceInMemoryAtOpen;
+    options.beforeRead = readHook;
+    if (preparedLoad && preparedLoadPath == newPath && !readHook) {
+        streamLoad = std::move(preparedLoad);
+    } else {
+        if (preparedLoad) {
+            preparedLoad->stop();
+            cancelledLoads.push_back(std::move(preparedLoad));
+        }
+        streamLoad = std::make_unique<ProcessingEngine::StreamedJPEGLoader::Load>(newPath, std::move(options));
+    }
+    preparedLoad.reset();
+    preparedLoadPath.clear();
+    openStage = OpenStage::Streaming;
     return true;
 }
 
 ImageProject::OpenState ImageProject::stepOpen()
 {
     reapCancelledWorkers(false);
+    using ProcessingEngine::StreamedJPEGLoader::Load;
     switch (openStage) {
     case OpenStage::None:
         return OS_IDLE;
     case OpenStage::Ended:
         openStage = OpenStage::None;
         return openEnding;
-    case OpenStage::Start: {
-        makeContextCurrent();
-        // A JPEG photograph is decoded and uploaded a band at a time, in
-        // parallel; every other file, and any JPEG that road does not take,
-        // goes through the general loader on a worker thread, whose decoder
-        // process may take its time without holding up this thread. The
-        // output buffer's textures are made only once the decoder has let
-        // go of its own memory (a progressive file's coefficients), which
-        // keeps the open's peak lower than making them while it decodes, for
-        // about 5 % more time.
-        std::shared_ptr<TiledImageCPU> tiledSource;
-        std::shared_ptr<TiledImageGPU> gpuLevel0;
-        bool streamed = false;
+    case OpenStage::Streaming: {
+        Load::Progress progress = Load::Progress::RUNNING;
         try {
-            streamed = ProcessingEngine::StreamedJPEGLoader::load(openingPath, gpuLevel0, {}, &tiledSource);
+            makeContextCurrent();
+            const bool lookPending = firstLookPending();
+            progress = streamLoad->step(kOpenStepBudget);
+            // The whole picture comes after the first look, never before.
+            if (lookPending && progress == Load::Progress::LOADED)
+                return OS_RUNNING;
+            if (progress == Load::Progress::LOADED) {
+                std::shared_ptr<TiledImageCPU> tiledSource = streamLoad->takeCPU();
+                std::shared_ptr<TiledImageGPU> gpuLevel0 = streamLoad->takeGPU();
+                streamLoad.reset();
+                installSource(std::move(tiledSource), std::move(gpuLevel0));
+            }
         } catch (...) {
             abandonOpen();
             throw;
         }
-        if (streamed) {
-            installSource(std::move(tiledSource), std::move(gpuLevel0));
+        if (progress == Load::Progress::RUNNING)
+            return OS_RUNNING;
+        if (progress == Load::Progress::LOADED) {
             completeOpen();
             return stepOpen();
         }
+        if (!streamLoad->readerEnded())
+            cancelledLoads.push_back(std::move(streamLoad));
+        streamLoad.reset();
         auto work = std::make_shared<OpenWork>();
         openWork = work;
         ProcessingEngine::ImageFileReader::Control control;
@@ -245,7 +274,15 @@ ImageProject::OpenState ImageProject::stepOpen()
         return OS_RUNNING;
     }
     case OpenStage::Decoding: {
-        if (!openWork->done)
+        bool lookPending = false;
+        try {
+            makeContextCurrent();
+            lookPending = firstLookPending();
+        } catch (...) {
+            abandonOpen();
+            throw;
+        }
+        if (!openWork->done || lookPending)
             return OS_RUNNING;
         openWorker.join();
         const std::shared_ptr<OpenWork> work = std::move(openWork);
@@ -268,16 +305,24 @@ ImageProject::OpenState ImageProject::stepOpen()
     return OS_IDLE;
 }
 
+bool ImageProject::hasOpenWorkNow()
+{
+    if (firstLookWork && firstLookWork->done)
+        return true;
+    return openStage == OpenStage::Ended ||
+           (openStage == OpenStage::Streaming && streamLoad && streamLoad->hasWorkNow());
+}
+
 void ImageProject::finishOpen()
 {
     for (;;) {
         switch (stepOpen()) {
         case OS_RUNNING:
-            if (openWorker.joinable()) {
-                // Waiting is what this caller asked for.
-                while (!openWork->done)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
+            // Waiting is what this caller asked for.
+            if (streamLoad)
+                streamLoad->waitForWork(std::chrono::milliseconds(2));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             break;
         case OS_FAILED:
             if (std::exception_ptr error = takeOpenError())
@@ -293,13 +338,22 @@ void ImageProject::cancelOpen()
 {
     if (!isOpening() || openStage == OpenStage::Ended)
         return;
+    failOpen(std::make_exception_ptr(
+        FileLoadException(ProcessingEngine::ImageFileReader::kCancelledTitle, "\"" + openingPath + "\"", 2)));
+}
+
+void ImageProject::dropOpenWork()
+{
     if (openWork) {
         openWork->cancelled = true;
         cancelledWorkers.emplace_back(std::move(openWork), std::move(openWorker));
         openWork.reset();
     }
-    failOpen(std::make_exception_ptr(
-        FileLoadException(ProcessingEngine::ImageFileReader::kCancelledTitle, "\"" + openingPath + "\"", 2)));
+    if (streamLoad) {
+        streamLoad->stop();
+        cancelledLoads.push_back(std::move(streamLoad));
+        streamLoad.reset();
+    }
 }
 
 std::chrono::steady_clock::duration ImageProject::getOpenElapsed() const
@@ -324,10 +378,18 @@ void ImageProject::reapCancelledWorkers(bool wait)
         } else
             ++it;
     }
+    for (auto it = cancelledLoads.begin(); it != cancelledLoads.end();) {
+        if (wait || (*it)->readerEnded())
+            it = cancelledLoads.erase(it);
+        else
+            ++it;
+    }
 }
 
 void ImageProject::failOpen(std::exception_ptr error)
 {
+    dropOpenWork();
+    dropFirstLook();
     openError = std::move(error);
     openEnding = OS_FAILED;
     openStage = OpenStage::Ended;
@@ -349,6 +411,7 @@ void ImageProject::completeOpen()
     // What follows may throw (OpenGL); the open has ended either way.
     openStage = OpenStage::None;
     openFirstLookShown = false;
+    dropFirstLook();
     path = openingPath;
     fileName = openingFileName;
     lastSavePath.clear();
@@ -363,39 +426,161 @@ void ImageProject::completeOpen()
 
 void ImageProject::installSource(std::shared_ptr<TiledImageCPU> tiledSource, std::shared_ptr<TiledImageGPU> gpuLevel0)
 {
-    auto source = std::make_shared<MipMappedImage>(tiledSource);
+    auto source = tiledSource ? std::make_shared<MipMappedImage>(tiledSource) : nullptr;
     auto sourceGPU = std::make_shared<MipMappedImage>(gpuLevel0);
     sourceSyncGroup->setImageCPU(nullptr);
     sourceSyncGroup->setImageGPU(nullptr);
-    sourceSyncGroup->setImageCPU(source);
+    if (source)
+        sourceSyncGroup->setImageCPU(source);
     sourceSyncGroup->setImageGPU(sourceGPU);
     sourceImage = source;
     sourceImageGPU = sourceGPU;
 }
 
+std::shared_ptr<MipMappedImage> ImageProject::getSourceImage() const
+{
+    if (!sourceImage && sourceImageGPU) {
+        // The open left the copy in main memory out: read it back now, tile
+        // for tile on the same grid, so that both stay twins in the group.
+        if (glContext)
+            glContext->makeCurrent();
+        auto level0 = std::dynamic_pointer_cast<TiledImageGPU>(sourceImageGPU->getLevel0());
+        if (!level0)
+            throw Exception(ET_UNKNOWN, "INTERNAL ERROR: GUI::ImageProject has a source on the GPU that is not tiled");
+        auto source = std::make_shared<MipMappedImage>(std::make_shared<TiledImageCPU>(*level0));
+        sourceSyncGroup->setImageCPU(source);
+        sourceImage = source;
+    }
+    return sourceImage;
+}
+
 void ImageProject::prepareFirstLook(const std::string& newPath, unsigned longSide)
 {
-    preparedFirstLookPath = newPath;
-    preparedFirstLook = std::async(std::launch::async, [newPath, longSide] {
-        JPEGFirstLook::Picture picture = JPEGFirstLook::decode(newPath, longSide);
+    adoptReadAhead(newPath);
+    if (firstLookWork && firstLookPath == newPath)
+        return;
+    dropFirstLook();
+    startFirstLook(newPath, longSide);
+}
+
+ImageProject::ReadAhead& ImageProject::readAheadSlot()
+{
+    static ReadAhead slot;
+    return slot;
+}
+
+ImageProject::ReadAhead::~ReadAhead()
+{
+    if (load)
+        load->stop();
+    if (look)
+        look->cancelled = true;
+    if (lookThread.joinable())
+        lookThread.join();
+}
+
+void ImageProject::readAhead(const std::string& newPath, unsigned firstLookSide)
+{
+    ReadAhead& slot = readAheadSlot();
+    if (slot.lookThread.joinable())
+        slot.lookThread.join();
+    slot.look.reset();
+    slot.load.reset();
+    slot.path = newPath;
+    slot.look = std::make_shared<FirstLookWork>();
+    slot.lookThread = launchFirstLook(slot.look, newPath, firstLookSide, {});
+    ProcessingEngine::StreamedJPEGLoader::Load::Options options;
+    options.cpuCopy = true;
+    slot.load = std::make_unique<ProcessingEngine::StreamedJPEGLoader::Load>(newPath, std::move(options));
+}
+
+void ImageProject::adoptReadAhead(const std::string& newPath)
+{
+    ReadAhead& slot = readAheadSlot();
+    if (slot.path.empty())
+        return;
+    if (slot.path == newPath) {
+        if (slot.look) {
+            dropFirstLook();
+            firstLookWork = std::move(slot.look);
+            firstLookThread = std::move(slot.lookThread);
+            firstLookPath = newPath;
+        }
+        if (slot.load) {
+            if (preparedLoad) {
+                preparedLoad->stop();
+                cancelledLoads.push_back(std::move(preparedLoad));
+            }
+            preparedLoad = std::move(slot.load);
+            preparedLoadPath = newPath;
+        }
+    } else {
+        if (slot.look) {
+            slot.look->cancelled = true;
+            cancelledWorkers.emplace_back(std::move(slot.look), std::move(slot.lookThread));
+        }
+        if (slot.load) {
+            slot.load->stop();
+            cancelledLoads.push_back(std::move(slot.load));
+        }
+    }
+    slot.look.reset();
+    slot.load.reset();
+    slot.path.clear();
+}
+
+void ImageProject::startFirstLook(const std::string& newPath, unsigned longSide)
+{
+    firstLookWork = std::make_shared<FirstLookWork>();
+    firstLookPath = newPath;
+    firstLookThread = launchFirstLook(firstLookWork, newPath, longSide, readHook);
+}
+
+std::thread ImageProject::launchFirstLook(const std::shared_ptr<FirstLookWork>& work, const std::string& newPath,
+                                          unsigned longSide, std::function<void()> hook)
+{
+    return std::thread([work, newPath, longSide, hook = std::move(hook)] {
+        try {
+            if (hook)
+                hook();
+            if (!work->cancelled)
+                work->picture = JPEGFirstLook::decode(newPath, longSide);
+        } catch (...) {
+            work->picture = {};
+        }
         // The decoder's memory (a progressive photograph's coefficients, tens
         // of megabytes) came from this thread's own malloc arena, which glibc
         // keeps after it is freed: given back now, it does not add to the
         // peak of the full load that follows.
         malloc_trim(0);
-        return picture;
+        work->done = true;
     });
 }
 
-bool ImageProject::showFirstLook(const std::string& newPath)
+void ImageProject::dropFirstLook()
 {
-    JPEGFirstLook::Picture reduced;
-    if (preparedFirstLook.valid() && preparedFirstLookPath == newPath && firstLookSize > 0)
-        reduced = preparedFirstLook.get();
-    else if (firstLookSize > 0 && !listeners.empty())
-        reduced = JPEGFirstLook::decode(newPath, firstLookSize);
-    preparedFirstLook = {};
-    preparedFirstLookPath.clear();
+    if (!firstLookWork)
+        return;
+    firstLookWork->cancelled = true;
+    if (firstLookWork->done)
+        firstLookThread.join();
+    else
+        cancelledWorkers.emplace_back(std::move(firstLookWork), std::move(firstLookThread));
+    firstLookWork.reset();
+    firstLookPath.clear();
+}
+
+bool ImageProject::firstLookPending()
+{
+    if (!firstLookWork)
+        return false;
+    if (!firstLookWork->done)
+        return true;
+    firstLookThread.join();
+    const std::shared_ptr<FirstLookWork> work = std::move(firstLookWork);
+    firstLookWork.reset();
+    firstLookPath.clear();
+    const JPEGFirstLook::Picture& reduced = work->picture;
     if (reduced.width == 0 || listeners.empty())
         return false;
     ImageCPU flat(reduced.width, reduced.height, ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8, nullptr);
@@ -404,9 +589,12 @@ bool ImageProject::showFirstLook(const std::string& newPath)
         std::memcpy(flat.getPixels() + std::ptrdiff_t(y) * flat.getPitch(), reduced.pixels.data() + y * rowBytes,
                     rowBytes);
     std::shared_ptr<Image> picture = std::make_shared<ImageGPU>(flat);
+    // Listeners that were shown a first look hear `imageClosed` again when
+    // the load fails, so that they let go of it.
+    openFirstLookShown = true;
     notifyListeners(
         [&](ImageProjectListener* l) { l->imageFirstLook(this, picture, reduced.fullWidth, reduced.fullHeight); });
-    return true;
+    return false;
 }
 
 bool ImageProject::close(bool force)
@@ -456,8 +644,10 @@ void ImageProject::resetGeometryForOpen()
     scale = 1.0;
     scalePreset = SP_FULL_SIZE;
     rotationAngle = 0.0;
-    outputWidth = sourceImage ? sourceImage->getWidth() : 0;
-    outputHeight = sourceImage ? sourceImage->getHeight() : 0;
+    // Either copy tells the size; the one in main memory may not exist yet.
+    const Image* source = sourceImage ? static_cast<const Image*>(sourceImage.get()) : sourceImageGPU.get();
+    outputWidth = source ? source->getWidth() : 0;
+    outputHeight = source ? source->getHeight() : 0;
     sizeLocked = false;
     calcAspectRatio(outputWidth, outputHeight, &aspectNumerator, &aspectDenominator);
     aspectLocked = false;
@@ -547,7 +737,7 @@ void ImageProject::disconnect()
 
 void ImageProject::attachImageBuffers()
 {
-    if (!previewController || !sourceImage)
+    if (!previewController || !isImageOpen())
         return;
     outputKind = 1;
     auto source = getSourceImageGPU();
@@ -593,7 +783,7 @@ std::string ImageProject::getSavedFileName() const
 
 bool ImageProject::save(bool saveAs)
 {
-    if (!sourceImage)
+    if (!isImageOpen())
         return false;
     std::string target = lastSavePath;
     int format = lastSaveFormat;

@@ -4,10 +4,13 @@
 #include "GUI/undo/PendingEditOwner.h"
 #include "foundation/EnableSharedFromThis.h"
 #include "foundation/PixelFormat.h"
+#include "foundation/StreamedJPEGLoader.h"
+
+#include "foundation/JPEGFirstLook.h"
 
 #include <algorithm>
+#include <functional>
 #include <iosfwd>
-#include "foundation/JPEGFirstLook.h"
 
 #include <atomic>
 #include <chrono>
@@ -128,12 +131,20 @@ public:
     /// (nothing changed). `stepOpen` carries it on; an open still under way
     /// is cancelled first.
     bool startOpen(const char* path, bool skipExistenceTest, bool alwaysAsk);
-    /// Carries a started open on without waiting for the file: uploads and
-    /// installs the picture once the worker has it. JPEG photographs that the
-    /// streamed loader takes are loaded at the first step, on this thread.
+    /// Carries a started open on without waiting for the file or a decoder:
+    /// shows the first look once it is decoded, hands on what the reading
+    /// threads have ready (a JPEG photograph's bands, uploaded as they come,
+    /// for about `kOpenStepBudget` at most) and installs the picture once it
+    /// is whole, never before the first look was shown or found missing.
     /// OS_OPENED and OS_FAILED are answered once; then OS_IDLE. OpenGL
     /// failures are thrown.
     OpenState stepOpen();
+    /// The longest a `stepOpen` works on a JPEG photograph's bands: well
+    /// inside a frame.
+    static constexpr std::chrono::milliseconds kOpenStepBudget{8};
+    /// Whether `stepOpen` would find work now rather than only look; a caller
+    /// that steps the open from an event loop steps again at once then.
+    bool hasOpenWorkNow();
     /// `stepOpen` until the open ends, waiting for the worker in between;
     /// for callers that need the image now. Throws the load's error.
     void finishOpen();
@@ -148,6 +159,10 @@ public:
     std::chrono::steady_clock::duration getOpenElapsed() const;
     /// Why the last open failed (null when it did not); cleared by the call.
     std::exception_ptr takeOpenError();
+    /// Runs on the threads that read a file before the first look is decoded
+    /// and before each piece of a JPEG photograph is read (may be empty):
+    /// lets a test make the file as slow as a slow disk.
+    void setReadHook(std::function<void()> hook) { readHook = std::move(hook); }
     /// How long the image decoder may take over one file.
     void setDecodeTimeLimit(std::chrono::milliseconds limit) { decodeTimeLimit = limit; }
     std::chrono::milliseconds getDecodeTimeLimit() const { return decodeTimeLimit; }
@@ -159,9 +174,17 @@ public:
     /// Starts decoding the first look of the file at `path` (as
     /// `setFirstLookSize` with `longSide` would) on a thread of its own, for
     /// an `open` of that path that comes later, while the program starts its
-    /// window; `open` takes it then, waiting for it if need be, when a first
-    /// look is wanted. A later call, or an `open` of another path, drops it.
+    /// window; the open takes it then, when a first look is wanted. A later
+    /// call, or an open of another path, drops it.
     void prepareFirstLook(const std::string& path, unsigned longSide);
+    /// Starts reading the file at `path` before any project (or window)
+    /// exists, so that the reading overlaps the program's start: its first
+    /// look (as `prepareFirstLook` with `firstLookSide`) and, of a JPEG
+    /// photograph, the picture itself (a progressive file's scans are most
+    /// of its decoding). The first project that opens that path, or prepares
+    /// its first look, takes what was read; another path drops it. GUI
+    /// thread.
+    static void readAhead(const std::string& path, unsigned firstLookSide);
     /// Asks for a file, renders and writes the image. `saveAs` false writes
     /// back to the file last saved in this session without asking. Returns
     /// true when the file was written; failures are told to the user.
@@ -173,7 +196,7 @@ public:
     /// True when the newest history entry is not the one that was newest at
     /// the last save, or when an edit is still pending.
     bool isModified() const;
-    bool isImageOpen() const { return sourceImage != nullptr; }
+    bool isImageOpen() const { return sourceImage != nullptr || sourceImageGPU != nullptr; }
 
     const std::string& getFileName() const { return fileName; }
     const std::string& getPath() const { return path; }
@@ -181,7 +204,15 @@ public:
     /// saved, and again after another open or a close.
     std::string getSavedFileName() const;
 
-    std::shared_ptr<ProcessingEngine::MipMappedImage> getSourceImage() const { return sourceImage; }
+    /// The source in main memory; made from the GPU copy when an open left
+    /// it out (see `setSourceInMemoryAtOpen`). Null without an image.
+    std::shared_ptr<ProcessingEngine::MipMappedImage> getSourceImage() const;
+    /// Whether an open of a JPEG photograph keeps a copy of the picture in
+    /// main memory as it loads (true, the default: windows probe it at
+    /// once), or leaves it to the first `getSourceImage`. A caller that only
+    /// processes and saves, and never asks for it, is spared its memory
+    /// (three bytes a pixel) and the time of filling it.
+    void setSourceInMemoryAtOpen(bool atOpen) { sourceInMemoryAtOpen = atOpen; }
     /// Makes the GPU copy when it does not exist yet; null without an image.
     std::shared_ptr<ProcessingEngine::MipMappedImage> getSourceImageGPU();
     /// The GPU output buffer once buffers are attached, else null.
@@ -295,9 +326,19 @@ private:
     void connect();
     void disconnect();
     void makeContextCurrent();
-    /// Tells listeners `imageFirstLook` when one is wanted and the file gives
-    /// one (then true); the context is current.
-    bool showFirstLook(const std::string& newPath);
+    /// Starts decoding the first look of `newPath` on a thread of its own.
+    void startFirstLook(const std::string& newPath, unsigned longSide);
+    /// Takes what `readAhead` read of `newPath`; drops a read-ahead of
+    /// another path.
+    void adoptReadAhead(const std::string& newPath);
+    /// Drops the first look's thread (kept until it ends when it still runs).
+    void dropFirstLook();
+    /// Once the first look's thread is done, tells listeners `imageFirstLook`
+    /// when it has a picture; true while it still runs. The context is
+    /// current.
+    bool firstLookPending();
+    /// Ends the open's reading threads without waiting for them.
+    void dropOpenWork();
     /// Installs the decoded picture as the source image and its GPU copy,
     /// tied by the source sync group.
     void installSource(std::shared_ptr<ProcessingEngine::TiledImageCPU> tiledSource,
@@ -382,8 +423,10 @@ private:
     std::string lastSavePath;
     int lastSaveFormat = -1;
 
-    std::shared_ptr<ProcessingEngine::MipMappedImage> sourceImage;
+    /// Made by `getSourceImage` when an open left it out.
+    mutable std::shared_ptr<ProcessingEngine::MipMappedImage> sourceImage;
     std::shared_ptr<ProcessingEngine::MipMappedImage> sourceImageGPU;
+    bool sourceInMemoryAtOpen = true;
     std::shared_ptr<ProcessingEngine::ImageSyncGroup> sourceSyncGroup;
     std::shared_ptr<ProcessingEngine::Image> outputImageGPU;
     std::shared_ptr<ProcessingEngine::ImageSyncGroup> outputSyncGroup;
@@ -411,18 +454,29 @@ private:
     std::shared_ptr<UndoStackEntry> pendingUndo;
     unsigned firstLookSize = 0;
 
-    /// What a worker thread reading one file shares with the project.
-    struct OpenWork
+    /// What a thread of the open shares with the project.
+    struct ThreadWork
     {
         std::atomic<bool> cancelled{false};
         std::atomic<bool> done{false};
+    };
+    /// A worker thread reading one file through the general loader.
+    struct OpenWork : ThreadWork
+    {
         std::shared_ptr<ProcessingEngine::TiledImageCPU> result;
         std::exception_ptr error;
+    };
+    /// The thread decoding a first look.
+    struct FirstLookWork : ThreadWork
+    {
+        ProcessingEngine::JPEGFirstLook::Picture picture;
     };
     enum class OpenStage
     {
         None,
-        Start,
+        /// A JPEG photograph read and uploaded a band at a time.
+        Streaming,
+        /// The general loader's worker reads the file.
         Decoding,
         Ended
     };
@@ -435,11 +489,35 @@ private:
     std::chrono::milliseconds decodeTimeLimit;
     std::shared_ptr<OpenWork> openWork;
     std::thread openWorker;
-    /// Workers of cancelled opens, joined once they have ended.
-    std::vector<std::pair<std::shared_ptr<OpenWork>, std::thread>> cancelledWorkers;
+    std::unique_ptr<ProcessingEngine::StreamedJPEGLoader::Load> streamLoad;
+    /// Threads of cancelled opens and dropped first looks, joined once they
+    /// have ended.
+    std::vector<std::pair<std::shared_ptr<ThreadWork>, std::thread>> cancelledWorkers;
+    /// Streamed loads of cancelled opens, destroyed once their reading has
+    /// ended.
+    std::vector<std::unique_ptr<ProcessingEngine::StreamedJPEGLoader::Load>> cancelledLoads;
     std::exception_ptr openError;
-    std::string preparedFirstLookPath;
-    std::future<ProcessingEngine::JPEGFirstLook::Picture> preparedFirstLook;
+    std::function<void()> readHook;
+    /// A streamed load read ahead for `preparedLoadPath`.
+    std::unique_ptr<ProcessingEngine::StreamedJPEGLoader::Load> preparedLoad;
+    std::string preparedLoadPath;
+    /// What `readAhead` started, until a project takes it.
+    struct ReadAhead
+    {
+        std::string path;
+        std::shared_ptr<FirstLookWork> look;
+        std::thread lookThread;
+        std::unique_ptr<ProcessingEngine::StreamedJPEGLoader::Load> load;
+        ~ReadAhead();
+    };
+    static ReadAhead& readAheadSlot();
+    /// Starts a thread decoding the first look of `path`.
+    static std::thread launchFirstLook(const std::shared_ptr<FirstLookWork>& work, const std::string& path,
+                                       unsigned longSide, std::function<void()> hook);
+    /// The first look being decoded (or decoded) for `firstLookPath`.
+    std::shared_ptr<FirstLookWork> firstLookWork;
+    std::thread firstLookThread;
+    std::string firstLookPath;
 };
 
 } // namespace GUI

@@ -11,12 +11,15 @@
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/InRAMImageFile.h"
+#include "foundation/MipMappedImage.h"
+#include "foundation/TiledImage.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -457,3 +460,76 @@ TEST_F(ImageProjectGLTest, JPEGSave_RunsTheFilterOnlyAfterAChangeAndNeverSavesSt
     controller->removePreviewUpdateListener(&counter);
 }
 } // namespace
+
+TEST_F(ImageProjectGLTest, SourceLeftOutOfMemoryAtOpen_SavesTheSameAndIsMadeOnDemandAsTheOpenMakesIt)
+{
+    // Without the copy in main memory the road opens, processes and saves as
+    // before; the copy made on demand is tile for tile, borders included,
+    // the one an open makes. One tile, and a grid whose last column and row
+    // hold a single pixel, less than the tiles' overlap.
+    struct Case
+    {
+        unsigned width;
+        unsigned height;
+    };
+    for (const Case& size : {Case{70, 45}, Case{2045, 1023}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const std::string jpegPath = (folder / "photo.jpg").string();
+        auto coded = CodedImages::makePicture(size.width, size.height, [](unsigned x, unsigned y) {
+            return Pixel{int((x * 7 + y * 3) % 256), int((x * 2 + y * 11) % 256), int((x * y) % 256), 255};
+        });
+        writeBytes(*coded->saveToMemory(FIF_JPEG, 95), jpegPath);
+        ImageCPU loaded(jpegPath);
+        auto eager = ImageProject::create(prompt, nullptr);
+        ASSERT_TRUE(eager->open(jpegPath.c_str(), false, false));
+
+        project->setSourceInMemoryAtOpen(false);
+        project->setPreviewController(controller);
+        project->setOperatorNetwork(network);
+        ASSERT_TRUE(project->open(jpegPath.c_str(), false, false));
+        EXPECT_TRUE(project->isImageOpen());
+        unsigned width = 0;
+        unsigned height = 0;
+        project->calcOutputSize(&width, &height);
+        EXPECT_EQ(width, size.width);
+        EXPECT_EQ(height, size.height);
+
+        const std::string saved = (folder / "saved.jpg").string();
+        prompt->saveChoices.push_back({saved, GUI::ImageSaveFormats::kJPEGIndex});
+        ASSERT_TRUE(project->save(true));
+        std::ifstream in(saved, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto expected = loaded.saveToMemory(FIF_JPEG, 0);
+        BYTE* data = nullptr;
+        DWORD length = 0;
+        FreeImage_AcquireMemory(expected->getMemory(), &data, &length);
+        EXPECT_EQ(bytes, std::vector<char>(data, data + length));
+
+        auto made = project->getSourceImage();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->getLocation(), ProcessingEngine::IL_CPU);
+        EXPECT_EQ(project->getSourceImage(), made); // made once
+        auto madeTiles = std::dynamic_pointer_cast<ProcessingEngine::TiledImage>(made->getLevel0());
+        auto openTiles = std::dynamic_pointer_cast<ProcessingEngine::TiledImage>(eager->getSourceImage()->getLevel0());
+        ASSERT_TRUE(madeTiles && openTiles);
+        ASSERT_EQ(madeTiles->getTileCount(), openTiles->getTileCount());
+        for (std::uint32_t i = 0; i < madeTiles->getTileCount(); ++i) {
+            auto a = std::dynamic_pointer_cast<ImageCPU>(madeTiles->getTileByIdx(i, ProcessingEngine::TA_READ));
+            auto b = std::dynamic_pointer_cast<ImageCPU>(openTiles->getTileByIdx(i, ProcessingEngine::TA_READ));
+            ASSERT_TRUE(a && b);
+            ASSERT_EQ(a->getWidth(), b->getWidth());
+            ASSERT_EQ(a->getHeight(), b->getHeight());
+            ASSERT_EQ(a->getPixelFormat(), b->getPixelFormat());
+            const std::size_t rowBytes = std::size_t{a->getWidth()} * a->getBytesPerPixel();
+            for (unsigned y = 0; y < a->getHeight(); ++y)
+                ASSERT_EQ(0, std::memcmp(a->getPixels() + std::ptrdiff_t(y) * a->getPitch(),
+                                         b->getPixels() + std::ptrdiff_t(y) * b->getPitch(), rowBytes))
+                    << "tile " << i << " row " << y;
+        }
+        eager->close(true);
+        project->close(true);
+        EXPECT_FALSE(project->isImageOpen());
+        EXPECT_FALSE(project->getSourceImage());
+    }
+    EXPECT_TRUE(prompt->errors.empty());
+}

@@ -2,7 +2,7 @@
 
 #include "GUI/colourmapping/ColourMapping.h"
 #include "GUI/colourmapping/ColourMappingGGUIELayer.h"
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/FileDialogs.h"
 #include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/display/wx/IDPBasicRenderer.h"
@@ -110,19 +110,9 @@ void CMImageRegionEditorPanel::buildControls()
 
     toolRow = new wxBoxSizer(wxHORIZONTAL);
     zoomToolBar = new ZoomToolBar(this, wxID_ANY, true);
-    wxBitmap regionBitmap;
-    {
-        // A missing icon leaves the tool without a picture, as the zoom
-        // toolbar's own tools do; the tool still works.
-        const wxString iconPath = getDataFilePath("icons/22x22/viewmag-region.png");
-        wxImage icon;
-        if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ANY))
-            regionBitmap = wxBitmap(icon);
-        else
-            wxLogWarning("Could not load the icon %s", iconPath);
-    }
-    if (!regionBitmap.IsOk())
-        regionBitmap = wxBitmap(FromDIP(22), FromDIP(22));
+    // A missing icon leaves the tool without a picture, as the zoom
+    // toolbar's own tools do; the tool still works.
+    const wxBitmap regionBitmap = loadDataBitmap("icons/22x22/viewmag-region.png", FromDIP(wxSize(22, 22)));
     panZoomToolId = wxWindow::NewControlId();
     zoomToolBar->AddTool(panZoomToolId, _("Pan/Zoom to region"), regionBitmap, wxNullBitmap, wxITEM_NORMAL,
                          _("Pan/Zoom to region"), _("Pan/Zoom to region"), nullptr);

@@ -5,7 +5,7 @@
 #include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
 #include "GUI/colourmapping/wx/ColourMappingListModel.h"
 #include "GUI/colourmapping/wx/WxColourMappingPanelPrompt.h"
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/undo/BaseUndoStack.h"
 
@@ -68,12 +68,9 @@ wxButton* ColourMappingPanel::makeButton(const char* label, const char* bitmap, 
 {
     auto* button = new wxButton(this, wxID_ANY, wxGetTranslation(label), wxDefaultPosition, wxDefaultSize,
                                 wxBU_EXACTFIT | wxBU_NOTEXT, wxDefaultValidator, "button");
-    wxBitmap picture;
-    const wxString path = getDataFilePath(bitmap);
-    if (picture.LoadFile(path, wxBITMAP_TYPE_ANY))
+    const wxBitmap picture = loadDataBitmap(bitmap);
+    if (picture.IsOk())
         button->SetBitmap(picture);
-    else
-        wxLogWarning("Could not load the button picture %s", path);
     button->SetToolTip(wxGetTranslation(tooltip));
     return button;
 }

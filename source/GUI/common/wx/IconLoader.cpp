@@ -102,13 +102,49 @@ wxImage loadIcon(unsigned size, const wxString& fileName)
         "File not found", ("Could not find image file: " + fileName + " at any resolution").ToStdString(wxConvUTF8), 0);
 }
 
+namespace
+{
+void reportMissingPicture(const wxString& path)
+{
+    wxLogWarning("Could not load the picture %s", path);
+}
+} // namespace
+
 wxImage loadDataImage(const wxString& relativePath)
 {
     const wxString path = getDataFilePath(relativePath);
     wxImage image;
-    if (wxFileName::FileExists(path))
-        image.LoadFile(path, wxBITMAP_TYPE_ANY);
+    if (!wxFileName::FileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_ANY) || !image.IsOk()) {
+        reportMissingPicture(path);
+        return wxImage();
+    }
     return image;
+}
+
+wxBitmap loadDataBitmap(const wxString& relativePath, const wxSize& placeholder)
+{
+    const wxImage image = loadDataImage(relativePath);
+    if (image.IsOk())
+        return wxBitmap(image);
+    if (placeholder.GetWidth() <= 0 || placeholder.GetHeight() <= 0)
+        return wxBitmap();
+    wxImage blank(placeholder, true);
+    blank.InitAlpha();
+    for (int y = 0; y < blank.GetHeight(); ++y)
+        for (int x = 0; x < blank.GetWidth(); ++x)
+            blank.SetAlpha(x, y, wxIMAGE_ALPHA_TRANSPARENT);
+    return wxBitmap(blank);
+}
+
+wxAnimation loadDataAnimation(const wxString& relativePath)
+{
+    const wxString path = getDataFilePath(relativePath);
+    wxAnimation animation;
+    if (!wxFileName::FileExists(path) || !animation.LoadFile(path, wxANIMATION_TYPE_ANY) || !animation.IsOk()) {
+        reportMissingPicture(path);
+        return wxAnimation();
+    }
+    return animation;
 }
 
 void resetIconCache()

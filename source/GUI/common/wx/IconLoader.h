@@ -1,5 +1,7 @@
 #pragma once
 
+#include <wx/animate.h>
+#include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/string.h>
 
@@ -30,9 +32,21 @@ wxImage loadIcon(unsigned size, const wxString& fileName);
 
 /// A picture of the data folder by its path there ("icons/22x22/help.png",
 /// "images/printservice-emblem.png"), any image type: the picture, or an
-/// invalid image when there is none. A missing file is not logged (callers
-/// go on without the picture); an unreadable one is, by the toolkit.
+/// invalid image when there is none. Every picture the program shows from
+/// the data folder comes through here or `loadIcon`, so a missing or
+/// unreadable one is reported one way: a warning "Could not load the picture
+/// <path>" in the log (the toolkit may add its own reason), and the caller
+/// goes on without the picture.
 wxImage loadDataImage(const wxString& relativePath);
+
+/// `loadDataImage` as a bitmap. Without the picture: an invalid bitmap, or,
+/// when `placeholder` is a size, a fully transparent bitmap of that size (for
+/// toolbars and buttons, which must not get an invalid bitmap).
+wxBitmap loadDataBitmap(const wxString& relativePath, const wxSize& placeholder = wxDefaultSize);
+
+/// An animation of the data folder ("animations/throbber-105x106.gif"),
+/// reported as `loadDataImage` reports: an invalid animation without it.
+wxAnimation loadDataAnimation(const wxString& relativePath);
 
 /// Forgets the icons directory and the size folders, so the next call finds
 /// them again (for a changed data folder; tests use it).

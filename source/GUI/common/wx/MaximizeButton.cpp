@@ -1,6 +1,6 @@
 #include "GUI/common/wx/MaximizeButton.h"
 
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/WindowHelpers.h"
 #include "foundation/Exception.h"
 
@@ -10,16 +10,6 @@
 
 namespace GUI
 {
-
-namespace
-{
-wxBitmap loadBitmap(const wxString& relativePath)
-{
-    // A missing file is reported by the toolkit's log; the button still works.
-    const wxImage image(getDataFilePath(relativePath), wxBITMAP_TYPE_ANY);
-    return image.IsOk() ? wxBitmap(image) : wxBitmap();
-}
-} // namespace
 
 MaximizeButton::~MaximizeButton()
 {
@@ -40,8 +30,8 @@ bool MaximizeButton::Create(wxWindow* parent, const wxString& label, const wxStr
         throw Exception(ET_NULL_POINTER, "No base window for button");
     topLevel = window;
 
-    maximizeBitmap = loadBitmap("icons/22x22/view_fullscreen.png");
-    restoreBitmap = loadBitmap("icons/22x22/view_nofullscreen.png");
+    maximizeBitmap = loadDataBitmap("icons/22x22/view_fullscreen.png");
+    restoreBitmap = loadDataBitmap("icons/22x22/view_nofullscreen.png");
     updateState();
 
     Bind(wxEVT_BUTTON, &MaximizeButton::onClick, this);

@@ -1,6 +1,6 @@
 #include "GUI/common/wx/TimedMessagePopup.h"
 
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 
 #include <wx/animate.h>
 #include <wx/log.h>
@@ -28,11 +28,9 @@ TimedMessagePopup::TimedMessagePopup(wxWindow* parent)
       timer(this)
 {
     wxAnimation& animation = sharedThrobber();
-    if (!animation.IsOk()) {
-        // A missing file leaves the throbber empty; the message still shows.
-        wxLogNull quiet;
-        animation.LoadFile(getDataFilePath("animations/throbber-105x106.gif"), wxANIMATION_TYPE_ANY);
-    }
+    // A missing file leaves the throbber empty; the message still shows.
+    if (!animation.IsOk())
+        animation = loadDataAnimation("animations/throbber-105x106.gif");
 
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);

@@ -1,6 +1,6 @@
 #include "GUI/display/wx/ZoomToolBar.h"
 
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 
 #include <wx/bitmap.h>
@@ -18,23 +18,6 @@ static_assert(ZoomToolBarModel::kToolZoomIn == wxID_ZOOM_IN, "toolkit id of zoom
 static_assert(ZoomToolBarModel::kToolZoomOut == wxID_ZOOM_OUT, "toolkit id of zoom out");
 static_assert(ZoomToolBarModel::kToolZoom100 == wxID_ZOOM_100, "toolkit id of 1:1");
 static_assert(ZoomToolBarModel::kToolZoomFit == wxID_ZOOM_FIT, "toolkit id of fit");
-
-// A PNG icon of the data folder, any image type. When it cannot be read the
-// toolkit has already logged why; the tool gets a transparent picture of the
-// icon size, since an invalid bitmap trips the toolkit's asserts.
-wxBitmap loadToolBitmap(const wxString& relativePath)
-{
-    wxImage image;
-    if (image.LoadFile(getDataFilePath(relativePath), wxBITMAP_TYPE_ANY))
-        return wxBitmap(image);
-    wxImage blank(22, 22, true);
-    blank.InitAlpha();
-    for (int y = 0; y < blank.GetHeight(); ++y) {
-        for (int x = 0; x < blank.GetWidth(); ++x)
-            blank.SetAlpha(x, y, wxIMAGE_ALPHA_TRANSPARENT);
-    }
-    return wxBitmap(blank);
-}
 
 ZoomToolBarModel::Texts translatedTexts()
 {
@@ -80,16 +63,16 @@ ZoomToolBar::ZoomToolBar(wxWindow* parent, wxWindowID id, bool compact)
         selection = combo->GetSelection();
         model.setInitialMode(selection);
     }
-    AddTool(wxID_ZOOM_IN, _("Zoom in"), loadToolBitmap("icons/22x22/viewmag+.png"), wxNullBitmap, wxITEM_NORMAL,
-            _("Zoom in"), _("Zoom in"), nullptr);
-    AddTool(wxID_ZOOM_OUT, wxEmptyString, loadToolBitmap("icons/22x22/viewmag-.png"), wxNullBitmap, wxITEM_NORMAL,
-            _("Zoom out"), _("Zoom out"), nullptr);
-    AddTool(wxID_ZOOM_100, wxEmptyString, loadToolBitmap("icons/22x22/viewmag1.png"), wxNullBitmap, wxITEM_NORMAL,
-            _("Zoom to 1:1 pixel mapping (i.e., full resolution)"),
+    AddTool(wxID_ZOOM_IN, _("Zoom in"), loadDataBitmap("icons/22x22/viewmag+.png", wxSize(22, 22)), wxNullBitmap,
+            wxITEM_NORMAL, _("Zoom in"), _("Zoom in"), nullptr);
+    AddTool(wxID_ZOOM_OUT, wxEmptyString, loadDataBitmap("icons/22x22/viewmag-.png", wxSize(22, 22)), wxNullBitmap,
+            wxITEM_NORMAL, _("Zoom out"), _("Zoom out"), nullptr);
+    AddTool(wxID_ZOOM_100, wxEmptyString, loadDataBitmap("icons/22x22/viewmag1.png", wxSize(22, 22)), wxNullBitmap,
+            wxITEM_NORMAL, _("Zoom to 1:1 pixel mapping (i.e., full resolution)"),
             _("Zoom to 1:1 pixel mapping (i.e., full resolution). Note this is not necessarily 100% zoom."), nullptr);
-    AddTool(wxID_ZOOM_FIT, wxEmptyString, loadToolBitmap("icons/22x22/viewmagfit.png"), wxNullBitmap, wxITEM_NORMAL,
-            _("Fit the image to the window size"), _("Adjust the zoom so that the image fits into the window"),
-            nullptr);
+    AddTool(wxID_ZOOM_FIT, wxEmptyString, loadDataBitmap("icons/22x22/viewmagfit.png", wxSize(22, 22)), wxNullBitmap,
+            wxITEM_NORMAL, _("Fit the image to the window size"),
+            _("Adjust the zoom so that the image fits into the window"), nullptr);
     Realize();
 
     for (int tool : kTools)

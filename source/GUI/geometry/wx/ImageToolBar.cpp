@@ -1,6 +1,7 @@
 #include "GUI/geometry/wx/ImageToolBar.h"
 
 #include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/geometry/CropGGUIELayer.h"
 #include "GUI/geometry/RotateGGUIELayer.h"
@@ -24,15 +25,6 @@ const float kRotateShadowColour[4] = {0.0f, 0.0f, 0.0f, 0.75f};
 const float kRotateLineColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr double kRotateDimFactor = 0.5;
 
-/// A tool icon of the data folder at the screen's depth; an empty bitmap
-/// when the file cannot be read (the toolkit logs why).
-wxBitmap loadToolIcon(const char* relativePath)
-{
-    wxImage image;
-    if (!image.LoadFile(getDataFilePath(relativePath), wxBITMAP_TYPE_ANY))
-        return wxBitmap();
-    return wxBitmap(image);
-}
 } // namespace
 
 ImageToolBar::ImageToolBar(wxWindow* parent, ImageDisplayPanel* displayPanel_, wxWindowID id, const wxPoint& position,
@@ -61,13 +53,13 @@ ImageToolBar::~ImageToolBar()
 void ImageToolBar::createTools()
 {
     const wxString cropHelp = _("Enables/disables image cropping (double-click to open GUI)");
-    cropTool = AddTool(wxID_ANY, _("Crop"), loadToolIcon("icons/22x22/crop.png"), wxNullBitmap, wxITEM_CHECK, cropHelp,
-                       cropHelp, nullptr);
+    cropTool = AddTool(wxID_ANY, _("Crop"), loadDataBitmap("icons/22x22/crop.png"), wxNullBitmap, wxITEM_CHECK,
+                       cropHelp, cropHelp, nullptr);
     const wxString rotateHelp = _("Enables/disables image rotation (double-click to open GUI)");
-    rotateTool = AddTool(wxID_ANY, _("Rotate"), loadToolIcon("icons/22x22/rotate.png"), wxNullBitmap, wxITEM_CHECK,
+    rotateTool = AddTool(wxID_ANY, _("Rotate"), loadDataBitmap("icons/22x22/rotate.png"), wxNullBitmap, wxITEM_CHECK,
                          rotateHelp, rotateHelp, nullptr);
     const wxString scaleHelp = _("Scale the image");
-    scaleTool = AddTool(wxID_ANY, _("Scale"), loadToolIcon("icons/22x22/scale.png"), wxNullBitmap, wxITEM_NORMAL,
+    scaleTool = AddTool(wxID_ANY, _("Scale"), loadDataBitmap("icons/22x22/scale.png"), wxNullBitmap, wxITEM_NORMAL,
                         scaleHelp, scaleHelp, nullptr);
     Realize();
 

@@ -2,7 +2,7 @@
 
 #include "GUI/common/wx/CustomSpinCtrl.h"
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/NumberHelpers.h"
 #include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
@@ -33,14 +33,6 @@ namespace GUI
 namespace
 {
 constexpr int kGap = 5;
-
-wxBitmap loadLockBitmap(const char* relativePath)
-{
-    wxImage image;
-    if (!image.LoadFile(getDataFilePath(relativePath), wxBITMAP_TYPE_PNG))
-        return wxBitmap();
-    return wxBitmap(image);
-}
 
 /// A bold section heading.
 wxStaticText* makeHeading(wxWindow* parent, const wxString& text)
@@ -86,7 +78,7 @@ const wxBitmap& ScaleCropRotateDialog::getLockBitmap(bool locked)
     static wxBitmap unlockedBitmap;
     wxBitmap& bitmap = locked ? lockedBitmap : unlockedBitmap;
     if (!bitmap.IsOk())
-        bitmap = loadLockBitmap(locked ? "icons/16x16/lock.png" : "icons/16x16/unlocked.png");
+        bitmap = loadDataBitmap(locked ? "icons/16x16/lock.png" : "icons/16x16/unlocked.png");
     return bitmap;
 }
 

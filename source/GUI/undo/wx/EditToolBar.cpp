@@ -1,6 +1,6 @@
 #include "GUI/undo/wx/EditToolBar.h"
 
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/undo/BaseUndoStack.h"
 
 #include <wx/bitmap.h>
@@ -15,24 +15,6 @@ namespace
 const int kUndoToolId = wxID_UNDO; // 5007, the Edit menu's Undo
 const int kRedoToolId = wxID_REDO; // 5008, the Edit menu's Redo
 
-// A PNG icon of the data folder. When it cannot be read the toolkit has
-// already logged why; the tool then gets a transparent picture of the icon
-// size instead, since an invalid bitmap would trip the toolkit's asserts and
-// the tool still works without its picture.
-wxBitmap loadToolBitmap(const wxString& relativePath)
-{
-    wxImage image;
-    if (image.LoadFile(getDataFilePath(relativePath), wxBITMAP_TYPE_PNG))
-        return wxBitmap(image);
-    wxImage blank(22, 22, true);
-    blank.InitAlpha();
-    for (int y = 0; y < blank.GetHeight(); ++y) {
-        for (int x = 0; x < blank.GetWidth(); ++x)
-            blank.SetAlpha(x, y, wxIMAGE_ALPHA_TRANSPARENT);
-    }
-    return wxBitmap(blank);
-}
-
 wxString shortcutSuffix(const std::string& shortcut)
 {
     return shortcut.empty() ? wxString() : wxString(" (") + wxString(shortcut) + ")";
@@ -42,10 +24,10 @@ wxString shortcutSuffix(const std::string& shortcut)
 EditToolBar::EditToolBar(wxWindow* parent, wxWindowID id)
     : wxAuiToolBar(parent, id, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE)
 {
-    AddTool(kUndoToolId, _("Undo"), loadToolBitmap("icons/22x22/undo.png"), wxNullBitmap, wxITEM_NORMAL, _("Undo"),
-            _("Undo"), nullptr);
-    AddTool(kRedoToolId, _("Redo"), loadToolBitmap("icons/22x22/redo.png"), wxNullBitmap, wxITEM_NORMAL, _("Redo"),
-            _("Redo"), nullptr);
+    AddTool(kUndoToolId, _("Undo"), loadDataBitmap("icons/22x22/undo.png", wxSize(22, 22)), wxNullBitmap, wxITEM_NORMAL,
+            _("Undo"), _("Undo"), nullptr);
+    AddTool(kRedoToolId, _("Redo"), loadDataBitmap("icons/22x22/redo.png", wxSize(22, 22)), wxNullBitmap, wxITEM_NORMAL,
+            _("Redo"), _("Redo"), nullptr);
     Realize();
 
     Bind(wxEVT_TOOL, &EditToolBar::onUndo, this, kUndoToolId);

@@ -1,5 +1,6 @@
 #include "GUI/wizard/wx/CCWPage1.h"
 
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/wizard/wx/WizardPageStyle.h"
 
 #include <wx/intl.h>
@@ -20,7 +21,7 @@ CCWPage1::CCWPage1(wxWindow* parent)
     GUI::rewrapWizardText(textCtrl, text, 300);
     sizer->Add(textCtrl, 0, wxEXPAND | wxALL, 5);
     sizer->AddStretchSpacer(1);
-    const wxBitmap picture = GUI::loadWizardPicture("images/CCWPSelectRegion.png");
+    const wxBitmap picture = GUI::loadDataBitmap("images/CCWPSelectRegion.png");
     if (picture.IsOk())
         textWrap.setLeastWidth(std::max(300, picture.GetWidth()));
     sizer->Add(new wxStaticBitmap(this, wxID_ANY, picture), 1, wxALL, 5);

@@ -1,7 +1,5 @@
 #include "GUI/wizard/wx/CCWPage2.h"
 
-#include "GUI/colourmapping/wx/CMColourEditorPanel.h"
-#include "GUI/colourmapping/wx/CMColourListCtrl.h"
 #include "GUI/common/wx/FileDialogs.h"
 #include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/wizard/wx/CCWTargetRegionInfoWindow.h"
@@ -15,7 +13,7 @@
 
 #include <algorithm>
 
-CCWPage2::CCWPage2(wxWindow* parent)
+CCWPage2::CCWPage2(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& editors)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
 {
     text1 = _("Now either,\nSelect the colour that the selected region should be:");
@@ -28,8 +26,10 @@ CCWPage2::CCWPage2(wxWindow* parent)
     GUI::rewrapWizardText(text1Ctrl, text1, 300);
     sizer->Add(text1Ctrl, 0, wxEXPAND | wxALL, 5);
     // Side 1: the mapping's target.
-    editorPanel = new GUI::CMColourEditorPanel(this, 1, "panel");
-    sizer->Add(editorPanel, 1, wxEXPAND | wxALL, 5);
+    if (editors)
+        editor = editors(this);
+    if (editor)
+        sizer->Add(editor->getWindow(), 1, wxEXPAND | wxALL, 5);
     text2Ctrl = GUI::makeWizardText(this, text2, font);
     text2Ctrl->SetMinSize(wxSize(300, -1));
     GUI::rewrapWizardText(text2Ctrl, text2, 300);
@@ -53,7 +53,7 @@ void CCWPage2::onSelectImage()
     if (!fileDialog || fileDialog->ShowModal() != wxID_OK)
         return;
     const std::string path = fileDialog->GetPath().utf8_string();
-    if (!editorPanel->getColourList()->openImageRegion(path))
+    if (!editor || !editor->openImageRegion(path))
         return;
     lastInfoWindow = new CCWTargetRegionInfoWindow(this);
     lastInfoWindow->Show();

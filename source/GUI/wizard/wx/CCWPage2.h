@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GUI/wizard/wx/CCWTargetColourEditor.h"
 #include "GUI/wizard/wx/WizardTextWrap.h"
 
 #include <wx/panel.h>
@@ -11,20 +12,16 @@ class wxButton;
 class wxFileDialog;
 class wxStaticText;
 
-namespace GUI
-{
-class CMColourEditorPanel;
-}
-
 /// The colour-correction page's second step: the target colour, from the
-/// colour list of a target-side editor or from a region of another picture.
-/// GUI thread only.
+/// colour list of a target-side editor (made by `editors`) or from a region
+/// of another picture, which the editor then offers. GUI thread only.
 class CCWPage2 : public wxPanel
 {
 public:
-    explicit CCWPage2(wxWindow* parent);
+    CCWPage2(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& editors);
 
-    GUI::CMColourEditorPanel* getEditorPanel() const { return editorPanel; }
+    /// Null when the wizard was made without an editor factory.
+    GUI::CCWTargetColourEditor* getEditor() const { return editor.get(); }
     wxButton* getSelectImageButton() const { return selectImageButton; }
     /// The open-picture dialog the "Select image" button shows.
     wxFileDialog* getFileDialog() const { return fileDialog.get(); }
@@ -39,7 +36,7 @@ private:
     wxString text2;
     wxStaticText* text1Ctrl = nullptr;
     wxStaticText* text2Ctrl = nullptr;
-    GUI::CMColourEditorPanel* editorPanel = nullptr;
+    std::unique_ptr<GUI::CCWTargetColourEditor> editor;
     wxButton* selectImageButton = nullptr;
     GUI::WizardTextWrap textWrap{this, 300};
     std::shared_ptr<wxFileDialog> fileDialog;

@@ -1,7 +1,6 @@
 #include "GUI/wizard/wx/CCWSubPageContainer.h"
 
 #include "GUI/colourmapping/ColourMapping.h"
-#include "GUI/colourmapping/wx/CMColourEditorPanel.h"
 #include "GUI/wizard/wx/CCWPage1.h"
 #include "GUI/wizard/wx/CCWPage2.h"
 
@@ -22,12 +21,12 @@ wxSize larger(const wxSize& a, const wxSize& b)
 
 } // namespace
 
-CCWSubPageContainer::CCWSubPageContainer(wxWindow* parent)
+CCWSubPageContainer::CCWSubPageContainer(wxWindow* parent, const CCWTargetColourEditorFactory& editors)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     page1 = new CCWPage1(this);
-    page2 = new CCWPage2(this);
+    page2 = new CCWPage2(this, editors);
     page2->Hide();
     sizer->Add(page1, 0, wxEXPAND);
     sizer->Add(page2, 0, wxEXPAND);
@@ -45,7 +44,8 @@ void CCWSubPageContainer::setColourMapping(const std::shared_ptr<ColourMapping>&
     if (mapping)
         mapping->removeListener(this);
     mapping = theMapping;
-    page2->getEditorPanel()->setColourMapping(mapping);
+    if (page2->getEditor())
+        page2->getEditor()->setColourMapping(mapping);
     if (mapping) {
         mapping->addListener(this, 0);
         updateSubPage();

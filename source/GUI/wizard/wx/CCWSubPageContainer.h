@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GUI/colourmapping/ColourMappingListener.h"
+#include "GUI/wizard/wx/CCWTargetColourEditor.h"
 
 #include <wx/panel.h>
 
@@ -20,7 +21,7 @@ class ColourMapping;
 class CCWSubPageContainer : public wxPanel, public ColourMappingListener
 {
 public:
-    explicit CCWSubPageContainer(wxWindow* parent);
+    CCWSubPageContainer(wxWindow* parent, const CCWTargetColourEditorFactory& editors);
     ~CCWSubPageContainer() override;
 
     /// Leaves the previous mapping, hands the new one (or none) to the

@@ -1,5 +1,6 @@
 #include "GUI/wizard/wx/CCWTargetRegionInfoWindow.h"
 
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/wizard/wx/WizardPageStyle.h"
 
 #include <wx/button.h>
@@ -27,7 +28,7 @@ CCWTargetRegionInfoWindow::CCWTargetRegionInfoWindow(wxWindow* parent)
     infoCtrl->SetSize(wxSize(300, -1));
     GUI::rewrapWizardText(infoCtrl, infoText, 300);
     sizer->Add(infoCtrl, 0, wxEXPAND | wxALL, 5);
-    const wxBitmap picture = GUI::loadWizardPicture("images/CCWPSelectRegion.png");
+    const wxBitmap picture = GUI::loadDataBitmap("images/CCWPSelectRegion.png");
     textWrap.setLeastWidth(picture.IsOk() ? picture.GetWidth() : 0);
     sizer->Add(new wxStaticBitmap(panel, wxID_ANY, picture), 1, wxALL, 5);
 

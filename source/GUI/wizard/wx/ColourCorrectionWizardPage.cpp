@@ -1,5 +1,6 @@
 #include "GUI/wizard/wx/ColourCorrectionWizardPage.h"
 
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/colourmapping/ColourMapping.h"
 #include "GUI/colourmapping/ColourMappingListModelNode.h"
 #include "GUI/colourmapping/ColourMappingPanelModel.h"
@@ -16,8 +17,8 @@
 namespace GUI
 {
 
-ColourCorrectionWizardPage::ColourCorrectionWizardPage(wxWizard* parent)
-    : wxWizardPageSimple(parent, nullptr, nullptr, loadWizardPicture("images/ColourCorrectionWizardPage.png")),
+ColourCorrectionWizardPage::ColourCorrectionWizardPage(wxWizard* parent, const CCWTargetColourEditorFactory& editors)
+    : wxWizardPageSimple(parent, nullptr, nullptr, loadDataBitmap("images/ColourCorrectionWizardPage.png")),
       undo(globalUndoStack)
 {
     titleText = _("Colour Adjust");
@@ -29,7 +30,7 @@ ColourCorrectionWizardPage::ColourCorrectionWizardPage(wxWizard* parent)
     helpButton = makeWizardHelpButton(this, _("Show help for this wizard page"), "ColourCorrectionWizard.html");
     header->Add(helpButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     sizer->Add(header, 0, wxEXPAND);
-    container = new CCWSubPageContainer(this);
+    container = new CCWSubPageContainer(this, editors);
     sizer->Add(container, 1, wxEXPAND);
     SetSizer(sizer);
 

@@ -2,6 +2,7 @@
 
 #include "GUI/wizard/ColourPageUndoSession.h"
 #include "GUI/wizard/WizardContext.h"
+#include "GUI/wizard/wx/CCWTargetColourEditor.h"
 
 #include <wx/wizard.h>
 
@@ -24,7 +25,7 @@ class CCWSubPageContainer;
 class ColourCorrectionWizardPage : public wxWizardPageSimple
 {
 public:
-    explicit ColourCorrectionWizardPage(wxWizard* parent);
+    ColourCorrectionWizardPage(wxWizard* parent, const CCWTargetColourEditorFactory& editors);
     ~ColourCorrectionWizardPage() override;
 
     /// Keeps the context; the page adds its mapping to the context's rows

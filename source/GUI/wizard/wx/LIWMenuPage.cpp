@@ -1,5 +1,6 @@
 #include "GUI/wizard/wx/LIWMenuPage.h"
 
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/wizard/wx/ColourCorrectionWizardPage.h"
 #include "GUI/wizard/wx/LIWFinalPage.h"
 #include "GUI/wizard/wx/LuminanceWizardPage.h"
@@ -74,10 +75,11 @@ std::vector<Row> menuRows()
 
 } // namespace
 
-LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous) : wxWizardPage(parent), previous(previous)
+LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CCWTargetColourEditorFactory& editors)
+    : wxWizardPage(parent), previous(previous)
 {
     luminancePage = new GUI::LuminanceWizardPage(parent);
-    colourCorrectionPage = new GUI::ColourCorrectionWizardPage(parent);
+    colourCorrectionPage = new GUI::ColourCorrectionWizardPage(parent, editors);
     saturationPage = new GUI::SaturationWizardPage(parent);
     finalPage = new LIWFinalPage(parent);
 
@@ -104,7 +106,7 @@ LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous) : wxWizardPag
             }
             const Example& example = row.examples[i];
             auto* picture =
-                new wxStaticBitmap(this, wxID_ANY, GUI::loadWizardPicture(wxString("icons/64x48/") + example.file));
+                new wxStaticBitmap(this, wxID_ANY, GUI::loadDataBitmap(wxString("icons/64x48/") + example.file));
             picture->SetToolTip(wxGetTranslation(example.tooltip ? example.tooltip : row.tooltip));
             pictures.at(pictureIndex++) = picture;
             grid->Add(picture, 0, wxALIGN_CENTER_VERTICAL);

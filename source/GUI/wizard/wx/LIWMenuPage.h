@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GUI/wizard/WizardContext.h"
+#include "GUI/wizard/wx/CCWTargetColourEditor.h"
 #include "GUI/wizard/WizardProblemChoice.h"
 #include "GUI/wizard/wx/WizardTextWrap.h"
 
@@ -33,7 +34,7 @@ class SaturationWizardPage;
 class LIWMenuPage : public wxWizardPage
 {
 public:
-    LIWMenuPage(wxWizard* parent, wxWizardPage* previous);
+    LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CCWTargetColourEditorFactory& editors);
 
     wxWizardPage* GetPrev() const override;
     /// The first page of the chain the ticks call for, relinking every page

@@ -1,8 +1,8 @@
 #include "GUI/wizard/wx/LWPGrabDialog.h"
 
 #include "GUI/common/wx/WindowHelpers.h"
-#include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/gestures/GEEventStatus.h"
+#include "GUI/wizard/GrabLayerHost.h"
 #include "GUI/wizard/LWPGrabGGUIELayer.h"
 #include "GUI/wizard/wx/LuminanceWizardPage.h"
 #include "GUI/wizard/wx/WizardPageStyle.h"
@@ -15,11 +15,12 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <utility>
 
-LWPGrabDialog::LWPGrabDialog(GUI::LuminanceWizardPage* page, GUI::ImageDisplayPanel* displayPanel)
+LWPGrabDialog::LWPGrabDialog(GUI::LuminanceWizardPage* page, std::shared_ptr<GUI::GrabLayerHost> layerHost)
     : wxMiniFrame(page, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                   wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT),
-      page(page), displayPanel(displayPanel)
+      page(page), layerHost(std::move(layerHost))
 {
     topWindow = GUI::getBaseWindow(page);
     layer = GUI::LWPGrabGGUIELayer::create(this);
@@ -58,8 +59,8 @@ LWPGrabDialog::~LWPGrabDialog()
         topWindow->Unbind(wxEVT_SHOW, &LWPGrabDialog::onTopShow, this);
     }
     layer->setListener(nullptr);
-    if (layerInstalled && displayPanel)
-        displayPanel->removeGestureGUILayer(layer);
+    if (layerInstalled && layerHost)
+        layerHost->setGrabLayer(layer, false);
     if (page)
         page->forgetGrabDialog(this);
 }
@@ -90,8 +91,8 @@ void LWPGrabDialog::startGrab(const wxString& message)
         offset = GetPosition() - topWindow->GetPosition();
     } else
         offset = wxPoint(0, 0);
-    if (displayPanel && !layerInstalled) {
-        displayPanel->addGestureGUILayer(layer, false);
+    if (layerHost && !layerInstalled) {
+        layerHost->setGrabLayer(layer, true);
         layerInstalled = true;
     }
     // wxWidgets 3.2 on GTK has no show effects: a plain show.
@@ -100,8 +101,8 @@ void LWPGrabDialog::startGrab(const wxString& message)
 
 void LWPGrabDialog::endGrab()
 {
-    if (layerInstalled && displayPanel)
-        displayPanel->removeGestureGUILayer(layer);
+    if (layerInstalled && layerHost)
+        layerHost->setGrabLayer(layer, false);
     layerInstalled = false;
     if (page)
         page->Enable();

@@ -13,21 +13,21 @@ class wxStaticText;
 
 namespace GUI
 {
-class ImageDisplayPanel;
+class GrabLayerHost;
 class LWPGrabGGUIELayer;
 class LuminanceWizardPage;
 } // namespace GUI
 
 /// The small floating window of a grab: it asks the user to select a region
-/// of the image in the main window, installs the grab layer on the display
-/// panel while it is shown, and hands the selected rectangle to the exposure
-/// page. It keeps its offset to the wizard when the wizard moves and hides
-/// with it. A top-level child of the page; it removes its layer from the
-/// display panel (which outlives it) when it goes. GUI thread only.
+/// of the image in the main window, installs the grab layer through its host
+/// while it is shown, and hands the selected rectangle to the exposure page.
+/// It keeps its offset to the wizard when the wizard moves and hides with
+/// it. A top-level child of the page; it takes its layer off through the
+/// host (which outlives it) when it goes. GUI thread only.
 class LWPGrabDialog : public wxMiniFrame, public GUI::LWPGrabGGUIELayerListener
 {
 public:
-    LWPGrabDialog(GUI::LuminanceWizardPage* page, GUI::ImageDisplayPanel* displayPanel);
+    LWPGrabDialog(GUI::LuminanceWizardPage* page, std::shared_ptr<GUI::GrabLayerHost> layerHost);
     ~LWPGrabDialog() override;
 
     /// Shows `message`, disables the page, centres the window over it and
@@ -60,7 +60,7 @@ private:
     wxPoint offset;
     /// Two thirds of the page's client width.
     int width = 0;
-    GUI::ImageDisplayPanel* displayPanel;
+    std::shared_ptr<GUI::GrabLayerHost> layerHost;
     std::shared_ptr<GUI::LWPGrabGGUIELayer> layer;
     bool layerInstalled = false;
 };

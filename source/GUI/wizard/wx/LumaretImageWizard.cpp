@@ -1,5 +1,6 @@
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/colouradjust/BasicColourAdjustModel.h"
 #include "GUI/colourmapping/ColourMappingPanelModel.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
@@ -9,6 +10,7 @@
 #include "GUI/wizard/WizardPlacement.h"
 #include "GUI/wizard/WizardUndoSession.h"
 #include "GUI/wizard/wx/ColourCorrectionWizardPage.h"
+#include "GUI/wizard/wx/DisplayGrabLayerHost.h"
 #include "GUI/wizard/wx/LIWMenuPage.h"
 #include "GUI/wizard/wx/LIWWelcomePage.h"
 #include "GUI/wizard/wx/LuminanceWizardPage.h"
@@ -20,9 +22,9 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-LumaretImageWizard::LumaretImageWizard(wxWindow* parent)
+LumaretImageWizard::LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& colourEditors)
 {
-    const wxBitmap picture = GUI::loadWizardPicture("images/LumaretWizard.png");
+    const wxBitmap picture = GUI::loadDataBitmap("images/LumaretWizard.png");
     if (!Create(parent, wxID_ANY, _("Image Enhancement Wizard"), picture, wxDefaultPosition,
                 wxCAPTION | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW))
         return;
@@ -43,7 +45,7 @@ LumaretImageWizard::LumaretImageWizard(wxWindow* parent)
 
     welcomePage = new LIWWelcomePage(this);
     GetPageAreaSizer()->Add(welcomePage);
-    menuPage = new LIWMenuPage(this, welcomePage);
+    menuPage = new LIWMenuPage(this, welcomePage, colourEditors);
     welcomePage->SetNext(menuPage);
 
     Bind(wxEVT_CLOSE_WINDOW, &LumaretImageWizard::onClose, this);
@@ -57,6 +59,8 @@ void LumaretImageWizard::runWizard(const GUI::WizardContext& theContext)
         return;
     running = true;
     context = theContext;
+    if (!context.grabLayers && context.display)
+        context.grabLayers = std::make_shared<GUI::DisplayGrabLayerHost>(context.display);
     project = context.project;
     undoSession = std::make_unique<GUI::WizardUndoSession>(GUI::globalUndoStack, [this] { endPendingEdits(); });
     undoSession->begin(_("Wizard Adjustments").utf8_string());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GUI/wizard/WizardContext.h"
+#include "GUI/wizard/wx/CCWTargetColourEditor.h"
 
 #include <wx/wizard.h>
 
@@ -36,9 +37,11 @@ class WizardUndoSession;
 class LumaretImageWizard : public wxWizard
 {
 public:
-    /// Builds the wizard and its pages, hidden. When the toolkit cannot make
-    /// the window, no page exists and `runWizard` does nothing.
-    explicit LumaretImageWizard(wxWindow* parent);
+    /// Builds the wizard and its pages, hidden; the colour page's target
+    /// step shows an editor made by `colourEditors` (none when it is empty).
+    /// When the toolkit cannot make the window, no page exists and
+    /// `runWizard` does nothing.
+    explicit LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& colourEditors = {});
     ~LumaretImageWizard() override;
 
     /// Opens the undo sub-stack, hands the context to the correction pages

@@ -1,5 +1,6 @@
 #include "GUI/wizard/wx/LuminanceWizardPage.h"
 
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/wizard/GrabRectangle.h"
@@ -58,7 +59,7 @@ int spinButtonWidth(wxWindow* parent)
 } // namespace
 
 LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
-    : wxWizardPageSimple(parent, nullptr, nullptr, loadWizardPicture("images/LuminanceWizardPage.png")), wizard(parent)
+    : wxWizardPageSimple(parent, nullptr, nullptr, loadDataBitmap("images/LuminanceWizardPage.png")), wizard(parent)
 {
     probeTask = std::make_shared<ProcessingEngine::ImageProbeSTask>(
         _("Calculate Luminance").utf8_string(), _("Calculates an image region's luminance").utf8_string());
@@ -106,7 +107,7 @@ LuminanceWizardPage::LuminanceWizardPage(wxWizard* parent)
     auto* modeRow = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < 3; ++i) {
         auto* button = new wxToggleButton(this, wxID_ANY, wxGetTranslation(modes[i].label));
-        const wxBitmap picture = loadWizardPicture(wxString("icons/64x48/") + modes[i].picture);
+        const wxBitmap picture = loadDataBitmap(wxString("icons/64x48/") + modes[i].picture);
         if (picture.IsOk()) {
             button->SetBitmap(picture);
             button->SetBitmapPosition(wxTOP);
@@ -238,7 +239,7 @@ LuminanceWizardPage::~LuminanceWizardPage()
 void LuminanceWizardPage::setWizardContext(const WizardContext& context)
 {
     project = context.project;
-    displayPanel = context.display;
+    grabLayers = context.grabLayers;
     model.setAdjustModel(context.colourAdjust);
 }
 
@@ -281,9 +282,9 @@ void LuminanceWizardPage::onSlider(bool white, wxScrollEvent& event)
 void LuminanceWizardPage::startGrab(bool white)
 {
     closeGrabDialog();
-    if (!displayPanel)
+    if (!grabLayers)
         return;
-    auto* dialog = new LWPGrabDialog(this, displayPanel);
+    auto* dialog = new LWPGrabDialog(this, grabLayers);
     grabDialog = dialog;
     model.grabStarted(white);
     dialog->startGrab(white ? _("Click or drag a box over the brightest region in the image in the main window.\n\n"

@@ -26,7 +26,7 @@ class ImageProbeSTask;
 
 namespace GUI
 {
-class ImageDisplayPanel;
+class GrabLayerHost;
 class ImageProject;
 
 /// The image wizard's exposure page ("Exposure (Levels) Adjust"): a black
@@ -104,7 +104,7 @@ private:
     int shownMode = 0;
 
     std::shared_ptr<ImageProject> project;
-    ImageDisplayPanel* displayPanel = nullptr;
+    std::shared_ptr<GrabLayerHost> grabLayers;
 
     std::shared_ptr<ProcessingEngine::ImageProbeSTask> probeTask;
     std::shared_ptr<ProcessingEngine::BasicImageProbe> probe;

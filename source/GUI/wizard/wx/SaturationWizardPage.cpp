@@ -1,5 +1,6 @@
 #include "GUI/wizard/wx/SaturationWizardPage.h"
 
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
 #include "GUI/wizard/wx/WizardPageStyle.h"
 #include "engine/colour/ColourAdjustController.h"
@@ -29,7 +30,7 @@ const wxEventTypeTag<wxScrollEvent> kScrollEvents[] = {
 } // namespace
 
 SaturationWizardPage::SaturationWizardPage(wxWizard* parent)
-    : wxWizardPageSimple(parent, nullptr, nullptr, loadWizardPicture("images/SaturationWizardPage.png"))
+    : wxWizardPageSimple(parent, nullptr, nullptr, loadDataBitmap("images/SaturationWizardPage.png"))
 {
     titleText = _("Saturation Adjust");
     saturationText = _("Adjust the saturation slider until the colour intensity is as desired:");

@@ -1,6 +1,6 @@
 #include "GUI/wizard/wx/WizardPageStyle.h"
 
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/WebHelpers.h"
 
 #include <wx/bmpbuttn.h>
@@ -65,22 +65,13 @@ bool rewrapWizardText(wxStaticText* control, const wxString& text, int width)
 
 wxBitmapButton* makeWizardHelpButton(wxWindow* parent, const wxString& tooltip, const wxString& page)
 {
-    auto* button = new wxBitmapButton(parent, wxID_ANY, loadWizardPicture("icons/22x22/help.png"), wxDefaultPosition,
+    auto* button = new wxBitmapButton(parent, wxID_ANY, loadDataBitmap("icons/22x22/help.png"), wxDefaultPosition,
                                       wxDefaultSize, wxBU_EXACTFIT);
     button->SetToolTip(tooltip);
     button->SetHelpText(_("Help"));
     const wxString translated = wxGetTranslation(page);
     button->Bind(wxEVT_BUTTON, [translated](wxCommandEvent&) { openInBrowser(translated); });
     return button;
-}
-
-wxBitmap loadWizardPicture(const wxString& relativePath)
-{
-    wxLogNull quiet;
-    wxImage image;
-    if (!image.LoadFile(getDataFilePath(relativePath), wxBITMAP_TYPE_ANY))
-        return wxBitmap();
-    return wxBitmap(image);
 }
 
 } // namespace GUI

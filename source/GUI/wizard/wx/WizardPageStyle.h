@@ -35,8 +35,4 @@ bool rewrapWizardText(wxStaticText* control, const wxString& text, int width);
 /// translated) in the browser.
 wxBitmapButton* makeWizardHelpButton(wxWindow* parent, const wxString& tooltip, const wxString& page);
 
-/// The picture at `relativePath` under the data folder, read as an image of
-/// any type; an empty bitmap when it cannot be read (nothing is reported).
-wxBitmap loadWizardPicture(const wxString& relativePath);
-
 } // namespace GUI

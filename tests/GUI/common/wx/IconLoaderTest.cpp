@@ -13,9 +13,33 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
+
+/// Collects the log's messages while it lives (the previous target is back
+/// afterwards).
+class LogCollector : public wxLog
+{
+public:
+    LogCollector() : previous(wxLog::SetActiveTarget(this)) {}
+    ~LogCollector() override { wxLog::SetActiveTarget(previous); }
+    bool contains(const wxString& fragment) const
+    {
+        for (const wxString& message : messages)
+            if (message.Contains(fragment))
+                return true;
+        return false;
+    }
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { messages.push_back(text); }
+
+private:
+    wxLog* previous;
+    std::vector<wxString> messages;
+};
 
 const wxColour kColour16(200, 0, 0);
 const wxColour kColour22(0, 200, 0);
@@ -176,12 +200,44 @@ TEST_F(IconTreeFixture, LoadDataImage_ByPathInTheDataFolder)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
-        wxLogNull quiet; // the unreadable file's toolkit message
+        LogCollector log;
         const wxImage image = GUI::loadDataImage(row.path);
         EXPECT_EQ(image.IsOk(), row.size != 0);
         if (row.size != 0) {
             EXPECT_EQ(image.GetSize(), wxSize(row.size, row.size));
         }
+        // A missing or unreadable picture is reported, naming its path.
+        EXPECT_EQ(log.contains("Could not load the picture " + root + "/" + row.path), row.size == 0);
+    }
+}
+
+TEST_F(IconTreeFixture, LoadDataBitmap_GivesThePictureOrATransparentPlaceholder)
+{
+    buildTree();
+    LogCollector log;
+    const wxBitmap found = GUI::loadDataBitmap("icons/32x32/both.png", wxSize(22, 22));
+    ASSERT_TRUE(found.IsOk());
+    EXPECT_EQ(found.GetSize(), wxSize(32, 32));
+
+    EXPECT_FALSE(GUI::loadDataBitmap("icons/22x22/missing.png").IsOk());
+    const wxBitmap placeholder = GUI::loadDataBitmap("icons/22x22/missing.png", wxSize(22, 22));
+    ASSERT_TRUE(placeholder.IsOk());
+    EXPECT_EQ(placeholder.GetSize(), wxSize(22, 22));
+    const wxImage pixels = placeholder.ConvertToImage();
+    ASSERT_TRUE(pixels.HasAlpha());
+    EXPECT_EQ(pixels.GetAlpha(0, 0), wxIMAGE_ALPHA_TRANSPARENT);
+    EXPECT_EQ(pixels.GetAlpha(21, 21), wxIMAGE_ALPHA_TRANSPARENT);
+    EXPECT_TRUE(log.contains("icons/22x22/missing.png"));
+}
+
+TEST_F(IconTreeFixture, LoadDataAnimation_ReportsAMissingOrUnreadableFile)
+{
+    buildTree();
+    for (const char* path : {"animations/none.gif", "icons/22x22/broken.png"}) {
+        SCOPED_TRACE(path);
+        LogCollector log;
+        EXPECT_FALSE(GUI::loadDataAnimation(path).IsOk());
+        EXPECT_TRUE(log.contains(wxString("Could not load the picture ") + root + "/" + path));
     }
 }
 

@@ -73,8 +73,9 @@ TEST_F(PopupFixture, TimedMessagePopup_ShowsMessageAndHidesAfterFourSecondsSince
     // Only while the second message's own time has not run out (a loaded
     // machine may come back from pumping late); the time it hid at below
     // shows the restart either way.
-    if (watch.Time() - secondAt < 3900)
+    if (watch.Time() - secondAt < 3900) {
         EXPECT_TRUE(popup->IsShown());
+    }
 
     // The timer never fires early; on a loaded machine it may fire late, so
     // the upper bound only says that it hides by itself.

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "GUI/common/ContributionList.h"
+
+#include <wx/defs.h>
+
+#include <functional>
+#include <string>
+
+class wxAuiToolBar;
+class wxCommandEvent;
+class wxEvtHandler;
+class wxMenu;
+class wxMenuItem;
+class wxWindow;
+
+namespace GUI
+{
+
+/// One entry a subsystem adds to a menu of the main frame: a command (its
+/// id, untranslated label and help, and the handler bound on the frame, so a
+/// tool or key with the same id reaches it too), a separator, or a submenu
+/// made when the menu is built.
+struct MenuContribution
+{
+    enum class Kind
+    {
+        Command,
+        Separator,
+        Submenu
+    };
+    Kind kind = Kind::Command;
+    /// wxID_ANY: a new id.
+    int id = wxID_ANY;
+    const char* label = "";
+    const char* help = "";
+    std::function<void(wxCommandEvent&)> command;
+    /// Submenu only; a null menu leaves the entry out.
+    std::function<wxMenu*()> makeSubmenu;
+    /// Told the item once it is in the menu.
+    std::function<void(wxMenuItem*)> made;
+};
+
+/// What a subsystem adds to one of the frame's toolbars: it adds its tools
+/// itself (pictures and ids are its own).
+struct ToolContribution
+{
+    std::function<void(wxAuiToolBar*)> add;
+};
+
+/// A dockable pane a subsystem adds: its stored name (saved layouts find
+/// panes by it), caption, the window made on the frame, and where it docks by
+/// default.
+struct PaneContribution
+{
+    enum class Dock
+    {
+        Right,
+        Top
+    };
+    std::string name;
+    const char* caption = "";
+    std::function<wxWindow*(wxWindow* frame)> make;
+    Dock dock = Dock::Right;
+};
+
+/// The main frame's registration seam: subsystems (`FrameSubsystem`) add
+/// their menu items, tools and panes here by place and rank
+/// (`ContributionList`), and the frame builds its menus and toolbars from it,
+/// putting its own items around the ranks it leaves to others. The frame owns
+/// the seam; GUI thread only.
+class FrameSeam
+{
+public:
+    void addMenuItem(const std::string& menu, int rank, MenuContribution item);
+    void addMenuSeparator(const std::string& menu, int rank);
+    void addTool(const std::string& toolbar, int rank, ToolContribution tool);
+    void addPane(int rank, PaneContribution pane);
+
+    /// Appends the contributions to `name` to `menu` in order, binding each
+    /// command on `frame`.
+    void buildMenu(const std::string& name, wxMenu* menu, wxEvtHandler* frame) const;
+    /// Lets each contribution to `toolbar` add its tools to `bar`, in order.
+    void buildTools(const std::string& toolbar, wxAuiToolBar* bar) const;
+    /// The panes in their order.
+    std::vector<const PaneContribution*> getPanes() const { return panes.at(""); }
+
+private:
+    ContributionList<MenuContribution> menus;
+    ContributionList<ToolContribution> tools;
+    ContributionList<PaneContribution> panes;
+};
+
+/// A part of the program that adds to the main frame through its seam, and
+/// hears when an image opens or closes (to enable what needs one). The frame
+/// holds its subsystems for its whole life.
+class FrameSubsystem
+{
+public:
+    virtual ~FrameSubsystem() = default;
+    virtual void contribute(FrameSeam& seam) = 0;
+    virtual void imageOpenChanged(bool) {}
+};
+
+} // namespace GUI

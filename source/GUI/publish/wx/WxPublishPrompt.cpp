@@ -1,0 +1,35 @@
+#include "GUI/publish/wx/WxPublishPrompt.h"
+
+#include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
+
+namespace GUI
+{
+
+int WxPublishPrompt::askYesNoCancel(const std::string& message, const std::string& caption, const std::string& yesLabel,
+                                    const std::string& noLabel, const std::string& cancelLabel)
+{
+    wxMessageDialog dialog(parent, wxString::FromUTF8(message), wxString::FromUTF8(caption),
+                           wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    dialog.SetYesNoCancelLabels(wxString::FromUTF8(yesLabel), wxString::FromUTF8(noLabel),
+                                wxString::FromUTF8(cancelLabel));
+    return dialog.ShowModal();
+}
+
+int WxPublishPrompt::askYesNoWithCheckBox(const std::string& message, const std::string& caption,
+                                          const std::string& checkBoxLabel, bool* checked)
+{
+    wxRichMessageDialog dialog(parent, wxString::FromUTF8(message), wxString::FromUTF8(caption), wxYES_NO);
+    dialog.ShowCheckBox(wxString::FromUTF8(checkBoxLabel), false);
+    const int answer = dialog.ShowModal();
+    *checked = dialog.IsCheckBoxChecked();
+    return answer;
+}
+
+void WxPublishPrompt::showError(const std::string& message, const std::string& caption)
+{
+    wxMessageDialog dialog(parent, wxString::FromUTF8(message), wxString::FromUTF8(caption), wxOK | wxICON_ERROR);
+    dialog.ShowModal();
+}
+
+} // namespace GUI

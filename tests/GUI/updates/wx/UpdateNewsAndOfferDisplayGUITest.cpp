@@ -1,0 +1,301 @@
+#include "GUI/updates/wx/UpdateNewsAndOfferDisplay.h"
+
+#include "GUI/common/wx/WebHelpers.h"
+#include "GUI/common/MemorySettingsStore.h"
+#include "GUI/updates/UpdateNewsAndOfferChecker.h"
+#include "GUI/updates/wx/UNAOCheckerServicesWx.h"
+#include "networking/LocalHTTPServer.h"
+#include "support/GUITestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+#include <wx/stattext.h>
+#include <wx/webview.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace GUI;
+
+namespace
+{
+
+// WebKit starts its web process on the first load; a loaded machine is slow.
+constexpr int kLoadWaitMs = 60000;
+
+const char* const kOfferPage =
+    "<!DOCTYPE html><html><head><title>Lumaret offers</title></head><body>"
+    "<div itemscope itemtype=\"http://schema.org/Product\"><span itemprop=\"name\">Lumaret</span>"
+    "<meta itemprop=\"operatingSystem\" content=\"Linux\"><meta itemprop=\"softwareVersion\" content=\"1.9.2\"></div>"
+    "<div itemscope itemtype=\"http://schema.org/BlogPosting\"><h2 itemprop=\"headline\">Winter news</h2></div>"
+    "<p><a id=\"more\" href=\"https://www.orvanta.example/blog/\">More</a></p>"
+    "</body></html>";
+
+TestHTTPReply html(const std::string& body, int status = 200)
+{
+    TestHTTPReply reply(status, body);
+    reply.contentType = "text/html; charset=utf-8";
+    return reply;
+}
+
+/// A checker on the program's own services (the special-offers window,
+/// toolkit timers) with the maker's site on a local address, settings in
+/// memory and the configuration in a fresh temporary folder; browser
+/// launches are recorded instead of made.
+class OffersWindowFixture : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/lumaret-offers-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        previousOpener = setBrowserOpener([this](const wxString& url) {
+            launched.push_back(std::string(url.utf8_str()));
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        UpdateNewsAndOfferChecker::destroyInstance();
+        GUITest::pumpFor(100);
+        setBrowserOpener(previousOpener);
+        std::filesystem::remove_all(folder);
+    }
+
+    UpdateNewsAndOfferChecker& makeChecker(const std::string& site, const char* timeoutSeconds = nullptr)
+    {
+        UNAOCheckerServices services = createUNAOCheckerServices(wxIconBundle());
+        settings->write("MakerSiteAddress", site);
+        if (timeoutSeconds)
+            settings->write("UNAOLoadTimeout", timeoutSeconds);
+        services.settings = settings;
+        services.cacheFolder = folder;
+        return *UpdateNewsAndOfferChecker::createInstance("Offers | Lumaret", services);
+    }
+
+    static bool finished(const UpdateNewsAndOfferChecker& checker)
+    {
+        return (checker.getStatusFlags() & UNAO_CHECKING) == 0;
+    }
+
+    UpdateNewsAndOfferDisplay* window(const UpdateNewsAndOfferChecker& checker)
+    {
+        return dynamic_cast<UpdateNewsAndOfferDisplay*>(checker.getOffersWindow());
+    }
+
+    std::string folder;
+    std::shared_ptr<MemorySettingsStore> settings = std::make_shared<MemorySettingsStore>();
+    std::vector<std::string> launched;
+    BrowserOpener previousOpener;
+};
+
+} // namespace
+
+TEST_F(OffersWindowFixture, MicrodataPage_ReadAndCached)
+{
+    LocalHTTPServer server([](const TestHTTPRequest&) { return html(kOfferPage); });
+    UpdateNewsAndOfferChecker& checker = makeChecker(server.url(""));
+    checker.check(false);
+    ASSERT_TRUE(GUITest::waitFor([&] { return finished(checker); }, kLoadWaitMs));
+    EXPECT_EQ(checker.getStatusFlags(), UNAO_UPDATE | UNAO_NEWS);
+    ASSERT_TRUE(std::filesystem::exists(folder + "/UNAOCache"));
+    EXPECT_TRUE(checker.isCacheFresh());
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests()[0].path, "/Products/Lumaret/offer/?utm_source=Lumaret_1.9&utm_medium=app");
+    ASSERT_NE(window(checker), nullptr);
+    EXPECT_FALSE(window(checker)->IsShown());
+    EXPECT_TRUE(launched.empty());
+}
+
+TEST_F(OffersWindowFixture, NotFound_InvalidDataWithoutRetry)
+{
+    LocalHTTPServer server([](const TestHTTPRequest&) { return html("<html><body>Not here</body></html>", 404); });
+    UpdateNewsAndOfferChecker& checker = makeChecker(server.url(""));
+    checker.check(false);
+    ASSERT_TRUE(GUITest::waitFor([&] { return finished(checker); }, kLoadWaitMs));
+    EXPECT_EQ(checker.getStatusFlags(), UNAO_FAILED);
+    EXPECT_EQ(checker.getErrorText(), "Invalid data received.");
+    EXPECT_EQ(checker.getRetriesLeft(), 4);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/UNAOCache"));
+}
+
+TEST_F(OffersWindowFixture, ClosedPort_CouldNotConnectAndACountdown)
+{
+    std::string site;
+    {
+        LocalHTTPServer bound([](const TestHTTPRequest&) { return html(""); });
+        site = bound.url("");
+    }
+    UpdateNewsAndOfferChecker& checker = makeChecker(site);
+    checker.check(false);
+    ASSERT_TRUE(GUITest::waitFor([&] { return finished(checker); }, kLoadWaitMs));
+    EXPECT_EQ(checker.getStatusFlags(), UNAO_FAILED);
+    ASSERT_NE(window(checker), nullptr);
+    EXPECT_EQ(window(checker)->getErrorText(), "Could not connect to server.");
+    EXPECT_EQ(window(checker)->getDetailText()->GetLabel(), "Could not connect to server.");
+    EXPECT_EQ(checker.getRetriesLeft(), 3);
+    EXPECT_GT(checker.getRetryCountdown(), 50.0f);
+}
+
+TEST_F(OffersWindowFixture, RedirectAndSilentServer_FailWithoutLaunchingAnything)
+{
+    {
+        LocalHTTPServer elsewhere([](const TestHTTPRequest&) { return html(kOfferPage); });
+        LocalHTTPServer server([&](const TestHTTPRequest&) {
+            TestHTTPReply reply(302, "");
+            reply.location = elsewhere.url("/landing");
+            return reply;
+        });
+        UpdateNewsAndOfferChecker& checker = makeChecker(server.url(""));
+        checker.check(false);
+        ASSERT_TRUE(GUITest::waitFor([&] { return finished(checker); }, kLoadWaitMs));
+        EXPECT_EQ(checker.getStatusFlags(), UNAO_FAILED);
+        EXPECT_TRUE(elsewhere.requests().empty());
+        EXPECT_TRUE(launched.empty());
+        UpdateNewsAndOfferChecker::destroyInstance();
+        GUITest::pumpFor(100);
+    }
+    LocalHTTPServer silent([](const TestHTTPRequest&) { return TestHTTPReply(200, "", 120000); });
+    UpdateNewsAndOfferChecker& checker = makeChecker(silent.url(""), "1");
+    checker.check(false);
+    ASSERT_TRUE(GUITest::waitFor([&] { return finished(checker); }, kLoadWaitMs));
+    EXPECT_EQ(checker.getStatusFlags(), UNAO_FAILED);
+    EXPECT_EQ(checker.getRetriesLeft(), 3);
+    EXPECT_TRUE(launched.empty());
+}
+
+TEST_F(OffersWindowFixture, ShownWindow_LinkOpensTheBrowserAndTheWindowCloses)
+{
+    LocalHTTPServer server([](const TestHTTPRequest&) { return html(kOfferPage); });
+    UpdateNewsAndOfferChecker& checker = makeChecker(server.url(""));
+    checker.check(true);
+    ASSERT_TRUE(GUITest::waitFor([&] { return finished(checker); }, kLoadWaitMs));
+    ASSERT_TRUE(UpdateNewsAndOfferChecker::showOffersAtExit(4.0f));
+    UpdateNewsAndOfferDisplay* shown = window(checker);
+    ASSERT_NE(shown, nullptr);
+    // The countdown starts at the full time as the window is shown; read before
+    // any event runs, since a loaded machine may take a second or more to
+    // show it and the countdown goes on meanwhile.
+    EXPECT_EQ(shown->GetTitle(), "Lumaret offers (timeout: 4 seconds remaining)");
+    ASSERT_TRUE(GUITest::waitFor([&] { return shown->IsShown(); }));
+
+    shown->getWebView()->RunScript("document.getElementById('more').click();");
+    ASSERT_TRUE(GUITest::waitFor([&] { return !launched.empty(); }, kLoadWaitMs));
+    EXPECT_EQ(launched[0], "https://www.orvanta.example/blog/?utm_source=Lumaret_1.9&utm_medium=app");
+    EXPECT_EQ(shown->getHeadingText()->GetLabel(), "Opening web browser...");
+    EXPECT_TRUE(shown->isClosing());
+    ASSERT_TRUE(GUITest::waitFor([&] { return checker.getOffersWindow() == nullptr; }, 10000));
+}
+
+TEST_F(OffersWindowFixture, FilePages_FoundInAnOddFolderAndMissingOnesReported)
+{
+    const std::string odd = folder + "/a folder é";
+    std::filesystem::create_directories(odd);
+    std::ofstream(odd + "/page.html") << kOfferPage;
+    struct Row
+    {
+        const char* name;
+        std::string address;
+        int state;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"a page in a folder with a blank and an accent", "file://" + odd + "/page.html", 1, ""},
+        {"a missing file", "file://" + odd + "/missing.html", 2, "Resource not found."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* display = new UpdateNewsAndOfferDisplay("", wxSize(640, 480), "Offers", row.address, nullptr);
+        EXPECT_EQ(display->getLoadState(), 0);
+        ASSERT_TRUE(GUITest::waitFor([&] { return display->getLoadState() != 0; }, kLoadWaitMs));
+        EXPECT_EQ(display->getLoadState(), row.state);
+        EXPECT_EQ(display->getErrorText(), row.error);
+        if (row.state == 1) {
+            EXPECT_TRUE(display->getWebView()->IsShown());
+            EXPECT_NE(display->getPageSource().find("Winter news"), std::string::npos);
+        }
+        display->destroy();
+        GUITest::pumpFor(50);
+    }
+}
+
+namespace
+{
+
+// Whether the window manager may offer the frame's close button: the
+// functions the frame allows in its X window's Motif hints, read as a window
+// manager reads them. The native calls are looked up in the process (the
+// tests are not built against the native toolkit's headers).
+template <typename Function>
+Function native(const char* name)
+{
+    auto function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+    if (!function)
+        throw std::runtime_error(std::string("not in the process: ") + name);
+    return function;
+}
+
+bool closeButtonOffered(wxTopLevelWindow* frame)
+{
+    using Pointer = void* (*)(void*);
+    using XID = unsigned long (*)(void*);
+    using InternAtom = unsigned long (*)(void*, const char*, int);
+    using GetProperty = int (*)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*,
+                                int*, unsigned long*, unsigned long*, unsigned char**);
+    using Sync = int (*)(void*, int);
+    using Free = int (*)(void*);
+    void* gdkWindow = native<Pointer>("gtk_widget_get_window")(frame->GetHandle());
+    if (!gdkWindow)
+        throw std::runtime_error("the frame has no native window yet");
+    void* display =
+        native<Pointer>("gdk_x11_display_get_xdisplay")(native<Pointer>("gdk_window_get_display")(gdkWindow));
+    const unsigned long window = native<XID>("gdk_x11_window_get_xid")(gdkWindow);
+    native<Sync>("XSync")(display, 0);
+    const unsigned long hintsAtom = native<InternAtom>("XInternAtom")(display, "_MOTIF_WM_HINTS", 0);
+    unsigned long type = 0, count = 0, after = 0;
+    int format = 0;
+    unsigned char* data = nullptr;
+    if (native<GetProperty>("XGetWindowProperty")(display, window, hintsAtom, 0, 5, 0, 0 /* any type */, &type, &format,
+                                                  &count, &after, &data) != 0)
+        throw std::runtime_error("the frame's hints cannot be read");
+    bool offered = true;
+    if (data && format == 32 && count >= 2) {
+        // flags, functions, ... as longs; bit 0 of flags: functions given.
+        const auto* hints = reinterpret_cast<const unsigned long*>(data);
+        constexpr unsigned long kFunctionsGiven = 1, kAll = 1, kClose = 1 << 5;
+        if (hints[0] & kFunctionsGiven)
+            offered = (hints[1] & kAll) ? !(hints[1] & kClose) : (hints[1] & kClose) != 0;
+    }
+    if (data)
+        native<Free>("XFree")(data);
+    return offered;
+}
+
+} // namespace
+
+TEST_F(OffersWindowFixture, ShownAtExit_CloseButtonHeldBackUntilTheCountdownEnds)
+{
+    LocalHTTPServer server([](const TestHTTPRequest&) { return html(kOfferPage); });
+    UpdateNewsAndOfferChecker& checker = makeChecker(server.url(""));
+    checker.check(true);
+    ASSERT_TRUE(GUITest::waitFor([&] { return finished(checker); }, kLoadWaitMs));
+    ASSERT_NE(window(checker), nullptr);
+
+    ASSERT_TRUE(UpdateNewsAndOfferChecker::showOffersAtExit(2.0f));
+    UpdateNewsAndOfferDisplay* shown = window(checker);
+    ASSERT_TRUE(GUITest::waitFor([&] { return shown->IsShownOnScreen(); }));
+    EXPECT_FALSE(closeButtonOffered(shown));
+    EXPECT_EQ(shown->GetTitle(), "Lumaret offers (timeout: 2 seconds remaining)");
+    ASSERT_TRUE(
+        GUITest::waitFor([&] { return shown->GetTitle() == "Lumaret offers (timeout: 1 seconds remaining)"; }, 10000));
+    EXPECT_FALSE(closeButtonOffered(shown));
+    // The countdown's end gives the close button back and the page's title.
+    ASSERT_TRUE(GUITest::waitFor([&] { return shown->GetTitle() == "Lumaret offers"; }, 10000));
+    EXPECT_TRUE(closeButtonOffered(shown));
+    EXPECT_TRUE(shown->IsShown());
+}

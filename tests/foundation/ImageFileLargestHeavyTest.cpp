@@ -1,0 +1,196 @@
+// The largest picture the program opens, through the decoder process: it
+// opens, and it fits a machine of 2 GiB. Heavy (more than a gigabyte and
+// tens of seconds on a loaded machine): a test program of its own, run one
+// at a time with the other heavy tests.
+#include "foundation/FileLoadException.h"
+#include "foundation/ImageFileReader.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <jpeglib.h>
+#include <unistd.h>
+
+namespace
+{
+using namespace ProcessingEngine;
+using Bytes = std::vector<std::uint8_t>;
+
+/// An 8-bit colour JPEG of `width` x `height` (a multiple of 16): one row of
+/// 16 x 16 blocks is encoded, with a restart marker after each row, and
+/// repeated; a restart starts the coding afresh, so every row's data is the
+/// same. The picture is a check of 64 x 8 pixels, whose data is well above
+/// what a file needs to be believed.
+Bytes repeatedRowsJPEG(unsigned width, unsigned height)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &data, &size);
+    info.image_width = width;
+    info.image_height = 32;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.restart_in_rows = 1;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> samples(std::size_t{width} * 3);
+    while (info.next_scanline < info.image_height) {
+        const unsigned y = info.next_scanline;
+        for (unsigned x = 0; x < width * 3; ++x)
+            samples[x] = std::uint8_t(((x / 3 >> 6) + (y >> 3)) & 1 ? 200 : 40);
+        JSAMPROW pointer = samples.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const Bytes two(data, data + size);
+    std::free(data);
+
+    // Header (through the scan header), first row, RST0, second row, EOI.
+    std::size_t scan = 0;
+    for (std::size_t i = 2; i + 3 < two.size(); ++i)
+        if (two[i] == 0xFF && two[i + 1] == 0xDA) {
+            scan = i + 2 + (two[i + 2] << 8 | two[i + 3]);
+            break;
+        }
+    std::size_t restart = 0;
+    for (std::size_t i = scan; i + 1 < two.size(); ++i)
+        if (two[i] == 0xFF && two[i + 1] == 0xD0) {
+            restart = i;
+            break;
+        }
+    if (scan == 0 || restart == 0) {
+        ADD_FAILURE() << "no scan or no restart";
+        return {};
+    }
+    Bytes file(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(scan));
+    for (std::size_t i = 2; i + 9 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+            file[i + 5] = std::uint8_t(height >> 8);
+            file[i + 6] = std::uint8_t(height);
+            break;
+        }
+    const Bytes row(two.begin() + static_cast<std::ptrdiff_t>(scan),
+                    two.begin() + static_cast<std::ptrdiff_t>(restart));
+    for (unsigned r = 0; r < height / 16; ++r) {
+        if (r > 0) {
+            file.push_back(0xFF);
+            file.push_back(std::uint8_t(0xD0 + (r - 1) % 8));
+        }
+        file.insert(file.end(), row.begin(), row.end());
+    }
+    file.push_back(0xFF);
+    file.push_back(0xD9);
+    return file;
+}
+
+/// This process's resident bytes now.
+std::uint64_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+/// The system's shared memory in bytes now: where the decoder's pixels wait
+/// until this process takes them.
+std::uint64_t sharedMemoryBytes()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    std::uint64_t kiB = 0;
+    std::string rest;
+    while (meminfo >> name >> kiB) {
+        std::getline(meminfo, rest);
+        if (name == "Shmem:")
+            return kiB * 1024;
+    }
+    return 0;
+}
+
+struct BitmapDeleter
+{
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+
+TEST(ImageFileLargest, APictureOf2To28PixelsOpensOnA2GiBMachine)
+{
+    // 2^28 pixels, 768 MiB of 8-bit colour: the decoder at its peak, and
+    // this process with the shared memory the pixels pass through (sampled
+    // together while the file opens), each stay below 2 GiB.
+    constexpr unsigned kSide = 16384;
+    static_assert(std::uint64_t{kSide} * kSide == ImageFileReader::kMaxPixels, "the largest picture");
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    const auto folder = std::filesystem::temp_directory_path() / ("lumaret-largest-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "largest.jpg").string();
+    {
+        const Bytes file = repeatedRowsJPEG(kSide, kSide);
+        ASSERT_FALSE(file.empty());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+
+    const std::uint64_t shared0 = sharedMemoryBytes();
+    std::uint64_t heldPeak = 0;
+    std::atomic<bool> done{false};
+    std::thread sampler([&] {
+        while (!done) {
+            const std::uint64_t shared = sharedMemoryBytes();
+            heldPeak = std::max(heldPeak, residentBytes() + (shared > shared0 ? shared - shared0 : 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    ImageFileReader::DecoderUse use;
+    unsigned width = 0;
+    unsigned height = 0;
+    int code = -1;
+    try {
+        std::unique_ptr<FIBITMAP, BitmapDeleter> bitmap(ImageFileReader::decodeFile(path, &use));
+        width = FreeImage_GetWidth(bitmap.get());
+        height = FreeImage_GetHeight(bitmap.get());
+        // A row of the middle holds the check as it was encoded (the
+        // bitmap's rows are stored bottom-up).
+        const unsigned y = kSide / 2 + 3;
+        const BYTE* row = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(kSide - 1 - y));
+        const int left = (y >> 3) & 1 ? 200 : 40;
+        EXPECT_NEAR(row[FI_RGBA_GREEN], left, 6);
+        EXPECT_NEAR(row[64 * 3 + FI_RGBA_GREEN], 240 - left, 6);
+    } catch (const FileLoadException& e) {
+        code = e.getCode();
+    }
+    done = true;
+    sampler.join();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+
+    ASSERT_EQ(code, -1) << "refused with code " << code;
+    EXPECT_EQ(width, kSide);
+    EXPECT_EQ(height, kSide);
+    const auto inMiB = [](std::uint64_t bytes) { return static_cast<int>(bytes >> 20); };
+    RecordProperty("decoderPeakMiB", inMiB(use.peakResidentBytes));
+    RecordProperty("heldPeakMiB", inMiB(heldPeak));
+    EXPECT_LT(use.peakResidentBytes, 2 * kGiB) << inMiB(use.peakResidentBytes) << " MiB";
+    EXPECT_LT(heldPeak, 2 * kGiB) << inMiB(heldPeak) << " MiB";
+}
+} // namespace
