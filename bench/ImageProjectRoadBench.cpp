@@ -91,6 +91,7 @@ class BenchPrompt : public GUI::ImageProjectPrompt
 {
 public:
     std::string target;
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
     Answer askYesNoCancel(const std::string&, const std::string&, bool) override { return ANSWER_NO; }
     bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
     bool chooseFileToSave(const std::string&, std::string* path, int* filterIndex) override

@@ -12,8 +12,6 @@
 class LumaretPrompt : public GUI::ImageProjectPrompt
 {
 public:
-    /// A Yes/No question with the question icon; true for Yes.
-    virtual bool askYesNo(const std::string& message, const std::string& caption) = 0;
     /// A layout-file chooser starting in the folder of `initialPath` with its
     /// file name; `save` asks for a file to write (confirming an overwrite).
     /// On OK writes the chosen path and returns true.

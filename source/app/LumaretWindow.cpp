@@ -237,14 +237,12 @@ void LumaretWindow::buildGUI()
             new GUI::ImageToolBar(this, displayPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, project);
         zoomToolBar = new GUI::ZoomToolBar(this, viewMenu->FindItem(tr("Zoom Toolbar")), false);
 
-        viewControlPanel =
-            new GUI::IDPRendererSuperControlPanel(this, viewMenu->FindItem(tr("View Control Panel")), "panel");
-        colourAdjustPanel =
-            new GUI::BasicColourAdjustPanel(this, viewMenu->FindItem(tr("Colour Adjust Panel")), "panel");
-        colourMappingPanel = new GUI::ColourMappingPanel(this, viewMenu->FindItem(tr("Colour Mapping Panel")), "panel");
-        for (wxWindow* window : {static_cast<wxWindow*>(fileToolBar), editToolBar, static_cast<wxWindow*>(zoomToolBar),
-                                 static_cast<wxWindow*>(viewControlPanel), static_cast<wxWindow*>(colourAdjustPanel),
-                                 static_cast<wxWindow*>(colourMappingPanel)})
+        // Each side pane's window takes its View item's id.
+        for (const GUI::PaneContribution* pane : seam->getPanes())
+            sidePanes.emplace_back(pane, pane->make(this, viewMenu->FindItem(tr(pane->viewLabel))));
+        for (wxWindow* window : {static_cast<wxWindow*>(fileToolBar), editToolBar, static_cast<wxWindow*>(zoomToolBar)})
+            paneWindows[window->GetId()] = window;
+        for (const auto& [pane, window] : sidePanes)
             paneWindows[window->GetId()] = window;
         // The image toolbar keeps a generated id, so its View item is found
         // by label.
@@ -312,20 +310,18 @@ void LumaretWindow::buildMenus()
         {"Edit Toolbar", "Show/hide the edit toolbar"},
         {"Image Toolbar", "Show/hide the image toolbar"},
         {"Zoom Toolbar", "Show/hide the zoom toolbar"},
-        {nullptr, nullptr},
-        {"View Control Panel", "Show/hide the view control panel"},
-        {"Colour Adjust Panel", "Show/hide the colour adjust panel"},
-        {"Colour Mapping Panel", "Show/hide the colour mapping panel"},
     };
-    for (const auto& toggle : toggles) {
-        if (!toggle.label) {
-            viewMenu->AppendSeparator();
-            continue;
-        }
-        wxMenuItem* item = viewMenu->AppendCheckItem(wxWindow::NewControlId(), tr(toggle.label), tr(toggle.help));
+    const auto addToggle = [this](const char* label, const char* help) {
+        wxMenuItem* item = viewMenu->AppendCheckItem(wxWindow::NewControlId(), tr(label), tr(help));
         item->Check(true);
         Bind(wxEVT_MENU, &LumaretWindow::onTogglePane, this, item->GetId());
-    }
+    };
+    for (const auto& toggle : toggles)
+        addToggle(toggle.label, toggle.help);
+    // The side panes' items, after the toolbars'.
+    viewMenu->AppendSeparator();
+    for (const GUI::PaneContribution* pane : seam->getPanes())
+        addToggle(pane->viewLabel, pane->viewHelp);
     viewMenu->AppendSeparator();
     const struct
     {
@@ -400,6 +396,40 @@ void LumaretWindow::makeSubsystems()
         if (LumaretSplashWindow* splash = getSplashWindow())
             splash->Close(false);
     });
+    // The frame's own side panes, through the same seam as any other's.
+    GUI::PaneContribution view;
+    view.name = "ViewControlPanel";
+    view.caption = "View Control Panel";
+    view.viewLabel = "View Control Panel";
+    view.viewHelp = "Show/hide the view control panel";
+    view.proportion = 120000;
+    view.make = [this](wxWindow*, int id) {
+        viewControlPanel = new GUI::IDPRendererSuperControlPanel(this, id, "panel");
+        return static_cast<wxWindow*>(viewControlPanel);
+    };
+    seam->addPane(10, std::move(view));
+    GUI::PaneContribution adjust;
+    adjust.name = "ColourAdjustPanel";
+    adjust.caption = "Colour Adjust";
+    adjust.viewLabel = "Colour Adjust Panel";
+    adjust.viewHelp = "Show/hide the colour adjust panel";
+    adjust.proportion = 400000;
+    adjust.make = [this](wxWindow*, int id) {
+        colourAdjustPanel = new GUI::BasicColourAdjustPanel(this, id, "panel");
+        return static_cast<wxWindow*>(colourAdjustPanel);
+    };
+    seam->addPane(20, std::move(adjust));
+    GUI::PaneContribution mappings;
+    mappings.name = "ColourMappingPanel";
+    mappings.caption = "Colour Mappings";
+    mappings.viewLabel = "Colour Mapping Panel";
+    mappings.viewHelp = "Show/hide the colour mapping panel";
+    mappings.proportion = 320000;
+    mappings.make = [this](wxWindow*, int id) {
+        colourMappingPanel = new GUI::ColourMappingPanel(this, id, "panel");
+        return static_cast<wxWindow*>(colourMappingPanel);
+    };
+    seam->addPane(30, std::move(mappings));
     subsystems = {publishing.get(), help.get(), updateCheck.get()};
     for (GUI::FrameSubsystem* subsystem : subsystems)
         subsystem->contribute(*seam);
@@ -577,36 +607,27 @@ void LumaretWindow::addPanes()
                                                 .DestroyOnClose(false));
     toolbarOrder = {fileToolBar, editToolBar, imageToolBar, zoomToolBar};
     const int minWidth = FromDIP(150);
-    const struct
-    {
-        wxWindow* window;
-        const char* name;
-        const char* caption;
-        int proportion;
-    } sides[] = {{viewControlPanel, "ViewControlPanel", "View Control Panel", 120000},
-                 {colourAdjustPanel, "ColourAdjustPanel", "Colour Adjust", 400000},
-                 {colourMappingPanel, "ColourMappingPanel", "Colour Mappings", 320000}};
-    for (const auto& side : sides)
-        dockManager.AddPane(side.window, wxAuiPaneInfo()
-                                             .BestSize(side.window->GetBestSize())
-                                             .Name(side.name)
-                                             .Caption(tr(side.caption))
-                                             .Right()
-                                             .Layer(0)
-                                             .Row(0)
-                                             .Position(0)
-                                             .DestroyOnClose(false)
-                                             .Resizable(true)
-                                             .PinButton(true)
-                                             .MinSize(wxSize(minWidth, -1)));
+    for (const auto& [side, window] : sidePanes)
+        dockManager.AddPane(window, wxAuiPaneInfo()
+                                        .BestSize(window->GetBestSize())
+                                        .Name(side->name)
+                                        .Caption(tr(side->caption))
+                                        .Right()
+                                        .Layer(0)
+                                        .Row(0)
+                                        .Position(0)
+                                        .DestroyOnClose(false)
+                                        .Resizable(true)
+                                        .PinButton(true)
+                                        .MinSize(wxSize(minWidth, -1)));
 
     // The first layout splits the side panels unevenly; the records then go
     // back to equal proportions, which is what the factory layout keeps.
     std::vector<int> previous;
-    for (const auto& side : sides) {
-        wxAuiPaneInfo& pane = dockManager.GetPane(side.window);
+    for (const auto& [side, window] : sidePanes) {
+        wxAuiPaneInfo& pane = dockManager.GetPane(window);
         previous.push_back(pane.dock_proportion);
-        pane.dock_proportion = side.proportion;
+        pane.dock_proportion = side->proportion;
     }
     viewControlPanel->setPaneInfo(&dockManager.GetPane(viewControlPanel));
     dockManager.Update();
@@ -617,7 +638,7 @@ void LumaretWindow::addPanes()
     });
     fitToolbarRow();
     for (std::size_t i = 0; i < previous.size(); ++i)
-        dockManager.GetPane(sides[i].window).dock_proportion = previous[i];
+        dockManager.GetPane(sidePanes[i].second).dock_proportion = previous[i];
 }
 
 void LumaretWindow::noteToolbarOrder(bool all)

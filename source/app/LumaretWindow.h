@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LumaretAboutWindow;
@@ -49,6 +50,7 @@ namespace GUI
 class BasicColourAdjustPanel;
 class ColourMappingPanel;
 class FrameSeam;
+struct PaneContribution;
 class FrameSubsystem;
 class GEKeyboard;
 class HelpCommands;
@@ -349,6 +351,8 @@ private:
     std::unique_ptr<GUI::UpdateCheckCommand> updateCheck;
     /// The three above, in the order they add to the seam.
     std::vector<GUI::FrameSubsystem*> subsystems;
+    /// The side panes the seam described, with the windows made for them.
+    std::vector<std::pair<const GUI::PaneContribution*, wxWindow*>> sidePanes;
     std::shared_ptr<ProcessingEngine::ColourAdjustController> colourAdjustController;
     std::shared_ptr<GUI::ImagePreviewController> previewController;
     std::shared_ptr<GUI::GEKeyboard> keyboardHandler;

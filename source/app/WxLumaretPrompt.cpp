@@ -44,9 +44,7 @@ void WxLumaretPrompt::showError(const std::string& message, const std::string& c
 
 bool WxLumaretPrompt::askYesNo(const std::string& message, const std::string& caption)
 {
-    wxMessageDialog dialog(parent, wxGetTranslation(wxString::FromUTF8(message)),
-                           wxGetTranslation(wxString::FromUTF8(caption)), wxYES_NO | wxICON_QUESTION | wxCENTRE);
-    return dialog.ShowModal() == wxID_YES;
+    return projectPrompt->askYesNo(message, caption);
 }
 
 bool WxLumaretPrompt::chooseLayoutFile(const std::string& message, const std::string& initialPath, bool save,

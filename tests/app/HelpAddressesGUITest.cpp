@@ -16,7 +16,7 @@
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
-#include "app/LumaretPrompt.h"
+#include "support/AnsweringPrompt.h"
 #include "GUI/help/wx/MakerSite.h"
 #include "GUI/help/wx/VideoTutorialsWindow.h"
 #include "support/GUITestHarness.h"
@@ -44,24 +44,6 @@ namespace
 {
 
 const char* const kTracking = "utm_source=Lumaret_1.9&utm_medium=app";
-
-/// Cancels every dialog; notes where the open dialog starts.
-class CancellingPrompt : public LumaretPrompt
-{
-public:
-    std::vector<std::string> openDialogStarts;
-
-    Answer askYesNoCancel(const std::string&, const std::string&, bool) override { return ANSWER_NO; }
-    bool chooseFileToOpen(const std::string& initialPath, std::string*, std::string*) override
-    {
-        openDialogStarts.push_back(initialPath);
-        return false;
-    }
-    bool chooseFileToSave(const std::string&, std::string*, int*) override { return false; }
-    void showError(const std::string& message, const std::string&) override { ADD_FAILURE() << message; }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
-};
 
 class QuietPublishPrompt : public GUI::PublishPrompt
 {
@@ -155,7 +137,14 @@ protected:
 
     wxString configFolder;
     std::shared_ptr<GUI::MemorySettingsStore> store = std::make_shared<GUI::MemorySettingsStore>();
-    std::shared_ptr<CancellingPrompt> prompt = std::make_shared<CancellingPrompt>();
+    /// Questions are answered No, no error is expected, and every dialog is
+    /// cancelled.
+    std::shared_ptr<TestSupport::AnsweringPrompt> prompt = [] {
+        auto made = std::make_shared<TestSupport::AnsweringPrompt>();
+        made->unscripted = GUI::ImageProjectPrompt::ANSWER_NO;
+        made->errorsFail = true;
+        return made;
+    }();
     std::vector<std::string> opened;
     GUI::BrowserOpener previousOpener;
     LumaretWindow* window = nullptr;

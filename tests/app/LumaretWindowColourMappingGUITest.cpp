@@ -13,7 +13,7 @@
 #include "GUI/colourchooser/wx/ColourChooserPanel.h"
 #include "GUI/colourchooser/wx/ColourWheelCtrl.h"
 #include "GUI/colourmapping/ColourMapping.h"
-#include "GUI/colourmapping/ColourMappingPanelPrompt.h"
+#include "GUI/common/CommonPrompt.h"
 #include "GUI/colourmapping/wx/CMColourEditorPanel.h"
 #include "GUI/colourmapping/wx/CMColourListCtrl.h"
 #include "GUI/colourmapping/wx/CMColourListEntry.h"
@@ -51,10 +51,10 @@ namespace
 using GUI::globalUndoStack;
 
 /// The colour-mapping panel's questions, answered from a script.
-class ScriptedPanelPrompt : public GUI::ColourMappingPanelPrompt
+class ScriptedPanelPrompt : public GUI::CommonPrompt
 {
 public:
-    Answer askYesNoCancel(const std::string& message, const std::string&) override
+    Answer askYesNoCancel(const std::string& message, const std::string&, bool) override
     {
         asked.push_back(message);
         if (answers.empty())
@@ -65,8 +65,9 @@ public:
     }
     bool askYesNo(const std::string& message, const std::string& caption) override
     {
-        return askYesNoCancel(message, caption) == ANSWER_YES;
+        return askYesNoCancel(message, caption, false) == ANSWER_YES;
     }
+    void showError(const std::string& message, const std::string&) override { ADD_FAILURE() << message; }
     std::deque<Answer> answers;
     std::vector<std::string> asked;
 };

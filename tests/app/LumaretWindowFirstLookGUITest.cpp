@@ -5,7 +5,7 @@
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "GUI/undo/BaseUndoStack.h"
-#include "app/LumaretPrompt.h"
+#include "support/AnsweringPrompt.h"
 #include "app/LumaretWindow.h"
 #include "support/GUITestHarness.h"
 
@@ -21,22 +21,6 @@
 
 namespace
 {
-
-/// Answers nothing: no question is expected.
-class SilentPrompt : public LumaretPrompt
-{
-public:
-    Answer askYesNoCancel(const std::string&, const std::string&, bool) override { return ANSWER_CANCEL; }
-    bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
-    bool chooseFileToSave(const std::string&, std::string*, int*) override { return false; }
-    void showError(const std::string& message, const std::string& caption) override
-    {
-        errors.push_back(caption + ": " + message);
-    }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
-    std::vector<std::string> errors;
-};
 
 /// Whether the canvas shows the picture (no black) at points spread over
 /// the area a fitted 3:2 picture covers: a picture drawn smaller, or only
@@ -118,7 +102,7 @@ TEST(LumaretWindowFirstLook, EveryStartOnAJPEGShowsTheFirstLookBeforeTheWholePre
     constexpr int kStarts = 12;
     for (int start = 0; start < kStarts; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
-        auto prompt = std::make_shared<SilentPrompt>();
+        auto prompt = std::make_shared<TestSupport::AnsweringPrompt>();
         auto* window = new LumaretWindow("Lumaret", wxSize(900, 700), prompt);
         StartWatcher watcher(window);
         window->getProject()->addListener(&watcher);

@@ -5,7 +5,7 @@
 #include "app/LumaretWindow.h"
 
 #include "GUI/project/ImageProject.h"
-#include "app/LumaretPrompt.h"
+#include "support/AnsweringPrompt.h"
 #include "app/LumaretStatusBar.h"
 #include "app/SlowTaskSchedulerStatusBar.h"
 #include "foundation/ImageDecoderLocation.h"
@@ -37,23 +37,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 using ProcessingEngine::ImageDecoderLocation;
 using ProcessingEngine::ImageFileReader;
-
-/// Records every error shown; answers every question with Cancel.
-class RecordingPrompt : public LumaretPrompt
-{
-public:
-    std::vector<std::string> errors;
-
-    Answer askYesNoCancel(const std::string&, const std::string&, bool) override { return ANSWER_CANCEL; }
-    bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
-    bool chooseFileToSave(const std::string&, std::string*, int*) override { return false; }
-    void showError(const std::string& message, const std::string& caption) override
-    {
-        errors.push_back(caption + ": " + message);
-    }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
-};
 
 /// A folder of its own, removed at the end.
 struct Scratch
@@ -108,7 +91,7 @@ protected:
         photo = (files.path / "photo.png").string();
         ASSERT_TRUE(image.SaveFile(photo, wxBITMAP_TYPE_PNG));
 
-        prompt = std::make_shared<RecordingPrompt>();
+        prompt = std::make_shared<TestSupport::AnsweringPrompt>();
         window = new LumaretWindow("Lumaret", wxSize(900, 700), prompt);
         ASSERT_TRUE(GUITest::showAndWait(window));
         ASSERT_TRUE(GUITest::waitFor([this] { return !window->isStartOpenPending(); }, 20000));
@@ -147,7 +130,7 @@ protected:
     Scratch files;
     wxString configFolder;
     std::string photo;
-    std::shared_ptr<RecordingPrompt> prompt;
+    std::shared_ptr<TestSupport::AnsweringPrompt> prompt;
     LumaretWindow* window = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "GUI/updates/UNAOPageLoader.h"
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
 #include "support/GUITestHarness.h"
+#include "support/StandInPageLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -63,30 +64,6 @@ public:
     bool isRunning() const override { return false; }
 };
 
-/// The hidden page window as the checker sees it, loaded by the test.
-class PageLoader : public GUI::UNAOPageLoader
-{
-public:
-    int getLoadState() const override { return state; }
-    void reload() override { state = 0; }
-    void abandonLoad() override {}
-    std::string getPageSource() const override { return source; }
-    std::string getErrorText() const override { return ""; }
-    void showWithCountdown(float) override {}
-    void destroy() override {}
-
-    void finishLoad(const std::string& html)
-    {
-        source = html;
-        state = 1;
-        checker->onDisplayEvent(1);
-    }
-
-    GUI::UpdateNewsAndOfferChecker* checker = nullptr;
-    int state = 0;
-    std::string source;
-};
-
 std::string offerPage(const char* version)
 {
     return std::string("<!DOCTYPE html><html><head><title>Offers</title></head><body>"
@@ -125,16 +102,8 @@ protected:
             return true;
         });
         GUI::UNAOCheckerServices services;
-        services.createLoader = [this](GUI::UpdateNewsAndOfferChecker& owner, const std::string&, const std::string&,
-                                       const std::string&) -> GUI::UNAOPageLoader* {
-            loader.checker = &owner;
-            return &loader;
-        };
+        TestSupport::useStandIns(services, loader, folder);
         services.createTimer = [](std::function<void()>) { return std::make_unique<IdleTimer>(); };
-        auto settings = std::make_shared<GUI::MemorySettingsStore>();
-        settings->write("MakerSiteAddress", "http://127.0.0.1:9");
-        services.settings = settings;
-        services.cacheFolder = folder;
         checker = GUI::UpdateNewsAndOfferChecker::createInstance("Offers", services);
         prompt = std::make_shared<ScriptedPrompt>();
         window = new LumaretWindow("Lumaret", wxSize(900, 700), prompt);
@@ -162,7 +131,7 @@ protected:
     }
 
     std::string folder;
-    PageLoader loader;
+    TestSupport::StandInPageLoader loader;
     std::shared_ptr<GUI::UpdateNewsAndOfferChecker> checker;
     std::shared_ptr<ScriptedPrompt> prompt;
     LumaretWindow* window = nullptr;

@@ -15,7 +15,8 @@ namespace TestSupport
 /// window waits for a person, and records what was asked.
 ///   - Yes/No/Cancel: the next of `answers`, then `unscripted`.
 ///   - Yes/No: No.
-///   - open dialog: `openPath` (empty: cancelled);
+///   - open dialog: `openPath` (empty: cancelled); where each one started
+///     is kept in `openDialogStarts`;
 ///   - save dialog: `savePath` with `saveFilter` (empty: cancelled); the
 ///     name each one offered is kept in `saveSuggestions`;
 ///   - errors: kept in `errors`, a test failure with `errorsFail`;
@@ -35,6 +36,7 @@ public:
     std::vector<std::string> questions;
     std::vector<std::string> errors;
     std::vector<std::string> saveSuggestions;
+    std::vector<std::string> openDialogStarts;
 
     Answer askYesNoCancel(const std::string& message, const std::string& caption, bool) override
     {
@@ -45,9 +47,10 @@ public:
         answers.pop_front();
         return answer;
     }
-    bool chooseFileToOpen(const std::string&, std::string* path, std::string* fileName) override
+    bool chooseFileToOpen(const std::string& initialPath, std::string* path, std::string* fileName) override
     {
         questions.push_back("open dialog");
+        openDialogStarts.push_back(initialPath);
         if (openPath.empty())
             return false;
         *path = openPath;

@@ -3,7 +3,7 @@
 #include "GUI/colourmapping/ColourMapping.h"
 #include "GUI/colourmapping/ColourMappingEditorModel.h"
 #include "GUI/colourmapping/ColourMappingListModelNode.h"
-#include "GUI/colourmapping/ColourMappingPanelPrompt.h"
+#include "GUI/common/CommonPrompt.h"
 #include "GUI/colourmapping/ColourMappingPanelView.h"
 #include "GUI/colourmapping/ColourMappingRowList.h"
 #include "GUI/project/RecalcEventListener.h"
@@ -45,7 +45,7 @@ void ColourMappingPanelModel::selectRow(int row)
     view.selectRow(row);
 }
 
-void ColourMappingPanelModel::setPrompt(std::shared_ptr<ColourMappingPanelPrompt> thePrompt)
+void ColourMappingPanelModel::setPrompt(std::shared_ptr<CommonPrompt> thePrompt)
 {
     prompt = std::move(thePrompt);
 }
@@ -143,14 +143,14 @@ void ColourMappingPanelModel::removeNewMapping()
 bool ColourMappingPanelModel::startEdit(bool isNew)
 {
     if (view.isEditorShown() && editor.getColourMapping() && (editor.isModified() || editor.isNewMapping())) {
-        const ColourMappingPanelPrompt::Answer answer =
+        const CommonPrompt::Answer answer =
             prompt ? prompt->askYesNoCancel(
                          "Save changes to the current colour mapping before switching to a different one?",
-                         "Colour Mapping Modified")
-                   : ColourMappingPanelPrompt::ANSWER_CANCEL;
-        if (answer == ColourMappingPanelPrompt::ANSWER_CANCEL)
+                         "Colour Mapping Modified", false)
+                   : CommonPrompt::ANSWER_CANCEL;
+        if (answer == CommonPrompt::ANSWER_CANCEL)
             return false;
-        if (answer == ColourMappingPanelPrompt::ANSWER_YES) {
+        if (answer == CommonPrompt::ANSWER_YES) {
             applyEdit();
         } else if (editor.isNewMapping()) {
             // Removing the row ends the edit (keeping its entries), so the

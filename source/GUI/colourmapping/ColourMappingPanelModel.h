@@ -16,7 +16,7 @@ namespace GUI
 
 class BaseUndoStack;
 class ColourMappingEditorModel;
-class ColourMappingPanelPrompt;
+class CommonPrompt;
 class ColourMappingPanelView;
 class ColourMappingRowList;
 class RecalcEventListener;
@@ -45,7 +45,7 @@ public:
     ColourMappingPanelModel(const ColourMappingPanelModel&) = delete;
     ColourMappingPanelModel& operator=(const ColourMappingPanelModel&) = delete;
 
-    void setPrompt(std::shared_ptr<ColourMappingPanelPrompt> prompt);
+    void setPrompt(std::shared_ptr<CommonPrompt> prompt);
     /// Mappings already listed reach it with the next list model change.
     void addColourAdjustController(const std::shared_ptr<ProcessingEngine::ColourAdjustController>& controller);
     void addRecalcEventListener(RecalcEventListener* listener);
@@ -123,7 +123,7 @@ private:
     ColourMappingEditorModel& editor;
     ColourMappingPanelView& view;
     BaseUndoStack& history;
-    std::shared_ptr<ColourMappingPanelPrompt> prompt;
+    std::shared_ptr<CommonPrompt> prompt;
     std::vector<std::shared_ptr<ProcessingEngine::ColourAdjustController>> controllers;
     std::vector<RecalcEventListener*> recalcListeners;
     std::shared_ptr<ProcessingEngine::Image> image;

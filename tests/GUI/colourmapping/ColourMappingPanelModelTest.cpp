@@ -6,7 +6,7 @@
 #include "GUI/colourmapping/ColourMapping.h"
 #include "GUI/colourmapping/ColourMappingEditorModel.h"
 #include "GUI/colourmapping/ColourMappingListCtrlUndo.h"
-#include "GUI/colourmapping/ColourMappingPanelPrompt.h"
+#include "GUI/common/CommonPrompt.h"
 #include "GUI/colourmapping/ColourMappingPanelView.h"
 #include "GUI/project/RecalcEventListener.h"
 #include "engine/colour/ColourAdjustController.h"
@@ -35,7 +35,7 @@ using GUI::CMColourPreset;
 using GUI::ColourMapping;
 using GUI::ColourMappingEditorModel;
 using GUI::ColourMappingPanelModel;
-using GUI::ColourMappingPanelPrompt;
+using GUI::CommonPrompt;
 using GUI::globalUndoStack;
 
 /// The list double recording adding and deleting on the history as the list
@@ -137,10 +137,10 @@ public:
 };
 
 /// Answers from a script; a question without a scripted answer fails.
-class ScriptedPrompt : public ColourMappingPanelPrompt
+class ScriptedPrompt : public CommonPrompt
 {
 public:
-    Answer askYesNoCancel(const std::string& message, const std::string& caption) override
+    Answer askYesNoCancel(const std::string& message, const std::string& caption, bool) override
     {
         asked.push_back(caption + ": " + message);
         if (answers.empty()) {
@@ -153,7 +153,11 @@ public:
     }
     bool askYesNo(const std::string& message, const std::string& caption) override
     {
-        return askYesNoCancel(message, caption) == ANSWER_YES;
+        return askYesNoCancel(message, caption, false) == ANSWER_YES;
+    }
+    void showError(const std::string& message, const std::string&) override
+    {
+        ADD_FAILURE() << "unexpected error " << message;
     }
 
     std::deque<Answer> answers;
@@ -284,7 +288,7 @@ protected:
     std::shared_ptr<FakeImage> image;
 };
 
-using A = ColourMappingPanelPrompt::Answer;
+using A = CommonPrompt::Answer;
 
 TEST_F(ColourMappingPanelModelTest, AddThenCancelOrOK)
 {

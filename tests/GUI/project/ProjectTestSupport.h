@@ -7,6 +7,8 @@
 #include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageCPU.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <memory>
 #include <string>
@@ -66,6 +68,12 @@ public:
         return true;
     }
     void showError(const std::string& message, const std::string&) override { errors.push_back(message); }
+    /// The project asks no Yes/No question.
+    bool askYesNo(const std::string& message, const std::string&) override
+    {
+        ADD_FAILURE() << "unexpected question " << message;
+        return false;
+    }
 
     std::string lastMessage;
 };

@@ -4,8 +4,8 @@
 #include "GUI/colourmapping/wx/ColourMappingEditorDialog.h"
 #include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
 #include "GUI/colourmapping/wx/ColourMappingListModel.h"
-#include "GUI/colourmapping/wx/WxColourMappingPanelPrompt.h"
 #include "GUI/common/wx/IconLoader.h"
+#include "GUI/common/wx/WxCommonPrompt.h"
 #include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/undo/BaseUndoStack.h"
 
@@ -40,7 +40,7 @@ ColourMappingPanel::ColourMappingPanel(wxWindow* parent, wxWindowID id, const wx
     auto* dialog = new ColourMappingEditorDialog(getBaseWindow(this));
     editor = dialog;
     model = std::make_unique<ColourMappingPanelModel>(*list, dialog->getModel(), *this, globalUndoStack);
-    model->setPrompt(std::make_shared<WxColourMappingPanelPrompt>(this));
+    model->setPrompt(std::make_shared<WxCommonPrompt>(this));
     dialog->setCloseHandler([this] { model->onEditorClosed(); });
 
     addButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { model->onAdd(); });
@@ -96,7 +96,7 @@ void ColourMappingPanel::endEditorVisit()
     model->endEditorVisit();
 }
 
-void ColourMappingPanel::setPrompt(std::shared_ptr<ColourMappingPanelPrompt> prompt)
+void ColourMappingPanel::setPrompt(std::shared_ptr<CommonPrompt> prompt)
 {
     if (prompt)
         model->setPrompt(std::move(prompt));

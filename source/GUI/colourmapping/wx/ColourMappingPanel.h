@@ -21,7 +21,7 @@ namespace GUI
 class ColourMappingEditorDialog;
 class ColourMappingListCtrl;
 class ColourMappingPanelModel;
-class ColourMappingPanelPrompt;
+class CommonPrompt;
 class RecalcEventListener;
 
 /// The main window's side panel of the open photograph's colour mappings: the
@@ -52,7 +52,7 @@ public:
     /// sub-stacks are closed.
     void endEditorVisit();
     /// Replaces the prompt (tests script answers through it); null is ignored.
-    void setPrompt(std::shared_ptr<ColourMappingPanelPrompt> prompt);
+    void setPrompt(std::shared_ptr<CommonPrompt> prompt);
 
     // ImageProjectListener
     void imageOpened(ImageProject* project) override;

@@ -48,20 +48,19 @@ struct ToolContribution
     std::function<void(wxAuiToolBar*)> add;
 };
 
-/// A dockable pane a subsystem adds: its stored name (saved layouts find
-/// panes by it), caption, the window made on the frame, and where it docks by
-/// default.
+/// A side pane added to the main frame's dock: its stored name (saved
+/// layouts find panes by it, so it never changes), its caption, the View
+/// menu's check item that shows and hides it (untranslated label and help),
+/// its share of the side column in the first layout, and the factory that
+/// makes its window on the frame with the View item's id.
 struct PaneContribution
 {
-    enum class Dock
-    {
-        Right,
-        Top
-    };
     std::string name;
     const char* caption = "";
-    std::function<wxWindow*(wxWindow* frame)> make;
-    Dock dock = Dock::Right;
+    const char* viewLabel = "";
+    const char* viewHelp = "";
+    int proportion = 0;
+    std::function<wxWindow*(wxWindow* frame, int id)> make;
 };
 
 /// The main frame's registration seam: subsystems (`FrameSubsystem`) add

@@ -1,6 +1,6 @@
 #include "GUI/common/wx/WebPageView.h"
 
-#include "GUI/common/wx/DataDirectory.h"
+#include "GUI/common/wx/IconLoader.h"
 
 #include <wx/animate.h>
 #include <wx/filename.h>
@@ -35,12 +35,9 @@ wxBitmap& failureIcon()
 void loadSharedResources()
 {
     if (!throbberAnimation().IsOk())
-        throbberAnimation().LoadFile(getDataFilePath("animations/throbber-105x106.gif"));
-    if (!failureIcon().IsOk()) {
-        wxImage image;
-        if (image.LoadFile(getDataFilePath("icons/105x106/messagebox_critical.png")))
-            failureIcon() = wxBitmap(image);
-    }
+        throbberAnimation() = loadDataAnimation("animations/throbber-105x106.gif");
+    if (!failureIcon().IsOk())
+        failureIcon() = loadDataBitmap("icons/105x106/messagebox_critical.png");
 }
 
 std::string fileOf(const std::string& address)

@@ -96,4 +96,11 @@ void WxImageProjectPrompt::showError(const std::string& message, const std::stri
     wxMessageBox(fromUTF8(message), wxGetTranslation(fromUTF8(caption)), wxOK | wxICON_ERROR, parent);
 }
 
+bool WxImageProjectPrompt::askYesNo(const std::string& message, const std::string& caption)
+{
+    wxMessageDialog dialog(parent, wxGetTranslation(fromUTF8(message)), wxGetTranslation(fromUTF8(caption)),
+                           wxYES_NO | wxICON_QUESTION | wxCENTRE);
+    return dialog.ShowModal() == wxID_YES;
+}
+
 } // namespace GUI

@@ -30,6 +30,7 @@ public:
     bool chooseFileToOpen(const std::string& initialPath, std::string* path, std::string* fileName) override;
     bool chooseFileToSave(const std::string& suggestedName, std::string* path, int* filterIndex) override;
     void showError(const std::string& message, const std::string& caption) override;
+    bool askYesNo(const std::string& message, const std::string& caption) override;
 
 private:
     wxWindow* parent;

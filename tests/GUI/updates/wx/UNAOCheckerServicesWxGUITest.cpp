@@ -8,6 +8,7 @@
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
 #include "GUI/updates/wx/UpdateNewsAndOfferWidget.h"
 #include "support/GUITestHarness.h"
+#include "support/StandInPageLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -54,30 +55,6 @@ const std::string kThisVersion = "<div itemscope itemtype=\"http://schema.org/Pr
                                  "Lumaret</span><meta itemprop=\"operatingSystem\" content=\"Linux\">"
                                  "<meta itemprop=\"softwareVersion\" content=\"1.9.1\"></div>";
 
-/// The page as a loader holds it once loaded.
-class PageLoader : public UNAOPageLoader
-{
-public:
-    int getLoadState() const override { return state; }
-    void reload() override { state = 0; }
-    void abandonLoad() override {}
-    std::string getPageSource() const override { return source; }
-    std::string getErrorText() const override { return ""; }
-    void showWithCountdown(float) override {}
-    void destroy() override {}
-
-    void finishLoad(const std::string& html)
-    {
-        source = html;
-        state = 1;
-        checker->onDisplayEvent(1);
-    }
-
-    UpdateNewsAndOfferChecker* checker = nullptr;
-    int state = 0;
-    std::string source;
-};
-
 /// A shown frame with the panel, over a checker with the program's timers
 /// and hand-back, a maker's site in its settings and a loader that holds
 /// the page given to it.
@@ -90,15 +67,7 @@ public:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
         UNAOCheckerServices services = createUNAOCheckerServices(wxIconBundle());
-        auto settings = std::make_shared<MemorySettingsStore>();
-        settings->write("MakerSiteAddress", "http://127.0.0.1:9");
-        services.settings = settings;
-        services.cacheFolder = folder;
-        services.createLoader = [this](UpdateNewsAndOfferChecker& owner, const std::string&, const std::string&,
-                                       const std::string&) -> UNAOPageLoader* {
-            loader.checker = &owner;
-            return &loader;
-        };
+        TestSupport::useStandIns(services, loader, folder);
         // Times the hand-backs' work on the GUI thread.
         auto post = services.postToGUIThread;
         services.postToGUIThread = [this, post](std::function<void()> task) {
@@ -126,7 +95,7 @@ public:
     std::string text() const { return std::string(widget->getTextText()->GetLabelText().utf8_str()); }
 
     std::string folder;
-    PageLoader loader;
+    TestSupport::StandInPageLoader loader;
     std::shared_ptr<UpdateNewsAndOfferChecker> checker;
     wxFrame* frame = nullptr;
     UpdateNewsAndOfferWidget* widget = nullptr;

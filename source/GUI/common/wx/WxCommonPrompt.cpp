@@ -1,0 +1,41 @@
+#include "GUI/common/wx/WxCommonPrompt.h"
+
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+namespace GUI
+{
+
+CommonPrompt::Answer WxCommonPrompt::askYesNoCancel(const std::string& message, const std::string& caption,
+                                                    bool stayOnTop)
+{
+    long style = wxYES_NO | wxCANCEL | wxICON_QUESTION;
+    if (stayOnTop)
+        style |= wxSTAY_ON_TOP;
+    wxMessageDialog dialog(parent, wxGetTranslation(wxString::FromUTF8(message)),
+                           wxGetTranslation(wxString::FromUTF8(caption)), style);
+    switch (dialog.ShowModal()) {
+    case wxID_YES:
+        return ANSWER_YES;
+    case wxID_NO:
+        return ANSWER_NO;
+    default:
+        return ANSWER_CANCEL;
+    }
+}
+
+bool WxCommonPrompt::askYesNo(const std::string& message, const std::string& caption)
+{
+    wxMessageDialog dialog(parent, wxGetTranslation(wxString::FromUTF8(message)),
+                           wxGetTranslation(wxString::FromUTF8(caption)), wxYES_NO | wxICON_QUESTION);
+    return dialog.ShowModal() == wxID_YES;
+}
+
+void WxCommonPrompt::showError(const std::string& message, const std::string& caption)
+{
+    wxMessageDialog dialog(parent, wxGetTranslation(wxString::FromUTF8(message)),
+                           wxGetTranslation(wxString::FromUTF8(caption)), wxOK | wxICON_ERROR);
+    dialog.ShowModal();
+}
+
+} // namespace GUI
