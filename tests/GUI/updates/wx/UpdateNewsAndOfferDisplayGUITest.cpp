@@ -178,8 +178,11 @@ TEST_F(OffersWindowFixture, ShownWindow_LinkOpensTheBrowserAndTheWindowCloses)
     ASSERT_TRUE(UpdateNewsAndOfferChecker::showOffersAtExit(4.0f));
     UpdateNewsAndOfferDisplay* shown = window(checker);
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(GUITest::waitFor([&] { return shown->IsShown(); }));
+    // The countdown starts at the full time as the window is shown; read before
+    // any event runs, since a loaded machine may take a second or more to
+    // show it and the countdown goes on meanwhile.
     EXPECT_EQ(shown->GetTitle(), "Lumaret offers (timeout: 4 seconds remaining)");
+    ASSERT_TRUE(GUITest::waitFor([&] { return shown->IsShown(); }));
 
     shown->getWebView()->RunScript("document.getElementById('more').click();");
     ASSERT_TRUE(GUITest::waitFor([&] { return !launched.empty(); }, kLoadWaitMs));
