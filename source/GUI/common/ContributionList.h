@@ -20,10 +20,7 @@ template <class T>
 class ContributionList
 {
 public:
-    void add(const std::string& place, int rank, T value)
-    {
-        entries.push_back(Entry{place, rank, entries.size(), std::move(value)});
-    }
+    void add(const std::string& place, int rank, T value) { entries.push_back(Entry{place, rank, std::move(value)}); }
 
     /// The contributions to `place` in their order; pointers into this list,
     /// valid until the next `add`.
@@ -48,7 +45,6 @@ private:
     {
         std::string place;
         int rank;
-        std::size_t sequence;
         T value;
     };
     std::vector<Entry> entries;

@@ -1,12 +1,12 @@
 #include "GUI/project/wx/WxImageProjectPrompt.h"
 
 #include "GUI/common/wx/FileDialogs.h"
+#include "GUI/common/wx/WxCommonPrompt.h"
 #include "GUI/project/ImageSaveFormats.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
 
 namespace GUI
 {
@@ -43,20 +43,9 @@ WxImageProjectPrompt::~WxImageProjectPrompt() = default;
 ImageProjectPrompt::Answer WxImageProjectPrompt::askYesNoCancel(const std::string& message, const std::string& caption,
                                                                 bool stayOnTop)
 {
-    long style = wxYES_NO | wxCANCEL | wxICON_QUESTION;
-    if (stayOnTop)
-        style |= wxSTAY_ON_TOP;
     // No parent window: the question belongs to the application, not to
     // whichever window happens to be active.
-    wxMessageDialog dialog(nullptr, wxGetTranslation(fromUTF8(message)), wxGetTranslation(fromUTF8(caption)), style);
-    switch (dialog.ShowModal()) {
-    case wxID_YES:
-        return ANSWER_YES;
-    case wxID_NO:
-        return ANSWER_NO;
-    default:
-        return ANSWER_CANCEL;
-    }
+    return WxCommonPrompt(nullptr).askYesNoCancel(message, caption, stayOnTop);
 }
 
 bool WxImageProjectPrompt::chooseFileToOpen(const std::string& initialPath, std::string* path, std::string* fileName)
@@ -93,14 +82,12 @@ bool WxImageProjectPrompt::chooseFileToSave(const std::string& suggestedName, st
 
 void WxImageProjectPrompt::showError(const std::string& message, const std::string& caption)
 {
-    wxMessageBox(fromUTF8(message), wxGetTranslation(fromUTF8(caption)), wxOK | wxICON_ERROR, parent);
+    WxCommonPrompt(parent).showError(message, caption);
 }
 
 bool WxImageProjectPrompt::askYesNo(const std::string& message, const std::string& caption)
 {
-    wxMessageDialog dialog(parent, wxGetTranslation(fromUTF8(message)), wxGetTranslation(fromUTF8(caption)),
-                           wxYES_NO | wxICON_QUESTION | wxCENTRE);
-    return dialog.ShowModal() == wxID_YES;
+    return WxCommonPrompt(parent).askYesNo(message, caption);
 }
 
 } // namespace GUI
