@@ -1,6 +1,7 @@
 #include "support/GLTestEnvironment.h"
 
 #include "foundation/BufferPools.h"
+#include "support/SetUpFailure.h"
 
 #include <GL/glew.h>
 #include <GL/glx.h>
@@ -83,6 +84,12 @@ std::string tryToMakeContext(GLXFBConfig config)
 } // namespace
 
 void GLTestEnvironment::SetUp()
+{
+    makeContext();
+    TestSupport::endIfSetUpFailed("the OpenGL context");
+}
+
+void GLTestEnvironment::makeContext()
 {
     gDisplay = XOpenDisplay(nullptr);
     ASSERT_NE(gDisplay, nullptr) << "cannot open X display " << describeDisplay() << "; GL tests run under xvfb-run";

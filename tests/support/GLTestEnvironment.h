@@ -9,8 +9,8 @@
 /// objects, so a core-profile context would not do.
 ///
 /// A program linked with the GL test main registers it before any test runs.
-/// When no context can be had, SetUp fails and so does every test of the
-/// program: a GL test never skips.
+/// When no context can be had, SetUp ends the program with a failure, so
+/// every test of the program fails: a GL test never skips.
 class GLTestEnvironment : public ::testing::Environment
 {
 public:
@@ -27,6 +27,9 @@ public:
     /// Releases the context from the calling thread (for tests of the
     /// "no current context" paths).
     static void releaseCurrent();
+
+private:
+    void makeContext();
 };
 
 /// Fixture of every GL test: asserts that the shared context is current and

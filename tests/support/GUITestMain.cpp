@@ -3,8 +3,10 @@
 // in support/GUITestHarness.h.
 
 #include "support/GUITestHarness.h"
+#include "support/SetUpFailure.h"
 
 #include "GUI/common/wx/GLContextMaker.h"
+#include "foundation/TimeLeft.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -17,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -109,19 +114,46 @@ public:
             _exit(127);
         }
         close(pipeFds[1]);
-        // Xvfb writes its display number once it accepts connections.
+        // Xvfb writes its display number once it accepts connections, and
+        // the pipe ends if it exits first. It starts in a second or two on a
+        // quiet machine and has been seen to take more than ten at load 60
+        // (it runs xkbcomp and loads the GLX driver): the wait is bounded
+        // only against a server that hangs.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(GUITest::loadTolerantMs(10000));
         std::string number;
-        pollfd wait{pipeFds[0], POLLIN, 0};
-        while (poll(&wait, 1, 10000) > 0) {
-            char c = 0;
-            if (read(pipeFds[0], &c, 1) != 1 || c == '\n')
+        bool ended = false;
+        for (;;) {
+            const std::int64_t left =
+                ProcessingEngine::TimeLeft::wholeMilliseconds(deadline, std::chrono::steady_clock::now());
+            if (left <= 0)
                 break;
+            pollfd wait{pipeFds[0], POLLIN, 0};
+            const int ready = poll(&wait, 1, static_cast<int>(std::min<std::int64_t>(left, 60000)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                continue;
+            char c = 0;
+            const ssize_t got = read(pipeFds[0], &c, 1);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got != 1) {
+                ended = true;
+                break;
+            }
+            if (c == '\n') {
+                ended = true;
+                break;
+            }
             number += c;
         }
         close(pipeFds[0]);
-        if (number.empty()) {
+        if (number.empty() || !ended) {
             stop();
-            return "Xvfb did not start (is the xvfb package installed?)";
+            return ended ? "Xvfb ended before it took connections (is the xvfb package installed?)"
+                         : "Xvfb did not take connections within " +
+                               std::to_string(GUITest::loadTolerantMs(10000) / 1000) + " s";
         }
         setenv("DISPLAY", (":" + number).c_str(), 1);
         return std::string();
@@ -153,7 +185,7 @@ class GUITestEnvironment : public ::testing::Environment
 public:
     GUITestEnvironment(int argc, char** argv) : argv0_(argc > 0 ? argv[0] : const_cast<char*>("gui_tests")) {}
 
-    void SetUp() override
+    void start()
     {
         wxSetAssertHandler(reportAssert);
         if (!wantsSharedDisplay()) {
@@ -188,6 +220,12 @@ public:
         wxEventLoopBase::SetActive(loop_.get());
         guard_.Register();
         GUITest::pumpEvents();
+    }
+
+    void SetUp() override
+    {
+        start();
+        TestSupport::endIfSetUpFailed("the test display and toolkit");
     }
 
     void TearDown() override
