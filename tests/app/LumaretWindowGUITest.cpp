@@ -267,8 +267,11 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
         SCOPED_TRACE(step);
         input.MouseMove(centre + wxPoint(3 * step, 0));
         // Each step shows while the thumb is still held.
+        // The slider's value tells a press that missed the thumb from a
+        // preview that was not drawn.
         ASSERT_TRUE(GUITest::waitFor([&] { return centrePixel().Red() > brightness + 2; }, 5000))
-            << "centre pixel stayed at " << centrePixel().GetAsString().utf8_string();
+            << "centre pixel stayed at " << centrePixel().GetAsString().utf8_string() << " with the slider at "
+            << slider->GetValue();
         EXPECT_TRUE(controller->isEditPreviewPending());
         EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
         brightness = centrePixel().Red();

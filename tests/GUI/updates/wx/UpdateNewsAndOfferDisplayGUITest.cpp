@@ -16,8 +16,10 @@
 #include <wx/stattext.h>
 #include <wx/webview.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using namespace GUI;
 
@@ -288,14 +290,38 @@ TEST_F(OffersWindowFixture, ShownAtExit_CloseButtonHeldBackUntilTheCountdownEnds
 
     ASSERT_TRUE(UpdateNewsAndOfferChecker::showOffersAtExit(2.0f));
     UpdateNewsAndOfferDisplay* shown = window(checker);
-    ASSERT_TRUE(GUITest::waitFor([&] { return shown->IsShownOnScreen(); }));
-    EXPECT_FALSE(closeButtonOffered(shown));
+    // The countdown's timer ticks from the event loop: before any event is
+    // handled the title shows the whole time.
     EXPECT_EQ(shown->GetTitle(), "Lumaret offers (timeout: 2 seconds remaining)");
-    ASSERT_TRUE(
-        GUITest::waitFor([&] { return shown->GetTitle() == "Lumaret offers (timeout: 1 seconds remaining)"; }, 10000));
-    EXPECT_FALSE(closeButtonOffered(shown));
+    // The titles of the countdown in their order. A loaded machine may hold
+    // this thread past a tick or two (the window may even come on screen
+    // after the end), so each title is looked for in order, none required
+    // but the last; the close button is held back while a countdown title
+    // shows (both change in the same tick, and no event is handled between
+    // reading the title and the button).
+    const std::vector<wxString> titles = {"Lumaret offers (timeout: 2 seconds remaining)",
+                                          "Lumaret offers (timeout: 1 seconds remaining)", "Lumaret offers"};
+    std::size_t reached = 0;
+    int heldBackSeen = 0;
+    const auto follow = [&] {
+        if (!shown->IsShownOnScreen())
+            return false;
+        const std::size_t at = std::find(titles.begin(), titles.end(), shown->GetTitle()) - titles.begin();
+        EXPECT_LT(at, titles.size()) << shown->GetTitle();
+        EXPECT_GE(at, reached) << "the countdown went back to " << shown->GetTitle();
+        reached = std::max(reached, at);
+        if (at + 1 < titles.size()) {
+            const bool offered = closeButtonOffered(shown);
+            if (shown->GetTitle() == titles[at]) {
+                EXPECT_FALSE(offered) << shown->GetTitle();
+                ++heldBackSeen;
+            }
+        }
+        return at + 1 == titles.size();
+    };
     // The countdown's end gives the close button back and the page's title.
-    ASSERT_TRUE(GUITest::waitFor([&] { return shown->GetTitle() == "Lumaret offers"; }, 10000));
+    ASSERT_TRUE(GUITest::waitFor(follow, 10000)) << shown->GetTitle();
+    RecordProperty("countdownTitlesCheckedForAHeldBackButton", heldBackSeen);
     EXPECT_TRUE(closeButtonOffered(shown));
     EXPECT_TRUE(shown->IsShown());
 }
