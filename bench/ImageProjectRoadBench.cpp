@@ -8,13 +8,18 @@
 // A plain timed program (each stage once per run; the figures are medians),
 // run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 as the GL tests:
 //   ImageProjectRoadBench stages PICTURE [RUNS]   every stage, median of RUNS (5)
-//   ImageProjectRoadBench road PICTURE OUTPUT [preview]
-//                                                 one open -> adjustment -> save
+//   ImageProjectRoadBench road PICTURE OUTPUT [whole|preview]
+//                                                 one read -> adjustment -> JPEG
 //                                                 as a command-line run without
 //                                                 a window, for whole-process
-//                                                 timing; with "preview" the
-//                                                 first preview as a window
-//                                                 would show it comes between
+//                                                 timing: in bands of rows
+//                                                 where the band road takes the
+//                                                 file, else (and with "whole")
+//                                                 through the project's open ->
+//                                                 adjustment -> save; with
+//                                                 "preview" the first preview as
+//                                                 a window would show it comes
+//                                                 between
 //   ImageProjectRoadBench open PICTURE            open and first preview only
 //                                                 (prints the seconds of each)
 //   ImageProjectRoadBench decode PICTURE          the general loader alone
@@ -35,6 +40,7 @@
 // The per-stage peak is the process's resident peak while the stage ran
 // (the kernel's high-water mark, reset before each stage).
 
+#include "GUI/project/ImageBandRoad.h"
 #include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/ImageProjectPrompt.h"
@@ -384,6 +390,40 @@ int runRoad(const std::string& path, const std::string& target, bool withPreview
     return saved ? 0 : 1;
 }
 
+/// The same road a band of rows at a time; the reading starts before the
+/// OpenGL context is made. Falls back to the whole-picture road for a file
+/// or an operator the band road does not take.
+int runBandRoad(const std::string& path, const std::string& target, Clock::time_point start)
+{
+    const bool print = std::getenv("LUMARET_ROAD_TIMES") != nullptr;
+    const auto mark = [&](const char* step) {
+        if (print)
+            std::fprintf(stderr, "%-12s %.3f s\n", step, std::chrono::duration<double>(Clock::now() - start).count());
+    };
+    bool taken = false;
+    {
+        GUI::ImageBandRoad band(path);
+        if (!BenchGLContext::ensure())
+            return 1;
+        mark("context");
+        ColourAdjustController colour;
+        colour.setSaturation(0.4f);
+        colour.setBrightness(0.05f);
+        ImageOperatorNetwork network(colour.generatePixelProcessorGPU());
+        mark("network");
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        taken = band.run(network, 0, [&out](const std::uint8_t* data, std::size_t size) {
+            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+            return static_cast<bool>(out);
+        });
+        out.close();
+        mark(taken ? "bands" : "not taken");
+        if (taken && !out)
+            return 1;
+    }
+    return taken ? 0 : runRoad(path, target, false, start);
+}
+
 /// Open and the first preview; prints "open S preview S" (seconds of each).
 int runOpen(const std::string& path)
 {
@@ -567,18 +607,23 @@ int makePicture(const std::string& path, double megapixels, const std::string& t
 
 int usage()
 {
-    std::fprintf(stderr, "usage: ImageProjectRoadBench stages PICTURE [RUNS] | road PICTURE OUTPUT [preview] | open "
-                         "PICTURE | decode PICTURE |"
-                         " codec PICTURE | figures RUNS PICTURE... |"
-                         " make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]\n");
+    std::fprintf(stderr,
+                 "usage: ImageProjectRoadBench stages PICTURE [RUNS] | road PICTURE OUTPUT [whole|preview] | open "
+                 "PICTURE | decode PICTURE |"
+                 " codec PICTURE | figures RUNS PICTURE... |"
+                 " make PICTURE MEGAPIXELS OUTPUT [baseline|progressive]\n");
     return 2;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // As the program itself starts (it may start again, so before the clock).
-    LargePageMemory::restartWithHugePagesIfUseful(argv);
+    // As the program itself starts (it may start again, so before the clock);
+    // not for the band road, which never holds a picture-sized block for
+    // huge pages to speed up, so that a second start would only cost.
+    const bool bandRoad = argc == 4 && std::string(argv[1]) == "road";
+    if (!bandRoad)
+        LargePageMemory::restartWithHugePagesIfUseful(argv);
     const Clock::time_point start = Clock::now();
     if (argc < 3)
         return usage();
@@ -594,9 +639,11 @@ int main(int argc, char** argv)
         return argc >= 5
                    ? makePicture(path, std::atof(argv[3]), argv[4], argc >= 6 && std::string(argv[5]) == "baseline")
                    : usage();
-    if (!BenchGLContext::ensure())
-        return 1;
     try {
+        if (mode == "road" && argc == 4)
+            return runBandRoad(path, argv[3], start);
+        if (!BenchGLContext::ensure())
+            return 1;
         if (mode == "stages")
             return runStages(path, argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5);
         if (mode == "road" && argc >= 4)

@@ -1,12 +1,13 @@
 #include "app/LumaretWindow.h"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/colouradjust/wx/ColourAdjustPane.h"
 #include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
+#include "GUI/colourmapping/wx/ColourMappingPane.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/common/wx/IconLoader.h"
-#include "GUI/display/wx/IDPRendererSuperControlPanel.h"
-#include "GUI/display/wx/IDPWindowRenderer.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
+#include "GUI/display/wx/ViewControlPane.h"
 #include "GUI/display/wx/ZoomToolBar.h"
 #include "GUI/geometry/wx/ImageToolBar.h"
 #include "GUI/geometry/wx/ScaleCropRotateDialog.h"
@@ -31,7 +32,7 @@
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
 #include "GUI/updates/wx/UpdateCheckCommand.h"
 #include "GUI/common/wx/WebHelpers.h"
-#include "GUI/wizard/wx/LumaretImageWizard.h"
+#include "GUI/wizard/wx/ImageWizardSubsystem.h"
 #include "app/LumaretStatusBar.h"
 #include "app/SlowTaskSchedulerStatusBar.h"
 #include "app/WxLumaretPrompt.h"
@@ -159,12 +160,10 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
 
 LumaretWindow::~LumaretWindow()
 {
-    // The wizard's pages use the panels, which go with this frame's children.
-    if (imageWizard) {
-        imageWizard->drop();
-        delete imageWizard;
-        imageWizard = nullptr;
-    }
+    // The subsystems let go first (the wizard's pages use the panes' models,
+    // which go with this frame's children), the last registered first.
+    for (auto subsystem = subsystems.rbegin(); subsystem != subsystems.rend(); ++subsystem)
+        (*subsystem)->frameClosing();
     dockManager.UnInit();
     if (displayPanel)
         displayPanel->getCanvas()->Unbind(wxEVT_PAINT, &LumaretWindow::onFirstCanvasPaint, this);
@@ -174,11 +173,8 @@ LumaretWindow::~LumaretWindow()
             glContext->makeCurrent();
     } catch (const Exception&) {
     }
-    if (project) {
+    if (project)
         project->removeListener(this);
-        if (colourMappingPanel)
-            project->removeListener(colourMappingPanel);
-    }
     if (displayPanel) {
         displayPanel->setLayer(0, nullptr);
         displayPanel->setLayer(1, nullptr);
@@ -193,6 +189,32 @@ LumaretWindow::~LumaretWindow()
 wxWindow* LumaretWindow::getEditToolBar() const
 {
     return editToolBar;
+}
+
+GUI::BasicColourAdjustPanel* LumaretWindow::getColourAdjustPanel() const
+{
+    return colourAdjust ? colourAdjust->getPanel() : nullptr;
+}
+
+GUI::ColourMappingPanel* LumaretWindow::getColourMappingPanel() const
+{
+    return colourMappings ? colourMappings->getPanel() : nullptr;
+}
+
+GUI::IDPRendererSuperControlPanel* LumaretWindow::getViewControlPanel() const
+{
+    return viewControl ? viewControl->getPanel() : nullptr;
+}
+
+LumaretImageWizard* LumaretWindow::getImageWizard() const
+{
+    return wizard ? wizard->getWizard() : nullptr;
+}
+
+void LumaretWindow::forEachSubsystem(const std::function<void(GUI::FrameSubsystem&)>& tell) const
+{
+    for (const auto& subsystem : subsystems)
+        tell(*subsystem);
 }
 
 void LumaretWindow::buildGUI()
@@ -250,13 +272,12 @@ void LumaretWindow::buildGUI()
         addPanes();
 
         zoomToolBar->connectToDisplayPanel(displayPanel);
-        viewControlPanel->connectToDisplayPanel(displayPanel);
-        colourMappingPanel->getList()->setImageDisplayPanel(displayPanel);
-        colourAdjustPanel->attachToProject(project);
-        project->addListener(colourMappingPanel);
-        auto windowRenderer = std::make_shared<GUI::IDPWindowRenderer>();
-        windowRenderer->setDisplayMode(0);
-        viewControlPanel->addRenderer(windowRenderer);
+        GUI::FrameParts parts;
+        parts.frame = this;
+        parts.dock = &dockManager;
+        parts.project = project;
+        parts.display = displayPanel;
+        forEachSubsystem([&parts](GUI::FrameSubsystem& subsystem) { subsystem.attach(parts); });
 
         keyboardHandler =
             displayPanel->getGestureGUIEngine() ? displayPanel->getGestureGUIEngine()->getKeyboard() : nullptr;
@@ -389,50 +410,24 @@ void LumaretWindow::buildFileToolBar()
 void LumaretWindow::makeSubsystems()
 {
     seam = std::make_unique<GUI::FrameSeam>();
-    publishing = std::make_unique<GUI::PublishCommands>(this, this, publishPrompt, onlineSettings);
-    help = std::make_unique<GUI::HelpCommands>(this, this);
+    viewControl = add(std::make_unique<GUI::ViewControlPane>());
+    colourAdjust = add(std::make_unique<GUI::ColourAdjustPane>());
+    colourMappings = add(std::make_unique<GUI::ColourMappingPane>());
+    publishing = add(std::make_unique<GUI::PublishCommands>(this, this, publishPrompt, onlineSettings));
+    help = add(std::make_unique<GUI::HelpCommands>(this, this));
     // The check puts the welcome window away first.
-    updateCheck = std::make_unique<GUI::UpdateCheckCommand>(this, [this] {
+    updateCheck = add(std::make_unique<GUI::UpdateCheckCommand>(this, [this] {
         if (LumaretSplashWindow* splash = getSplashWindow())
             splash->Close(false);
-    });
-    // The frame's own side panes, through the same seam as any other's.
-    GUI::PaneContribution view;
-    view.name = "ViewControlPanel";
-    view.caption = "View Control Panel";
-    view.viewLabel = "View Control Panel";
-    view.viewHelp = "Show/hide the view control panel";
-    view.proportion = 120000;
-    view.make = [this](wxWindow*, int id) {
-        viewControlPanel = new GUI::IDPRendererSuperControlPanel(this, id, "panel");
-        return static_cast<wxWindow*>(viewControlPanel);
-    };
-    seam->addPane(10, std::move(view));
-    GUI::PaneContribution adjust;
-    adjust.name = "ColourAdjustPanel";
-    adjust.caption = "Colour Adjust";
-    adjust.viewLabel = "Colour Adjust Panel";
-    adjust.viewHelp = "Show/hide the colour adjust panel";
-    adjust.proportion = 400000;
-    adjust.make = [this](wxWindow*, int id) {
-        colourAdjustPanel = new GUI::BasicColourAdjustPanel(this, id, "panel");
-        return static_cast<wxWindow*>(colourAdjustPanel);
-    };
-    seam->addPane(20, std::move(adjust));
-    GUI::PaneContribution mappings;
-    mappings.name = "ColourMappingPanel";
-    mappings.caption = "Colour Mappings";
-    mappings.viewLabel = "Colour Mapping Panel";
-    mappings.viewHelp = "Show/hide the colour mapping panel";
-    mappings.proportion = 320000;
-    mappings.make = [this](wxWindow*, int id) {
-        colourMappingPanel = new GUI::ColourMappingPanel(this, id, "panel");
-        return static_cast<wxWindow*>(colourMappingPanel);
-    };
-    seam->addPane(30, std::move(mappings));
-    subsystems = {publishing.get(), help.get(), updateCheck.get()};
-    for (GUI::FrameSubsystem* subsystem : subsystems)
-        subsystem->contribute(*seam);
+    }));
+    // The wizard works on the colour panes' models.
+    wizard = add(std::make_unique<GUI::ImageWizardSubsystem>(
+        WizardTargetColourEditor::makeFactory(), [this](GUI::WizardContext& context) {
+            context.colourAdjust = getColourAdjustPanel() ? &getColourAdjustPanel()->getModel() : nullptr;
+            context.mappings = getColourMappingPanel() ? getColourMappingPanel()->getList() : nullptr;
+            context.mappingPanel = getColourMappingPanel() ? getColourMappingPanel()->getModel() : nullptr;
+        }));
+    forEachSubsystem([this](GUI::FrameSubsystem& subsystem) { subsystem.contribute(*seam); });
 }
 
 const std::shared_ptr<GUI::PublishImageOnline>& LumaretWindow::getShareOnline() const
@@ -530,12 +525,10 @@ void LumaretWindow::publishImageRequested(std::shared_ptr<GUI::PublishImageOnlin
         LumaretWindow* window;
         ~WizardHiddenMeanwhile()
         {
-            if (window->imageWizard)
-                window->imageWizard->Show();
+            window->forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.showFloatingWindows(true); });
         }
     } wizardHidden{this};
-    if (imageWizard)
-        imageWizard->Hide();
+    forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.showFloatingWindows(false); });
     // The name of the last save first, then the one chosen in the open dialog.
     std::string name = project->getSavedFileName();
     if (name.empty())
@@ -629,7 +622,6 @@ void LumaretWindow::addPanes()
         previous.push_back(pane.dock_proportion);
         pane.dock_proportion = side->proportion;
     }
-    viewControlPanel->setPaneInfo(&dockManager.GetPane(viewControlPanel));
     dockManager.Update();
     Bind(wxEVT_AUI_PANE_CLOSE, &LumaretWindow::onPaneClose, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -770,8 +762,8 @@ void LumaretWindow::setUpProcessing()
         return;
     if (!colourAdjustController)
         colourAdjustController = std::make_shared<ProcessingEngine::ColourAdjustController>();
-    colourAdjustPanel->setColourAdjustController(colourAdjustController);
-    colourMappingPanel->addColourAdjustController(colourAdjustController);
+    forEachSubsystem(
+        [this](GUI::FrameSubsystem& subsystem) { subsystem.colourControllerMade(colourAdjustController); });
 
     glContext->makeCurrent();
     auto filter = colourAdjustController->generatePixelProcessorGPU();
@@ -780,7 +772,6 @@ void LumaretWindow::setUpProcessing()
     auto network = std::make_shared<ProcessingEngine::ImageOperatorNetwork>(filter);
 
     auto controller = std::make_shared<GUI::ImagePreviewController>(displayRepaint.get(), glContext);
-    colourAdjustPanel->addRecalcEventListener(controller.get());
     // During a slider drag the controller processes what the panel shows;
     // a zoom or scroll meanwhile brings the new part up to date before it
     // is drawn.
@@ -789,7 +780,7 @@ void LumaretWindow::setUpProcessing()
         if (auto held = weak.lock())
             held->bringViewCurrent();
     });
-    colourMappingPanel->addRecalcEventListener(controller.get());
+    forEachSubsystem([&controller](GUI::FrameSubsystem& subsystem) { subsystem.previewReady(controller.get()); });
     previewController = controller;
     project->setPreviewController(previewController);
     project->setOperatorNetwork(network);
@@ -817,15 +808,14 @@ void LumaretWindow::openImageAfterFirstPaint(const std::string& path)
 
 void LumaretWindow::finishEdits()
 {
-    if (colourAdjustPanel)
-        colourAdjustPanel->commitPendingUndo();
-    // The editor's visit owns a sub-stack: it ends before the sub-stacks are
-    // closed and the history emptied, or the editor would later close one
-    // that is not its own.
-    if (colourMappingPanel)
-        colourMappingPanel->endEditorVisit();
+    forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.finishEdits(); });
     while (GUI::globalUndoStack.popSubStack()) {
     }
+}
+
+void LumaretWindow::resumeEdits()
+{
+    forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.editsResumed(); });
 }
 
 bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwaysAsk)
@@ -855,8 +845,7 @@ bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool
     const bool dialogWasShown = dialog && dialog->IsShown();
     if (dialogWasShown)
         dialog->Hide();
-    if (imageWizard)
-        imageWizard->Hide();
+    forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.showFloatingWindows(false); });
     try {
         finishEdits();
         closeSplashWindow();
@@ -869,23 +858,22 @@ bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool
         try {
             started = project->startOpen(path.empty() ? nullptr : path.c_str(), trustPath, alwaysAsk);
         } catch (...) {
-            // The old image may be gone already; its wizard has nothing left to do.
-            dropImageWizard();
+            // The old image may be gone already; what worked on it has
+            // nothing left to do.
+            forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.releaseImage(); });
             throw;
         }
         if (!started) {
             updateMenuState();
             if (dialogWasShown)
                 dialog->Show();
-            if (imageWizard) {
-                resumeImageWizard();
-                imageWizard->Show();
-            }
+            resumeEdits();
+            forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.showFloatingWindows(true); });
             return false;
         }
-        // The old image is closed: its wizard has nothing left to do,
-        // whatever becomes of the new one.
-        dropImageWizard();
+        // The old image is closed: what worked on it (its wizard) has
+        // nothing left to do, whatever becomes of the new one.
+        forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.releaseImage(); });
         showOpenProgress();
         openTimer->Start(kOpenPollMilliseconds);
         // The first step comes as soon as the event loop is back, not a
@@ -1044,50 +1032,12 @@ bool LumaretWindow::finishOpenedImage()
         imageToolBar->deactivateCropTool();
         imageToolBar->deactivateRotateTool();
         updateMenuState();
-        startImageWizard();
+        forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.imageReady(); });
         return true;
     } catch (const ProcessingEngine::GLException& e) {
         reportStartFailure(exceptionMessage(e));
         return false;
     }
-}
-
-void LumaretWindow::dropImageWizard()
-{
-    if (!imageWizard)
-        return;
-    imageWizard->drop();
-    imageWizard->Destroy();
-    imageWizard = nullptr;
-}
-
-void LumaretWindow::resumeImageWizard()
-{
-    if (imageWizard)
-        imageWizard->resumeUndo();
-}
-
-void LumaretWindow::startImageWizard()
-{
-    imageWizard = new LumaretImageWizard(this, WizardTargetColourEditor::makeFactory());
-    imageWizard->Bind(wxEVT_WIZARD_FINISHED, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
-    imageWizard->Bind(wxEVT_WIZARD_CANCEL, &LumaretWindow::onWizardEnded, this, imageWizard->GetId());
-    // The wizard drives the panels' models, not the panels.
-    GUI::WizardContext context;
-    context.project = project;
-    context.colourAdjust = colourAdjustPanel ? &colourAdjustPanel->getModel() : nullptr;
-    context.mappings = colourMappingPanel ? colourMappingPanel->getList() : nullptr;
-    context.mappingPanel = colourMappingPanel ? colourMappingPanel->getModel() : nullptr;
-    context.display = displayPanel;
-    imageWizard->runWizard(context);
-}
-
-void LumaretWindow::onWizardEnded(wxWizardEvent& event)
-{
-    if (imageWizard)
-        imageWizard->Destroy();
-    imageWizard = nullptr;
-    event.Skip();
 }
 
 void LumaretWindow::fitZoomTo(unsigned width, unsigned height)
@@ -1112,8 +1062,7 @@ void LumaretWindow::updateMenuState()
     }
     fileMenu->Enable(wxID_SAVE, canSave);
     fileToolBar->EnableTool(wxID_SAVE, canSave);
-    for (GUI::FrameSubsystem* subsystem : subsystems)
-        subsystem->imageOpenChanged(open);
+    forEachSubsystem([open](GUI::FrameSubsystem& subsystem) { subsystem.imageOpenChanged(open); });
     fileToolBar->Refresh();
     updateUndoRedoLabels();
 }
@@ -1131,18 +1080,14 @@ void LumaretWindow::updateUndoRedoLabels()
 void LumaretWindow::enableImageControls()
 {
     zoomToolBar->Enable();
-    viewControlPanel->Enable();
-    colourAdjustPanel->Enable();
-    colourMappingPanel->Enable();
+    forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.setImageControlsEnabled(true); });
     imageToolBar->Enable();
 }
 
 void LumaretWindow::disableImageControls()
 {
     zoomToolBar->Disable();
-    viewControlPanel->Disable();
-    colourAdjustPanel->Disable();
-    colourMappingPanel->Disable();
+    forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.setImageControlsEnabled(false); });
     imageToolBar->Disable();
 }
 
@@ -1182,7 +1127,7 @@ void LumaretWindow::imageBuffersReady(GUI::ImageProject* theProject)
 {
     if (!displayPanel)
         return;
-    colourMappingPanel->setImage(theProject->getSourceImage());
+    forEachSubsystem([theProject](GUI::FrameSubsystem& subsystem) { subsystem.imageBuffersReady(*theProject); });
     displayPanel->setLayer(0, theProject->getOutputImage());
     enableImageControls();
     // The output buffer holds nothing until the network has run once.
@@ -1197,7 +1142,7 @@ void LumaretWindow::imageClosed(GUI::ImageProject*)
     savedInSession = false;
     if (!displayPanel)
         return;
-    colourMappingPanel->setImage(nullptr);
+    forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.imageClosed(); });
     displayPanel->setLayer(1, nullptr);
     displayPanel->setLayer(0, nullptr);
     displayPanel->setImageScale(1.0);
@@ -1271,7 +1216,7 @@ void LumaretWindow::onClose(wxCloseEvent& event)
     if (event.CanVeto()) {
         finishEdits();
         if (!project->close(false)) {
-            resumeImageWizard();
+            resumeEdits();
             event.Veto();
             return;
         }
@@ -1304,7 +1249,7 @@ void LumaretWindow::onSave(wxCommandEvent&)
     finishEdits();
     if (project->save(false))
         savedInSession = true;
-    resumeImageWizard();
+    resumeEdits();
     updateMenuState();
 }
 
@@ -1313,7 +1258,7 @@ void LumaretWindow::onSaveAs(wxCommandEvent&)
     finishEdits();
     if (project->save(true))
         savedInSession = true;
-    resumeImageWizard();
+    resumeEdits();
     updateMenuState();
 }
 
@@ -1326,7 +1271,7 @@ void LumaretWindow::onCloseImage(wxCommandEvent&)
     finishEdits();
     project->close(false);
     // Whatever the answer: a kept image gets no wizard back.
-    dropImageWizard();
+    forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.releaseImage(); });
 }
 
 void LumaretWindow::onExit(wxCommandEvent&)

@@ -38,7 +38,6 @@ class wxMenu;
 class wxMenuBar;
 class wxMenuItem;
 class wxPaintEvent;
-class wxWizardEvent;
 
 namespace ProcessingEngine
 {
@@ -48,10 +47,14 @@ class ColourAdjustController;
 namespace GUI
 {
 class BasicColourAdjustPanel;
+class ColourAdjustPane;
+class ColourMappingPane;
 class ColourMappingPanel;
 class FrameSeam;
 struct PaneContribution;
 class FrameSubsystem;
+class ImageWizardSubsystem;
+class ViewControlPane;
 class GEKeyboard;
 class HelpCommands;
 class IDPRendererSuperControlPanel;
@@ -69,14 +72,11 @@ class ZoomToolBar;
 
 /// The program's main frame: it owns, for its whole life, the open image
 /// (`ImageProject`), the OpenGL display panel, the File, Edit, Image and Zoom
-/// toolbars, the view-control, colour-adjust and colour-mapping panels as
-/// dockable panes, the
-/// menus, the status bar and, from the display panel's first paint on, the
-/// colour processing objects (controller, operator network, preview
-/// controller). The Image toolbar makes the crop and rotate tools and the
-/// scale, crop and rotate dialog once (the dialog is a top-level child of
-/// this frame); the view-control panel offers the see-through window
-/// renderer.
+/// toolbars, the menus, the status bar, the dock and its layouts, its
+/// subsystems and, from the display panel's first paint on, the colour
+/// processing objects (controller, operator network, preview controller).
+/// The Image toolbar makes the crop and rotate tools and the scale, crop and
+/// rotate dialog once (the dialog is a top-level child of this frame).
 ///
 /// Commands have one id and one handler however they are reached (menu,
 /// toolbar, accelerator); the Edit toolbar handles its own clicks (see
@@ -85,13 +85,15 @@ class ZoomToolBar;
 /// application's main-loop handler.
 ///
 /// Subsystems add their menu items, tools and panes through the frame's
-/// seam (`GUI::FrameSeam`) instead of the frame knowing them: publishing
-/// (`GUI::PublishCommands`: the File menu's share and publish submenus and
-/// their File toolbar tools, enabled while an image is open), help
-/// (`GUI::HelpCommands`: the Help menu and its windows) and the update check
-/// (`GUI::UpdateCheckCommand`). The frame keeps the file road (open, save,
-/// close), the window's life, and renders the image a publishing pick asks
-/// for (`publishImageRequested`), asking through the publish prompt; the
+/// seam (`GUI::FrameSeam`) instead of the frame knowing them, and follow the
+/// open image through its hooks (`GUI::FrameSubsystem`): the view-control,
+/// colour-adjust and colour-mapping panes, publishing (`GUI::PublishCommands`:
+/// the File menu's share and publish submenus and their File toolbar tools),
+/// help (`GUI::HelpCommands`: the Help menu and its windows), the update check
+/// (`GUI::UpdateCheckCommand`) and the image wizard that meets every opened
+/// image (`GUI::ImageWizardSubsystem`). The frame keeps the file road (open,
+/// save, close), the window's life, and renders the image a publishing pick
+/// asks for (`publishImageRequested`), asking through the publish prompt; the
 /// publishing settings are the online settings given at construction.
 ///
 /// Window pointers are non-owning (the toolkit destroys the children). GUI
@@ -173,9 +175,9 @@ public:
 
     const std::shared_ptr<GUI::ImageProject>& getProject() const { return project; }
     GUI::ImageDisplayPanel* getDisplayPanel() const { return displayPanel; }
-    GUI::BasicColourAdjustPanel* getColourAdjustPanel() const { return colourAdjustPanel; }
-    GUI::ColourMappingPanel* getColourMappingPanel() const { return colourMappingPanel; }
-    GUI::IDPRendererSuperControlPanel* getViewControlPanel() const { return viewControlPanel; }
+    GUI::BasicColourAdjustPanel* getColourAdjustPanel() const;
+    GUI::ColourMappingPanel* getColourMappingPanel() const;
+    GUI::IDPRendererSuperControlPanel* getViewControlPanel() const;
     GUI::ImageToolBar* getImageToolBar() const { return imageToolBar; }
     GUI::ZoomToolBar* getZoomToolBar() const { return zoomToolBar; }
     wxAuiToolBar* getFileToolBar() const { return fileToolBar; }
@@ -183,7 +185,7 @@ public:
     LumaretStatusBar* getLumaretStatusBar() const { return statusBar; }
     /// The image wizard of the open image, from a successful open until it
     /// ends, another image is opened or the image is closed; null otherwise.
-    LumaretImageWizard* getImageWizard() const { return imageWizard; }
+    LumaretImageWizard* getImageWizard() const;
     wxMenu* getViewMenu() const { return viewMenu; }
     wxMenu* getFileMenu() const { return fileMenu; }
     const std::shared_ptr<GUI::PublishImageOnline>& getShareOnline() const;
@@ -254,6 +256,17 @@ private:
     void buildFileToolBar();
     /// Makes the subsystems and lets each add to the seam.
     void makeSubsystems();
+    /// Registers a subsystem: it adds to the seam and hears the frame's
+    /// hooks, in the order of registration.
+    template <class Subsystem>
+    Subsystem* add(std::unique_ptr<Subsystem> subsystem)
+    {
+        Subsystem* added = subsystem.get();
+        subsystems.push_back(std::move(subsystem));
+        return added;
+    }
+    /// Tells each subsystem, in order.
+    void forEachSubsystem(const std::function<void(GUI::FrameSubsystem&)>& tell) const;
     void addPanes();
     /// Notes the order of the toolbars as the dock manager shows them now;
     /// hidden toolbars keep their places in the order unless `all`, which
@@ -270,17 +283,12 @@ private:
     /// menu's back): closes up the toolbar rows and checks each View item
     /// whose pane is shown, clearing the others.
     void followLoadedLayout();
-    /// Records the colour-adjust panel's edit in progress, ends the colour
-    /// mapping editor's visit and closes any open undo sub-stack, before the
-    /// image goes.
+    /// Lets the subsystems record their edits in progress, then closes any
+    /// open undo sub-stack, before the image goes.
     void finishEdits();
+    /// After `finishEdits` for an operation that kept the image.
+    void resumeEdits();
     void reportStartFailure(const std::string& message);
-    /// Lets the image wizard go at once: its undo sub-stack is closed now,
-    /// the window destroyed in idle time.
-    void dropImageWizard();
-    /// After `finishEdits` for an operation that keeps the wizard running.
-    void resumeImageWizard();
-    void startImageWizard();
     /// After the project opened an image: processing, zoom, tools, menus and
     /// the new wizard. OpenGL failures are handled here (false).
     bool finishOpenedImage();
@@ -298,7 +306,6 @@ private:
     void onClose(wxCloseEvent& event);
     void onIdle(wxIdleEvent& event);
     void onPaneClose(wxAuiManagerEvent& event);
-    void onWizardEnded(wxWizardEvent& event);
     void onOpen(wxCommandEvent& event);
     void onSave(wxCommandEvent& event);
     void onSaveAs(wxCommandEvent& event);
@@ -323,9 +330,6 @@ private:
 
     GUI::ImageDisplayPanel* displayPanel = nullptr;
     GUI::ZoomToolBar* zoomToolBar = nullptr;
-    GUI::IDPRendererSuperControlPanel* viewControlPanel = nullptr;
-    GUI::BasicColourAdjustPanel* colourAdjustPanel = nullptr;
-    GUI::ColourMappingPanel* colourMappingPanel = nullptr;
     wxMenu* fileMenu = nullptr;
     wxMenu* editMenu = nullptr;
     wxMenu* viewMenu = nullptr;
@@ -336,7 +340,6 @@ private:
     wxMenuItem* redoMenuItem = nullptr;
     GUI::ImageToolBar* imageToolBar = nullptr;
     LumaretStatusBar* statusBar = nullptr;
-    LumaretImageWizard* imageWizard = nullptr;
     /// View item id -> the pane window it shows and hides.
     std::map<int, wxWindow*> paneWindows;
     /// The toolbars in the order of their places in their rows.
@@ -346,11 +349,16 @@ private:
     std::shared_ptr<GUI::ImageProject> project;
     /// What the subsystems add to the menus, toolbars and dock.
     std::unique_ptr<GUI::FrameSeam> seam;
-    std::unique_ptr<GUI::PublishCommands> publishing;
-    std::unique_ptr<GUI::HelpCommands> help;
-    std::unique_ptr<GUI::UpdateCheckCommand> updateCheck;
-    /// The three above, in the order they add to the seam.
-    std::vector<GUI::FrameSubsystem*> subsystems;
+    /// The subsystems in the order they add to the seam and hear the hooks.
+    std::vector<std::unique_ptr<GUI::FrameSubsystem>> subsystems;
+    // Those the frame's accessors reach (owned above).
+    GUI::ViewControlPane* viewControl = nullptr;
+    GUI::ColourAdjustPane* colourAdjust = nullptr;
+    GUI::ColourMappingPane* colourMappings = nullptr;
+    GUI::PublishCommands* publishing = nullptr;
+    GUI::HelpCommands* help = nullptr;
+    GUI::UpdateCheckCommand* updateCheck = nullptr;
+    GUI::ImageWizardSubsystem* wizard = nullptr;
     /// The side panes the seam described, with the windows made for them.
     std::vector<std::pair<const GUI::PaneContribution*, wxWindow*>> sidePanes;
     std::shared_ptr<ProcessingEngine::ColourAdjustController> colourAdjustController;

@@ -368,6 +368,40 @@ void uploadBand(TiledImageGPU& gpu, const ImageCPU& band, unsigned bandRows, uns
 }
 } // namespace
 
+struct StreamedJPEGLoader::RowReader::State
+{
+    Decoder decoder;
+    bool failed = false;
+};
+
+StreamedJPEGLoader::RowReader::RowReader(const std::string& utf8Path) : state(std::make_unique<State>())
+{
+    Decoder& decoder = state->decoder;
+    if (!openDecoder(utf8Path, decoder) || !decoder.guarded([&] { jpeg_start_decompress(&decoder.info); }))
+        return;
+    width = decoder.info.output_width;
+    height = decoder.info.output_height;
+}
+
+StreamedJPEGLoader::RowReader::~RowReader() = default;
+
+bool StreamedJPEGLoader::RowReader::read(std::uint8_t* const* rows, unsigned count)
+{
+    Decoder& decoder = state->decoder;
+    if (state->failed || !taken() || count > height - decoder.info.output_scanline)
+        return false;
+    std::vector<JSAMPROW> pointers(rows, rows + count);
+    const bool read = decoder.guarded([&] {
+        unsigned done = 0;
+        while (done < count)
+            done += jpeg_read_scanlines(&decoder.info, pointers.data() + done, count - done);
+        if (decoder.info.output_scanline == height)
+            jpeg_finish_decompress(&decoder.info);
+    });
+    state->failed = !read;
+    return read;
+}
+
 bool StreamedJPEGLoader::takesHeader(const std::uint8_t* data, std::size_t size)
 {
     Decoder decoder;

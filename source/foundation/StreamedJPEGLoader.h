@@ -96,6 +96,37 @@ private:
     std::unique_ptr<State> state;
 };
 
+/// Decodes a file this road takes row by row, top row first, on the calling
+/// thread, with the same decoder settings and admission rules as `load`: the
+/// rows are the bytes `load` would upload (blue first, three bytes a pixel).
+/// For work that needs the picture only a band of rows at a time and never
+/// whole.
+class RowReader
+{
+public:
+    /// Opens the file and reads its header; `taken` then says whether this
+    /// road reads the file. No OpenGL; any thread, one at a time.
+    explicit RowReader(const std::string& utf8Path);
+    ~RowReader();
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    bool taken() const { return width > 0; }
+    unsigned getWidth() const { return width; }
+    unsigned getHeight() const { return height; }
+    /// Decodes the next `count` rows (no more than are left) into `rows`
+    /// (`rows[0]` the uppermost, each of `3 * getWidth()` bytes); false when
+    /// libjpeg failed or warned, or the admission rules gave the decode up,
+    /// after which the reader only accepts destruction.
+    bool read(std::uint8_t* const* rows, unsigned count);
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
 /// Loads the file at the UTF-8 path into `gpu` (tiles of 1024 with an
 /// overlap of 2, no pools) and, with `cpu` given, a tiled CPU copy on the
 /// same grid; false, leaving both untouched, when the file is not one it

@@ -262,10 +262,17 @@ void saveJPEG(const std::string& path, unsigned width, unsigned height, int comp
 /// encoding the largest pictures takes hundreds of megabytes.
 bool madeApart(const std::function<void()>& make)
 {
+    // The child inherits the failures the test has had so far: only its own
+    // count, so that one failed row does not fail the making of the next.
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int partsBefore = result->total_part_count();
     const pid_t child = ::fork();
     if (child == 0) {
         make();
-        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        for (int i = partsBefore; i < result->total_part_count(); ++i)
+            if (result->GetTestPartResult(i).failed())
+                std::_Exit(1);
+        std::_Exit(0);
     }
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -308,6 +315,13 @@ TEST(ImageFileCost, EveryKindOfPictureOpensAtTheSizeLimits)
         // Its reader's working memory is several times the picture's.
         {"colour JPEG 2000", 3000, 2000, freeImage(FIT_BITMAP, 24, FIF_JP2, 0)},
     };
+    // These pictures take the decoder seconds of processor time; on a machine
+    // at load 30 that is minutes of wall time, past the program's limit on a
+    // decode. What is checked here is memory, not time: the limit is set
+    // below the test's own time-out.
+    ImageFileReader::Control patient;
+    patient.timeLimit = std::chrono::seconds(240);
+    const ImageFileReader::ControlScope scope(patient);
     ScratchFolder scratch;
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);

@@ -169,6 +169,13 @@ TEST(ImageFileLargest, APictureOf2To28PixelsOpensHeldOnceAtItsPeak)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
+    // The decode takes seconds of processor time, minutes of wall time on a
+    // machine at load 30, past the program's limit on a decode; what is
+    // checked here is memory, not time: the limit is set below the test's
+    // own time-out.
+    ImageFileReader::Control patient;
+    patient.timeLimit = std::chrono::seconds(240);
+    const ImageFileReader::ControlScope scope(patient);
     ImageFileReader::DecoderUse use;
     unsigned width = 0;
     unsigned height = 0;

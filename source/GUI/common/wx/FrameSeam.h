@@ -5,17 +5,29 @@
 #include <wx/defs.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+class wxAuiManager;
 class wxAuiToolBar;
 class wxCommandEvent;
 class wxEvtHandler;
+class wxFrame;
 class wxMenu;
 class wxMenuItem;
 class wxWindow;
 
+namespace ProcessingEngine
+{
+class ColourAdjustController;
+}
+
 namespace GUI
 {
+
+class ImageDisplayPanel;
+class ImageProject;
+class RecalcEventListener;
 
 /// One entry a subsystem adds to a menu of the main frame: a command (its
 /// id, untranslated label and help, and the handler bound on the frame, so a
@@ -90,15 +102,59 @@ private:
     ContributionList<PaneContribution> panes;
 };
 
-/// A part of the program that adds to the main frame through its seam, and
-/// hears when an image opens or closes (to enable what needs one). The frame
-/// holds its subsystems for its whole life.
+/// What the main frame hands its subsystems once its windows are built and
+/// docked: the frame, its dock, the open image's project and the display.
+/// All belong to the frame and outlive its subsystems.
+struct FrameParts
+{
+    wxFrame* frame = nullptr;
+    wxAuiManager* dock = nullptr;
+    std::shared_ptr<ImageProject> project;
+    ImageDisplayPanel* display = nullptr;
+};
+
+/// A part of the program that adds to the main frame through its seam and
+/// follows the open image's road through the frame's hooks. Every hook but
+/// `contribute` does nothing unless a subsystem needs it. The frame holds
+/// its subsystems for its whole life, calls them in the order they were
+/// registered (`frameClosing` in the reverse order), GUI thread only.
 class FrameSubsystem
 {
 public:
     virtual ~FrameSubsystem() = default;
     virtual void contribute(FrameSeam& seam) = 0;
+    /// The frame's windows are built and its panes docked.
+    virtual void attach(const FrameParts&) {}
+    /// The colour processing is being built (from the display's first
+    /// paint): `controller` holds the colour edits, before the frame makes
+    /// its filter from them.
+    virtual void colourControllerMade(const std::shared_ptr<ProcessingEngine::ColourAdjustController>&) {}
+    /// The preview controller exists and wants to hear of every change that
+    /// needs the picture processed again.
+    virtual void previewReady(RecalcEventListener*) {}
+    /// An image was opened or closed (to enable what needs one).
     virtual void imageOpenChanged(bool) {}
+    /// The open image's buffers are ready, before its controls are enabled.
+    virtual void imageBuffersReady(ImageProject&) {}
+    /// The image is closed, before its controls are disabled.
+    virtual void imageClosed() {}
+    /// Enables or disables what works on the open image.
+    virtual void setImageControlsEnabled(bool) {}
+    /// Before the image may go or be written: records the edits under way;
+    /// the frame then closes every undo sub-stack.
+    virtual void finishEdits() {}
+    /// After `finishEdits` for an operation that kept the image (a save, a
+    /// cancelled open or close).
+    virtual void editsResumed() {}
+    /// An image has been opened and shown.
+    virtual void imageReady() {}
+    /// The image is gone or being replaced: what works on it lets go now.
+    virtual void releaseImage() {}
+    /// Floating windows go out of the way of a dialog the frame shows (false)
+    /// and come back (true).
+    virtual void showFloatingWindows(bool) {}
+    /// The frame is being destroyed, before its windows go.
+    virtual void frameClosing() {}
 };
 
 } // namespace GUI
