@@ -80,11 +80,12 @@ TEST(BitmapMemory, MakesFreeImagesOwnLayoutWithZeroPixelsAndFreesThemOnce)
             EXPECT_EQ(FreeImage_GetColorType(uncleared.get()), FreeImage_GetColorType(own.get()));
             const std::size_t bytes = std::size_t{FreeImage_GetPitch(own.get())} * 5;
             EXPECT_EQ(std::memcmp(FreeImage_GetBits(uncleared.get()), FreeImage_GetBits(own.get()), bytes), 0);
-            // The deleter frees FreeImage's own bitmaps as well.
+            // The deleter frees FreeImage's own bitmaps as well (the leak
+            // checker sees to it).
         }
         EXPECT_EQ(BitmapMemory::liveCount(), before);
     }
-    Bitmap none;
+    // Null is ignored.
     BitmapMemory::Deleter()(nullptr);
 }
 
@@ -219,12 +220,16 @@ TEST(BitmapMemory, AnImageInMainMemoryTakesItsPixelsUntouchedAndFreesThemWithIt)
         const std::size_t bytes = static_cast<std::size_t>(image.getPitch()) * image.getHeight();
         EXPECT_LE(residentPages(image.getPixels(), bytes), 1u);
 
-        ImageCPU copy(4096, 4096, PF_RGBA, PET_UINT8, nullptr);
-        image.getPixels()[5] = 77;
-        copy.copy(image);
-        EXPECT_NE(copy.getPixels(), image.getPixels());
+        // Copies between images of this storage keep to their own pixels.
+        ImageCPU source(9, 5, PF_RGBA, PET_UINT8, nullptr);
+        ImageCPU copy(9, 5, PF_RGBA, PET_UINT8, nullptr);
+        source.getPixels()[5] = 77;
+        copy.copy(source);
+        EXPECT_NE(copy.getPixels(), source.getPixels());
         EXPECT_EQ(copy.getPixels()[5], 77);
-        EXPECT_EQ(BitmapMemory::liveCount(), before + 2);
+        copy.getPixels()[5] = 9;
+        EXPECT_EQ(source.getPixels()[5], 77);
+        EXPECT_EQ(BitmapMemory::liveCount(), before + 3);
     }
     EXPECT_EQ(BitmapMemory::liveCount(), before);
 }
