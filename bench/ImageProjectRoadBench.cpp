@@ -618,8 +618,12 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    // As the program itself starts (it may start again, so before the clock).
-    LargePageMemory::restartWithHugePagesIfUseful(argv);
+    // As the program itself starts (it may start again, so before the clock);
+    // not for the band road, which never holds a picture-sized block for
+    // huge pages to speed up, so that a second start would only cost.
+    const bool bandRoad = argc == 4 && std::string(argv[1]) == "road";
+    if (!bandRoad)
+        LargePageMemory::restartWithHugePagesIfUseful(argv);
     const Clock::time_point start = Clock::now();
     if (argc < 3)
         return usage();

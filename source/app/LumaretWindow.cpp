@@ -1091,6 +1091,13 @@ void LumaretWindow::imageOpened(GUI::ImageProject* theProject)
     displayPanel->setRotation(true, theProject->getRotation(), std::numeric_limits<double>::max(),
                               std::numeric_limits<double>::max());
     displayPanel->centreView();
+    // The whole preview goes on screen now, before the rest of the open (the
+    // image wizard's window) keeps this thread busy; the output holds the
+    // processed picture once processing is set up.
+    if (previewController && gpu) {
+        fitZoomTo(gpu->getWidth(), gpu->getHeight());
+        displayPanel->paintNow();
+    }
     displayPanel->repaint(true);
     updateMenuState();
 }

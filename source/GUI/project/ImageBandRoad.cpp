@@ -96,9 +96,12 @@ private:
     bool stopped = false;
 };
 
+/// Rows of pixels; not cleared when made, since every byte used is written
+/// first (clearing would touch the new memory twice).
 struct Band
 {
-    std::vector<std::uint8_t> pixels;
+    explicit Band(std::size_t bytes) : pixels(new std::uint8_t[bytes]) {}
+    std::unique_ptr<std::uint8_t[]> pixels;
     unsigned rows = 0;
 };
 
@@ -161,16 +164,15 @@ struct ImageBandRoad::State
                 if (bands.size() < most) {
                     if (emptied.isStopped())
                         return;
-                    bands.push_back(std::make_unique<Band>());
+                    bands.push_back(std::make_unique<Band>(pitch * bandRows));
                     band = bands.back().get();
-                    band->pixels.resize(pitch * bandRows);
                 } else if (!emptied.take(band)) {
                     return;
                 }
             }
             band->rows = std::min(bandRows, height - done);
             for (unsigned i = 0; i < band->rows; ++i)
-                pointers[i] = band->pixels.data() + i * pitch;
+                pointers[i] = band->pixels.get() + i * pitch;
             if (!rows.read(pointers.data(), band->rows)) {
                 decoded.put(nullptr);
                 return;
@@ -236,12 +238,12 @@ bool ImageBandRoad::run(ImageOperator& op, int quality, const JPEGRowEncoder::Si
     // Read back four bytes a pixel, red first: the layout the driver keeps
     // the texels in, copied out fastest and taken by the encoder as it is.
     const std::size_t outputPitch = std::size_t{4} * width;
-    std::vector<Band> outputBands(kOutputBands);
+    std::vector<std::unique_ptr<Band>> outputBands;
     Handover<Band*> processed;
     Handover<Band*> written;
-    for (Band& band : outputBands) {
-        band.pixels.resize(outputPitch * bandRows);
-        written.put(&band);
+    for (unsigned i = 0; i < kOutputBands; ++i) {
+        outputBands.push_back(std::make_unique<Band>(outputPitch * bandRows));
+        written.put(outputBands.back().get());
     }
 
     // Made here so that a refused picture throws on this thread.
@@ -256,7 +258,7 @@ bool ImageBandRoad::run(ImageOperator& op, int quality, const JPEGRowEncoder::Si
                 for (unsigned first = 0; first < band->rows;) {
                     const unsigned count = std::min(kRowsPerCall, band->rows - first);
                     for (unsigned i = 0; i < count; ++i)
-                        pointers[i] = band->pixels.data() + (first + i) * outputPitch;
+                        pointers[i] = band->pixels.get() + (first + i) * outputPitch;
                     encoder.writeRows(pointers, count);
                     first += count;
                 }
@@ -305,14 +307,14 @@ bool ImageBandRoad::run(ImageOperator& op, int quality, const JPEGRowEncoder::Si
             const unsigned rows = band->rows;
             glBindTexture(input->getTarget(), input->getTexture());
             glTexSubImage2D(input->getTarget(), 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(rows),
-                            GL_BGR, GL_UNSIGNED_BYTE, band->pixels.data());
+                            GL_BGR, GL_UNSIGNED_BYTE, band->pixels.get());
             state->emptied.put(band);
             op.processWindowChecked(0, 0, static_cast<int>(width), static_cast<int>(rows), 0, 0, inputs, outputs);
             Band* out = nullptr;
             if (!written.take(out))
                 break; // the compressor failed: its error is thrown below
             glBindTexture(output->getTarget(), output->getTexture());
-            glGetTexImage(output->getTarget(), 0, GL_RGBA, GL_UNSIGNED_BYTE, out->pixels.data());
+            glGetTexImage(output->getTarget(), 0, GL_RGBA, GL_UNSIGNED_BYTE, out->pixels.get());
             const GLenum error = glGetError();
             if (error != GL_NO_ERROR)
                 throw glErrorException(error);
