@@ -3,7 +3,9 @@
 //   own restart with huge pages, until a first paint
 //   that shows the photograph has finished on the GPU: a reduced first look
 //   where the build has one) and start to the first displayed preview of the
-//   processed image,
+//   processed image (the window's paint when the open ends, finished on the
+//   GPU), whether the first look came before it ("first look: shown" or
+//   "missing"), and start to the first idle moment with the image open,
 //   slider event to repainted preview, at fit to window and at 100 % (20
 //   brightness slider steps of a drag each, through the panel, the
 //   controller and a finished repaint; median and worst), next to a plain
@@ -125,8 +127,9 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-/// The time the first look was on screen (the main window paints it before
-/// later listeners hear of it), where the build shows one.
+/// The times the first look (where the build shows one) and the whole
+/// preview were on screen: the main window paints each before later
+/// listeners hear of it.
 class FirstLookProbe : public GUI::ImageProjectListener
 {
 public:
@@ -139,7 +142,15 @@ public:
         }
     }
 #endif
+    void imageOpened(GUI::ImageProject*) override
+    {
+        if (previewAt < 0.0) {
+            glFinish();
+            previewAt = millisecondsSince(kProcessStart);
+        }
+    }
     double shownAt = -1.0;
+    double previewAt = -1.0;
 };
 
 class BenchApp : public wxApp
@@ -156,7 +167,8 @@ public:
         // every icon fails, and the toolkit's modal report of those failures
         // would keep the bench from ever ending.
         addImageHandlers();
-        // As the program does with a photograph named on its command line.
+        // As the program does with a photograph named on its command line
+        // (main started the reading before the toolkit).
         LumaretWindow::readAhead(std::string(argv[1].mb_str()));
         window = new LumaretWindow("Lumaret", wxSize(1280, 1000));
         window->getProject()->addListener(&firstLook);
@@ -215,10 +227,13 @@ private:
         }
         done = true;
         repaintAndFinish(window);
-        const double preview = millisecondsSince(kProcessStart);
+        const double idle = millisecondsSince(kProcessStart);
+        const double preview = firstLook.previewAt >= 0.0 ? firstLook.previewAt : idle;
         std::printf("start to first photograph on screen: %.0f ms\n",
                     firstLook.shownAt >= 0.0 ? firstLook.shownAt : preview);
         std::printf("start to first displayed preview: %.0f ms\n", preview);
+        std::printf("first look: %s\n", firstLook.shownAt >= 0.0 && firstLook.shownAt < preview ? "shown" : "missing");
+        std::printf("start to an idle window with the image open: %.0f ms\n", idle);
         const wxSize canvas = window->getDisplayPanel()->getCanvas()->GetClientSize();
         std::printf("display canvas: %d x %d\n", canvas.x, canvas.y);
         if (startOnly) {
@@ -331,5 +346,7 @@ int main(int argc, char** argv)
 {
     // As the program itself starts: it may start again.
     ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful(argv);
+    if (argc >= 2)
+        LumaretWindow::readAhead(argv[1]);
     return wxEntry(argc, argv);
 }

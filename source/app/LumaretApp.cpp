@@ -58,6 +58,20 @@ void LumaretApp::keepCommandLineBytes(int argc, char** argv)
     commandLineBytes().assign(argv + std::min(argc, 1), argv + argc);
 }
 
+void LumaretApp::readAheadCommandLinePhoto()
+{
+    const std::vector<std::string>& words = commandLineBytes();
+    std::string photo;
+    if (words.size() == 2 && words.front() == "--")
+        photo = words.back();
+    else if (words.size() == 1 && !words.front().empty() && words.front()[0] != '-')
+        photo = words.front();
+    // Should the parser see the line otherwise, the open of another name (or
+    // none) drops this reading.
+    if (!photo.empty())
+        LumaretWindow::readAhead(photo);
+}
+
 void LumaretApp::OnInitCmdLine(wxCmdLineParser& parser)
 {
     parser.SetDesc(kCommandLine);
@@ -112,7 +126,7 @@ bool LumaretApp::OnInit()
         addImageHandlers();
 
         // The photograph named on the command line is read while the window
-        // is built.
+        // is built (main started the reading already; this goes on with it).
         if (!fileToOpenBytes.empty())
             LumaretWindow::readAhead(fileToOpenBytes);
         mainWindow = new LumaretWindow("Lumaret", wxSize(800, 600));

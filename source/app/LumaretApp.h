@@ -42,6 +42,12 @@ public:
     /// in the "C" locale makes "café.jpg" a name no file has. Call from
     /// main before the toolkit starts.
     static void keepCommandLineBytes(int argc, char** argv);
+    /// Starts reading the photograph the kept command line names (one word,
+    /// no option, as the toolkit's parser will take it), so that its
+    /// decoding runs while the toolkit starts and the window is built; the
+    /// open of that name after the first paint takes what was read. Call
+    /// from main after `keepCommandLineBytes`.
+    static void readAheadCommandLinePhoto();
 
 private:
     LumaretWindow* mainWindow = nullptr;

@@ -482,11 +482,16 @@ ImageProject::ReadAhead::~ReadAhead()
 void ImageProject::readAhead(const std::string& newPath, unsigned firstLookSide)
 {
     ReadAhead& slot = readAheadSlot();
+    // The program may start the reading before its toolkit (and again once
+    // the toolkit has read the command line): what is under way goes on.
+    if (slot.path == newPath && slot.lookSide == firstLookSide && slot.look && slot.load)
+        return;
     if (slot.lookThread.joinable())
         slot.lookThread.join();
     slot.look.reset();
     slot.load.reset();
     slot.path = newPath;
+    slot.lookSide = firstLookSide;
     slot.look = std::make_shared<FirstLookWork>();
     slot.lookThread = launchFirstLook(slot.look, newPath, firstLookSide, {});
     ProcessingEngine::StreamedJPEGLoader::Load::Options options;

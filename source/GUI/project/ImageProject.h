@@ -182,8 +182,10 @@ public:
     /// look (as `prepareFirstLook` with `firstLookSide`) and, of a JPEG
     /// photograph, the picture itself (a progressive file's scans are most
     /// of its decoding). The first project that opens that path, or prepares
-    /// its first look, takes what was read; another path drops it. GUI
-    /// thread.
+    /// its first look, takes what was read; another path drops it. A second
+    /// call with the same path and side while nothing has taken the first
+    /// keeps what is under way. GUI thread (or the only thread, before the
+    /// toolkit starts).
     static void readAhead(const std::string& path, unsigned firstLookSide);
     /// Asks for a file, renders and writes the image. `saveAs` false writes
     /// back to the file last saved in this session without asking. Returns
@@ -505,6 +507,7 @@ private:
     struct ReadAhead
     {
         std::string path;
+        unsigned lookSide = 0;
         std::shared_ptr<FirstLookWork> look;
         std::thread lookThread;
         std::unique_ptr<ProcessingEngine::StreamedJPEGLoader::Load> load;

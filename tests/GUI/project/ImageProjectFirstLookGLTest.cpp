@@ -95,7 +95,10 @@ TEST_F(ImageProjectFirstLookGLTest, OpenShowsAFirstLookOfAJPEGBeforeTheImageOnly
         {
             NOT_AHEAD,
             FIRST_LOOK_AHEAD,
-            READ_AHEAD
+            READ_AHEAD,
+            // As the program does: before its toolkit starts and again once
+            // the toolkit has read the command line.
+            READ_AHEAD_TWICE
         } ahead;
         std::vector<std::string> expected;
     };
@@ -108,6 +111,12 @@ TEST_F(ImageProjectFirstLookGLTest, OpenShowsAFirstLookOfAJPEGBeforeTheImageOnly
          200,
          Case::READ_AHEAD,
          {"closed", "firstLook", "opened"}},
+        {"progressive JPEG read twice before the project",
+         FIF_JPEG,
+         JPEG_PROGRESSIVE,
+         200,
+         Case::READ_AHEAD_TWICE,
+         {"closed", "firstLook", "opened"}},
         {"PNG", FIF_PNG, 0, 200, Case::NOT_AHEAD, {"closed", "opened"}},
         {"PNG read before the project", FIF_PNG, 0, 200, Case::READ_AHEAD, {"closed", "opened"}},
         {"no first look wanted", FIF_JPEG, 0, 0, Case::FIRST_LOOK_AHEAD, {"closed", "opened"}},
@@ -118,7 +127,9 @@ TEST_F(ImageProjectFirstLookGLTest, OpenShowsAFirstLookOfAJPEGBeforeTheImageOnly
         project->setFirstLookSize(row.firstLookSize);
         if (row.ahead == Case::FIRST_LOOK_AHEAD)
             project->prepareFirstLook(path, 200);
-        if (row.ahead == Case::READ_AHEAD)
+        if (row.ahead == Case::READ_AHEAD || row.ahead == Case::READ_AHEAD_TWICE)
+            GUI::ImageProject::readAhead(path, 200);
+        if (row.ahead == Case::READ_AHEAD_TWICE)
             GUI::ImageProject::readAhead(path, 200);
         listener.heard.clear();
         listener.pictureWidth = 0;
