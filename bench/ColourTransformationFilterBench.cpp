@@ -7,6 +7,7 @@
 #include "foundation/ImageGPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/BenchGLContext.h"
+#include "support/BenchMinTime.h"
 #include "support/BenchPicture.h"
 
 #include <GL/glew.h>
@@ -87,7 +88,7 @@ void BM_EnginePassTiled(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_EnginePassTiled)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_EnginePassTiled)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(3.0));
 
 void BM_PlainGLSLPassOneTexture(benchmark::State& state)
 {
@@ -149,7 +150,7 @@ void BM_PlainGLSLPassOneTexture(benchmark::State& state)
     glDeleteFramebuffersEXT(1, &frameBuffer);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
 }
-BENCHMARK(BM_PlainGLSLPassOneTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_PlainGLSLPassOneTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(3.0));
 
 void BM_UploadPassReadBack(benchmark::State& state)
 {
@@ -166,7 +167,7 @@ void BM_UploadPassReadBack(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_UploadPassReadBack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_UploadPassReadBack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(3.0));
 
 void BM_SliderStepSetterToFinishedPass(benchmark::State& state)
 {
@@ -189,5 +190,5 @@ void BM_SliderStepSetterToFinishedPass(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_SliderStepSetterToFinishedPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_SliderStepSetterToFinishedPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(3.0));
 } // namespace

@@ -39,11 +39,11 @@ int main(int argc, char** argv)
     std::string outcome;
     const auto start = std::chrono::steady_clock::now();
     try {
-        FIBITMAP* bitmap = ImageFileReader::decodeFile(argv[1], &use);
+        const auto decoded = ImageFileReader::decodeFile(argv[1], &use);
+        FIBITMAP* bitmap = decoded.get();
         outcome = "opened " + std::to_string(FreeImage_GetWidth(bitmap)) + " x " +
                   std::to_string(FreeImage_GetHeight(bitmap)) + " at " + std::to_string(FreeImage_GetBPP(bitmap)) +
                   " bits";
-        FreeImage_Unload(bitmap);
     } catch (const FileLoadException& e) {
         outcome = "refused (" + std::to_string(e.getCode()) + ") " + e.getTitle() +
                   (e.hasDetails() ? ": " + e.getDetails() : std::string());

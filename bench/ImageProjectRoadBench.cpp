@@ -605,6 +605,27 @@ int makePicture(const std::string& path, double megapixels, const std::string& t
     return ok ? 0 : 1;
 }
 
+/// Whether the file is a JPEG whose frame is progressive (read up to its
+/// frame header; false for anything else and for a damaged file).
+bool isProgressiveJPEG(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char marker[4];
+    if (!in.read(reinterpret_cast<char*>(marker), 2) || marker[0] != 0xFF || marker[1] != 0xD8)
+        return false;
+    while (in.read(reinterpret_cast<char*>(marker), 4) && marker[0] == 0xFF) {
+        const unsigned type = marker[1];
+        // Frame headers: every start-of-frame marker but the tables (C4,
+        // C8, CC); the progressive ones are C2, C6, CA and CE.
+        if (type >= 0xC0 && type <= 0xCF && type != 0xC4 && type != 0xC8 && type != 0xCC)
+            return (type & 0x03) == 0x02;
+        const unsigned length = (unsigned(marker[2]) << 8) | marker[3];
+        if (length < 2 || !in.seekg(length - 2, std::ios::cur))
+            return false;
+    }
+    return false;
+}
+
 int usage()
 {
     std::fprintf(stderr,
@@ -618,11 +639,12 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    // As the program itself starts (it may start again, so before the clock);
-    // not for the band road, which never holds a picture-sized block for
-    // huge pages to speed up, so that a second start would only cost.
+    // As the program itself starts (it may start again, so before the clock).
+    // The band road holds a picture-sized block only for a progressive file
+    // (the decoder keeps every scan's coefficients); otherwise huge pages
+    // speed nothing up and a second start would only cost.
     const bool bandRoad = argc == 4 && std::string(argv[1]) == "road";
-    if (!bandRoad)
+    if (!bandRoad || isProgressiveJPEG(argv[2]))
         LargePageMemory::restartWithHugePagesIfUseful(argv);
     const Clock::time_point start = Clock::now();
     if (argc < 3)

@@ -19,6 +19,8 @@ done
 picture=$scratch/open-640x480.jpg
 [[ -f $picture ]] || { echo "FAILED: no tiny picture made (ImageOpenBench missing?)"; exit 1; }
 export LUMARET_BENCH_PHOTO=$picture
+# Benchmarks with a minimum time of their own keep to one short round too.
+export LUMARET_BENCH_SHORT_RUN=1
 
 for program in "$@"; do
   name=$(basename "$program")

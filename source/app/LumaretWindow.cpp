@@ -13,7 +13,6 @@
 #include "GUI/geometry/wx/ScaleCropRotateDialog.h"
 #include "GUI/gestures/GestureGUIEngine.h"
 #include "GUI/publish/OnlineSettings.h"
-#include "GUI/publish/PublishScaleRecommendation.h"
 #include "GUI/publish/wx/PublishCommands.h"
 #include "GUI/publish/wx/PublishImageOnlineHandler.h"
 #include "GUI/common/wx/WxConfigSettingsStore.h"
@@ -27,11 +26,7 @@
 #include "GUI/common/wx/FrameSeam.h"
 #include "GUI/help/wx/HelpCommands.h"
 #include "GUI/help/wx/LumaretSplashWindow.h"
-#include "GUI/updates/UNAOProduct.h"
-#include "GUI/updates/UNAOSettings.h"
-#include "GUI/updates/UpdateNewsAndOfferChecker.h"
 #include "GUI/updates/wx/UpdateCheckCommand.h"
-#include "GUI/common/wx/WebHelpers.h"
 #include "GUI/wizard/wx/ImageWizardSubsystem.h"
 #include "app/LumaretStatusBar.h"
 #include "app/SlowTaskSchedulerStatusBar.h"
@@ -45,7 +40,6 @@
 #include "foundation/GLException.h"
 #include "foundation/ImageFileReader.h"
 #include "foundation/Image.h"
-#include "foundation/ImageCPU.h"
 #include "foundation/MipMappedImage.h"
 
 #include <wx/accel.h>
@@ -277,6 +271,7 @@ void LumaretWindow::buildGUI()
         parts.dock = &dockManager;
         parts.project = project;
         parts.display = displayPanel;
+        parts.glContext = glContext.get();
         forEachSubsystem([&parts](GUI::FrameSubsystem& subsystem) { subsystem.attach(parts); });
 
         keyboardHandler =
@@ -415,11 +410,18 @@ void LumaretWindow::makeSubsystems()
     colourMappings = add(std::make_unique<GUI::ColourMappingPane>());
     publishing = add(std::make_unique<GUI::PublishCommands>(this, this, publishPrompt, onlineSettings));
     help = add(std::make_unique<GUI::HelpCommands>(this, this));
-    // The check puts the welcome window away first.
-    updateCheck = add(std::make_unique<GUI::UpdateCheckCommand>(this, [this] {
-        if (LumaretSplashWindow* splash = getSplashWindow())
-            splash->Close(false);
-    }));
+    // The check puts the welcome window away; an announcement hides it
+    // while it asks.
+    updateCheck = add(std::make_unique<GUI::UpdateCheckCommand>(
+        this, prompt,
+        [this] {
+            if (LumaretSplashWindow* splash = getSplashWindow())
+                splash->Close(false);
+        },
+        [this](bool shown) {
+            if (LumaretSplashWindow* splash = getSplashWindow())
+                splash->Show(shown);
+        }));
     // The wizard works on the colour panes' models.
     wizard = add(std::make_unique<GUI::ImageWizardSubsystem>(
         WizardTargetColourEditor::makeFactory(), [this](GUI::WizardContext& context) {
@@ -520,46 +522,16 @@ void LumaretWindow::publishImageRequested(std::shared_ptr<GUI::PublishImageOnlin
         return;
     // The wizard floats above everything: out of the publishing windows' way,
     // back however publishing ends.
-    struct WizardHiddenMeanwhile
+    struct FloatingWindowsAside
     {
         LumaretWindow* window;
-        ~WizardHiddenMeanwhile()
+        ~FloatingWindowsAside()
         {
             window->forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.showFloatingWindows(true); });
         }
-    } wizardHidden{this};
+    } aside{this};
     forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.showFloatingWindows(false); });
-    // The name of the last save first, then the one chosen in the open dialog.
-    std::string name = project->getSavedFileName();
-    if (name.empty())
-        name = project->getFileName();
-    if (name.empty())
-        name = "image.jpg";
-    std::shared_ptr<ProcessingEngine::Image> rendered;
-    const double scale = project->getScale();
-    if (scale == 1.0)
-        rendered = project->renderFullImage();
-    else {
-        const int answer = GUI::askPublishScaleRecommendation(*publishPrompt, scale);
-        if (answer == GUI::PublishPrompt::BUTTON_YES)
-            rendered = project->renderFullImageAtScale(1.0);
-        else if (answer == GUI::PublishPrompt::BUTTON_NO)
-            rendered = project->renderFullImage();
-        else
-            return;
-    }
-    // Handlers may encode the picture later (the print window does on its
-    // Upload button), when the display's context need not be current any
-    // more: they get it in main memory.
-    glContext->makeCurrent();
-    auto picture = std::dynamic_pointer_cast<ProcessingEngine::ImageCPU>(rendered);
-    if (!picture) {
-        picture = std::make_shared<ProcessingEngine::ImageCPU>(
-            rendered->getWidth(), rendered->getHeight(), rendered->getPixelFormat(), rendered->getPixelElementType(),
-            rendered->getColourSpace());
-        picture->copy(*rendered);
-    }
-    handler->publishImage(picture, name, this);
+    publishing->publishImage(handler);
 }
 
 void LumaretWindow::addPanes()
@@ -1354,28 +1326,5 @@ void LumaretWindow::onResetGUILayout(wxCommandEvent&)
 void LumaretWindow::checkerStatusChanged(GUI::UpdateNewsAndOfferChecker* checker, int flags, const std::string&,
                                          const std::string&, const std::string&, const std::string& trackingQuery)
 {
-    if (wxDialog* updateCheckDialog = getUpdateCheckDialog(); updateCheckDialog && updateCheckDialog->IsShown())
-        return;
-    if ((flags & (GUI::UNAO_UPDATE | GUI::UNAO_FROM_CACHE)) != GUI::UNAO_UPDATE)
-        return;
-    LumaretSplashWindow* splashWindow = getSplashWindow();
-    if (splashWindow)
-        splashWindow->Hide();
-    int major = -1, minor = -1, patch = -1;
-    const auto product = checker ? checker->getProduct() : nullptr;
-    if (!product || !product->getPlatformVersion(&major, &minor, &patch))
-        throw Exception("An unknown error occurred", "INTERNAL ERROR: Conflicting information about update.");
-    wxString message = _("Version ") + wxString::Format("%d", major);
-    if (minor >= 0)
-        message += wxString::Format(".%d", minor);
-    if (patch >= 0)
-        message += wxString::Format(".%d", patch);
-    message += _(" is now available. Download update now?");
-    if (prompt->askYesNoCancel(std::string(message.utf8_str()), std::string(_("Update Available!").utf8_str()),
-                               false) == GUI::ImageProjectPrompt::ANSWER_YES) {
-        const GUI::UNAOSettings settings(std::make_shared<GUI::WxConfigSettingsStore>());
-        GUI::openInBrowser(wxString::FromUTF8(appendTrackingQuery(settings.getDownloadPageAddress(), trackingQuery)));
-    }
-    if (LumaretSplashWindow* splash = getSplashWindow())
-        splash->Show();
+    updateCheck->checkerStatusChanged(checker, flags, trackingQuery);
 }

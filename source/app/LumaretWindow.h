@@ -92,9 +92,10 @@ class ZoomToolBar;
 /// help (`GUI::HelpCommands`: the Help menu and its windows), the update check
 /// (`GUI::UpdateCheckCommand`) and the image wizard that meets every opened
 /// image (`GUI::ImageWizardSubsystem`). The frame keeps the file road (open,
-/// save, close), the window's life, and renders the image a publishing pick
-/// asks for (`publishImageRequested`), asking through the publish prompt; the
-/// publishing settings are the online settings given at construction.
+/// save, close), the window's life and the layouts; a publishing pick
+/// (`publishImageRequested`) has publishing render the image while the
+/// frame's floating windows keep out of the way. Publishing asks through the
+/// publish prompt, with the online settings given at construction.
 ///
 /// Window pointers are non-owning (the toolkit destroys the children). GUI
 /// thread only.
@@ -195,10 +196,10 @@ public:
     wxAuiToolBarItem* getShareTool() const;
     wxAuiToolBarItem* getPublishTool() const;
 
-    /// Renders the open image (asking first, through the publish prompt,
-    /// whether to publish at 100 % when the project is scaled) and hands it
-    /// to `handler` with the image's name and this frame. The wizard, when
-    /// one is open, is hidden meanwhile.
+    /// Has publishing render the open image (asking first, through the
+    /// publish prompt, whether to publish at 100 % when the project is
+    /// scaled) and hand it to `handler` with the image's name and this frame.
+    /// The wizard, when one is open, is hidden meanwhile.
     void publishImageRequested(std::shared_ptr<GUI::PublishImageOnline> list,
                                std::shared_ptr<GUI::PublishImageOnlineHandler> handler) override;
 
@@ -233,8 +234,8 @@ public:
     void openSampleImage() override;
     void openPhoto() override;
 
-    /// Announces a freshly loaded newer version (asking whether to open the
-    /// download page) unless the update-check dialog shows it already.
+    /// The update check announces a freshly loaded newer version (asking
+    /// whether to open the download page) unless its dialog shows it already.
     void checkerStatusChanged(GUI::UpdateNewsAndOfferChecker* checker, int flags, const std::string& title,
                               const std::string& message, const std::string& link,
                               const std::string& trackingQuery) override;

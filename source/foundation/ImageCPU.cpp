@@ -379,11 +379,6 @@ ClippedRegion clipRegion(const char* operation, std::int64_t srcX, std::int64_t 
 }
 } // namespace
 
-void ImageCPU::BitmapDeleter::operator()(FIBITMAP* bitmap) const
-{
-    FreeImage_Unload(bitmap);
-}
-
 ImageCPU::FreeImageLayout ImageCPU::freeImageTypeFor(PixelElementType elementType, PixelFormat pixelFormat)
 {
     const bool colour =
@@ -569,9 +564,10 @@ void ImageCPU::allocateStorage()
     // FreeImage refuses bitmaps without pixels; an empty image has nothing to
     // hold, so it takes the plain form.
     if (layout.imageType != 0 && width > 0 && height > 0) {
-        bitmap.reset(FreeImage_AllocateT(static_cast<FREE_IMAGE_TYPE>(layout.imageType), static_cast<int>(width),
-                                         static_cast<int>(height), static_cast<int>(layout.bitsPerPixel),
-                                         layout.redMask, layout.greenMask, layout.blueMask));
+        // Memory the pixels are yet to be written to is not touched here.
+        bitmap = BitmapMemory::allocateUncleared(layout.imageType, static_cast<int>(width), static_cast<int>(height),
+                                                 static_cast<int>(layout.bitsPerPixel), layout.redMask,
+                                                 layout.greenMask, layout.blueMask);
         if (!bitmap) {
             throw Exception(ET_OUT_OF_MEMORY, "");
         }
@@ -602,13 +598,13 @@ void ImageCPU::allocateStorage()
 void ImageCPU::loadFile(const std::string& utf8Path)
 {
     // The file goes to the decoder as it is: only its header is read here.
-    adoptBitmap(BitmapPointer(ImageFileReader::decodeFile(utf8Path)));
+    adoptBitmap(ImageFileReader::decodeFile(utf8Path));
     convertToUsableFormat();
 }
 
 void ImageCPU::loadEncoded(const std::vector<std::uint8_t>& encoded, const std::string& fileName)
 {
-    adoptBitmap(BitmapPointer(ImageFileReader::decode(encoded.data(), encoded.size(), fileName)));
+    adoptBitmap(ImageFileReader::decode(encoded.data(), encoded.size(), fileName));
     convertToUsableFormat();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/BitmapMemory.h"
 #include "foundation/Image.h"
 
 #include <cstdint>
@@ -246,11 +247,7 @@ private:
     bool copyFromTiledOrMipMapped(Image& source);
     bool copyRegionFromTiled(Image& source, int srcX, int srcY, int width, int height, int dstX, int dstY);
 
-    struct BitmapDeleter
-    {
-        void operator()(FIBITMAP* bitmap) const;
-    };
-    using BitmapPointer = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+    using BitmapPointer = BitmapMemory::Pointer;
 
     void allocateStorage();
     void loadFile(const std::string& utf8Path);

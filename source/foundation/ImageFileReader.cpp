@@ -54,11 +54,7 @@ constexpr std::uint64_t kEffectiveMaxPixels = ImageFileReader::kMaxPixels;
 constexpr int kEffectiveDecodeSeconds = ImageFileReader::kDecodeSeconds;
 #endif
 
-struct BitmapDeleter
-{
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using BitmapPointer = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+using BitmapPointer = BitmapMemory::Pointer;
 
 struct MemoryDeleter
 {
@@ -569,8 +565,8 @@ FREE_IMAGE_FORMAT formatOf(const std::uint8_t* head, std::size_t size, const std
 
 /// Checks the head of a file of `fileBytes` bytes, then decodes the file at
 /// `fd` in the decoder process.
-FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* head, std::size_t headSize,
-                           const std::string& fileName, ImageFileReader::DecoderUse* use)
+BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* head, std::size_t headSize,
+                               const std::string& fileName, ImageFileReader::DecoderUse* use)
 {
     const FREE_IMAGE_FORMAT fif = formatOf(head, headSize, fileName);
     if (fif == FIF_UNKNOWN || !isListedFormat(fif) || !FreeImage_FIFSupportsReading(fif)) {
@@ -673,9 +669,12 @@ FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* 
         throwCorrupt();
     }
     ImageFileReader::checkSize(header.width, header.height);
-    BitmapPointer bitmap(FreeImage_AllocateT(
-        static_cast<FREE_IMAGE_TYPE>(header.imageType), static_cast<int>(header.width), static_cast<int>(header.height),
-        static_cast<int>(header.bitsPerPixel), header.redMask, header.greenMask, header.blueMask));
+    // The pixels arrive piece by piece while the shared file gives its pages
+    // back: a bitmap cleared in full first would hold the picture a second
+    // time before the first piece came.
+    BitmapPointer bitmap = BitmapMemory::allocateUncleared(
+        static_cast<int>(header.imageType), static_cast<int>(header.width), static_cast<int>(header.height),
+        static_cast<int>(header.bitsPerPixel), header.redMask, header.greenMask, header.blueMask);
     if (!bitmap || FreeImage_GetPitch(bitmap.get()) != header.pitch ||
         FreeImage_GetBPP(bitmap.get()) != header.bitsPerPixel) {
         throwCorrupt();
@@ -692,7 +691,7 @@ FIBITMAP* decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* 
         ::fallocate(report.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(piece));
         done += piece;
     }
-    return usableLayout(std::move(bitmap)).release();
+    return usableLayout(std::move(bitmap));
 }
 /// What the image library reads a file through: the file's own bytes, read
 /// where the library asks, or of a JPEG file the metadata filter's output.
@@ -811,8 +810,8 @@ private:
 
 /// The decoding of `decodeInProcess` for a file of `size` bytes read through
 /// `readAt`.
-FIBITMAP* decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t size, const std::string& fileName,
-                       const std::function<void(std::uint64_t budgetBytes)>& beforePixels)
+BitmapPointer decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t size, const std::string& fileName,
+                           const std::function<void(std::uint64_t budgetBytes)>& beforePixels)
 {
     if (size > std::numeric_limits<DWORD>::max()) {
         throw FileLoadException(kUnknownTitle, "The file is larger than the 4 GiB the image library can read.", 3);
@@ -899,7 +898,7 @@ FIBITMAP* decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t s
         throwCorrupt();
     }
     ImageFileReader::checkSize(FreeImage_GetWidth(bitmap.get()), FreeImage_GetHeight(bitmap.get()));
-    return usableLayout(std::move(bitmap)).release();
+    return usableLayout(std::move(bitmap));
 }
 } // namespace
 
@@ -956,14 +955,15 @@ std::vector<std::uint8_t> ImageFileReader::withoutJPEGMetadata(const std::uint8_
     return JPEGMetadataFilter::filter(data, size);
 }
 
-FIBITMAP* ImageFileReader::decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName,
-                                           const std::function<void(std::uint64_t budgetBytes)>& beforePixels)
+BitmapMemory::Pointer
+ImageFileReader::decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                                 const std::function<void(std::uint64_t budgetBytes)>& beforePixels)
 {
     return decodeSource(JPEGEntropyCounter::readerOf(data, size), size, fileName, beforePixels);
 }
 
-FIBITMAP* ImageFileReader::decode(const std::uint8_t* data, std::size_t size, const std::string& fileName,
-                                  DecoderUse* use)
+BitmapMemory::Pointer ImageFileReader::decode(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                                              DecoderUse* use)
 {
     // The decoder reads the bytes from a shared memory file of their own.
     FileDescriptor encoded(::memfd_create("lumaret-encoded-image", MFD_CLOEXEC));
@@ -974,7 +974,7 @@ FIBITMAP* ImageFileReader::decode(const std::uint8_t* data, std::size_t size, co
     return decodeDescriptor(encoded.get(), size, data, std::min(size, kHeadBytes), fileName, use);
 }
 
-FIBITMAP* ImageFileReader::decodeFile(const std::string& utf8Path, DecoderUse* use)
+BitmapMemory::Pointer ImageFileReader::decodeFile(const std::string& utf8Path, DecoderUse* use)
 {
     // On POSIX a narrow path is passed to the file system byte for byte.
     // Opening a named pipe waits for a writer, a device may do anything: only
@@ -1090,7 +1090,7 @@ int ImageFileReader::runDecoder(const std::string& fileName)
     report.magic = ChildReport::kMagic;
     BitmapPointer bitmap;
     try {
-        bitmap.reset(decodeSource(JPEGEntropyCounter::readerOf(STDIN_FILENO), size, fileName, beforePixels));
+        bitmap = decodeSource(JPEGEntropyCounter::readerOf(STDIN_FILENO), size, fileName, beforePixels);
     } catch (const FileLoadException& e) {
         report.failed = 1;
         report.code = e.getCode();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/BitmapMemory.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -115,27 +117,29 @@ public:
     /// be empty) is used to tell the format when its content does not. The
     /// bitmap returned has a layout `ImageCPU` takes as it is (24/32-bit
     /// colour, 16-bit grey or colour, float grey or colour, wider integer grey
-    /// types); the caller owns it (FreeImage_Unload). Throws
+    /// types); the caller owns it. Its pixels are the program's, not
+    /// FreeImage's (see `BitmapMemory`). Throws
     /// `FileLoadException` code 1 "File format not recognized", 2 "File
     /// appears to be corrupt" or 3 "An unknown error occurred during loading a
     /// file" (too large: the details give the size and the limits; or the
     /// conversion to a usable layout failed).
-    static FIBITMAP* decode(const std::uint8_t* data, std::size_t size, const std::string& fileName,
-                            DecoderUse* use = nullptr);
+    static BitmapMemory::Pointer decode(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                                        DecoderUse* use = nullptr);
 
     /// The same for the file at the UTF-8 path, which is read no further than
     /// `kHeadBytes` here: the decoder reads it. Only a regular file is opened,
     /// and never in a way that can block (a named pipe with no writer would
     /// wait for ever): code 0 "File not found" when nothing is there,
     /// `kNoPermissionTitle`, `kFolderTitle` or `kNotRegularTitle` otherwise.
-    static FIBITMAP* decodeFile(const std::string& utf8Path, DecoderUse* use = nullptr);
+    static BitmapMemory::Pointer decodeFile(const std::string& utf8Path, DecoderUse* use = nullptr);
 
     /// The same decoding in this process, without the protection of a child
     /// process; the decoder program runs it. `beforePixels` (may be empty)
     /// is called with the memory the picture may take once its header is
     /// read and checked, before any pixel is decoded. Exposed for tests.
-    static FIBITMAP* decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName,
-                                     const std::function<void(std::uint64_t budgetBytes)>& beforePixels = {});
+    static BitmapMemory::Pointer
+    decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName,
+                    const std::function<void(std::uint64_t budgetBytes)>& beforePixels = {});
 
     /// The decoder program's main: with "--file-name NAME", `runDecoder`;
     /// with "--wait", first waits on standard input (a socket) for the name,

@@ -45,11 +45,12 @@ namespace
 
 const char* const kTracking = "utm_source=Lumaret_1.9&utm_medium=app";
 
-class QuietPublishPrompt : public GUI::PublishPrompt
+class QuietPublishPrompt : public TestSupport::AnsweringCommonPrompt<GUI::PublishPrompt>
 {
 public:
-    int askYesNoCancel(const std::string&, const std::string&, const std::string&, const std::string&,
-                       const std::string&) override
+    QuietPublishPrompt() { errorsFail = true; }
+    int askYesNoCancelLabelled(const std::string&, const std::string&, const std::string&, const std::string&,
+                               const std::string&) override
     {
         return BUTTON_CANCEL;
     }
@@ -57,7 +58,6 @@ public:
     {
         return BUTTON_NO;
     }
-    void showError(const std::string& message, const std::string&) override { ADD_FAILURE() << message; }
 };
 
 /// The file a manual page's address names, or "" when it is no file address.

@@ -14,6 +14,7 @@
 #include "GUI/colourchooser/wx/ColourWheelCtrl.h"
 #include "GUI/colourmapping/ColourMapping.h"
 #include "GUI/common/CommonPrompt.h"
+#include "support/AnsweringCommonPrompt.h"
 #include "GUI/colourmapping/wx/CMColourEditorPanel.h"
 #include "GUI/colourmapping/wx/CMColourListCtrl.h"
 #include "GUI/colourmapping/wx/CMColourListEntry.h"
@@ -50,26 +51,16 @@ namespace
 {
 using GUI::globalUndoStack;
 
-/// The colour-mapping panel's questions, answered from a script.
-class ScriptedPanelPrompt : public GUI::CommonPrompt
+/// The colour-mapping panel's questions, answered from a script; an error
+/// fails.
+class ScriptedPanelPrompt : public TestSupport::AnsweringCommonPrompt<GUI::CommonPrompt>
 {
 public:
-    Answer askYesNoCancel(const std::string& message, const std::string&, bool) override
+    ScriptedPanelPrompt()
     {
-        asked.push_back(message);
-        if (answers.empty())
-            return ANSWER_CANCEL;
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
+        yesNoScripted = true;
+        errorsFail = true;
     }
-    bool askYesNo(const std::string& message, const std::string& caption) override
-    {
-        return askYesNoCancel(message, caption, false) == ANSWER_YES;
-    }
-    void showError(const std::string& message, const std::string&) override { ADD_FAILURE() << message; }
-    std::deque<Answer> answers;
-    std::vector<std::string> asked;
 };
 
 /// A 160 x 120 picture with the tones of a photograph: a gradient of

@@ -16,6 +16,7 @@
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "app/LumaretPrompt.h"
+#include "support/AnsweringCommonPrompt.h"
 #include "foundation/Image.h"
 #include "foundation/InRAMImageFile.h"
 #include "support/GUITestHarness.h"
@@ -37,14 +38,14 @@
 namespace
 {
 
-class ScriptedPublishPrompt : public GUI::PublishPrompt
+class ScriptedPublishPrompt : public TestSupport::AnsweringCommonPrompt<GUI::PublishPrompt>
 {
 public:
+    ScriptedPublishPrompt() { errorsFail = true; }
     int answer = BUTTON_CANCEL;
-    std::vector<std::string> questions;
 
-    int askYesNoCancel(const std::string& message, const std::string&, const std::string&, const std::string&,
-                       const std::string&) override
+    int askYesNoCancelLabelled(const std::string& message, const std::string&, const std::string&, const std::string&,
+                               const std::string&) override
     {
         questions.push_back(message);
         return answer;
@@ -55,7 +56,6 @@ public:
         questions.push_back(message);
         return resizeAnswer;
     }
-    void showError(const std::string& message, const std::string&) override { ADD_FAILURE() << message; }
 };
 
 /// Encodes what it is given, as a handler would send it.

@@ -3,6 +3,7 @@
 // page is handed to it by the test.
 
 #include "app/LumaretPrompt.h"
+#include "support/AnsweringPrompt.h"
 #include "app/LumaretWindow.h"
 
 #include "GUI/common/wx/WebHelpers.h"
@@ -26,34 +27,11 @@
 namespace
 {
 
-/// Answers the questions from a script and records them.
-class ScriptedPrompt : public LumaretPrompt
+/// Answers the questions from a script and records them; an error fails.
+class ScriptedPrompt : public TestSupport::AnsweringPrompt
 {
 public:
-    std::deque<Answer> answers;
-    std::vector<std::string> questions;
-
-    Answer askYesNoCancel(const std::string& message, const std::string& caption, bool) override
-    {
-        questions.push_back(caption + ": " + message);
-        if (answers.empty())
-            return ANSWER_CANCEL;
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    bool chooseFileToOpen(const std::string&, std::string*, std::string*) override { return false; }
-    bool chooseFileToSave(const std::string&, std::string*, int*) override { return false; }
-    void showError(const std::string& message, const std::string& caption) override
-    {
-        questions.push_back("error " + caption + ": " + message);
-    }
-    bool askYesNo(const std::string& message, const std::string& caption) override
-    {
-        questions.push_back(caption + ": " + message);
-        return false;
-    }
-    bool chooseLayoutFile(const std::string&, const std::string&, bool, std::string*) override { return false; }
+    ScriptedPrompt() { errorsFail = true; }
 };
 
 class IdleTimer : public GUI::UNAOTimer

@@ -30,11 +30,7 @@ namespace
 using namespace ProcessingEngine;
 using Bytes = std::vector<std::uint8_t>;
 
-struct BitmapDeleter
-{
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+using Bitmap = BitmapMemory::Pointer;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 

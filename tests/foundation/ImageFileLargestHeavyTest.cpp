@@ -1,7 +1,8 @@
 // The largest picture the program opens, through the decoder process: it
-// opens, and it fits a machine of 2 GiB. Heavy (more than a gigabyte and
+// opens, and the open holds it once at its peak. Heavy (more than a gigabyte and
 // tens of seconds on a loaded machine): a test program of its own, run one
 // at a time with the other heavy tests.
+#include "foundation/BitmapMemory.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -102,45 +104,52 @@ Bytes repeatedRowsJPEG(unsigned width, unsigned height)
     return file;
 }
 
-/// This process's resident bytes now.
-std::uint64_t residentBytes()
+/// Resident bytes of the process `pid` ("self" for this one) now; 0 when it
+/// has gone.
+std::uint64_t residentBytes(const std::string& pid)
 {
-    std::ifstream statm("/proc/self/statm");
+    std::ifstream statm("/proc/" + pid + "/statm");
     std::uint64_t size = 0;
     std::uint64_t resident = 0;
     statm >> size >> resident;
     return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-/// The system's shared memory in bytes now: where the decoder's pixels wait
-/// until this process takes them.
-std::uint64_t sharedMemoryBytes()
+/// What the open holds in memory now, in all: this process, its children
+/// (the decoder, and the one started for the next file), and the shared
+/// memory files this process has open, where the decoder's pixels wait
+/// until this process takes them (pages written to such a file are
+/// resident in no process).
+std::uint64_t treeBytes()
 {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string name;
-    std::uint64_t kiB = 0;
-    std::string rest;
-    while (meminfo >> name >> kiB) {
-        std::getline(meminfo, rest);
-        if (name == "Shmem:")
-            return kiB * 1024;
+    std::uint64_t bytes = residentBytes("self");
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        std::string pid;
+        while (children >> pid)
+            bytes += residentBytes(pid);
     }
-    return 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code gone;
+        const std::string target = std::filesystem::read_symlink(fd.path(), gone).string();
+        struct stat status;
+        if (!gone && target.rfind("/memfd:", 0) == 0 && ::stat(fd.path().c_str(), &status) == 0)
+            bytes += static_cast<std::uint64_t>(status.st_blocks) * 512;
+    }
+    return bytes;
 }
 
-struct BitmapDeleter
+TEST(ImageFileLargest, APictureOf2To28PixelsOpensHeldOnceAtItsPeak)
 {
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-
-TEST(ImageFileLargest, APictureOf2To28PixelsOpensOnA2GiBMachine)
-{
-    // 2^28 pixels, 768 MiB of 8-bit colour: the decoder at its peak, and
-    // this process with the shared memory the pixels pass through (sampled
-    // together while the file opens), each stay below 2 GiB.
+    // 2^28 pixels, 768 MiB of 8-bit colour. Its pixels pass from the
+    // decoder through a shared file into this process's bitmap, piece by
+    // piece, each piece given back on the side it leaves: at no time do the
+    // processes and the shared file hold much more than one picture. Sampled
+    // all together while the file opens.
     constexpr unsigned kSide = 16384;
     static_assert(std::uint64_t{kSide} * kSide == ImageFileReader::kMaxPixels, "the largest picture");
-    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    constexpr std::uint64_t kPicture = std::uint64_t{kSide} * kSide * 3;
     const auto folder = std::filesystem::temp_directory_path() / ("lumaret-largest-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "largest.jpg").string();
@@ -151,13 +160,12 @@ TEST(ImageFileLargest, APictureOf2To28PixelsOpensOnA2GiBMachine)
             .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
 
-    const std::uint64_t shared0 = sharedMemoryBytes();
-    std::uint64_t heldPeak = 0;
+    const std::uint64_t startBytes = treeBytes();
+    std::atomic<std::uint64_t> heldPeak{startBytes};
     std::atomic<bool> done{false};
     std::thread sampler([&] {
         while (!done) {
-            const std::uint64_t shared = sharedMemoryBytes();
-            heldPeak = std::max(heldPeak, residentBytes() + (shared > shared0 ? shared - shared0 : 0));
+            heldPeak = std::max<std::uint64_t>(heldPeak, treeBytes());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
@@ -173,7 +181,7 @@ TEST(ImageFileLargest, APictureOf2To28PixelsOpensOnA2GiBMachine)
     unsigned height = 0;
     int code = -1;
     try {
-        std::unique_ptr<FIBITMAP, BitmapDeleter> bitmap(ImageFileReader::decodeFile(path, &use));
+        const BitmapMemory::Pointer bitmap = ImageFileReader::decodeFile(path, &use);
         width = FreeImage_GetWidth(bitmap.get());
         height = FreeImage_GetHeight(bitmap.get());
         // A row of the middle holds the check as it was encoded (the
@@ -197,7 +205,13 @@ TEST(ImageFileLargest, APictureOf2To28PixelsOpensOnA2GiBMachine)
     const auto inMiB = [](std::uint64_t bytes) { return static_cast<int>(bytes >> 20); };
     RecordProperty("decoderPeakMiB", inMiB(use.peakResidentBytes));
     RecordProperty("heldPeakMiB", inMiB(heldPeak));
-    EXPECT_LT(use.peakResidentBytes, 2 * kGiB) << inMiB(use.peakResidentBytes) << " MiB";
-    EXPECT_LT(heldPeak, 2 * kGiB) << inMiB(heldPeak) << " MiB";
+    RecordProperty("startMiB", inMiB(startBytes));
+    // A quarter of the picture is room for the libraries, the decoder's
+    // working memory and the pieces in passage; a second copy would be four
+    // times that.
+    const std::uint64_t bound = kPicture + kPicture / 4;
+    EXPECT_LT(use.peakResidentBytes, bound) << "the decoder: " << inMiB(use.peakResidentBytes) << " MiB";
+    EXPECT_LT(heldPeak, startBytes + bound)
+        << inMiB(heldPeak) << " MiB at the peak, " << inMiB(startBytes) << " MiB before the open";
 }
 } // namespace

@@ -33,11 +33,7 @@ namespace
 using namespace ProcessingEngine;
 using Bytes = std::vector<std::uint8_t>;
 
-struct BitmapDeleter
-{
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+using Bitmap = BitmapMemory::Pointer;
 
 /// A 64 x 48 picture of gradients, 24-bit.
 Bitmap gradient(unsigned width = 64, unsigned height = 48)
@@ -736,7 +732,7 @@ namespace
 std::pair<std::string, int> fileOutcome(const std::string& path)
 {
     try {
-        FreeImage_Unload(ImageFileReader::decodeFile(path));
+        ImageFileReader::decodeFile(path);
         return {"loaded", -1};
     } catch (const FileLoadException& e) {
         return {e.getTitle(), e.getCode()};

@@ -5,6 +5,7 @@
 #include "engine/operators/ImageOperatorNetwork.h"
 #include "engine/operators/ImageOperatorNetworkConnection.h"
 #include "engine/operators/ImageOperatorNetworkNode.h"
+#include "foundation/Exception.h"
 #include "foundation/GLAttribScope.h"
 #include "foundation/GLException.h"
 #include "foundation/GLSupport.h"
@@ -124,6 +125,8 @@ struct ImageBandRoad::State
     explicit State(const std::string& path) : path(path) {}
 
     const std::string path;
+    /// Whether `run` was called: the rows are read once.
+    bool ran = false;
 
     // The header, as the reading thread found it.
     std::mutex headerMutex;
@@ -154,8 +157,8 @@ struct ImageBandRoad::State
             return;
         const std::size_t pitch = std::size_t{3} * width;
         const unsigned bandRows = std::min(kBandRows, height);
-        const std::size_t most =
-            std::clamp<std::size_t>(kAheadBytes / (pitch * bandRows), 2, (height + bandRows - 1) / bandRows);
+        const std::size_t most = std::min<std::size_t>(std::max<std::size_t>(kAheadBytes / (pitch * bandRows), 2),
+                                                       (height + bandRows - 1) / bandRows);
         std::vector<std::uint8_t*> pointers(bandRows);
         for (unsigned done = 0; done < height;) {
             Band* band = nullptr;
@@ -214,6 +217,9 @@ bool ImageBandRoad::takesOperator(ImageOperator& op)
 
 bool ImageBandRoad::run(ImageOperator& op, int quality, const JPEGRowEncoder::Sink& sink)
 {
+    if (state->ran)
+        throw Exception(ET_INVALID_PARAMETERS, "GUI::ImageBandRoad::run: the picture was read already");
+    state->ran = true;
     {
         std::unique_lock<std::mutex> lock(state->headerMutex);
         state->headerRead.wait(lock, [&] { return state->headerDone; });

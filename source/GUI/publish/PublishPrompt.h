@@ -1,16 +1,20 @@
 #pragma once
 
+#include "GUI/common/CommonPrompt.h"
+
 #include <string>
 
 namespace GUI
 {
 
-/// The questions and messages of publishing, replaceable so that handlers
-/// and the main window can be driven without modal windows. The program's
-/// form shows the toolkit's dialogs over a parent window (`WxPublishPrompt`);
-/// tests script the answers. Texts arrive translated. Answers are the
-/// toolkit's button identifiers below. GUI thread only.
-class PublishPrompt
+/// Publishing's questions: the common ones and the two it asks of its own
+/// (a question with relabelled buttons, one with a check box), replaceable
+/// so that handlers and the main window can be driven without modal windows.
+/// The program's form shows the toolkit's dialogs over a parent window
+/// (`WxPublishPrompt`); tests script the answers. Texts arrive translated.
+/// Its own questions answer with the toolkit's button identifiers below.
+/// GUI thread only.
+class PublishPrompt : public CommonPrompt
 {
 public:
     enum Button
@@ -21,20 +25,16 @@ public:
         BUTTON_NO = 5104
     };
 
-    virtual ~PublishPrompt() = default;
-
     /// A Yes/No/Cancel question with the question icon and the buttons
     /// relabelled; closing it answers Cancel.
-    virtual int askYesNoCancel(const std::string& message, const std::string& caption, const std::string& yesLabel,
-                               const std::string& noLabel, const std::string& cancelLabel) = 0;
+    virtual int askYesNoCancelLabelled(const std::string& message, const std::string& caption,
+                                       const std::string& yesLabel, const std::string& noLabel,
+                                       const std::string& cancelLabel) = 0;
 
     /// A Yes/No question with a check box, not ticked at first; writes
     /// whether it was ticked.
     virtual int askYesNoWithCheckBox(const std::string& message, const std::string& caption,
                                      const std::string& checkBoxLabel, bool* checked) = 0;
-
-    /// A message with an OK button and the error icon.
-    virtual void showError(const std::string& message, const std::string& caption) = 0;
 };
 
 } // namespace GUI

@@ -20,8 +20,8 @@ int askPublishScaleRecommendation(PublishPrompt& prompt, double scale)
                                 translate(" of its original size.\nFor optimum quality, we recommend using "
                                           "unscaled images\nwhen publishing.\n\nChange to use no scaling (i.e., "
                                           "100%)?");
-    return prompt.askYesNoCancel(message, translate("Image Publishing Recommendation"), translate("Yes"),
-                                 translate("No, stick to ") + percent, translate("Cancel"));
+    return prompt.askYesNoCancelLabelled(message, translate("Image Publishing Recommendation"), translate("Yes"),
+                                         translate("No, stick to ") + percent, translate("Cancel"));
 }
 
 } // namespace GUI

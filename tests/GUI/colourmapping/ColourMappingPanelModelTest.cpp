@@ -7,6 +7,7 @@
 #include "GUI/colourmapping/ColourMappingEditorModel.h"
 #include "GUI/colourmapping/ColourMappingListCtrlUndo.h"
 #include "GUI/common/CommonPrompt.h"
+#include "support/AnsweringCommonPrompt.h"
 #include "GUI/colourmapping/ColourMappingPanelView.h"
 #include "GUI/project/RecalcEventListener.h"
 #include "engine/colour/ColourAdjustController.h"
@@ -136,32 +137,17 @@ public:
     bool addEnabled = false, deleteEnabled = false, editEnabled = false;
 };
 
-/// Answers from a script; a question without a scripted answer fails.
-class ScriptedPrompt : public CommonPrompt
+/// Answers from a script (Yes/No questions too); a question without a
+/// scripted answer and an error fail.
+class ScriptedPrompt : public TestSupport::AnsweringCommonPrompt<CommonPrompt>
 {
 public:
-    Answer askYesNoCancel(const std::string& message, const std::string& caption, bool) override
+    ScriptedPrompt()
     {
-        asked.push_back(caption + ": " + message);
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question " << message;
-            return ANSWER_CANCEL;
-        }
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
+        unscriptedFails = true;
+        yesNoScripted = true;
+        errorsFail = true;
     }
-    bool askYesNo(const std::string& message, const std::string& caption) override
-    {
-        return askYesNoCancel(message, caption, false) == ANSWER_YES;
-    }
-    void showError(const std::string& message, const std::string&) override
-    {
-        ADD_FAILURE() << "unexpected error " << message;
-    }
-
-    std::deque<Answer> answers;
-    std::vector<std::string> asked;
 };
 
 class CountingRecalc : public GUI::RecalcEventListener
@@ -371,7 +357,7 @@ TEST_F(ColourMappingPanelModelTest, DeleteAsksAndKeepsAnOpenEditAsOneEntry)
     EXPECT_EQ("Colour Mapping Edit", globalUndoStack.getUndoDescription());
     ASSERT_EQ(1, list.getRowCount());
     EXPECT_TRUE(list.rows[0]->mapping->isTargetValid());
-    EXPECT_EQ(3u, prompt->asked.size()) << "one question per delete";
+    EXPECT_EQ(3u, prompt->questions.size()) << "one question per delete";
 }
 
 TEST_F(ColourMappingPanelModelTest, SwitchingRowsAsksWithThreeAnswers)
@@ -416,7 +402,7 @@ TEST_F(ColourMappingPanelModelTest, SwitchingRowsAsksWithThreeAnswers)
     EXPECT_FALSE(first->isTargetValid());
     EXPECT_EQ(firstTarget, first->getCACColourMapping()->targetMean);
     EXPECT_TRUE(second->isTargetValid());
-    EXPECT_EQ(3u, prompt->asked.size());
+    EXPECT_EQ(3u, prompt->questions.size());
 }
 
 TEST_F(ColourMappingPanelModelTest, SwitchingAwayFromANewMappingWithNoDropsItsRowAndEntries)

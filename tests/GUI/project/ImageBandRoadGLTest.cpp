@@ -180,6 +180,14 @@ TEST_F(ImageBandRoadGLTest, TakesOnlyAnOperatorThatReadsEachPixelAlone)
     EXPECT_FALSE(taken);
 }
 
+TEST_F(ImageBandRoadGLTest, ReadsThePictureOnce)
+{
+    ImageBandRoad road(writeJPEG("picture.jpg", 30, 20, 95));
+    const auto ignore = [](const std::uint8_t*, std::size_t) { return true; };
+    EXPECT_TRUE(road.run(*network, 0, ignore));
+    EXPECT_THROW(road.run(*network, 0, ignore), Exception);
+}
+
 TEST_F(ImageBandRoadGLTest, ASinkThatRefusesBytesFailsTheSave)
 {
     ImageBandRoad road(writeJPEG("picture.jpg", 300, 400, 95));

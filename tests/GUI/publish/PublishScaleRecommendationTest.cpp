@@ -1,6 +1,7 @@
 #include "GUI/publish/PublishScaleRecommendation.h"
 
 #include "GUI/publish/PublishPrompt.h"
+#include "support/AnsweringCommonPrompt.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,21 @@
 namespace
 {
 
-/// Answers every question with `answer` and records what was asked.
-class RecordingPrompt : public GUI::PublishPrompt
+/// Answers the recommendation with `answer` and records what was asked;
+/// any other question or an error fails.
+class RecordingPrompt : public TestSupport::AnsweringCommonPrompt<GUI::PublishPrompt>
 {
 public:
+    RecordingPrompt()
+    {
+        unscriptedFails = true;
+        errorsFail = true;
+    }
     int answer = BUTTON_NO;
     std::vector<std::string> asked;
 
-    int askYesNoCancel(const std::string& message, const std::string& caption, const std::string& yes,
-                       const std::string& no, const std::string& cancel) override
+    int askYesNoCancelLabelled(const std::string& message, const std::string& caption, const std::string& yes,
+                               const std::string& no, const std::string& cancel) override
     {
         asked.push_back(caption + "|" + message + "|" + yes + "|" + no + "|" + cancel);
         return answer;
@@ -28,7 +35,6 @@ public:
         ADD_FAILURE() << "unexpected question";
         return BUTTON_NO;
     }
-    void showError(const std::string&, const std::string&) override { ADD_FAILURE() << "unexpected error"; }
 };
 
 } // namespace

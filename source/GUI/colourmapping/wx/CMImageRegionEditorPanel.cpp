@@ -5,6 +5,7 @@
 #include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/FileDialogs.h"
 #include "GUI/common/wx/WindowHelpers.h"
+#include "GUI/common/wx/WxCommonPrompt.h"
 #include "GUI/display/wx/IDPBasicRenderer.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/display/wx/ZoomToolBar.h"
@@ -37,13 +38,13 @@ namespace
 {
 
 /// The program's own answers: the open-image dialog, made once over the
-/// top-level window so it remembers its folder, and a modal error box over
-/// the panel.
+/// top-level window so it remembers its folder, and the common message boxes
+/// over the panel.
 class WxRegionEditorPrompt : public CMImageRegionEditorPrompt
 {
 public:
     WxRegionEditorPrompt(wxWindow* dialogParent, wxWindow* panel)
-        : dialog(createOpenImageFileDialog(dialogParent)), panel(panel)
+        : dialog(createOpenImageFileDialog(dialogParent)), common(panel)
     {}
 
     bool chooseImageFile(const wxString& initialPath, wxString* path) override
@@ -60,14 +61,22 @@ public:
         return true;
     }
 
-    void showError(const wxString& message, const wxString& caption) override
+    Answer askYesNoCancel(const std::string& message, const std::string& caption, bool stayOnTop) override
     {
-        wxMessageBox(message, caption, wxOK | wxICON_ERROR, panel);
+        return common.askYesNoCancel(message, caption, stayOnTop);
+    }
+    bool askYesNo(const std::string& message, const std::string& caption) override
+    {
+        return common.askYesNo(message, caption);
+    }
+    void showError(const std::string& message, const std::string& caption) override
+    {
+        common.showError(message, caption);
     }
 
 private:
     std::unique_ptr<wxFileDialog> dialog;
-    wxWindow* panel; // the panel owns this prompt and outlives it
+    WxCommonPrompt common; // over the panel, which owns this prompt and outlives it
 };
 
 std::string toNarrow(const wxString& text)
@@ -213,7 +222,7 @@ bool CMImageRegionEditorPanel::loadImage(const std::string& fileName)
         showFileName(imageFileName);
         return true;
     } catch (const Exception& error) {
-        prompt->showError(fromNarrow(error.getDetails()), fromNarrow(error.getTitle()));
+        prompt->showError(error.getDetails(), error.getTitle());
         return false;
     }
 }

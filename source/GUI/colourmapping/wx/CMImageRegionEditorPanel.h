@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GUI/common/CommonPrompt.h"
 #include "GUI/colourmapping/CMRegionViewFitter.h"
 #include "GUI/colourmapping/ColourMappingListener.h"
 
@@ -32,20 +33,18 @@ public:
     virtual ~CMImageRegionEditorPanelListener() = default;
 };
 
-/// The region editor's questions to the user: choosing an image file and
-/// telling that loading failed. The program's own form shows the open-image
-/// dialog (one for the panel's life, so it remembers the folder) and a modal
-/// message box; tests script the answers.
-class CMImageRegionEditorPrompt
+/// The region editor's questions to the user: the common ones (it tells
+/// that loading failed) and, of its own, choosing an image file. The
+/// program's own form shows the open-image dialog (one for the panel's life,
+/// so it remembers the folder) and the common message boxes over the panel;
+/// tests script the answers.
+class CMImageRegionEditorPrompt : public CommonPrompt
 {
 public:
-    virtual ~CMImageRegionEditorPrompt() = default;
     /// The open-image dialog, starting at `initialPath` when it is not empty
     /// (else where it was left). On OK writes the chosen path and returns
     /// true.
     virtual bool chooseImageFile(const wxString& initialPath, wxString* path) = 0;
-    /// A modal error box with an OK button.
-    virtual void showError(const wxString& message, const wxString& caption) = 0;
 };
 
 /// Edits one side (source or target) of one colour mapping as a rectangle of

@@ -27,6 +27,7 @@ namespace GUI
 
 class ImageDisplayPanel;
 class ImageProject;
+class PreviewGLContext;
 class RecalcEventListener;
 
 /// One entry a subsystem adds to a menu of the main frame: a command (its
@@ -103,14 +104,16 @@ private:
 };
 
 /// What the main frame hands its subsystems once its windows are built and
-/// docked: the frame, its dock, the open image's project and the display.
-/// All belong to the frame and outlive its subsystems.
+/// docked: the frame, its dock, the open image's project, the display and
+/// the display's OpenGL context as the project uses it. All belong to the
+/// frame and outlive its subsystems.
 struct FrameParts
 {
     wxFrame* frame = nullptr;
     wxAuiManager* dock = nullptr;
     std::shared_ptr<ImageProject> project;
     ImageDisplayPanel* display = nullptr;
+    PreviewGLContext* glContext = nullptr;
 };
 
 /// A part of the program that adds to the main frame through its seam and

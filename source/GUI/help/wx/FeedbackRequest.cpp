@@ -1,6 +1,8 @@
 #include "GUI/help/wx/FeedbackRequest.h"
 
 #include "GUI/common/wx/WebHelpers.h"
+#include "GUI/common/wx/WxCommonPrompt.h"
+#include "GUI/help/FeedbackPrompt.h"
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
 #include "GUI/help/wx/MakerSite.h"
 
@@ -13,28 +15,54 @@ namespace
 
 constexpr const char* kFeedbackStateKey = "FeedbackState";
 
-FeedbackDialogs& installedDialogs()
+/// The toolkit's message dialogs, without a parent (the request comes as
+/// the program ends).
+class WxFeedbackPrompt : public GUI::FeedbackPrompt
 {
-    static FeedbackDialogs dialogs;
-    return dialogs;
-}
+public:
+    Answer askYesNoCancel(const std::string& message, const std::string& caption, bool stayOnTop) override
+    {
+        return common.askYesNoCancel(message, caption, stayOnTop);
+    }
+    bool askYesNo(const std::string& message, const std::string& caption) override
+    {
+        return common.askYesNo(message, caption);
+    }
+    void showError(const std::string& message, const std::string& caption) override
+    {
+        common.showError(message, caption);
+    }
+    Answer askYesNoCancelLabelled(const std::string& message, const std::string& caption, const std::string& yesLabel,
+                                  const std::string& noLabel, const std::string& cancelLabel) override
+    {
+        wxMessageDialog dialog(nullptr, wxString::FromUTF8(message), wxString::FromUTF8(caption),
+                               wxYES_NO | wxCANCEL | wxICON_INFORMATION);
+        dialog.SetYesNoCancelLabels(wxString::FromUTF8(yesLabel), wxString::FromUTF8(noLabel),
+                                    wxString::FromUTF8(cancelLabel));
+        switch (dialog.ShowModal()) {
+        case wxID_YES:
+            return ANSWER_YES;
+        case wxID_NO:
+            return ANSWER_NO;
+        default:
+            return ANSWER_CANCEL;
+        }
+    }
+    void tell(const std::string& message, const std::string& caption) override
+    {
+        wxMessageDialog dialog(nullptr, wxString::FromUTF8(message), wxString::FromUTF8(caption),
+                               wxOK | wxICON_INFORMATION);
+        dialog.ShowModal();
+    }
 
-int askWithMessageDialog()
-{
-    const wxString appName = wxTheApp ? wxTheApp->GetAppName() : wxString("Lumaret");
-    wxMessageDialog dialog(nullptr,
-                           _("Could you spare a few minutes to tell us what you think about ") + appName +
-                               _("?\nYour feedback will help us to make it even better.\n\nThanks in advance."),
-                           _("Help Improve This Software"), wxYES_NO | wxCANCEL | wxICON_INFORMATION);
-    dialog.SetYesNoCancelLabels(_("Give Feedback"), _("Remind Me Later"), _("Don't Ask Again"));
-    return dialog.ShowModal();
-}
+private:
+    GUI::WxCommonPrompt common{nullptr};
+};
 
-void tellAnytimeWithMessageBox()
+std::shared_ptr<GUI::FeedbackPrompt>& installedPrompt()
 {
-    wxMessageDialog dialog(nullptr, _("You can give feedback at any time via\n\"Give Feedback\" in the Help menu."),
-                           _("Give Feedback Anytime"), wxOK | wxICON_INFORMATION);
-    dialog.ShowModal();
+    static std::shared_ptr<GUI::FeedbackPrompt> prompt;
+    return prompt;
 }
 
 void writeState(long state)
@@ -45,9 +73,9 @@ void writeState(long state)
 
 } // namespace
 
-void setFeedbackDialogs(FeedbackDialogs dialogs)
+void setFeedbackPrompt(std::shared_ptr<GUI::FeedbackPrompt> prompt)
 {
-    installedDialogs() = std::move(dialogs);
+    installedPrompt() = std::move(prompt);
 }
 
 void maybeRequestFeedback()
@@ -60,17 +88,26 @@ void maybeRequestFeedback()
 
 void requestFeedback()
 {
-    const FeedbackDialogs& dialogs = installedDialogs();
-    const int answer = dialogs.ask ? dialogs.ask() : askWithMessageDialog();
-    writeState(answer);
-    if (answer == wxID_YES) {
+    std::shared_ptr<GUI::FeedbackPrompt> prompt = installedPrompt();
+    if (!prompt)
+        prompt = std::make_shared<WxFeedbackPrompt>();
+    const wxString appName = wxTheApp ? wxTheApp->GetAppName() : wxString("Lumaret");
+    const wxString message = _("Could you spare a few minutes to tell us what you think about ") + appName +
+                             _("?\nYour feedback will help us to make it even better.\n\nThanks in advance.");
+    const GUI::CommonPrompt::Answer answer = prompt->askYesNoCancelLabelled(
+        message.utf8_string(), _("Help Improve This Software").utf8_string(), _("Give Feedback").utf8_string(),
+        _("Remind Me Later").utf8_string(), _("Don't Ask Again").utf8_string());
+    // The state keeps the toolkit's identifier of the button.
+    const long state = answer == GUI::CommonPrompt::ANSWER_YES  ? wxID_YES
+                       : answer == GUI::CommonPrompt::ANSWER_NO ? wxID_NO
+                                                                : wxID_CANCEL;
+    writeState(state);
+    if (state == wxID_YES) {
         openFeedbackSurvey();
         return;
     }
-    if (dialogs.tellAnytime)
-        dialogs.tellAnytime();
-    else
-        tellAnytimeWithMessageBox();
+    prompt->tell(_("You can give feedback at any time via\n\"Give Feedback\" in the Help menu.").utf8_string(),
+                 _("Give Feedback Anytime").utf8_string());
 }
 
 void openFeedbackSurvey()

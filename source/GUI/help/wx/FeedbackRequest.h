@@ -1,6 +1,11 @@
 #pragma once
 
-#include <functional>
+#include <memory>
+
+namespace GUI
+{
+class FeedbackPrompt;
+}
 
 /// Asking the user, at exit, for feedback on the maker's survey page. The
 /// answer lives in the per-user configuration under "FeedbackState" as the
@@ -16,13 +21,6 @@ void requestFeedback();
 /// Stores 5103 and opens the survey page in the browser.
 void openFeedbackSurvey();
 
-/// The two dialogs of the request: the question (returns wxID_YES, wxID_NO
-/// or wxID_CANCEL, the latter also when closed without a button) and the
-/// "Give Feedback Anytime" notice. Replaces the toolkit's message dialogs
-/// (tests answer them); empty functions restore those.
-struct FeedbackDialogs
-{
-    std::function<int()> ask;
-    std::function<void()> tellAnytime;
-};
-void setFeedbackDialogs(FeedbackDialogs dialogs);
+/// Replaces the toolkit's message dialogs that ask the request and tell the
+/// "Give Feedback Anytime" notice (tests answer them); null restores those.
+void setFeedbackPrompt(std::shared_ptr<GUI::FeedbackPrompt> prompt);

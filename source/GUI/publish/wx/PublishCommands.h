@@ -12,8 +12,11 @@ class wxWindow;
 namespace GUI
 {
 
+class ImageProject;
 class OnlineSettings;
+class PreviewGLContext;
 class PublishImageOnline;
+class PublishImageOnlineHandler;
 class PublishImageOnlineListener;
 class PublishPrompt;
 
@@ -22,8 +25,9 @@ class PublishPrompt;
 /// toolbar tool, enabled while an image is open. Adds them through the seam
 /// at ranks 10 (share) and 20 (publish) of the File menu and the File
 /// toolbar, between the frame's separators; a list without handlers adds
-/// nothing. A pick goes to `listener` (the frame, which renders the image).
-/// `frame` and `listener` outlive this object. GUI thread only.
+/// nothing. A pick goes to `listener` (the frame, which puts its floating
+/// windows aside and has `publishImage` render the open image for the
+/// handler). `frame` and `listener` outlive this object. GUI thread only.
 class PublishCommands : public FrameSubsystem
 {
 public:
@@ -31,7 +35,14 @@ public:
                     std::shared_ptr<OnlineSettings> settings);
 
     void contribute(FrameSeam& seam) override;
+    void attach(const FrameParts& parts) override;
     void imageOpenChanged(bool open) override;
+
+    /// Renders the open image (asking first, through the prompt, whether to
+    /// publish at 100 % when the project is scaled; Cancel publishes
+    /// nothing) and hands it, in main memory, to `handler` with the image's
+    /// name and the frame. Nothing without an open image or a handler.
+    void publishImage(const std::shared_ptr<PublishImageOnlineHandler>& handler);
 
     const std::shared_ptr<PublishImageOnline>& getShareOnline() const { return shareOnline; }
     const std::shared_ptr<PublishImageOnline>& getPublishOnline() const { return publishOnline; }
@@ -44,7 +55,12 @@ private:
     void contributeList(FrameSeam& seam, int rank, const std::shared_ptr<PublishImageOnline>& list, const char* label,
                         const char* help, wxMenuItem** item, wxAuiToolBarItem** tool);
 
+    wxWindow* frame;
     PublishImageOnlineListener* listener;
+    std::shared_ptr<PublishPrompt> prompt;
+    /// Not held: the frame lets its project go before its subsystems.
+    std::weak_ptr<ImageProject> project;
+    PreviewGLContext* glContext = nullptr;
     std::shared_ptr<PublishImageOnline> shareOnline;
     std::shared_ptr<PublishImageOnline> publishOnline;
     wxMenuItem* shareMenuItem = nullptr;

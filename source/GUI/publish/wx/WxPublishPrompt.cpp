@@ -6,8 +6,9 @@
 namespace GUI
 {
 
-int WxPublishPrompt::askYesNoCancel(const std::string& message, const std::string& caption, const std::string& yesLabel,
-                                    const std::string& noLabel, const std::string& cancelLabel)
+int WxPublishPrompt::askYesNoCancelLabelled(const std::string& message, const std::string& caption,
+                                            const std::string& yesLabel, const std::string& noLabel,
+                                            const std::string& cancelLabel)
 {
     wxMessageDialog dialog(parent, wxString::FromUTF8(message), wxString::FromUTF8(caption),
                            wxYES_NO | wxCANCEL | wxICON_QUESTION);
@@ -24,12 +25,6 @@ int WxPublishPrompt::askYesNoWithCheckBox(const std::string& message, const std:
     const int answer = dialog.ShowModal();
     *checked = dialog.IsCheckBoxChecked();
     return answer;
-}
-
-void WxPublishPrompt::showError(const std::string& message, const std::string& caption)
-{
-    wxMessageDialog dialog(parent, wxString::FromUTF8(message), wxString::FromUTF8(caption), wxOK | wxICON_ERROR);
-    dialog.ShowModal();
 }
 
 } // namespace GUI

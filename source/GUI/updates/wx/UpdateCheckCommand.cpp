@@ -1,5 +1,11 @@
 #include "GUI/updates/wx/UpdateCheckCommand.h"
 
+#include "GUI/common/CommonPrompt.h"
+#include "GUI/common/wx/WebHelpers.h"
+#include "GUI/common/wx/WxConfigSettingsStore.h"
+#include "GUI/updates/UNAOProduct.h"
+#include "GUI/updates/UNAOSettings.h"
+#include "GUI/updates/UNAOStatusFlags.h"
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
 #include "GUI/updates/wx/UpdateNewsAndOfferWidget.h"
 #include "foundation/Exception.h"
@@ -14,8 +20,10 @@
 namespace GUI
 {
 
-UpdateCheckCommand::UpdateCheckCommand(wxFrame* theFrame, std::function<void()> theBeforeCheck)
-    : frame(theFrame), beforeCheck(std::move(theBeforeCheck))
+UpdateCheckCommand::UpdateCheckCommand(wxFrame* theFrame, std::shared_ptr<CommonPrompt> thePrompt,
+                                       std::function<void()> theBeforeCheck, std::function<void(bool)> theOthersShown)
+    : frame(theFrame), prompt(std::move(thePrompt)), beforeCheck(std::move(theBeforeCheck)),
+      othersShown(std::move(theOthersShown))
 {}
 
 void UpdateCheckCommand::contribute(FrameSeam& seam)
@@ -63,6 +71,35 @@ void UpdateCheckCommand::onCheckForUpdates(wxCommandEvent&)
         beforeCheck();
     checker->check(true);
     dialog->Show();
+}
+
+void UpdateCheckCommand::checkerStatusChanged(UpdateNewsAndOfferChecker* checker, int flags,
+                                              const std::string& trackingQuery)
+{
+    if (dialog && dialog->IsShown())
+        return;
+    if ((flags & (UNAO_UPDATE | UNAO_FROM_CACHE)) != UNAO_UPDATE)
+        return;
+    if (othersShown)
+        othersShown(false);
+    int major = -1, minor = -1, patch = -1;
+    const auto product = checker ? checker->getProduct() : nullptr;
+    if (!product || !product->getPlatformVersion(&major, &minor, &patch))
+        throw Exception("An unknown error occurred", "INTERNAL ERROR: Conflicting information about update.");
+    wxString message = _("Version ") + wxString::Format("%d", major);
+    if (minor >= 0)
+        message += wxString::Format(".%d", minor);
+    if (patch >= 0)
+        message += wxString::Format(".%d", patch);
+    message += _(" is now available. Download update now?");
+    if (prompt &&
+        prompt->askYesNoCancel(std::string(message.utf8_str()), std::string(_("Update Available!").utf8_str()),
+                               false) == CommonPrompt::ANSWER_YES) {
+        const UNAOSettings settings(std::make_shared<WxConfigSettingsStore>());
+        openInBrowser(wxString::FromUTF8(appendTrackingQuery(settings.getDownloadPageAddress(), trackingQuery)));
+    }
+    if (othersShown)
+        othersShown(true);
 }
 
 } // namespace GUI

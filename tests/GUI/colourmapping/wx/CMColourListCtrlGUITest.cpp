@@ -17,6 +17,7 @@
 #include "GUI/colourmapping/wx/CMImageRegionEditorPanel.h"
 #include "GUI/colourmapping/wx/CMImageRegionFrame.h"
 #include "foundation/Exception.h"
+#include "support/AnsweringCommonPrompt.h"
 #include "support/FakeImage.h"
 #include "support/GUITestHarness.h"
 
@@ -50,15 +51,11 @@ public:
     std::vector<std::string> heard;
 };
 
-class SilentRegionPrompt : public CMImageRegionEditorPrompt
+/// Chooses no file; errors are kept.
+class SilentRegionPrompt : public TestSupport::AnsweringCommonPrompt<CMImageRegionEditorPrompt>
 {
 public:
-    explicit SilentRegionPrompt(int* errors) : errors(errors) {}
     bool chooseImageFile(const wxString&, wxString*) override { return false; }
-    void showError(const wxString&, const wxString&) override { ++*errors; }
-
-private:
-    int* errors;
 };
 
 class ColourListFixture : public ::testing::Test
@@ -250,12 +247,13 @@ TEST_F(ColourListFixture, OpenImageRegionRefusesAnUnreadableFileAndHidesThePopUp
     auto region = list->getImageRegionEntry();
     EXPECT_THROW(region->openImage("/nowhere.png"), Exception);
     region->openEditor(list, list->getRowRect(4));
-    int errors = 0;
-    region->getRegionFrame()->getRegionEditor()->setPrompt(std::make_unique<SilentRegionPrompt>(&errors));
+    auto silent = std::make_unique<SilentRegionPrompt>();
+    const std::vector<std::string>& errors = silent->errors; // the editor outlives the test's checks
+    region->getRegionFrame()->getRegionEditor()->setPrompt(std::move(silent));
     region->hideEditor();
 
     EXPECT_FALSE(list->openImageRegion("/nowhere/missing.png"));
-    EXPECT_EQ(1, errors);
+    EXPECT_EQ(1u, errors.size());
     EXPECT_FALSE(region->getRegionFrame()->IsShown());
     EXPECT_EQ(4, list->getSelectedRowIndex());
     EXPECT_EQ("Source Region Editor", region->getRegionFrame()->GetTitle());

@@ -16,6 +16,7 @@
 #include "foundation/Exception.h"
 #include "foundation/GLSupport.h"
 #include "foundation/Image.h"
+#include "support/AnsweringCommonPrompt.h"
 #include "support/GUITestHarness.h"
 
 #include <wx/button.h>
@@ -43,15 +44,15 @@ using ColourMappingTestSupport::runProbes;
 namespace
 {
 
-/// Answers the panel's questions from a script and records what it was
-/// shown.
-class ScriptedPrompt : public CMImageRegionEditorPrompt
+/// Answers the panel's own question (the image file) from a script kept by
+/// the fixture, which outlives the panel; the common questions and errors
+/// are the common stand-in's.
+class ScriptedPrompt : public TestSupport::AnsweringCommonPrompt<CMImageRegionEditorPrompt>
 {
 public:
     struct Log
     {
         std::vector<wxString> initialPaths;
-        std::vector<std::pair<wxString, wxString>> errors; // message, caption
         bool confirm = true;
         wxString answer;
     };
@@ -64,13 +65,9 @@ public:
         *path = log->answer;
         return true;
     }
-    void showError(const wxString& message, const wxString& caption) override
-    {
-        log->errors.emplace_back(message, caption);
-    }
 
 private:
-    Log* log; // owned by the fixture, which outlives the panel
+    Log* log;
 };
 
 /// Writes a `width` x `height` PNG of one colour into `folder`.
@@ -101,7 +98,9 @@ protected:
 
         frame = new wxFrame(nullptr, wxID_ANY, "Region", wxPoint(20, 20), wxSize(420, 420));
         panel = new CMImageRegionEditorPanel(frame, "regionEditor");
-        panel->setPrompt(std::make_unique<ScriptedPrompt>(&promptLog));
+        auto scripted = std::make_unique<ScriptedPrompt>(&promptLog);
+        regionPrompt = scripted.get();
+        panel->setPrompt(std::move(scripted));
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(panel, 1, wxEXPAND);
         frame->SetSizer(sizer);
@@ -188,6 +187,8 @@ protected:
     wxFrame* frame = nullptr;
     CMImageRegionEditorPanel* panel = nullptr;
     ScriptedPrompt::Log promptLog;
+    /// The panel's prompt, which lives as long as the panel.
+    ScriptedPrompt* regionPrompt = nullptr;
     std::shared_ptr<ColourMapping> mapping;
 };
 
@@ -203,7 +204,7 @@ void expectColour(const std::array<int, 3>& want, const std::array<int, 3>& got)
 TEST_F(RegionEditorFixture, FileEntered_IsShownAndADrawnRectangleBecomesTheSidesRegion)
 {
     enterFileName(orangeFile);
-    EXPECT_TRUE(promptLog.errors.empty());
+    EXPECT_TRUE(regionPrompt->errors.empty());
     EXPECT_EQ(orangeFile, panel->getImageFileName());
     EXPECT_EQ(orangeFile, field());
     expectColour(kOrange, centreColour());
@@ -275,11 +276,15 @@ TEST_F(RegionEditorFixture, UnreadableFile_IsReportedAndChangesNothing)
     }
     for (const std::string& bad : {missing, corrupt}) {
         SCOPED_TRACE(bad);
-        promptLog.errors.clear();
+        regionPrompt->errors.clear();
         enterFileName(bad);
-        ASSERT_EQ(1u, promptLog.errors.size());
-        EXPECT_FALSE(promptLog.errors[0].first.empty());
-        EXPECT_FALSE(promptLog.errors[0].second.empty());
+        ASSERT_EQ(1u, regionPrompt->errors.size());
+        // "caption: message", neither of them empty.
+        const std::string& error = regionPrompt->errors[0];
+        const std::size_t colon = error.find(": ");
+        ASSERT_NE(std::string::npos, colon);
+        EXPECT_NE(0u, colon);
+        EXPECT_LT(colon + 2, error.size());
         EXPECT_EQ(orangeFile, field());
         EXPECT_EQ(orangeFile, panel->getImageFileName());
         EXPECT_EQ(before, mapping->getSourceRect());

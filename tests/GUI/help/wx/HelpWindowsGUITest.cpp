@@ -4,6 +4,7 @@
 
 #include "GUI/help/wx/CompatibilityCheckFailureDialog.h"
 #include "GUI/help/wx/EmbeddedPNG.h"
+#include "GUI/help/FeedbackPrompt.h"
 #include "GUI/help/wx/FeedbackRequest.h"
 #include "GUI/help/wx/LumaretAboutWindow.h"
 #include "GUI/help/wx/LumaretSplashWindow.h"
@@ -14,6 +15,7 @@
 #include "GUI/updates/UNAOPageLoader.h"
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
 #include "networking/LocalHTTPServer.h"
+#include "support/AnsweringCommonPrompt.h"
 #include "support/GUITestHarness.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +178,24 @@ TEST(LumaretAboutWindow, ShowsTheProductPageWithTheTrackingQuery)
     GUITest::pumpEvents();
 }
 
+/// The feedback request answered through `ask` (the toolkit's button
+/// identifier) and its notice counted through `tellAnytime`; an error fails.
+class ScriptedFeedback : public TestSupport::AnsweringCommonPrompt<GUI::FeedbackPrompt>
+{
+public:
+    ScriptedFeedback() { errorsFail = true; }
+    std::function<int()> ask;
+    std::function<void()> tellAnytime;
+
+    Answer askYesNoCancelLabelled(const std::string&, const std::string&, const std::string&, const std::string&,
+                                  const std::string&) override
+    {
+        const int button = ask();
+        return button == wxID_YES ? ANSWER_YES : button == wxID_NO ? ANSWER_NO : ANSWER_CANCEL;
+    }
+    void tell(const std::string&, const std::string&) override { tellAnytime(); }
+};
+
 /// The feedback state in a configuration file of its own.
 class FeedbackFixture : public ::testing::Test
 {
@@ -187,15 +207,17 @@ public:
         folder = pattern;
         previous =
             wxConfigBase::Set(new wxFileConfig("Lumaret", "Orvanta", folder + "/config", "", wxCONFIG_USE_LOCAL_FILE));
-        setFeedbackDialogs({[this] {
-                                ++asked;
-                                return answer;
-                            },
-                            [this] { ++toldAnytime; }});
+        auto scripted = std::make_shared<ScriptedFeedback>();
+        scripted->ask = [this] {
+            ++asked;
+            return answer;
+        };
+        scripted->tellAnytime = [this] { ++toldAnytime; };
+        setFeedbackPrompt(scripted);
     }
     void TearDown() override
     {
-        setFeedbackDialogs({});
+        setFeedbackPrompt(nullptr);
         delete wxConfigBase::Set(previous);
         std::filesystem::remove_all(folder);
     }

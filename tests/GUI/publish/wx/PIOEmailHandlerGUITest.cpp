@@ -11,6 +11,7 @@
 #include "GUI/publish/PublishPrompt.h"
 #include "GUI/publish/wx/PublishImageOnline.h"
 #include "foundation/ImageCPU.h"
+#include "support/AnsweringCommonPrompt.h"
 #include "support/GUITestHarness.h"
 
 #include <wx/image.h>
@@ -29,15 +30,15 @@ using GUI::PublishPrompt;
 namespace
 {
 
-class ScriptedPrompt : public PublishPrompt
+/// Answers the resize question from `checkBoxAnswers` (then No, unticked)
+/// and records it; errors are kept as the common stand-in keeps them.
+class ScriptedPrompt : public TestSupport::AnsweringCommonPrompt<PublishPrompt>
 {
 public:
     std::deque<std::pair<int, bool>> checkBoxAnswers;
-    std::vector<std::string> questions;
-    std::vector<std::string> errors;
 
-    int askYesNoCancel(const std::string& message, const std::string&, const std::string&, const std::string&,
-                       const std::string&) override
+    int askYesNoCancelLabelled(const std::string& message, const std::string&, const std::string&, const std::string&,
+                               const std::string&) override
     {
         questions.push_back(message);
         return BUTTON_CANCEL;
@@ -54,10 +55,6 @@ public:
         checkBoxAnswers.pop_front();
         *checked = answer.second;
         return answer.first;
-    }
-    void showError(const std::string& message, const std::string& caption) override
-    {
-        errors.push_back(caption + "|" + message);
     }
 };
 
@@ -144,9 +141,9 @@ TEST_F(EmailFixture, LauncherFailures_ShownWithTheirCode)
         int status;
         const char* shown;
     } rows[] = {
-        {"missing launcher", true, 0, "Could not send image in email|Sending the image in an email failed (100)."},
+        {"missing launcher", true, 0, "Could not send image in email: Sending the image in an email failed (100)."},
         {"launcher lacks a tool", false, 3,
-         "Could not send image in email|Sending the image in an email failed (101)."},
+         "Could not send image in email: Sending the image in an email failed (101)."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,0 +1,114 @@
+#include "foundation/StreamedJPEGLoader.h"
+
+#include "foundation/ImageCPU.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// The row reader of the streamed JPEG road, without OpenGL: the general
+// loader's pixels row by row, and nothing for the files it leaves alone.
+
+namespace
+{
+using namespace ProcessingEngine;
+using StreamedJPEGLoader::RowReader;
+
+class StreamedJPEGLoaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("lumaret-row-reader-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::string writePicture(const std::string& name, unsigned width, unsigned height, FREE_IMAGE_FORMAT format,
+                             int flags)
+    {
+        FIBITMAP* bitmap = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 24);
+        for (unsigned y = 0; y < height; ++y) {
+            BYTE* row = FreeImage_GetScanLine(bitmap, static_cast<int>(y));
+            for (unsigned x = 0; x < 3 * width; ++x)
+                row[x] = static_cast<BYTE>((x * 7 + y * 13 + ((x / 9) ^ (y / 4)) * 29) & 0xFF);
+        }
+        const std::string path = (folder / name).string();
+        EXPECT_TRUE(FreeImage_Save(format, bitmap, path.c_str(), flags));
+        FreeImage_Unload(bitmap);
+        return path;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(StreamedJPEGLoaderTest, RowReader_GivesTheGeneralLoadersRowsTopFirst)
+{
+    struct Case
+    {
+        unsigned width, height;
+        int flags;
+    };
+    const Case cases[] = {{37, 29, 90}, {1, 1, 95}, {64, 33, 90 | JPEG_PROGRESSIVE | JPEG_SUBSAMPLING_444}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string path = writePicture("rows.jpg", c.width, c.height, FIF_JPEG, c.flags);
+        const ImageCPU loaded(path);
+        RowReader reader(path);
+        ASSERT_TRUE(reader.taken());
+        ASSERT_EQ(reader.getWidth(), c.width);
+        ASSERT_EQ(reader.getHeight(), c.height);
+        // Uneven pieces: one row, then up to five at a time.
+        const std::size_t pitch = std::size_t{3} * c.width;
+        std::vector<std::uint8_t> pixels(pitch * c.height);
+        for (unsigned done = 0, count = 1; done < c.height; done += count, count = std::min(5u, c.height - done)) {
+            std::vector<std::uint8_t*> rows;
+            for (unsigned i = 0; i < count; ++i)
+                rows.push_back(pixels.data() + (done + i) * pitch);
+            ASSERT_TRUE(reader.read(rows.data(), count));
+        }
+        for (unsigned y = 0; y < c.height; ++y) {
+            // The loaded image holds its rows bottom-up.
+            const std::uint8_t* expected = loaded.getPixels() + (c.height - 1 - y) * loaded.getPitch();
+            ASSERT_EQ(std::memcmp(pixels.data() + y * pitch, expected, pitch), 0) << "row " << y;
+        }
+        std::uint8_t* extra = pixels.data();
+        EXPECT_FALSE(reader.read(&extra, 1)) << "a row past the picture";
+    }
+}
+
+TEST_F(StreamedJPEGLoaderTest, RowReader_TakesNoOtherFileAndFailsOnACutOne)
+{
+    for (const std::string& path : {writePicture("rows.png", 20, 10, FIF_PNG, 0), (folder / "none.jpg").string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(RowReader(path).taken());
+    }
+
+    const std::string whole = writePicture("whole.jpg", 200, 300, FIF_JPEG, 95);
+    std::ifstream in(whole, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(bytes.size() / 2);
+    const std::string cut = (folder / "cut.jpg").string();
+    std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    RowReader reader(cut);
+    ASSERT_TRUE(reader.taken());
+    std::vector<std::uint8_t> row(3 * 200);
+    std::uint8_t* pointer = row.data();
+    bool read = true;
+    for (unsigned y = 0; y < 300 && read; ++y)
+        read = reader.read(&pointer, 1);
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(reader.read(&pointer, 1)) << "nothing more after a failure";
+}
+} // namespace
