@@ -40,11 +40,13 @@ namespace
 /// The program's own answers: the open-image dialog, made once over the
 /// top-level window so it remembers its folder, and the common message boxes
 /// over the panel.
-class WxRegionEditorPrompt : public CMImageRegionEditorPrompt
+// The common message boxes are over the panel, which owns this prompt and
+// outlives it.
+class WxRegionEditorPrompt : public WxCommonPromptFor<CMImageRegionEditorPrompt>
 {
 public:
     WxRegionEditorPrompt(wxWindow* dialogParent, wxWindow* panel)
-        : dialog(createOpenImageFileDialog(dialogParent)), common(panel)
+        : WxCommonPromptFor(panel), dialog(createOpenImageFileDialog(dialogParent))
     {}
 
     bool chooseImageFile(const wxString& initialPath, wxString* path) override
@@ -61,22 +63,8 @@ public:
         return true;
     }
 
-    Answer askYesNoCancel(const std::string& message, const std::string& caption, bool stayOnTop) override
-    {
-        return common.askYesNoCancel(message, caption, stayOnTop);
-    }
-    bool askYesNo(const std::string& message, const std::string& caption) override
-    {
-        return common.askYesNo(message, caption);
-    }
-    void showError(const std::string& message, const std::string& caption) override
-    {
-        common.showError(message, caption);
-    }
-
 private:
     std::unique_ptr<wxFileDialog> dialog;
-    WxCommonPrompt common; // over the panel, which owns this prompt and outlives it
 };
 
 std::string toNarrow(const wxString& text)

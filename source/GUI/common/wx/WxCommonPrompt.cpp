@@ -38,4 +38,15 @@ void WxCommonPrompt::showError(const std::string& message, const std::string& ca
     dialog.ShowModal();
 }
 
+int WxCommonPrompt::askYesNoCancelLabelled(const std::string& message, const std::string& caption,
+                                           const std::string& yesLabel, const std::string& noLabel,
+                                           const std::string& cancelLabel, long icon)
+{
+    wxMessageDialog dialog(parent, wxString::FromUTF8(message), wxString::FromUTF8(caption),
+                           wxYES_NO | wxCANCEL | icon);
+    dialog.SetYesNoCancelLabels(wxString::FromUTF8(yesLabel), wxString::FromUTF8(noLabel),
+                                wxString::FromUTF8(cancelLabel));
+    return dialog.ShowModal();
+}
+
 } // namespace GUI

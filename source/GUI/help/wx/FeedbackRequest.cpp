@@ -17,29 +17,15 @@ constexpr const char* kFeedbackStateKey = "FeedbackState";
 
 /// The toolkit's message dialogs, without a parent (the request comes as
 /// the program ends).
-class WxFeedbackPrompt : public GUI::FeedbackPrompt
+class WxFeedbackPrompt : public GUI::WxCommonPromptFor<GUI::FeedbackPrompt>
 {
 public:
-    Answer askYesNoCancel(const std::string& message, const std::string& caption, bool stayOnTop) override
-    {
-        return common.askYesNoCancel(message, caption, stayOnTop);
-    }
-    bool askYesNo(const std::string& message, const std::string& caption) override
-    {
-        return common.askYesNo(message, caption);
-    }
-    void showError(const std::string& message, const std::string& caption) override
-    {
-        common.showError(message, caption);
-    }
+    WxFeedbackPrompt() : WxCommonPromptFor(nullptr) {}
+
     Answer askYesNoCancelLabelled(const std::string& message, const std::string& caption, const std::string& yesLabel,
                                   const std::string& noLabel, const std::string& cancelLabel) override
     {
-        wxMessageDialog dialog(nullptr, wxString::FromUTF8(message), wxString::FromUTF8(caption),
-                               wxYES_NO | wxCANCEL | wxICON_INFORMATION);
-        dialog.SetYesNoCancelLabels(wxString::FromUTF8(yesLabel), wxString::FromUTF8(noLabel),
-                                    wxString::FromUTF8(cancelLabel));
-        switch (dialog.ShowModal()) {
+        switch (common.askYesNoCancelLabelled(message, caption, yesLabel, noLabel, cancelLabel, wxICON_INFORMATION)) {
         case wxID_YES:
             return ANSWER_YES;
         case wxID_NO:
@@ -54,9 +40,6 @@ public:
                                wxOK | wxICON_INFORMATION);
         dialog.ShowModal();
     }
-
-private:
-    GUI::WxCommonPrompt common{nullptr};
 };
 
 std::shared_ptr<GUI::FeedbackPrompt>& installedPrompt()

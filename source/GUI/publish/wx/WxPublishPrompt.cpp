@@ -10,11 +10,7 @@ int WxPublishPrompt::askYesNoCancelLabelled(const std::string& message, const st
                                             const std::string& yesLabel, const std::string& noLabel,
                                             const std::string& cancelLabel)
 {
-    wxMessageDialog dialog(parent, wxString::FromUTF8(message), wxString::FromUTF8(caption),
-                           wxYES_NO | wxCANCEL | wxICON_QUESTION);
-    dialog.SetYesNoCancelLabels(wxString::FromUTF8(yesLabel), wxString::FromUTF8(noLabel),
-                                wxString::FromUTF8(cancelLabel));
-    return dialog.ShowModal();
+    return common.askYesNoCancelLabelled(message, caption, yesLabel, noLabel, cancelLabel, wxICON_QUESTION);
 }
 
 int WxPublishPrompt::askYesNoWithCheckBox(const std::string& message, const std::string& caption,
