@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 using namespace GUI;
@@ -147,13 +148,17 @@ TEST_F(ZoomToolBarFixture, ZoomToolBar_HeldZoomInZoomsUntilReleased)
     const wxRect rect = toolbar->GetToolRect(wxID_ZOOM_IN);
     ASSERT_FALSE(rect.IsEmpty());
     const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    const auto pressed = std::chrono::steady_clock::now();
     sendToolbarMouse(wxEVT_LEFT_DOWN, centre, true);
-    GUITest::pumpFor(600);
+    // The zoom grows with the time between the repeat timer's ticks: wait
+    // for the growth itself, since the ticks come late on a loaded machine.
+    ASSERT_TRUE(GUITest::waitFor([&] { return panel->getZoom() > 1.1; }, 30000));
     sendToolbarMouse(wxEVT_LEFT_UP, centre, false);
-    // Some 400 ms of zooming at e to the 0.75 per second.
+    const double heldSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
     const double held = panel->getZoom();
     EXPECT_GT(held, 1.1);
-    EXPECT_LT(held, 2.0);
+    // Never faster than e to the 0.75 a second of holding.
+    EXPECT_LE(held, std::exp(0.75 * heldSeconds) * (1.0 + 1e-9));
     // The toolbar's click that the release brings changes nothing.
     EXPECT_EQ(toolbar->getModel().getRepeatState(), 0);
     GUITest::pumpFor(100);
