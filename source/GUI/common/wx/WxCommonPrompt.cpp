@@ -14,7 +14,12 @@ CommonPrompt::Answer WxCommonPrompt::askYesNoCancel(const std::string& message, 
         style |= wxSTAY_ON_TOP;
     wxMessageDialog dialog(parent, wxGetTranslation(wxString::FromUTF8(message)),
                            wxGetTranslation(wxString::FromUTF8(caption)), style);
-    switch (dialog.ShowModal()) {
+    return answerOf(dialog.ShowModal());
+}
+
+CommonPrompt::Answer WxCommonPrompt::answerOf(int buttonId)
+{
+    switch (buttonId) {
     case wxID_YES:
         return ANSWER_YES;
     case wxID_NO:

@@ -25,6 +25,10 @@ public:
     int askYesNoCancelLabelled(const std::string& message, const std::string& caption, const std::string& yesLabel,
                                const std::string& noLabel, const std::string& cancelLabel, long icon);
 
+    /// The answer a Yes/No/Cancel box's button id gives (any other id, a
+    /// closed box among them, is Cancel).
+    static Answer answerOf(int buttonId);
+
 private:
     wxWindow* parent;
 };

@@ -25,14 +25,8 @@ public:
     Answer askYesNoCancelLabelled(const std::string& message, const std::string& caption, const std::string& yesLabel,
                                   const std::string& noLabel, const std::string& cancelLabel) override
     {
-        switch (common.askYesNoCancelLabelled(message, caption, yesLabel, noLabel, cancelLabel, wxICON_INFORMATION)) {
-        case wxID_YES:
-            return ANSWER_YES;
-        case wxID_NO:
-            return ANSWER_NO;
-        default:
-            return ANSWER_CANCEL;
-        }
+        return GUI::WxCommonPrompt::answerOf(
+            common.askYesNoCancelLabelled(message, caption, yesLabel, noLabel, cancelLabel, wxICON_INFORMATION));
     }
     void tell(const std::string& message, const std::string& caption) override
     {
