@@ -9,7 +9,7 @@ namespace ProcessingEngine
 {
 namespace
 {
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+constexpr std::size_t kFilterPieceBytes = std::size_t{1} << 20;
 
 /// Whether a 0xFF in entropy-coded data followed by `next` is a marker (not a
 /// stuffed 0, a restart marker or fill).
@@ -20,7 +20,7 @@ bool endsEntropy(std::uint8_t next)
 } // namespace
 
 JPEGMetadataFilter::JPEGMetadataFilter(JPEGEntropyCounter::ReadAt readAt, std::uint64_t fileBytes)
-    : readAt(std::move(readAt)), fileBytes(fileBytes), buffer(kPieceBytes)
+    : readAt(std::move(readAt)), fileBytes(fileBytes), buffer(kFilterPieceBytes)
 {}
 
 std::size_t JPEGMetadataFilter::window(std::uint64_t offset, const std::uint8_t*& bytes)
@@ -183,7 +183,7 @@ bool JPEGMetadataFilter::seek(std::uint64_t offset)
         inEntropy = false;
         position = rangeAt = rangeEnd = produced = 0;
     }
-    std::vector<std::uint8_t> skipped(std::min<std::uint64_t>(kPieceBytes, offset - produced));
+    std::vector<std::uint8_t> skipped(std::min<std::uint64_t>(kFilterPieceBytes, offset - produced));
     while (produced < offset) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(skipped.size(), offset - produced));
         if (read(skipped.data(), wanted) < wanted) {

@@ -15,9 +15,9 @@ namespace ProcessingEngine
 {
 namespace
 {
-constexpr const char* kSaveFailedTitle =
+constexpr const char* kEncoderSaveFailedTitle =
     "Saving failed. Possibly there is not enough disk space, or you lack access permissions.";
-constexpr int kSaveFailed = 4;
+constexpr int kEncoderSaveFailed = 4;
 constexpr int kDefaultQuality = 86;
 constexpr unsigned kLargestSide = 65500;
 constexpr std::size_t kOutputChunk = 1 << 16;
@@ -87,7 +87,7 @@ struct JPEGRowEncoder::State
     void fail()
     {
         failed = true;
-        throw FileSaveException(kSaveFailedTitle, "ProcessingEngine::JPEGRowEncoder", kSaveFailed);
+        throw FileSaveException(kEncoderSaveFailedTitle, "ProcessingEngine::JPEGRowEncoder", kEncoderSaveFailed);
     }
 };
 

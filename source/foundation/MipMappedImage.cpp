@@ -15,7 +15,7 @@ namespace ProcessingEngine
 {
 namespace
 {
-constexpr double kMinScale = 2.220446049250313e-13;
+constexpr double kMipMinScale = 2.220446049250313e-13;
 constexpr const char* kOutOfBounds = "Mipmap index out of bounds";
 constexpr const char* kNullDownsample = "NULL pointer passed to ProcessingEngine::MipMappedImage::downsample";
 
@@ -103,7 +103,7 @@ int MipMappedImage::calcMipmapIndex(double scale, double* remainingScale) const
 {
     const int last = static_cast<int>(levels.size()) - 1;
     int level = 0;
-    if (scale < kMinScale)
+    if (scale < kMipMinScale)
         level = last;
     else if (scale > 0.5)
         level = 0;
@@ -344,7 +344,7 @@ std::shared_ptr<TiledImageGPU> MipMappedImage::getScratchImage(std::uint32_t scr
 
 void MipMappedImage::drawGL(double x, double y, double scale)
 {
-    if (scale < kMinScale)
+    if (scale < kMipMinScale)
         return;
     double remaining = 0.0;
     const int level = calcMipmapIndex(scale, &remaining);
@@ -353,7 +353,7 @@ void MipMappedImage::drawGL(double x, double y, double scale)
 
 void MipMappedImage::drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scale)
 {
-    if (scale < kMinScale)
+    if (scale < kMipMinScale)
         return;
     double remaining = 0.0;
     const int level = calcMipmapIndex(scale, &remaining);
@@ -363,7 +363,7 @@ void MipMappedImage::drawGL(double srcX, double srcY, double dstW, double dstH, 
 
 void MipMappedImage::drawGL(double x, double y, double scaleX, double scaleY)
 {
-    if (scaleX < kMinScale || scaleY < kMinScale)
+    if (scaleX < kMipMinScale || scaleY < kMipMinScale)
         return;
     double remainingX = 0.0, remainingY = 0.0;
     const int level = calcMipmapIndex(scaleX, scaleY, &remainingX, &remainingY);
@@ -373,7 +373,7 @@ void MipMappedImage::drawGL(double x, double y, double scaleX, double scaleY)
 void MipMappedImage::drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
                             double scaleY)
 {
-    if (scaleX < kMinScale || scaleY < kMinScale)
+    if (scaleX < kMipMinScale || scaleY < kMipMinScale)
         return;
     double remainingX = 0.0, remainingY = 0.0;
     const int level = calcMipmapIndex(scaleX, scaleY, &remainingX, &remainingY);
@@ -385,7 +385,7 @@ void MipMappedImage::drawGL(double srcX, double srcY, double dstW, double dstH, 
 void MipMappedImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
                                      const double matrix[4], double scale, bool clip)
 {
-    if (scale < kMinScale)
+    if (scale < kMipMinScale)
         return;
     double remaining = 0.0;
     const int level = calcMipmapIndex(scale, &remaining);

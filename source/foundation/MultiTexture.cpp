@@ -22,7 +22,7 @@ namespace ProcessingEngine
 {
 namespace
 {
-constexpr double kMinScale = 2.220446049250313e-13;
+constexpr double kMultiTextureMinScale = 2.220446049250313e-13;
 
 constexpr const char* kDrawGL = "drawGL";
 constexpr const char* kDrawGLMatrix = "drawGLMatrix2x2";
@@ -127,7 +127,7 @@ void MultiTexture::drawGLMatrix2x2(ImageGPU* const images[], MultiTextureExtra* 
 void MultiTexture::drawConverted(Image* const images[], MultiTextureExtra* extra, const Quad& quad, double offsetX,
                                  double offsetY)
 {
-    if (quad.scale < kMinScale || imageCount == 0)
+    if (quad.scale < kMultiTextureMinScale || imageCount == 0)
         return;
     unsigned firstToConvert = imageCount;
     for (unsigned k = 0; k < imageCount; ++k) {
@@ -209,7 +209,7 @@ void MultiTexture::drawTiled(TiledImage* const images[], MultiTextureExtra* extr
                              const char* operation)
 {
     checkArray(images, imageCount, operation);
-    if (!(quad.dstW > 0.0 && quad.dstH > 0.0 && quad.scale >= kMinScale) || imageCount == 0)
+    if (!(quad.dstW > 0.0 && quad.dstH > 0.0 && quad.scale >= kMultiTextureMinScale) || imageCount == 0)
         return;
     const TiledImage& grid = *images[0];
 
@@ -259,7 +259,7 @@ void MultiTexture::drawGLMatrix2x2(TiledImage* const images[], MultiTextureExtra
 void MultiTexture::drawPublic(Image* const images[], MultiTextureExtra* extra, const Quad& quad, const char* operation)
 {
     checkArray(images, imageCount, operation);
-    if (quad.scale < kMinScale || imageCount == 0)
+    if (quad.scale < kMultiTextureMinScale || imageCount == 0)
         return;
 
     if (dynamic_cast<MipMappedImage*>(images[0])) {

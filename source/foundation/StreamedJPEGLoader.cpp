@@ -34,7 +34,7 @@ constexpr unsigned kBandRows = 128;
 constexpr unsigned kBandCount = 3;
 /// The decompressor (with the admission rules) and its file, closed after
 /// the decompressor is destroyed.
-struct Decoder
+struct StreamedDecoder
 {
     struct FileCloser
     {
@@ -199,8 +199,8 @@ private:
 /// top row (the last in memory) down. Runs on the worker thread, which also
 /// makes the bands (`makeBands`, once the decoder has started; their memory
 /// is then first touched on this thread, not on the OpenGL thread).
-void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows, const std::function<void()>& makeBands,
-                const std::function<void()>& beforeBand)
+void decodeRows(StreamedDecoder& decoder, BandExchange& exchange, unsigned bandRows,
+                const std::function<void()>& makeBands, const std::function<void()>& beforeBand)
 {
     jpeg_decompress_struct* info = &decoder.info;
     if (!decoder.guarded([&] { jpeg_start_decompress(info); })) {
@@ -244,8 +244,8 @@ void decodeRows(Decoder& decoder, BandExchange& exchange, unsigned bandRows, con
 /// does: the accurate integer transform and smooth chroma upsampling
 /// (libjpeg's defaults), three components made RGB, stored blue first as its
 /// bitmaps hold them. False when this road does not take the file.
-bool readHeader(Decoder& decoder, std::uint64_t fileBytes, const std::function<void(j_decompress_ptr)>& setSource,
-                const JPEGGuard::ReadAt& readAt)
+bool readHeader(StreamedDecoder& decoder, std::uint64_t fileBytes,
+                const std::function<void(j_decompress_ptr)>& setSource, const JPEGGuard::ReadAt& readAt)
 {
     if (!decoder.guard.admit(fileBytes, setSource, readAt))
         return false;
@@ -256,7 +256,7 @@ bool readHeader(Decoder& decoder, std::uint64_t fileBytes, const std::function<v
 
 /// Opens the file and reads its header into `decoder`; false when this road
 /// does not take the file.
-bool openDecoder(const std::string& utf8Path, Decoder& decoder)
+bool openDecoder(const std::string& utf8Path, StreamedDecoder& decoder)
 {
     std::error_code error;
     const std::filesystem::path path(utf8Path);
@@ -370,13 +370,13 @@ void uploadBand(TiledImageGPU& gpu, const ImageCPU& band, unsigned bandRows, uns
 
 struct StreamedJPEGLoader::RowReader::State
 {
-    Decoder decoder;
+    StreamedDecoder decoder;
     bool failed = false;
 };
 
 StreamedJPEGLoader::RowReader::RowReader(const std::string& utf8Path) : state(std::make_unique<State>())
 {
-    Decoder& decoder = state->decoder;
+    StreamedDecoder& decoder = state->decoder;
     if (!openDecoder(utf8Path, decoder) || !decoder.guarded([&] { jpeg_start_decompress(&decoder.info); }))
         return;
     width = decoder.info.output_width;
@@ -387,7 +387,7 @@ StreamedJPEGLoader::RowReader::~RowReader() = default;
 
 bool StreamedJPEGLoader::RowReader::read(std::uint8_t* const* rows, unsigned count)
 {
-    Decoder& decoder = state->decoder;
+    StreamedDecoder& decoder = state->decoder;
     if (state->failed || !taken() || count > height - decoder.info.output_scanline)
         return false;
     std::vector<JSAMPROW> pointers(rows, rows + count);
@@ -404,7 +404,7 @@ bool StreamedJPEGLoader::RowReader::read(std::uint8_t* const* rows, unsigned cou
 
 bool StreamedJPEGLoader::takesHeader(const std::uint8_t* data, std::size_t size)
 {
-    Decoder decoder;
+    StreamedDecoder decoder;
     return readHeader(
         decoder, size,
         [data, size](j_decompress_ptr info) { jpeg_mem_src(info, data, static_cast<unsigned long>(size)); },
@@ -620,7 +620,7 @@ struct StreamedJPEGLoader::Load::State
 
     const std::string path;
     const Options options;
-    Decoder decoder;
+    StreamedDecoder decoder;
     BandExchange exchange;
     /// Made and filled by the reading thread; read again only after it is
     /// joined.

@@ -20,7 +20,7 @@ namespace ProcessingEngine
 {
 namespace
 {
-constexpr double kMinScale = 2.220446049250313e-13;
+constexpr double kTiledMinScale = 2.220446049250313e-13;
 constexpr const char* kNoCache = "No image buffer cache was provided";
 // Every index check of a tile names the accessor the callers know it by.
 constexpr const char* kInvalidTileIndex = "Invalid index in ProcessingEngine::TiledImage::getTileByIdx";
@@ -572,7 +572,7 @@ void TiledImage::copyScaled(Image& source, double scaleX, double scaleY)
 
 bool TiledImage::clipScaledCopy(const Image& source, ScaledCopy& copy) const
 {
-    if (!(copy.width > 0.0 && copy.height > 0.0 && copy.scaleX >= kMinScale && copy.scaleY >= kMinScale))
+    if (!(copy.width > 0.0 && copy.height > 0.0 && copy.scaleX >= kTiledMinScale && copy.scaleY >= kTiledMinScale))
         return false;
     copy.dstW = static_cast<std::int64_t>(std::ceil(copy.width * copy.scaleX));
     copy.dstH = static_cast<std::int64_t>(std::ceil(copy.height * copy.scaleY));
@@ -638,7 +638,7 @@ bool TiledImage::clipScaledCopy(const Image& source, ScaledCopy& copy) const
 void TiledImage::copyRegionScaled(Image& source, double srcX, double srcY, double srcW, double srcH, unsigned dstX,
                                   unsigned dstY, double scaleX, double scaleY)
 {
-    if (!(srcW > 0.0 && srcH > 0.0 && scaleX >= kMinScale && scaleY >= kMinScale))
+    if (!(srcW > 0.0 && srcH > 0.0 && scaleX >= kTiledMinScale && scaleY >= kTiledMinScale))
         return;
     setColourSpace(source.getColourSpace());
     ScaledCopy copy{srcX, srcY, srcW, srcH, dstX, dstY, 0, 0, scaleX, scaleY};
@@ -685,7 +685,7 @@ void TiledImage::copyRegionScaled(Image& source, double srcX, double srcY, doubl
 void TiledImage::copyTransformed(Image& source, double x, double y, const double matrix[4], double scale,
                                  bool clearFirst)
 {
-    if (!(scale >= kMinScale))
+    if (!(scale >= kTiledMinScale))
         return;
     copyRegionTransformed(source, x, y, width / scale, height / scale, 0.0, 0.0, matrix, scale, clearFirst);
 }
@@ -693,7 +693,7 @@ void TiledImage::copyTransformed(Image& source, double x, double y, const double
 void TiledImage::copyRegionTransformed(Image& source, double srcX, double srcY, double srcW, double srcH, double dstX,
                                        double dstY, const double matrix[4], double scale, bool clearFirst)
 {
-    if (!(srcW > 0.0 && srcH > 0.0 && scale >= kMinScale))
+    if (!(srcW > 0.0 && srcH > 0.0 && scale >= kTiledMinScale))
         return;
     setColourSpace(source.getColourSpace());
     // The tiles the unrotated destination rectangle touches: each renders the
@@ -748,7 +748,7 @@ std::vector<TiledImage::DrawPiece> TiledImage::planRegionDraw(double srcX, doubl
                                                               double viewportWidth, double viewportHeight) const
 {
     std::vector<DrawPiece> pieces;
-    if (!(dstW > 0.0 && dstH > 0.0 && scaleX >= kMinScale && scaleY >= kMinScale) || tileCount == 0)
+    if (!(dstW > 0.0 && dstH > 0.0 && scaleX >= kTiledMinScale && scaleY >= kTiledMinScale) || tileCount == 0)
         return pieces;
     double srcW = dstW / scaleX;
     double srcH = dstH / scaleY;
@@ -867,7 +867,7 @@ std::vector<TiledImage::DrawPiece> TiledImage::planRegionDraw(double srcX, doubl
 void TiledImage::drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
                         double scaleY)
 {
-    if (!(dstW > 0.0 && dstH > 0.0 && scaleX >= kMinScale && scaleY >= kMinScale) || tileCount == 0)
+    if (!(dstW > 0.0 && dstH > 0.0 && scaleX >= kTiledMinScale && scaleY >= kTiledMinScale) || tileCount == 0)
         return;
     const ViewportSize viewport = currentViewportSize();
     for (const DrawPiece& piece :
@@ -884,7 +884,7 @@ TiledImage::MatrixDrawPlan TiledImage::planMatrixDraw(double srcX, double srcY, 
                                                       const int scissorBox[4]) const
 {
     MatrixDrawPlan plan;
-    if (!(dstW > 0.0 && dstH > 0.0 && scale >= kMinScale) || tileCount == 0)
+    if (!(dstW > 0.0 && dstH > 0.0 && scale >= kTiledMinScale) || tileCount == 0)
         return plan;
     double inverse[4];
     if (!invert(matrix, inverse))
@@ -1021,7 +1021,7 @@ void TiledImage::runMatrixDraw(double srcX, double srcY, double dstW, double dst
 void TiledImage::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY,
                                  const double matrix[4], double scale, bool clip)
 {
-    if (!(dstW > 0.0 && dstH > 0.0 && scale >= kMinScale) || tileCount == 0)
+    if (!(dstW > 0.0 && dstH > 0.0 && scale >= kTiledMinScale) || tileCount == 0)
         return;
     runMatrixDraw(srcX, srcY, dstW, dstH, dstX, dstY, matrix, scale, clip, [&](const DrawPiece& piece, bool clipPiece) {
         getTile(piece.column, piece.row, TA_READ)

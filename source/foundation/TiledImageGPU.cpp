@@ -22,8 +22,8 @@ namespace ProcessingEngine
 {
 namespace
 {
-constexpr std::uint32_t kTileSize = 1024;
-constexpr std::uint32_t kOverlap = 2;
+constexpr std::uint32_t kGPUTileSize = 1024;
+constexpr std::uint32_t kGPUOverlap = 2;
 
 /// Renders into tiles one after the other through pooled frame buffers of the
 /// tiles' sizes; consecutive tiles of one size share the frame buffer, which
@@ -80,8 +80,8 @@ ImageGPU& asImageGPU(const std::shared_ptr<Image>& tile, const char* operation)
 TiledImageGPU::TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
                              PixelElementType elementType, bool skipTextureParameters,
                              std::shared_ptr<RGBColourSpace> colourSpace, std::shared_ptr<ImageBufferCacheBase> pool)
-    : TiledImageGPU(width, height, pixelFormat, elementType, kTileSize, kTileSize, kOverlap, skipTextureParameters,
-                    std::move(colourSpace), std::move(pool))
+    : TiledImageGPU(width, height, pixelFormat, elementType, kGPUTileSize, kGPUTileSize, kGPUOverlap,
+                    skipTextureParameters, std::move(colourSpace), std::move(pool))
 {}
 
 TiledImageGPU::TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
@@ -99,7 +99,7 @@ TiledImageGPU::TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFor
 
 TiledImageGPU::TiledImageGPU(Image& source)
     : TiledImage(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
-                 kTileSize, kTileSize, kOverlap, source.getColourSpace(), nullptr)
+                 kGPUTileSize, kGPUTileSize, kGPUOverlap, source.getColourSpace(), nullptr)
 {
     allocateAllTiles(getWidth(), getHeight(), getPixelFormat(), getPixelElementType(), getStepX(), getStepY(),
                      getOverlap(), false, getColourSpace());
@@ -143,8 +143,8 @@ TiledImageGPU::TiledImageGPU(TiledImageCPU& source, const std::function<void(std
 
 TiledImageGPU::TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
                              PixelElementType elementType, std::shared_ptr<RGBColourSpace> colourSpace, TileRowsLater)
-    : TiledImage(width, height, pixelFormat, elementType, kTileSize, kTileSize, kOverlap, std::move(colourSpace),
-                 nullptr)
+    : TiledImage(width, height, pixelFormat, elementType, kGPUTileSize, kGPUTileSize, kGPUOverlap,
+                 std::move(colourSpace), nullptr)
 {}
 
 void TiledImageGPU::makeTileRow(std::uint32_t row)

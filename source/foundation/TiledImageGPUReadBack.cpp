@@ -26,7 +26,7 @@ bool inside(std::uint64_t start, std::uint64_t size, std::uint64_t limit)
     return start + size <= limit;
 }
 
-void throwGLError()
+void throwReadBackGLError()
 {
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
@@ -101,7 +101,7 @@ void TiledImageGPUReadBack::readRows(TiledImageGPU& source, unsigned srcX, unsig
                                      static_cast<GLsizei>(std::min<std::size_t>(available - offset,
                                                                                 std::numeric_limits<GLsizei>::max())),
                                      firstRow + offset);
-                throwGLError();
+                throwReadBackGLError();
             });
         return;
     }
@@ -126,7 +126,7 @@ void TiledImageGPUReadBack::readRows(TiledImageGPU& source, unsigned srcX, unsig
                         read.bindTexture(GL_TEXTURE0);
                         setPackRows(static_cast<int>(tilePitch), bytesPerPixel);
                         glGetTexImage(tile.getTarget(), 0, format, type, whole);
-                        throwGLError();
+                        throwReadBackGLError();
                     }
                     for (unsigned i = 0; i < h; ++i)
                         std::copy_n(whole + (tileY + i) * tilePitch + std::size_t(tileX) * bytesPerPixel,

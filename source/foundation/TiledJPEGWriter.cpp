@@ -21,10 +21,10 @@ namespace ProcessingEngine
 {
 namespace
 {
-constexpr unsigned kRowsPerCall = 16;
+constexpr unsigned kWriterRowsPerCall = 16;
 // Small bands keep the time before the worker starts and after the reader
 // ends short: the whole write takes little more than the encoding alone.
-constexpr unsigned kBandRows = 64;
+constexpr unsigned kWriterBandRows = 64;
 // Compressed bytes the worker may get ahead of the writing by before it
 // waits: a few of the encoder's output chunks.
 constexpr std::size_t kMaxPendingBytes = std::size_t(1) << 19;
@@ -185,7 +185,7 @@ void TiledJPEGWriter::write(TiledImageGPU& source, unsigned x, unsigned y, unsig
     // GL_RGB8 texels to four bytes), which the driver copies out fastest and
     // the encoder takes as it is.
     constexpr unsigned kBytesPerPixel = 4;
-    const unsigned bandRows = std::min(height, kBandRows);
+    const unsigned bandRows = std::min(height, kWriterBandRows);
     const std::size_t pitch = std::size_t(width) * kBytesPerPixel;
     std::vector<std::uint8_t> bands[2] = {std::vector<std::uint8_t>(pitch * bandRows),
                                           std::vector<std::uint8_t>(pitch * bandRows)};
@@ -207,9 +207,9 @@ void TiledJPEGWriter::write(TiledImageGPU& source, unsigned x, unsigned y, unsig
             unsigned rows = 0;
             while (const std::uint8_t* band = queue.take(rows)) {
                 // Bands hold their rows bottom-up: the uppermost is the last.
-                const std::uint8_t* pointers[kRowsPerCall];
+                const std::uint8_t* pointers[kWriterRowsPerCall];
                 for (unsigned done = 0; done < rows;) {
-                    const unsigned count = std::min(kRowsPerCall, rows - done);
+                    const unsigned count = std::min(kWriterRowsPerCall, rows - done);
                     for (unsigned i = 0; i < count; ++i)
                         pointers[i] = band + (rows - 1 - done - i) * pitch;
                     encoder.writeRows(pointers, count);

@@ -83,7 +83,7 @@ public:
 
 /// A picture (160 x 120 unless told): a gradient with a red patch in the
 /// middle.
-wxString writePhoto(int width = 160, int height = 120)
+wxString writePublishPhoto(int width = 160, int height = 120)
 {
     wxImage image(width, height);
     for (int y = 0; y < height; ++y)
@@ -123,7 +123,7 @@ protected:
         // Questions are answered No; no error is expected.
         prompt->unscripted = GUI::ImageProjectPrompt::ANSWER_NO;
         prompt->errorsFail = true;
-        photo = writePhoto();
+        photo = writePublishPhoto();
         openWindow();
     }
 
@@ -197,7 +197,7 @@ TEST_F(PublishWindowFixture, PublishingSubmenusAndToolsFollowTheOpenImage)
 TEST_F(PublishWindowFixture, EmailItem_SendsTheCorrectedPictureScaledTo500Wide)
 {
     FakeMailLauncher launcher;
-    const wxString wide = writePhoto(2000, 1500);
+    const wxString wide = writePublishPhoto(2000, 1500);
     ASSERT_TRUE(GUITest::waitFor([this] { return window->isProcessingReady(); }, 10000));
     ASSERT_TRUE(window->openImage(wide.utf8_string(), true, false));
     publishPrompt->resizeAnswer = GUI::PublishPrompt::BUTTON_YES;

@@ -56,7 +56,7 @@ namespace
 {
 using GUI::globalUndoStack;
 
-wxString writePhoto()
+wxString writeTextsPhoto()
 {
     // Larger than the display, so that it opens fitted to the window.
     wxImage image(1600, 1200);
@@ -221,7 +221,7 @@ protected:
         setUp();
         // Nothing in these tests asks.
         prompt->errorsFail = true;
-        openWindowWithPhoto(writePhoto(), GetParam());
+        openWindowWithPhoto(writeTextsPhoto(), GetParam());
         GUITest::pumpFor(200);
     }
 

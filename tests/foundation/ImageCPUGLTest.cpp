@@ -156,7 +156,8 @@ Colour shownColour(PixelFormat format, unsigned x, unsigned y)
 
 /// Expects canvas pixel (x, y) to show the colour `expected` names for it
 /// (present in the map) and transparent black everywhere else.
-void expectCanvas(const BoundCanvas& canvas, const std::map<std::pair<int, int>, Colour>& expected, int tolerance = 0)
+void expectCanvasColours(const BoundCanvas& canvas, const std::map<std::pair<int, int>, Colour>& expected,
+                         int tolerance = 0)
 {
     ::expectCanvas(
         canvas.pixels(),
@@ -206,7 +207,7 @@ TEST_F(ImageCPUGLTest, WholeImageDrawPlacesEveryPixelOfEachLayout)
                 expected[{5 + static_cast<int>(x), 7 + static_cast<int>(y)}] = shownColour(layout.format, x, y);
             }
         }
-        expectCanvas(canvas, expected, layout.type == PET_UINT8 ? 0 : 1);
+        expectCanvasColours(canvas, expected, layout.type == PET_UINT8 ? 0 : 1);
     }
 }
 
@@ -250,7 +251,7 @@ TEST_F(ImageCPUGLTest, WholeImageDrawZoomsFromAnyWindowPosition)
         for (const auto& [pixel, column] : row.shown) {
             expected[pixel] = shownColour(PF_RGBA, column, 0);
         }
-        expectCanvas(canvas, expected);
+        expectCanvasColours(canvas, expected);
     }
 }
 
@@ -338,7 +339,7 @@ TEST_F(ImageCPUGLTest, RegionDrawPutsTheSourcePositionOnTheDestination)
         for (const auto& [pixel, source] : row.shown) {
             expected[pixel] = shownColour(PF_RGB, source.first, source.second);
         }
-        expectCanvas(canvas, expected);
+        expectCanvasColours(canvas, expected);
         EXPECT_EQ(image->getHoldCount(), 0);
     }
 }
@@ -389,7 +390,7 @@ TEST_F(ImageCPUGLTest, DrawsTakeViewportPixelsAndStayInsideViewportAndScissorBox
                 expected[{x, y}] = shownColour(PF_RGB, x - originX, y - originY);
             }
         }
-        expectCanvas(canvas, expected);
+        expectCanvasColours(canvas, expected);
     }
     glScissor(savedBox[0], savedBox[1], savedBox[2], savedBox[3]);
 }
@@ -561,7 +562,7 @@ TEST_F(ImageCPUGLTest, MatrixDrawTurnsTheSourceRectangleAboutItsAnchor)
                 }
             }
         }
-        expectCanvas(canvas, expected, 1);
+        expectCanvasColours(canvas, expected, 1);
         glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
     }
     glScissor(savedBox[0], savedBox[1], savedBox[2], savedBox[3]);
@@ -585,7 +586,7 @@ TEST_F(ImageCPUGLTest, MatrixDrawOfNothingDrawsNothing)
         SCOPED_TRACE(row.name);
         BoundCanvas canvas;
         image->drawGLMatrix2x2(row.srcX, row.srcY, row.dstW, row.dstH, 10, 10, identity, row.scale, false);
-        expectCanvas(canvas, {});
+        expectCanvasColours(canvas, {});
     }
 }
 

@@ -30,7 +30,7 @@ struct BitmapDeleter
 {
     void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
 };
-using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+using CPUBitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
 /// A fresh directory under the system's temporary folder, removed with
 /// everything in it after the test.
@@ -110,12 +110,12 @@ std::vector<std::uint8_t> encodeWithFreeImage(FIBITMAP* bitmap, FREE_IMAGE_FORMA
 }
 
 /// Decodes an encoded file with FreeImage alone.
-Bitmap decode(const InRAMImageFile& file)
+CPUBitmap decode(const InRAMImageFile& file)
 {
     std::vector<std::uint8_t> bytes = bytesOf(file);
     FIMEMORY* memory = FreeImage_OpenMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
-    Bitmap bitmap(FreeImage_LoadFromMemory(fif, memory, 0));
+    CPUBitmap bitmap(FreeImage_LoadFromMemory(fif, memory, 0));
     FreeImage_CloseMemory(memory);
     return bitmap;
 }
@@ -241,7 +241,7 @@ TEST(ImageCPU, ReadsFormatAndTypeOfFreeImageBitmaps)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Bitmap bitmap(FreeImage_AllocateT(row.type, 2, 2, row.bitsPerPixel));
+        const CPUBitmap bitmap(FreeImage_AllocateT(row.type, 2, 2, row.bitsPerPixel));
         ASSERT_NE(bitmap, nullptr);
         EXPECT_EQ(ImageCPU::pixelFormatOf(bitmap.get()), row.format);
         EXPECT_EQ(ImageCPU::elementTypeOf(bitmap.get()), row.elementType);
@@ -281,31 +281,31 @@ using ImageCPULoad = TempDirFixture;
 TEST_F(ImageCPULoad, LoadsEachKindOfFileIntoAUsableLayout)
 {
     // Every fixture is 3 x 2 with a marked pixel at (1, 0) and the rest black.
-    Bitmap grey(FreeImage_Allocate(3, 2, 8)); // FreeImage gives 8-bit bitmaps a grey ramp palette
+    CPUBitmap grey(FreeImage_Allocate(3, 2, 8)); // FreeImage gives 8-bit bitmaps a grey ramp palette
     FreeImage_GetScanLine(grey.get(), 0)[1] = 100;
 
-    Bitmap paletted(FreeImage_Allocate(3, 2, 8));
+    CPUBitmap paletted(FreeImage_Allocate(3, 2, 8));
     RGBQUAD* palette = FreeImage_GetPalette(paletted.get());
     palette[0] = RGBQUAD{0, 0, 0, 0};
     palette[7] = RGBQUAD{/*blue*/ 30, /*green*/ 20, /*red*/ 200, 0};
     std::memset(FreeImage_GetBits(paletted.get()), 0, FreeImage_GetPitch(paletted.get()) * 2);
     FreeImage_GetScanLine(paletted.get(), 0)[1] = 7;
 
-    Bitmap rgb(FreeImage_Allocate(3, 2, 24));
+    CPUBitmap rgb(FreeImage_Allocate(3, 2, 24));
     const RGBQUAD orange{/*blue*/ 10, /*green*/ 128, /*red*/ 255, 0};
     FreeImage_SetPixelColor(rgb.get(), 1, 0, const_cast<RGBQUAD*>(&orange));
 
-    Bitmap rgba(FreeImage_Allocate(3, 2, 32));
+    CPUBitmap rgba(FreeImage_Allocate(3, 2, 32));
     const RGBQUAD halfGreen{0, 255, 0, 128};
     FreeImage_SetPixelColor(rgba.get(), 1, 0, const_cast<RGBQUAD*>(&halfGreen));
 
-    Bitmap grey16(FreeImage_AllocateT(FIT_UINT16, 3, 2, 16));
+    CPUBitmap grey16(FreeImage_AllocateT(FIT_UINT16, 3, 2, 16));
     reinterpret_cast<std::uint16_t*>(FreeImage_GetScanLine(grey16.get(), 0))[1] = 40000;
 
-    Bitmap rgb16(FreeImage_AllocateT(FIT_RGB16, 3, 2, 48));
+    CPUBitmap rgb16(FreeImage_AllocateT(FIT_RGB16, 3, 2, 48));
     reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(rgb16.get(), 0))[1] = FIRGB16{60000, 1000, 2};
 
-    Bitmap rgbf(FreeImage_AllocateT(FIT_RGBF, 3, 2, 96));
+    CPUBitmap rgbf(FreeImage_AllocateT(FIT_RGBF, 3, 2, 96));
     reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(rgbf.get(), 0))[1] = FIRGBF{0.75f, 0.25f, 0.125f};
 
     struct Row
@@ -352,7 +352,7 @@ TEST_F(ImageCPULoad, LoadsEachKindOfFileIntoAUsableLayout)
 
 TEST_F(ImageCPULoad, LoadsNonASCIIFileNamesThroughBothPathForms)
 {
-    Bitmap rgb(FreeImage_Allocate(2, 2, 24));
+    CPUBitmap rgb(FreeImage_Allocate(2, 2, 24));
     const std::string utf8Name = "B\xC3\xA4ume \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\xB7.png"; // "Bäume 日本 📷.png"
     writeBitmap(utf8Name, rgb.get(), FIF_PNG);
 
@@ -367,7 +367,7 @@ TEST_F(ImageCPULoad, LoadsNonASCIIFileNamesThroughBothPathForms)
 
 TEST_F(ImageCPULoad, ReportsEachKindOfBadInputWithItsCodeAndTitle)
 {
-    Bitmap rgb(FreeImage_Allocate(16, 16, 24));
+    CPUBitmap rgb(FreeImage_Allocate(16, 16, 24));
     const std::vector<std::uint8_t> png = encodeWithFreeImage(rgb.get(), FIF_PNG);
     const std::vector<std::uint8_t> jpeg = encodeWithFreeImage(rgb.get(), FIF_JPEG);
     const std::vector<std::uint8_t> garbage(200, 0x5A);
@@ -420,7 +420,7 @@ TEST(ImageCPU, WidePathThatIsNotUnicodeNamesNoFile)
 TEST_F(ImageCPULoad, ReportsAnImageTypeThatCannotBeConvertedAsCode3)
 {
     // FreeImage reads complex-valued TIFFs, but has no 32-bit form of them.
-    Bitmap complex(FreeImage_AllocateT(FIT_COMPLEX, 2, 2, 128));
+    CPUBitmap complex(FreeImage_AllocateT(FIT_COMPLEX, 2, 2, 128));
     const std::string path = writeBitmap("complex.tif", complex.get(), FIF_TIFF);
     try {
         ImageCPU image(path);
@@ -481,7 +481,7 @@ TEST(ImageCPU, PureRedStaysRedThroughPNGAndJPEGWhateverTheChannelOrder)
             SCOPED_TRACE(std::string(layout.name) + (fif == FIF_PNG ? " as PNG" : " as JPEG"));
             const auto image = pureRed(layout.format, layout.type);
             const auto file = image->saveToMemory(fif, 0);
-            Bitmap decoded = decode(*file);
+            CPUBitmap decoded = decode(*file);
             ASSERT_NE(decoded, nullptr);
             if (FreeImage_GetImageType(decoded.get()) != FIT_BITMAP) {
                 decoded.reset(FreeImage_ConvertTo24Bits(decoded.get())); // a 16-bit PNG
@@ -579,7 +579,7 @@ TEST(ImageCPU, JPEGWithoutFlagsIsQuality86AndA32BitImageGoesThrough24Bits)
     EXPECT_NE(byDefault, quality50);
 
     const auto file = image.saveToMemory(FIF_JPEG, 0);
-    const Bitmap decoded = decode(*file);
+    const CPUBitmap decoded = decode(*file);
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(FreeImage_GetBPP(decoded.get()), 24u);
 }
@@ -621,7 +621,7 @@ TEST(ImageCPU, WideGreyImagesEncodeThroughTheirNormalisedRange)
         }
         // BMP holds none of these types, so the 24-bit copy is written.
         const auto file = image.saveToMemory(FIF_BMP, 0);
-        const Bitmap decoded = decode(*file);
+        const CPUBitmap decoded = decode(*file);
         ASSERT_NE(decoded, nullptr);
         const RGBQUAD full = colourAt(decoded.get(), 0, 0);
         const RGBQUAD fifth = colourAt(decoded.get(), 1, 0);

@@ -30,7 +30,7 @@ namespace
 using namespace ProcessingEngine;
 using Bytes = std::vector<std::uint8_t>;
 
-using Bitmap = BitmapMemory::Pointer;
+using CostBitmap = BitmapMemory::Pointer;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
@@ -152,7 +152,7 @@ Outcome open(const std::string& path)
     Outcome outcome;
     const auto start = std::chrono::steady_clock::now();
     try {
-        Bitmap bitmap(ImageFileReader::decodeFile(path, &outcome.use));
+        CostBitmap bitmap(ImageFileReader::decodeFile(path, &outcome.use));
         outcome.opened = true;
         outcome.width = FreeImage_GetWidth(bitmap.get());
         outcome.height = FreeImage_GetHeight(bitmap.get());
@@ -293,7 +293,7 @@ TEST(ImageFileCost, EveryKindOfPictureOpensAtTheSizeLimits)
     };
     const auto freeImage = [](FREE_IMAGE_TYPE type, int bpp, FREE_IMAGE_FORMAT fif, int flags) {
         return [=](const std::string& path, unsigned w, unsigned h) {
-            Bitmap bitmap(FreeImage_AllocateT(type, int(w), int(h), bpp));
+            CostBitmap bitmap(FreeImage_AllocateT(type, int(w), int(h), bpp));
             if (bpp == 8 && type == FIT_BITMAP) {
                 RGBQUAD* palette = FreeImage_GetPalette(bitmap.get());
                 for (int i = 0; i < 256; ++i)

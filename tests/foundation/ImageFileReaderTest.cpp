@@ -31,14 +31,14 @@
 namespace
 {
 using namespace ProcessingEngine;
-using Bytes = std::vector<std::uint8_t>;
+using ReaderBytes = std::vector<std::uint8_t>;
 
-using Bitmap = BitmapMemory::Pointer;
+using ReaderBitmap = BitmapMemory::Pointer;
 
 /// A 64 x 48 picture of gradients, 24-bit.
-Bitmap gradient(unsigned width = 64, unsigned height = 48)
+ReaderBitmap gradient(unsigned width = 64, unsigned height = 48)
 {
-    Bitmap bitmap(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 24));
+    ReaderBitmap bitmap(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 24));
     for (unsigned y = 0; y < height; ++y) {
         BYTE* row = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(y));
         for (unsigned x = 0; x < width; ++x) {
@@ -50,32 +50,32 @@ Bitmap gradient(unsigned width = 64, unsigned height = 48)
     return bitmap;
 }
 
-Bytes encode(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags = 0)
+ReaderBytes encode(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags = 0)
 {
     FIMEMORY* memory = FreeImage_OpenMemory();
     EXPECT_TRUE(FreeImage_SaveToMemory(fif, bitmap, memory, flags));
     BYTE* data = nullptr;
     DWORD size = 0;
     FreeImage_AcquireMemory(memory, &data, &size);
-    Bytes bytes(data, data + size);
+    ReaderBytes bytes(data, data + size);
     FreeImage_CloseMemory(memory);
     return bytes;
 }
 
-void putBigEndian32(Bytes& out, std::uint32_t value)
+void putBigEndian32(ReaderBytes& out, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<std::uint8_t>(value >> shift));
     }
 }
 
-void putLittleEndian16(Bytes& out, std::uint32_t value)
+void putLittleEndian16(ReaderBytes& out, std::uint32_t value)
 {
     out.push_back(static_cast<std::uint8_t>(value));
     out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-void putLittleEndian32(Bytes& out, std::uint32_t value)
+void putLittleEndian32(ReaderBytes& out, std::uint32_t value)
 {
     putLittleEndian16(out, value & 0xFFFF);
     putLittleEndian16(out, value >> 16);
@@ -94,10 +94,10 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
     return ~crc;
 }
 
-void putPNGChunk(Bytes& out, const char* type, const Bytes& payload)
+void putPNGChunk(ReaderBytes& out, const char* type, const ReaderBytes& payload)
 {
     putBigEndian32(out, static_cast<std::uint32_t>(payload.size()));
-    Bytes typed(type, type + 4);
+    ReaderBytes typed(type, type + 4);
     typed.insert(typed.end(), payload.begin(), payload.end());
     out.insert(out.end(), typed.begin(), typed.end());
     putBigEndian32(out, crc32(typed.data(), typed.size()));
@@ -105,10 +105,10 @@ void putPNGChunk(Bytes& out, const char* type, const Bytes& payload)
 
 /// A PNG of about 100 bytes whose header claims width x height 8-bit RGB
 /// pixels, followed by a few bytes of compressed data.
-Bytes pngClaiming(std::uint32_t width, std::uint32_t height)
+ReaderBytes pngClaiming(std::uint32_t width, std::uint32_t height)
 {
-    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    Bytes header;
+    ReaderBytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    ReaderBytes header;
     putBigEndian32(header, width);
     putBigEndian32(header, height);
     header.insert(header.end(), {8, 2, 0, 0, 0});
@@ -120,9 +120,9 @@ Bytes pngClaiming(std::uint32_t width, std::uint32_t height)
 
 /// A little-endian TIFF of a few hundred bytes whose one strip claims
 /// width x height 8-bit RGB pixels.
-Bytes tiffClaiming(std::uint32_t width, std::uint32_t height)
+ReaderBytes tiffClaiming(std::uint32_t width, std::uint32_t height)
 {
-    Bytes tiff = {'I', 'I', 42, 0};
+    ReaderBytes tiff = {'I', 'I', 42, 0};
     putLittleEndian32(tiff, 8);
     struct Entry
     {
@@ -146,9 +146,9 @@ Bytes tiffClaiming(std::uint32_t width, std::uint32_t height)
 }
 
 /// A GIF header: logical screen and first image of width x height.
-Bytes gifClaiming(std::uint32_t width, std::uint32_t height)
+ReaderBytes gifClaiming(std::uint32_t width, std::uint32_t height)
 {
-    Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+    ReaderBytes gif = {'G', 'I', 'F', '8', '9', 'a'};
     putLittleEndian16(gif, width);
     putLittleEndian16(gif, height);
     gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255}); // 2-colour table
@@ -163,23 +163,23 @@ Bytes gifClaiming(std::uint32_t width, std::uint32_t height)
 
 /// A 1 x 1 JPEG whose EXIF block claims `entries` directory entries but
 /// holds four: a few hundred bytes in all.
-Bytes jpegWithHostileExif(std::uint16_t entries)
+ReaderBytes jpegWithHostileExif(std::uint16_t entries)
 {
-    Bitmap red(FreeImage_Allocate(1, 1, 24));
+    ReaderBitmap red(FreeImage_Allocate(1, 1, 24));
     FreeImage_GetBits(red.get())[FI_RGBA_RED] = 255;
-    const Bytes plain = encode(red.get(), FIF_JPEG, JPEG_QUALITYSUPERB);
-    Bytes exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    const ReaderBytes plain = encode(red.get(), FIF_JPEG, JPEG_QUALITYSUPERB);
+    ReaderBytes exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
     putLittleEndian16(exif, entries);
     for (int i = 0; i < 4; ++i) {
         // Make (ASCII), 65535 characters at offset 8.
         exif.insert(exif.end(), {0x0F, 0x01, 2, 0, 0xFF, 0xFF, 0, 0, 8, 0, 0, 0});
     }
-    Bytes file = {0xFF,
-                  0xD8,
-                  0xFF,
-                  0xE1,
-                  static_cast<std::uint8_t>((exif.size() + 2) >> 8),
-                  static_cast<std::uint8_t>(exif.size() + 2)};
+    ReaderBytes file = {0xFF,
+                        0xD8,
+                        0xFF,
+                        0xE1,
+                        static_cast<std::uint8_t>((exif.size() + 2) >> 8),
+                        static_cast<std::uint8_t>(exif.size() + 2)};
     file.insert(file.end(), exif.begin(), exif.end());
     file.insert(file.end(), plain.begin() + 2, plain.end());
     return file;
@@ -193,7 +193,7 @@ struct LoadOutcome
     std::string title, details;
 };
 
-LoadOutcome load(const Bytes& file, const std::string& name = "")
+LoadOutcome load(const ReaderBytes& file, const std::string& name = "")
 {
     LoadOutcome outcome;
     try {
@@ -209,18 +209,18 @@ LoadOutcome load(const Bytes& file, const std::string& name = "")
     return outcome;
 }
 
-Bytes readFile(const std::filesystem::path& path)
+ReaderBytes readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReaderBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(ImageFileReader, JPEGWhoseEXIFClaimsThousandsOfEntriesLoadsAsItsPicture)
 {
-    const Bytes file = jpegWithHostileExif(65535);
+    const ReaderBytes file = jpegWithHostileExif(65535);
     ASSERT_LT(file.size(), 1000u);
     // In this process too: the metadata never reaches the image library.
-    Bitmap direct(ImageFileReader::decodeInProcess(file.data(), file.size(), ""));
+    ReaderBitmap direct(ImageFileReader::decodeInProcess(file.data(), file.size(), ""));
     ASSERT_TRUE(direct);
     EXPECT_EQ(FreeImage_GetWidth(direct.get()), 1u);
 
@@ -239,30 +239,30 @@ TEST(ImageFileReader, JPEGMetadataSegmentsAreRemovedAndTheRestKept)
     // SOI, APP0 JFIF, APP0 JFXX, APP1, COM, APP14 Adobe, DQT, SOS with
     // entropy data holding a stuffed 0xFF, a restart marker and a hidden
     // COM between scans, EOI.
-    const Bytes jfif = {0xFF, 0xE0, 0, 7, 'J', 'F', 'I', 'F', 0};
-    const Bytes jfxx = {0xFF, 0xE0, 0, 7, 'J', 'F', 'X', 'X', 0};
-    const Bytes app1 = {0xFF, 0xE1, 0, 6, 'E', 'x', 'i', 'f'};
-    const Bytes comment = {0xFF, 0xFE, 0, 4, 'h', 'i'};
-    const Bytes adobe = {0xFF, 0xEE, 0, 7, 'A', 'd', 'o', 'b', 'e'};
-    const Bytes dqt = {0xFF, 0xDB, 0, 3, 0x11};
-    const Bytes sos = {0xFF, 0xDA, 0, 3, 0x22, 0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD3, 0x56};
-    const Bytes eoi = {0xFF, 0xD9};
-    auto join = [](std::initializer_list<Bytes> parts) {
-        Bytes all = {0xFF, 0xD8};
-        for (const Bytes& part : parts) {
+    const ReaderBytes jfif = {0xFF, 0xE0, 0, 7, 'J', 'F', 'I', 'F', 0};
+    const ReaderBytes jfxx = {0xFF, 0xE0, 0, 7, 'J', 'F', 'X', 'X', 0};
+    const ReaderBytes app1 = {0xFF, 0xE1, 0, 6, 'E', 'x', 'i', 'f'};
+    const ReaderBytes comment = {0xFF, 0xFE, 0, 4, 'h', 'i'};
+    const ReaderBytes adobe = {0xFF, 0xEE, 0, 7, 'A', 'd', 'o', 'b', 'e'};
+    const ReaderBytes dqt = {0xFF, 0xDB, 0, 3, 0x11};
+    const ReaderBytes sos = {0xFF, 0xDA, 0, 3, 0x22, 0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD3, 0x56};
+    const ReaderBytes eoi = {0xFF, 0xD9};
+    auto join = [](std::initializer_list<ReaderBytes> parts) {
+        ReaderBytes all = {0xFF, 0xD8};
+        for (const ReaderBytes& part : parts) {
             all.insert(all.end(), part.begin(), part.end());
         }
         return all;
     };
-    const Bytes input = join({jfif, jfxx, app1, comment, adobe, dqt, sos, comment, sos, eoi});
-    const Bytes expected = join({jfif, adobe, dqt, sos, sos, eoi});
+    const ReaderBytes input = join({jfif, jfxx, app1, comment, adobe, dqt, sos, comment, sos, eoi});
+    const ReaderBytes expected = join({jfif, adobe, dqt, sos, sos, eoi});
     EXPECT_EQ(ImageFileReader::withoutJPEGMetadata(input.data(), input.size()), expected);
 
     // A segment cut off by the end of the data is dropped; data that is not
     // a JPEG file is returned as it is.
-    const Bytes cut = {0xFF, 0xD8, 0xFF, 0xE1, 0x10, 0x00, 'E', 'x'};
-    EXPECT_EQ(ImageFileReader::withoutJPEGMetadata(cut.data(), cut.size()), Bytes({0xFF, 0xD8}));
-    const Bytes other = {'G', 'I', 'F', 0xFF, 0xE1, 0, 2};
+    const ReaderBytes cut = {0xFF, 0xD8, 0xFF, 0xE1, 0x10, 0x00, 'E', 'x'};
+    EXPECT_EQ(ImageFileReader::withoutJPEGMetadata(cut.data(), cut.size()), ReaderBytes({0xFF, 0xD8}));
+    const ReaderBytes other = {'G', 'I', 'F', 0xFF, 0xE1, 0, 2};
     EXPECT_EQ(ImageFileReader::withoutJPEGMetadata(other.data(), other.size()), other);
 }
 
@@ -313,7 +313,7 @@ TEST(ImageFileReader, SmallFilesClaimingHugePicturesAreRefusedBeforeTheirPixels)
     struct Row
     {
         const char* name;
-        Bytes file;
+        ReaderBytes file;
     };
     const Row rows[] = {
         {"PNG 100000 x 100000", pngClaiming(100000, 100000)},
@@ -336,12 +336,12 @@ TEST(ImageFileReader, SmallFilesClaimingHugePicturesAreRefusedBeforeTheirPixels)
 
 TEST(ImageFileReader, PicturesAtTheSideLimitLoad)
 {
-    Bitmap wide(FreeImage_Allocate(65500, 1, 24));
+    ReaderBitmap wide(FreeImage_Allocate(65500, 1, 24));
     const LoadOutcome atLimit = load(encode(wide.get(), FIF_PNG));
     EXPECT_TRUE(atLimit.loaded) << atLimit.title << " " << atLimit.details;
     EXPECT_EQ(atLimit.width, 65500u);
 
-    Bitmap tooWide(FreeImage_Allocate(65501, 1, 24));
+    ReaderBitmap tooWide(FreeImage_Allocate(65501, 1, 24));
     const LoadOutcome pastLimit = load(encode(tooWide.get(), FIF_PNG));
     EXPECT_FALSE(pastLimit.loaded);
     EXPECT_EQ(pastLimit.code, 3);
@@ -353,26 +353,26 @@ TEST(ImageFileReader, ClaimedSizesOfFormatsWithoutHeaderOnlyReading)
     {
         const char* name;
         int fif;
-        Bytes file;
+        ReaderBytes file;
         bool found;
         std::uint64_t width, height;
     };
-    Bytes dds = {'D', 'D', 'S', ' '};
+    ReaderBytes dds = {'D', 'D', 'S', ' '};
     putLittleEndian32(dds, 124);
     putLittleEndian32(dds, 0x1007);
     putLittleEndian32(dds, 300);   // height
     putLittleEndian32(dds, 70000); // width
-    const Bytes sgi = {0x01, 0xDA, 0, 1, 0, 3, 0x12, 0x34, 0x00, 0x10, 0, 3};
-    Bytes mng = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const ReaderBytes sgi = {0x01, 0xDA, 0, 1, 0, 3, 0x12, 0x34, 0x00, 0x10, 0, 3};
+    ReaderBytes mng = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     putPNGChunk(mng, "MHDR", {0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     putPNGChunk(mng, "IHDR", {0, 1, 0, 0, 0, 0, 0, 5, 8, 2, 0, 0, 0});
-    Bytes iff = {'F', 'O', 'R', 'M', 0, 0,   0,   40,  'I', 'L', 'B', 'M', 'A', 'N',  'N',  'O',  0,
-                 0,   0,   1,   'x', 0, 'B', 'M', 'H', 'D', 0,   0,   0,   20,  0x01, 0x00, 0x00, 0x80};
-    const Bytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0, 41, 0, 0,    0, 0, 0x01, 0x10,
-                       0,    0,    0x00, 0x30, 0, 0,  0, 0x10, 0, 0, 0,    0x08};
+    ReaderBytes iff = {'F', 'O', 'R', 'M', 0, 0,   0,   40,  'I', 'L', 'B', 'M', 'A', 'N',  'N',  'O',  0,
+                       0,   0,   1,   'x', 0, 'B', 'M', 'H', 'D', 0,   0,   0,   20,  0x01, 0x00, 0x00, 0x80};
+    const ReaderBytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0, 41, 0, 0,    0, 0, 0x01, 0x10,
+                             0,    0,    0x00, 0x30, 0, 0,  0, 0x10, 0, 0, 0,    0x08};
     const Row rows[] = {
         {"GIF: the larger of screen and image", FIF_GIF, gifClaiming(300, 200), true, 300, 200},
-        {"GIF cut in its header", FIF_GIF, Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, false, 0, 0},
+        {"GIF cut in its header", FIF_GIF, ReaderBytes{'G', 'I', 'F', '8', '9', 'a', 1}, false, 0, 0},
         {"DDS", FIF_DDS, dds, true, 70000, 300},
         {"SGI", FIF_SGI, sgi, true, 0x1234, 0x10},
         {"MNG: frame and embedded image", FIF_MNG, mng, true, 65536, 20},
@@ -391,14 +391,14 @@ TEST(ImageFileReader, ClaimedSizesOfFormatsWithoutHeaderOnlyReading)
 
 TEST(ImageFileReader, TruncatedFilesDecodeAsBeforeButFatalErrorsAreCorrupt)
 {
-    Bitmap picture = gradient();
-    const Bytes jpeg = encode(picture.get(), FIF_JPEG);
-    const Bytes bmp = encode(picture.get(), FIF_BMP);
-    const Bytes png = encode(picture.get(), FIF_PNG);
+    ReaderBitmap picture = gradient();
+    const ReaderBytes jpeg = encode(picture.get(), FIF_JPEG);
+    const ReaderBytes bmp = encode(picture.get(), FIF_BMP);
+    const ReaderBytes png = encode(picture.get(), FIF_PNG);
 
     // A JPEG with an unknown marker inside its scan: libjpeg reports an error
     // that FreeImage lets pass, and hands back a bitmap.
-    Bytes unknownMarker = jpeg;
+    ReaderBytes unknownMarker = jpeg;
     std::size_t sos = 2;
     while (!(unknownMarker[sos] == 0xFF && unknownMarker[sos + 1] == 0xDA)) {
         ++sos;
@@ -409,14 +409,14 @@ TEST(ImageFileReader, TruncatedFilesDecodeAsBeforeButFatalErrorsAreCorrupt)
     struct Row
     {
         const char* name;
-        Bytes file;
+        ReaderBytes file;
         bool loaded;
     };
     const Row rows[] = {
-        {"JPEG cut at 90% (grey to the end, as before)", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() * 9 / 10),
+        {"JPEG cut at 90% (grey to the end, as before)", ReaderBytes(jpeg.begin(), jpeg.begin() + jpeg.size() * 9 / 10),
          true},
-        {"BMP cut at 60%", Bytes(bmp.begin(), bmp.begin() + bmp.size() * 6 / 10), true},
-        {"PNG cut at 90%", Bytes(png.begin(), png.begin() + png.size() * 9 / 10), false},
+        {"BMP cut at 60%", ReaderBytes(bmp.begin(), bmp.begin() + bmp.size() * 6 / 10), true},
+        {"PNG cut at 90%", ReaderBytes(png.begin(), png.begin() + png.size() * 9 / 10), false},
         {"JPEG with an unknown marker in its scan", unknownMarker, false},
     };
     for (const Row& row : rows) {
@@ -438,7 +438,7 @@ TEST(ImageFileReader, ACrashOfTheImageLibraryIsACorruptFile)
     // FreeImage's PSD reader runs a memset past its buffer on this file (a
     // 64 x 48 PSD cut at 30%); in the child process that ends only the child.
     // (Read from the regression folder: FreeImage's PSD writer leaks.)
-    const Bytes cut = readFile("fuzz/regressions/image-file/psd-cut-at-30-percent.psd");
+    const ReaderBytes cut = readFile("fuzz/regressions/image-file/psd-cut-at-30-percent.psd");
     ASSERT_FALSE(cut.empty());
     const LoadOutcome outcome = load(cut, "cut.psd");
     EXPECT_FALSE(outcome.loaded);
@@ -448,10 +448,10 @@ TEST(ImageFileReader, ACrashOfTheImageLibraryIsACorruptFile)
 
 TEST(ImageFileReader, FormatsTheOpenDialogDoesNotListAreNotRecognised)
 {
-    Bitmap picture = gradient(8, 8);
-    const Bytes xpm = encode(picture.get(), FIF_XPM);
-    const Bytes webp = encode(picture.get(), FIF_WEBP);
-    for (const Bytes* file : {&xpm, &webp}) {
+    ReaderBitmap picture = gradient(8, 8);
+    const ReaderBytes xpm = encode(picture.get(), FIF_XPM);
+    const ReaderBytes webp = encode(picture.get(), FIF_WEBP);
+    for (const ReaderBytes* file : {&xpm, &webp}) {
         const LoadOutcome outcome = load(*file, "picture.png");
         EXPECT_FALSE(outcome.loaded);
         EXPECT_EQ(outcome.code, 1);
@@ -461,7 +461,7 @@ TEST(ImageFileReader, FormatsTheOpenDialogDoesNotListAreNotRecognised)
 
 TEST(ImageFileReader, ListedFormatsComeBackWithTheirPixels)
 {
-    Bitmap picture = gradient();
+    ReaderBitmap picture = gradient();
     struct Row
     {
         const char* name;
@@ -471,8 +471,8 @@ TEST(ImageFileReader, ListedFormatsComeBackWithTheirPixels)
         {"PNG", FIF_PNG}, {"BMP", FIF_BMP}, {"TIFF", FIF_TIFF}, {"TARGA", FIF_TARGA}, {"PPM", FIF_PPMRAW}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Bytes file = encode(picture.get(), row.fif);
-        Bitmap decoded(ImageFileReader::decode(file.data(), file.size(), ""));
+        const ReaderBytes file = encode(picture.get(), row.fif);
+        ReaderBitmap decoded(ImageFileReader::decode(file.data(), file.size(), ""));
         ASSERT_TRUE(decoded);
         ASSERT_EQ(FreeImage_GetWidth(decoded.get()), 64u);
         ASSERT_EQ(FreeImage_GetHeight(decoded.get()), 48u);
@@ -523,7 +523,7 @@ TEST(ImageFileReader, EveryFileThatEverFailedEndsInAPictureOrARefusal)
     ASSERT_FALSE(files.empty());
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
-        const Bytes file = readFile(path);
+        const ReaderBytes file = readFile(path);
         // Reaching the next line at all is the point; a refusal must say why.
         const LoadOutcome outcome = load(file, path.filename().string());
         if (!outcome.loaded) {
@@ -552,16 +552,16 @@ std::uint64_t bytesReadByThisProcess()
 }
 
 /// A temporary folder of the test's own, removed at its end.
-class ScratchFolder
+class ReaderScratchFolder
 {
 public:
-    ScratchFolder()
+    ReaderScratchFolder()
         : path(std::filesystem::temp_directory_path() /
                ("lumaret-image-file-reader-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
     {
         std::filesystem::create_directories(path);
     }
-    ~ScratchFolder()
+    ~ReaderScratchFolder()
     {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
@@ -601,7 +601,7 @@ TEST(ImageFileReader, HostileFilesEndWithTheirCodeAtOnceAndSmall)
         ImageFileReader::DecoderUse use;
         int code = -1;
         try {
-            Bitmap bitmap(ImageFileReader::decodeFile(path, &use));
+            ReaderBitmap bitmap(ImageFileReader::decodeFile(path, &use));
             ADD_FAILURE() << "decoded";
         } catch (const FileLoadException& e) {
             code = e.getCode();
@@ -639,15 +639,15 @@ TEST(ImageFileReader, FilesLongerThanAnyPictureAreRefusedUnread)
     struct Row
     {
         const char* name;
-        Bytes head;
+        ReaderBytes head;
         std::uint64_t bytes;
     };
-    Bitmap picture = gradient(8, 8);
+    ReaderBitmap picture = gradient(8, 8);
     const Row rows[] = {
         {"big.png", encode(picture.get(), FIF_PNG), std::uint64_t{3} << 30},
         {"big.jpg", encode(picture.get(), FIF_JPEG), std::uint64_t{5} << 30},
     };
-    ScratchFolder scratch;
+    ReaderScratchFolder scratch;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::filesystem::path path = scratch.path / row.name;
@@ -683,9 +683,9 @@ TEST(ImageFileReader, OpensFromSeveralThreadsWhileAnotherKeepsTheAllocatorBusy)
     // A decoder made by copying this threaded process could find a lock held
     // by a thread that does not exist in it, and wait for the kill; a decoder
     // program of its own cannot.
-    Bitmap picture = gradient(64, 48);
-    const Bytes png = encode(picture.get(), FIF_PNG);
-    const Bytes jpeg = encode(picture.get(), FIF_JPEG);
+    ReaderBitmap picture = gradient(64, 48);
+    const ReaderBytes png = encode(picture.get(), FIF_PNG);
+    const ReaderBytes jpeg = encode(picture.get(), FIF_JPEG);
     std::atomic<bool> stop{false};
     std::thread allocator([&] {
         std::vector<std::unique_ptr<std::uint8_t[]>> blocks(64);
@@ -777,7 +777,7 @@ std::pair<std::string, int> fileOutcomeAsNobody(const std::string& path)
     return {answer.substr(space + 1), std::stoi(answer.substr(0, space))};
 }
 
-void writeFile(const std::filesystem::path& path, const Bytes& bytes)
+void writeFile(const std::filesystem::path& path, const ReaderBytes& bytes)
 {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -785,7 +785,7 @@ void writeFile(const std::filesystem::path& path, const Bytes& bytes)
 
 TEST(ImageFileReader, SaysWhatIsWrongWithAFileItCannotOpen)
 {
-    ScratchFolder folder;
+    ReaderScratchFolder folder;
     std::filesystem::permissions(folder.path, std::filesystem::perms::all);
     const auto pipe = folder.path / "p.png";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
@@ -847,12 +847,12 @@ public:
     ~StandInDecoder() { ImageDecoderLocation::usePath(""); }
 
 private:
-    ScratchFolder folder;
+    ReaderScratchFolder folder;
 };
 
 TEST(ImageFileReader, ADecoderThatStopsIsKilledAtItsTimeLimitOrOnACancel)
 {
-    ScratchFolder files;
+    ReaderScratchFolder files;
     const auto photo = files.path / "photo.png";
     writeFile(photo, encode(gradient().get(), FIF_PNG));
     StandInDecoder stopping("kill -STOP $$");
@@ -887,7 +887,7 @@ TEST(ImageFileReader, ADecoderThatStopsIsKilledAtItsTimeLimitOrOnACancel)
 
 TEST(ImageFileReader, AMissingOrBrokenDecoderIsNamedAsSuchNotAsACorruptFile)
 {
-    ScratchFolder files;
+    ReaderScratchFolder files;
     const auto photo = files.path / "photo.png";
     writeFile(photo, encode(gradient().get(), FIF_PNG));
     struct Row

@@ -279,7 +279,7 @@ struct UploadRow
     GLint internalFormat;
 };
 
-int componentCount(PixelFormat format)
+int gpuComponentCount(PixelFormat format)
 {
     switch (format) {
     case PF_GRAYSCALE:
@@ -301,7 +301,7 @@ int patternValue(int x, int y, int c)
 // `pitch` bytes apart, bottom row first.
 void fillCPU(ImageCPU& image)
 {
-    const int components = componentCount(image.getPixelFormat());
+    const int components = gpuComponentCount(image.getPixelFormat());
     for (unsigned y = 0; y < image.getHeight(); ++y) {
         std::uint8_t* row = image.getPixels() + static_cast<std::ptrdiff_t>(y) * image.getPitch();
         for (unsigned x = 0; x < image.getWidth(); ++x) {

@@ -15,23 +15,23 @@
 namespace
 {
 using namespace ProcessingEngine;
-using Bytes = std::vector<std::uint8_t>;
+using HeaderBytes = std::vector<std::uint8_t>;
 
-void be16(Bytes& out, std::uint32_t v)
+void be16(HeaderBytes& out, std::uint32_t v)
 {
     out.push_back(static_cast<std::uint8_t>(v >> 8));
     out.push_back(static_cast<std::uint8_t>(v));
 }
-void be32(Bytes& out, std::uint32_t v)
+void be32(HeaderBytes& out, std::uint32_t v)
 {
     be16(out, v >> 16);
     be16(out, v & 0xFFFF);
 }
 /// Signature and IHDR (the CRC is not read here), then a chunk of
 /// `nextLength` bytes' claim.
-Bytes png(std::uint32_t width, std::uint32_t height, int depth, int colourType, std::uint32_t nextLength = 10)
+HeaderBytes png(std::uint32_t width, std::uint32_t height, int depth, int colourType, std::uint32_t nextLength = 10)
 {
-    Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    HeaderBytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     be32(out, 13);
     out.insert(out.end(), {'I', 'H', 'D', 'R'});
     be32(out, width);
@@ -45,9 +45,9 @@ Bytes png(std::uint32_t width, std::uint32_t height, int depth, int colourType, 
 
 /// SOI, a comment, then a frame header of `components` (SOF2 when
 /// progressive).
-Bytes jpeg(std::uint32_t width, std::uint32_t height, int components, std::size_t commentBytes = 4)
+HeaderBytes jpeg(std::uint32_t width, std::uint32_t height, int components, std::size_t commentBytes = 4)
 {
-    Bytes out = {0xFF, 0xD8, 0xFF, 0xFE};
+    HeaderBytes out = {0xFF, 0xD8, 0xFF, 0xFE};
     be16(out, static_cast<std::uint32_t>(commentBytes + 2));
     out.resize(out.size() + commentBytes, 'x');
     out.insert(out.end(), {0xFF, 0xC2});
@@ -64,10 +64,10 @@ Bytes jpeg(std::uint32_t width, std::uint32_t height, int components, std::size_
 
 /// A big-endian TIFF directory: size, samples of `bits`, compression, and
 /// the sample format (3: float).
-Bytes tiff(std::uint32_t width, std::uint32_t height, std::uint32_t samples, std::uint32_t bits,
-           std::uint32_t compression, std::uint32_t sampleFormat)
+HeaderBytes tiff(std::uint32_t width, std::uint32_t height, std::uint32_t samples, std::uint32_t bits,
+                 std::uint32_t compression, std::uint32_t sampleFormat)
 {
-    Bytes out = {'M', 'M', 0, 42};
+    HeaderBytes out = {'M', 'M', 0, 42};
     be32(out, 8);
     const std::uint32_t entries[][4] = {{256, 4, 1, width},         {257, 4, 1, height},
                                         {258, 3, 1, bits << 16},    {259, 3, 1, compression << 16},
@@ -83,9 +83,9 @@ Bytes tiff(std::uint32_t width, std::uint32_t height, std::uint32_t samples, std
     return out;
 }
 
-Bytes text(const std::string& s)
+HeaderBytes text(const std::string& s)
 {
-    return Bytes(s.begin(), s.end());
+    return HeaderBytes(s.begin(), s.end());
 }
 
 TEST(ImageHeaderReader, ReadsSizeAndDecodedLayoutOfEachFormat)
@@ -94,7 +94,7 @@ TEST(ImageHeaderReader, ReadsSizeAndDecodedLayoutOfEachFormat)
     {
         const char* name;
         int fif;
-        Bytes head;
+        HeaderBytes head;
         std::uint64_t width, height;
         unsigned bytes, converted, working;
     };
@@ -130,7 +130,7 @@ TEST(ImageHeaderReader, RefusesFilesThatCannotHoldTheirPicture)
     {
         const char* name;
         int fif;
-        Bytes head;
+        HeaderBytes head;
         std::uint64_t fileBytes;
         int code; // -1: accepted
     };
@@ -166,13 +166,13 @@ TEST(ImageHeaderReader, RefusesFilesThatCannotHoldTheirPicture)
 TEST(ImageHeaderReader, HeadersBeyondTheHeadAreNotGuessed)
 {
     // A frame header after 300 KiB of metadata, but only 256 KiB given.
-    const Bytes file = [] {
-        Bytes out = {0xFF, 0xD8};
+    const HeaderBytes file = [] {
+        HeaderBytes out = {0xFF, 0xD8};
         for (int i = 0; i < 5; ++i) {
-            const Bytes segment = jpeg(10, 10, 3, 60000);
+            const HeaderBytes segment = jpeg(10, 10, 3, 60000);
             out.insert(out.end(), segment.begin() + 2, segment.begin() + 6 + 60000);
         }
-        const Bytes frame = jpeg(10, 10, 3);
+        const HeaderBytes frame = jpeg(10, 10, 3);
         out.insert(out.end(), frame.begin() + 2, frame.end());
         return out;
     }();
@@ -231,7 +231,7 @@ TEST(ImageHeaderReader, EveryFileThatEverFailedIsReadOrRefusedWithItsCode)
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         std::ifstream in(path, std::ios::binary);
-        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const HeaderBytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (int fif : {FIF_PNG, FIF_JPEG, FIF_TIFF, FIF_BMP, FIF_PSD, FIF_PPM, FIF_HDR, FIF_PCX, FIF_TARGA, FIF_RAS,
                         FIF_CUT, FIF_GIF, FIF_DDS, FIF_SGI, FIF_IFF, FIF_MNG, FIF_J2K}) {
             ImageHeaderReader::Picture picture;

@@ -8,12 +8,12 @@
 namespace
 {
 using namespace ProcessingEngine;
-using Bytes = std::vector<std::uint8_t>;
+using EntropyBytes = std::vector<std::uint8_t>;
 
-Bytes join(std::initializer_list<Bytes> parts)
+EntropyBytes join(std::initializer_list<EntropyBytes> parts)
 {
-    Bytes all;
-    for (const Bytes& part : parts) {
+    EntropyBytes all;
+    for (const EntropyBytes& part : parts) {
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
@@ -26,14 +26,14 @@ struct Count
     bool damaged;
 };
 
-Count countWhole(const Bytes& file)
+Count countWhole(const EntropyBytes& file)
 {
     JPEGEntropyCounter counter;
     counter.feed(file.data(), file.size());
     return {counter.entropyBytes(), counter.ended(), counter.damaged()};
 }
 
-Count countByteByByte(const Bytes& file)
+Count countByteByByte(const EntropyBytes& file)
 {
     JPEGEntropyCounter counter;
     for (std::uint8_t byte : file) {
@@ -44,22 +44,22 @@ Count countByteByByte(const Bytes& file)
 
 TEST(JPEGEntropyCounter, CountsScanDataOnlyWhicheverWayItIsFed)
 {
-    const Bytes soi = {0xFF, 0xD8};
-    const Bytes comment = {0xFF, 0xFE, 0, 6, 'p', 'a', 'd', 0xFF}; // a 0xFF inside a segment
-    const Bytes table = {0xFF, 0xDB, 0, 4, 0xFF, 0xDA};            // marker-like bytes in a table
-    const Bytes scan = {0xFF, 0xDA, 0, 3, 0x11};                   // header: not counted
-    const Bytes data1 = {0x12, 0x34, 0xFF, 0x00, 0x56};            // 4: the stuffed pair is one
-    const Bytes restart = {0xFF, 0xD3};                            // restart marker in the scan
-    const Bytes data2 = {0x78, 0x9A};                              // 2
-    const Bytes fill = {0xFF, 0xFF};                               // fill before the next marker
-    const Bytes secondScan = {0xDA, 0, 2, 0xAB, 0xCD, 0xEF};       // 3
-    const Bytes eoi = {0xFF, 0xD9};
-    const Bytes trailing = {0x01, 0x02, 0x03};
+    const EntropyBytes soi = {0xFF, 0xD8};
+    const EntropyBytes comment = {0xFF, 0xFE, 0, 6, 'p', 'a', 'd', 0xFF}; // a 0xFF inside a segment
+    const EntropyBytes table = {0xFF, 0xDB, 0, 4, 0xFF, 0xDA};            // marker-like bytes in a table
+    const EntropyBytes scan = {0xFF, 0xDA, 0, 3, 0x11};                   // header: not counted
+    const EntropyBytes data1 = {0x12, 0x34, 0xFF, 0x00, 0x56};            // 4: the stuffed pair is one
+    const EntropyBytes restart = {0xFF, 0xD3};                            // restart marker in the scan
+    const EntropyBytes data2 = {0x78, 0x9A};                              // 2
+    const EntropyBytes fill = {0xFF, 0xFF};                               // fill before the next marker
+    const EntropyBytes secondScan = {0xDA, 0, 2, 0xAB, 0xCD, 0xEF};       // 3
+    const EntropyBytes eoi = {0xFF, 0xD9};
+    const EntropyBytes trailing = {0x01, 0x02, 0x03};
 
     struct Row
     {
         const char* name;
-        Bytes file;
+        EntropyBytes file;
         Count expected;
     };
     const Row rows[] = {
@@ -68,9 +68,9 @@ TEST(JPEGEntropyCounter, CountsScanDataOnlyWhicheverWayItIsFed)
          {9, true, false}},
         {"comments only", join({soi, comment, comment, comment, eoi}), {0, true, false}},
         {"cut inside a scan", join({soi, scan, data1}), {4, false, false}},
-        {"no JPEG at all", Bytes{'G', 'I', 'F', '8'}, {0, true, true}},
-        {"bytes where a marker must be", join({soi, Bytes{0x00, 0x12}, scan, data1}), {0, true, true}},
-        {"segment length below 2", join({soi, Bytes{0xFF, 0xFE, 0, 1}, scan, data1}), {0, true, true}},
+        {"no JPEG at all", EntropyBytes{'G', 'I', 'F', '8'}, {0, true, true}},
+        {"bytes where a marker must be", join({soi, EntropyBytes{0x00, 0x12}, scan, data1}), {0, true, true}},
+        {"segment length below 2", join({soi, EntropyBytes{0xFF, 0xFE, 0, 1}, scan, data1}), {0, true, true}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

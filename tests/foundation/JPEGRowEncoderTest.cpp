@@ -67,7 +67,7 @@ std::shared_ptr<ImageCPU> picture(unsigned width, unsigned height, PixelFormat f
     return image;
 }
 
-std::vector<std::uint8_t> bytesOf(ProcessingEngine::InRAMImageFile& file)
+std::vector<std::uint8_t> encodedBytesOf(ProcessingEngine::InRAMImageFile& file)
 {
     BYTE* data = nullptr;
     DWORD size = 0;
@@ -96,7 +96,7 @@ TEST(JPEGRowEncoderTest, SaveToMemory_WritesTheBytesFreeImageWrites)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto image = picture(row.width, row.height, row.format);
-        const std::vector<std::uint8_t> ours = bytesOf(*image->saveToMemory(FIF_JPEG, row.flags));
+        const std::vector<std::uint8_t> ours = encodedBytesOf(*image->saveToMemory(FIF_JPEG, row.flags));
         const std::vector<std::uint8_t> theirs = freeImageJPEG(row.width, row.height, row.freeImageFlags);
         ASSERT_FALSE(ours.empty());
         EXPECT_EQ(ours, theirs);

@@ -32,7 +32,7 @@ constexpr const char* kProbeVariable = "LUMARET_LARGE_PAGE_PROBE";
     std::_Exit(0);
 }();
 
-std::string readFile(const std::string& path)
+std::string readWholeFile(const std::string& path)
 {
     std::ifstream file(path);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -63,7 +63,7 @@ std::string restartChild(const char* tunables)
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    const std::string text = readFile(probe);
+    const std::string text = readWholeFile(probe);
     std::remove(probe);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), text.empty() ? 3 : 0);
@@ -102,7 +102,7 @@ TEST(LargePageMemory, TunablesWithHugePages_KeepsTheUsersOwnSettings)
 
 TEST(LargePageMemory, Restart_StartsTheSameProgramWithItsArgumentsAndTheSetting)
 {
-    const std::string mode = readFile("/sys/kernel/mm/transparent_hugepage/enabled");
+    const std::string mode = readWholeFile("/sys/kernel/mm/transparent_hugepage/enabled");
     const std::string text = restartChild(nullptr);
     if (restartWanted(mode, nullptr))
         EXPECT_EQ(text, std::string("glibc.malloc.hugetlb=1\nalpha") + '\0' + "two words" + '\0');

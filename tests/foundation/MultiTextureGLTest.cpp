@@ -29,7 +29,7 @@ namespace
 using namespace ProcessingEngine;
 using CodedImages::Pixel;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kMultiTexturePi = 3.14159265358979323846;
 
 // Red and blue from image 0, green from image 1 (the texture unit of image 1
 // is the only way the shader sees it).
@@ -242,7 +242,7 @@ TEST_F(MultiTextureGLTest, RotatedTiledDrawMatchesTheUntiledOne)
         SCOPED_TRACE(clip ? "clipped" : "unclipped");
         CombineExtra tiledExtra, plainExtra;
         RenderCanvas tiledCanvas(70, 70), plainCanvas(70, 70);
-        const double angle = 30.0 * kPi / 180.0;
+        const double angle = 30.0 * kMultiTexturePi / 180.0;
         tiledCanvas.draw(
             [&] { multi.drawGLRotated(tiled, &tiledExtra, 3.0, 2.0, 45.0, 35.0, 35.0, 5.0, angle, 1.3, clip); });
         plainCanvas.draw(

@@ -26,7 +26,7 @@ namespace
 using namespace ProcessingEngine;
 using CodedImages::Pixel;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kTiledPi = 3.14159265358979323846;
 
 std::shared_ptr<ImageCPU> steepGradient(unsigned width, unsigned height)
 {
@@ -43,8 +43,8 @@ struct Grid
 };
 
 // 60 x 50 pixels: with tiles of 16 the grid has 4 to 5 columns and rows.
-constexpr unsigned kWidth = 60;
-constexpr unsigned kHeight = 50;
+constexpr unsigned kTiledWidth = 60;
+constexpr unsigned kTiledHeight = 50;
 
 class TiledImageGLTest : public GLContextFixture
 {
@@ -52,14 +52,14 @@ protected:
     void SetUp() override
     {
         GLContextFixture::SetUp();
-        picture = steepGradient(kWidth, kHeight);
+        picture = steepGradient(kTiledWidth, kTiledHeight);
         plain = std::make_shared<ImageGPU>(*picture);
     }
 
     std::shared_ptr<TiledImageGPU> tiled(const Grid& grid)
     {
-        auto image = std::make_shared<TiledImageGPU>(kWidth, kHeight, PF_RGBA, PET_UINT8, grid.tile, grid.tile,
-                                                     grid.overlap, false, nullptr, nullptr);
+        auto image = std::make_shared<TiledImageGPU>(kTiledWidth, kTiledHeight, PF_RGBA, PET_UINT8, grid.tile,
+                                                     grid.tile, grid.overlap, false, nullptr, nullptr);
         image->copy(*picture);
         return image;
     }
@@ -94,7 +94,7 @@ protected:
             for (unsigned x = 0; x < canvasW; ++x) {
                 const double sx = srcX + (x + 0.5 - dstX) / scaleX;
                 const double sy = srcY + (y + 0.5 - dstY) / scaleY;
-                if (sx < 0.0 || sy < 0.0 || sx > kWidth || sy > kHeight) {
+                if (sx < 0.0 || sy < 0.0 || sx > kTiledWidth || sy > kTiledHeight) {
                     CodedImages::setPixel(*drawn, x, y, {0, 0, 0, 0});
                     CodedImages::setPixel(*reference, x, y, {0, 0, 0, 0});
                 }
@@ -162,7 +162,7 @@ TEST_F(TiledImageGLTest, DrawWithoutOverlapMatchesAtUnitScale)
 TEST_F(TiledImageGLTest, RotatedDrawsMatchTheUntiledDraw)
 {
     double matrix[4];
-    Image::genRotationMatrix2x2(30.0 * kPi / 180.0, matrix);
+    Image::genRotationMatrix2x2(30.0 * kTiledPi / 180.0, matrix);
     for (const Grid& grid : kGrids) {
         const auto image = tiled(grid);
         for (const double scale : {1.0, 1.6}) {
@@ -197,7 +197,7 @@ TEST_F(TiledImageGLTest, ClippedRotatedDrawInsideOneTileUsesThatTileAlone)
 
 TEST_F(TiledImageGLTest, CPUTilesDrawThePictureAsThePlainCPUImageDoes)
 {
-    TiledImageCPU image(kWidth, kHeight, PF_RGBA, PET_UINT8, 16, 16, 2, nullptr, nullptr);
+    TiledImageCPU image(kTiledWidth, kTiledHeight, PF_RGBA, PET_UINT8, 16, 16, 2, nullptr, nullptr);
     image.copy(*picture);
     for (const double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
@@ -217,7 +217,7 @@ TEST_F(TiledImageGLTest, DegenerateDrawsDrawNothing)
         [&] { image->drawGL(0.0, 0.0, 20.0, 20.0, -20.0, 0.0, 1.0, 1.0); },
         [&] { image->drawGL(0.0, 0.0, 20.0, 20.0, 0.0, 0.0, 1e-14, 1.0); },
         [&] { image->drawGL(0.0, 0.0, 1e-14); },
-        [&] { image->drawGL(kWidth + 1.0, 0.0, 20.0, 20.0, 0.0, 0.0, 1.0, 1.0); },
+        [&] { image->drawGL(kTiledWidth + 1.0, 0.0, 20.0, 20.0, 0.0, 0.0, 1.0, 1.0); },
         [&] { image->drawGLMatrix2x2(0.0, 0.0, 20.0, 20.0, 5.0, 5.0, matrix, 1e-14, false); },
         [&] { image->drawGLMatrix2x2(0.0, 0.0, 0.0, 20.0, 5.0, 5.0, matrix, 1.0, true); },
     };
@@ -239,7 +239,7 @@ TEST_F(TiledImageGLTest, DrawRefreshesStaleBordersFirst)
     const auto image = tiled(kGrids[0]);
     auto square = CodedImages::makeFilled(10, 10, {250, 10, 120, 255});
     image->copyRegion(*square, 0, 0, 10, 10, 10, 10);
-    auto expectedPicture = steepGradient(kWidth, kHeight);
+    auto expectedPicture = steepGradient(kTiledWidth, kTiledHeight);
     expectedPicture->copyRegion(*square, 0, 0, 10, 10, 10, 10);
     plain = std::make_shared<ImageGPU>(*expectedPicture);
     compare(

@@ -29,7 +29,7 @@ namespace
 using namespace ProcessingEngine;
 using CodedImages::Pixel;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kTiledGPUPi = 3.14159265358979323846;
 
 using CodedImages::pixelsOf;
 
@@ -246,7 +246,7 @@ TEST_F(TiledImageGPUGLTest, ScaledRegionCopyStartingBeforeTheSourceMovesTheDesti
 TEST_F(TiledImageGPUGLTest, TransformedCopiesMatchThePlainCopy)
 {
     double matrix[4];
-    Image::genRotationMatrix2x2(30.0 * kPi / 180.0, matrix);
+    Image::genRotationMatrix2x2(30.0 * kTiledGPUPi / 180.0, matrix);
     auto source = CodedImages::makeCoded(40, 30);
     auto sourceGPU = std::make_shared<ImageGPU>(*source);
     auto start = CodedImages::makeFilled(50, 40, {30, 60, 90, 255});

@@ -21,7 +21,7 @@ using Networking::OVTUploader;
 namespace
 {
 
-const char* const kKey = "4b3y4b3y4b3y4b3y4b3y4b3y4b3y4b3y";
+const char* const kTLSKey = "4b3y4b3y4b3y4b3y4b3y4b3y4b3y4b3y";
 
 struct TLSFixture : ::testing::Test
 {
@@ -74,7 +74,7 @@ TEST_F(TLSFixture, PeerCertificates_OnlyATrustedOneForTheNameTakesTheUpload)
         SCOPED_TRACE(row.name);
         LocalTLSProxy proxy(certificates->certificateFile(row.certificate), certificates->keyFile(row.certificate),
                             serverPort(server));
-        OVTUploader uploader(kKey, "Lumaret/1.9 (Linux 6.1)", proxy.address("localhost") + "/UploadNow");
+        OVTUploader uploader(kTLSKey, "Lumaret/1.9 (Linux 6.1)", proxy.address("localhost") + "/UploadNow");
         if (row.trustTestAuthority) {
             curl_easy_setopt(uploader.getHandle(), CURLOPT_CAINFO, certificates->caFile().c_str());
         }
@@ -87,12 +87,12 @@ TEST_F(TLSFixture, PeerCertificates_OnlyATrustedOneForTheNameTakesTheUpload)
         const std::vector<TestHTTPRequest> requests = server.requests();
         if (row.result == CURLE_OK) {
             ASSERT_EQ(requests.size(), requestsBefore + 1);
-            EXPECT_NE(requests.back().body.find(kKey), std::string::npos);
+            EXPECT_NE(requests.back().body.find(kTLSKey), std::string::npos);
             EXPECT_EQ(uploader.getResultURL(), "https://files.example/a.jpg");
         } else {
             // Refused in the handshake: the key and the photograph never left.
             EXPECT_EQ(requests.size(), requestsBefore);
-            EXPECT_EQ(uploader.getErrorString().find(kKey), std::string::npos);
+            EXPECT_EQ(uploader.getErrorString().find(kTLSKey), std::string::npos);
         }
         requestsBefore = requests.size();
         uploader.removeListener(&listener);

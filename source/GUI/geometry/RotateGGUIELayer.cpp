@@ -18,11 +18,11 @@ namespace GUI
 namespace
 {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kRotateLayerPi = 3.14159265358979323846;
 /// The pivot's coordinate system: the source image, so that it stays on the
 /// same spot of the photograph while the view turns.
 constexpr int kSourceSystem = 0;
-constexpr int kMovePointerType = 28;
+constexpr int kRotateMovePointerType = 28;
 /// Below this arm length the direction cannot be told.
 constexpr double kTinyLength = 2.220446e-13;
 
@@ -127,13 +127,13 @@ RotateGGUIELayer::RotateGGUIELayer(const float* highlightColour, const float* sh
     mouseHandler = std::make_shared<RotateGGUIEMouseEventHandler>(this, button);
     windowHandler = std::make_shared<RotateGGUIEWindowEventHandler>(this);
     for (int i = 0; i < 8; ++i) {
-        snapAngles[i] = i * kPi / 4.0;
+        snapAngles[i] = i * kRotateLayerPi / 4.0;
         snapDirectionX[i] = std::cos(snapAngles[i]);
         snapDirectionY[i] = std::sin(snapAngles[i]);
     }
     rotatePointer = std::make_shared<GEMousePointer>(dataFolder.empty() ? std::string("images/cursors/rotate.cur")
                                                                         : dataFolder + "/images/cursors/rotate.cur");
-    movePointer = GEMousePointer::getStockPointer(kMovePointerType);
+    movePointer = GEMousePointer::getStockPointer(kRotateMovePointerType);
     setProject(std::move(newProject));
     view = std::move(newView);
     overlay->buildGeometry();
@@ -177,10 +177,10 @@ void RotateGGUIELayer::rotationChanged(ImageProject* changedProject, double, dou
     if (angle == lastProjectAngle)
         return;
     handleAngle += angle - lastProjectAngle;
-    while (handleAngle > kPi)
-        handleAngle -= 2.0 * kPi;
-    while (handleAngle <= -kPi)
-        handleAngle += 2.0 * kPi;
+    while (handleAngle > kRotateLayerPi)
+        handleAngle -= 2.0 * kRotateLayerPi;
+    while (handleAngle <= -kRotateLayerPi)
+        handleAngle += 2.0 * kRotateLayerPi;
     directionX = std::cos(handleAngle);
     directionY = std::sin(handleAngle);
     lastProjectAngle = angle;

@@ -17,7 +17,7 @@ namespace GUI
 namespace
 {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kRotateOverlayPi = 3.14159265358979323846;
 
 RotateGGUIEOverlayLayer::Colour colourOf(const float* rgba, float alphaFactor)
 {
@@ -140,7 +140,7 @@ void RotateGGUIEOverlayLayer::draw(double, int, int, double, double, double, dou
     glTranslated(pivot[0], pivot[1], 0.0);
 
     for (int i = 0; i < 8; ++i) {
-        const double angle = i * kPi / 4.0;
+        const double angle = i * kRotateOverlayPi / 4.0;
         glPushMatrix();
         glTranslated(RotateGGUIELayer::kSnapRingRadius * std::cos(angle),
                      RotateGGUIELayer::kSnapRingRadius * std::sin(angle), 0.0);

@@ -13,7 +13,7 @@ namespace GUI
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kControllerPi = 3.14159265358979323846;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
@@ -178,10 +178,10 @@ void ScaleCropRotateController::updateCropControls()
 void ScaleCropRotateController::updateAngleControl()
 {
     if (std::isfinite(angle)) {
-        while (angle > kPi)
-            angle -= 2.0 * kPi;
-        while (angle <= -kPi)
-            angle += 2.0 * kPi;
+        while (angle > kControllerPi)
+            angle -= 2.0 * kControllerPi;
+        while (angle <= -kControllerPi)
+            angle += 2.0 * kControllerPi;
     }
     view.showAngleDegrees(angle * kDegreesPerRadian);
 }

@@ -5,23 +5,23 @@ namespace ProcessingEngine
 
 namespace
 {
-using Parameters = Eigen::Matrix<double, 12, 1>;
+using FullParameters = Eigen::Matrix<double, 12, 1>;
 
-Parameters neutralParameters()
+FullParameters neutralFullParameters()
 {
-    Parameters p = Parameters::Zero();
+    FullParameters p = FullParameters::Zero();
     p(0) = p(5) = p(10) = 1.0;
     return p;
 }
 } // namespace
 
 FullColourMappingModelSolver::FullColourMappingModelSolver(const ColourMappingSolverEntryList& entries)
-    : ColourMappingModelSolver(entries), parameters(neutralParameters())
+    : ColourMappingModelSolver(entries), parameters(neutralFullParameters())
 {}
 
 void FullColourMappingModelSolver::reset()
 {
-    parameters = neutralParameters();
+    parameters = neutralFullParameters();
     markMatrixChanged();
 }
 
@@ -37,7 +37,7 @@ bool FullColourMappingModelSolver::solve(double tolerance, const std::shared_ptr
             }
             return x;
         },
-        neutralParameters(), parameters, tolerance);
+        neutralFullParameters(), parameters, tolerance);
 }
 
 void FullColourMappingModelSolver::buildMatrix()

@@ -5,23 +5,23 @@ namespace ProcessingEngine
 
 namespace
 {
-using Parameters = Eigen::Matrix<double, 9, 1>;
+using NoBrightnessParameters = Eigen::Matrix<double, 9, 1>;
 
-Parameters neutralParameters()
+NoBrightnessParameters neutralNoBrightnessParameters()
 {
-    Parameters p = Parameters::Zero();
+    NoBrightnessParameters p = NoBrightnessParameters::Zero();
     p(0) = p(4) = p(8) = 1.0;
     return p;
 }
 } // namespace
 
 NoBrightnessModelSolver::NoBrightnessModelSolver(const ColourMappingSolverEntryList& entries)
-    : ColourMappingModelSolver(entries), parameters(neutralParameters())
+    : ColourMappingModelSolver(entries), parameters(neutralNoBrightnessParameters())
 {}
 
 void NoBrightnessModelSolver::reset()
 {
-    parameters = neutralParameters();
+    parameters = neutralNoBrightnessParameters();
     markMatrixChanged();
 }
 
@@ -36,7 +36,7 @@ bool NoBrightnessModelSolver::solve(double tolerance, const std::shared_ptr<RGBC
             }
             return x;
         },
-        neutralParameters(), parameters, tolerance);
+        neutralNoBrightnessParameters(), parameters, tolerance);
 }
 
 void NoBrightnessModelSolver::buildMatrix()

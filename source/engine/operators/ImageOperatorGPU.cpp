@@ -13,7 +13,7 @@ namespace ProcessingEngine
 {
 namespace
 {
-const char* const kNullArray = "A NULL pointer was passed to one of an operator's processing methods";
+const char* const kGPUNullArray = "A NULL pointer was passed to one of an operator's processing methods";
 const char* const kNotGPUInput = "A GPU based image operator was passed a non-GPU-based image as input";
 const char* const kNotGPUOutput = "A GPU based image operator was passed a non-GPU-based image as output";
 
@@ -76,7 +76,7 @@ void ImageOperatorGPU::processWindowChecked(int sourceX, int sourceY, int width,
     const unsigned numInputs = getNumInputs();
     const unsigned numOutputs = getNumOutputs();
     if ((numInputs > 0 && !inputs) || (numOutputs > 0 && !outputs)) {
-        fail(kNullArray);
+        fail(kGPUNullArray);
     }
     bool allTiled = true;
     for (unsigned i = 0; i < numInputs && allTiled; ++i) {
@@ -133,13 +133,13 @@ void ImageOperatorGPU::processWindow(int sourceX, int sourceY, int width, int he
     const unsigned numOutputs = getNumOutputs();
     // Every image must be present before anything is laid out or drawn.
     if ((numInputs > 0 && !inputs) || (numOutputs > 0 && !outputs)) {
-        fail(kNullArray);
+        fail(kGPUNullArray);
     }
     ImOpSocketArray<TiledImage*> tiledInputs(numInputs);
     ImOpSocketArray<TiledImage*> tiledOutputs(numOutputs);
     for (unsigned i = 0; i < numInputs; ++i) {
         if (!inputs[i]) {
-            fail(kNullArray);
+            fail(kGPUNullArray);
         }
         tiledInputs[i] = dynamic_cast<TiledImage*>(inputs[i]);
         if (!tiledInputs[i]) {
@@ -148,7 +148,7 @@ void ImageOperatorGPU::processWindow(int sourceX, int sourceY, int width, int he
     }
     for (unsigned j = 0; j < numOutputs; ++j) {
         if (!outputs[j]) {
-            fail(kNullArray);
+            fail(kGPUNullArray);
         }
         tiledOutputs[j] = dynamic_cast<TiledImage*>(outputs[j]);
         if (!tiledOutputs[j]) {

@@ -16,8 +16,8 @@ namespace ProcessingEngine
 {
 namespace
 {
-const char* const kNoOutput = "Attempted to use a non-existant operator output socket";
-const char* const kNoInput = "Attempted to use a non-existant operator input socket";
+const char* const kNodeNoOutput = "Attempted to use a non-existant operator output socket";
+const char* const kNodeNoInput = "Attempted to use a non-existant operator input socket";
 const char* const kMissingImage = "Missing intermediate image buffer";
 
 [[noreturn]] void failNull(const char* operation)
@@ -121,10 +121,10 @@ void ImageOperatorNetworkNode::connectOutput(unsigned outputIndex,
         failNull("ProcessingEngine::ImageOperatorNetworkNode::connectOutput");
     }
     if (outputIndex >= getNumOutputs()) {
-        fail(IONE_INVALID_PARAMETERS, kNoOutput);
+        fail(IONE_INVALID_PARAMETERS, kNodeNoOutput);
     }
     if (inputIndex >= destination->getNumInputs()) {
-        fail(IONE_INVALID_PARAMETERS, kNoInput);
+        fail(IONE_INVALID_PARAMETERS, kNodeNoInput);
     }
     const std::shared_ptr<DataTypeDescriptor> outputType = getOutputDescriptor(outputIndex);
     const std::shared_ptr<DataTypeDescriptor> inputType = destination->getInputDescriptor(inputIndex);
@@ -167,10 +167,10 @@ void ImageOperatorNetworkNode::disconnectOutput(unsigned outputIndex,
         failNull("ProcessingEngine::ImageOperatorNetworkNode::disconnectOutput");
     }
     if (outputIndex >= getNumOutputs()) {
-        fail(IONE_INVALID_PARAMETERS, kNoOutput);
+        fail(IONE_INVALID_PARAMETERS, kNodeNoOutput);
     }
     if (inputIndex >= destination->getNumInputs()) {
-        fail(IONE_INVALID_PARAMETERS, kNoInput);
+        fail(IONE_INVALID_PARAMETERS, kNodeNoInput);
     }
     // Held here: removing the destination may drop the last owners of the
     // connection and of either node.
@@ -219,7 +219,7 @@ void ImageOperatorNetworkNode::connectInput(const std::shared_ptr<ImageOperatorN
         fail(IONE_INTERNAL, "Internal data corruption in ProcessingEngine::ImageOperatorNetworkNode::connectInput");
     }
     if (inputIndex >= inputLinks.size()) {
-        fail(IONE_INVALID_PARAMETERS, kNoInput);
+        fail(IONE_INVALID_PARAMETERS, kNodeNoInput);
     }
     inputLinks[inputIndex] = connection;
 }
@@ -243,7 +243,7 @@ void ImageOperatorNetworkNode::disconnectInput(const std::shared_ptr<ImageOperat
         fail(IONE_INTERNAL, "Internal data corruption in ProcessingEngine::ImageOperatorNetworkNode::disconnectInput");
     }
     if (inputIndex >= inputLinks.size()) {
-        fail(IONE_INVALID_PARAMETERS, kNoInput);
+        fail(IONE_INVALID_PARAMETERS, kNodeNoInput);
     }
     inputLinks[inputIndex].reset();
 }
@@ -341,7 +341,7 @@ const std::string& ImageOperatorNetworkNode::getOutputName(unsigned index) const
 std::shared_ptr<ImageOperatorNetworkConnection> ImageOperatorNetworkNode::getInputConnection(unsigned inputIndex) const
 {
     if (inputIndex >= inputLinks.size()) {
-        fail(IONE_INVALID_PARAMETERS, kNoInput);
+        fail(IONE_INVALID_PARAMETERS, kNodeNoInput);
     }
     return inputLinks[inputIndex].lock();
 }
@@ -350,7 +350,7 @@ std::shared_ptr<ImageOperatorNetworkConnection>
 ImageOperatorNetworkNode::getOutputConnection(unsigned outputIndex) const
 {
     if (outputIndex >= outputLinks.size()) {
-        fail(IONE_INVALID_PARAMETERS, kNoOutput);
+        fail(IONE_INVALID_PARAMETERS, kNodeNoOutput);
     }
     return outputLinks[outputIndex];
 }

@@ -14,7 +14,8 @@ namespace ProcessingEngine
 {
 namespace
 {
-const std::shared_ptr<PPDataTypeDescriptor>& checkedDescriptor(const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
+const std::shared_ptr<PPDataTypeDescriptor>&
+checkedOutputDescriptor(const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
 {
     if (!descriptor)
         throw PixelProcessorException(
@@ -24,12 +25,12 @@ const std::shared_ptr<PPDataTypeDescriptor>& checkedDescriptor(const std::shared
 } // namespace
 
 PPOutputAccessor::PPOutputAccessor(PixelProcessor* owner, const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
-    : PPVectorWriteAccessor(PPET_FLOAT, owner, 4, nullptr), descriptor(checkedDescriptor(descriptor))
+    : PPVectorWriteAccessor(PPET_FLOAT, owner, 4, nullptr), descriptor(checkedOutputDescriptor(descriptor))
 {}
 
 PPOutputAccessor::PPOutputAccessor(const PPSwizzle& swizzle, PixelProcessor* owner,
                                    const std::shared_ptr<PPDataTypeDescriptor>& descriptor)
-    : PPVectorWriteAccessor(swizzle, PPET_FLOAT, 4, owner, nullptr), descriptor(checkedDescriptor(descriptor))
+    : PPVectorWriteAccessor(swizzle, PPET_FLOAT, 4, owner, nullptr), descriptor(checkedOutputDescriptor(descriptor))
 {}
 
 void PPOutputAccessor::generateCode(PixelProcessorImpl& generator, PPCompilerState& state)

@@ -6,7 +6,7 @@ namespace ProcessingEngine
 {
 namespace
 {
-const std::shared_ptr<PPScalarConstant>& checked(const std::shared_ptr<PPScalarConstant>& constant)
+const std::shared_ptr<PPScalarConstant>& checkedScalarConstant(const std::shared_ptr<PPScalarConstant>& constant)
 {
     if (!constant)
         throw PixelProcessorException(PPE_UNKNOWN_ERROR,
@@ -16,7 +16,7 @@ const std::shared_ptr<PPScalarConstant>& checked(const std::shared_ptr<PPScalarC
 } // namespace
 
 PPScalarConstantPtr::PPScalarConstantPtr(const std::shared_ptr<PPScalarConstant>& constant)
-    : PPSharedPtr<PPScalarConstant>(checked(constant)), PPScalar(constant->getElementType())
+    : PPSharedPtr<PPScalarConstant>(checkedScalarConstant(constant)), PPScalar(constant->getElementType())
 {}
 
 std::shared_ptr<PPDataReadAccessor> PPScalarConstantPtr::createReadAccessor() const

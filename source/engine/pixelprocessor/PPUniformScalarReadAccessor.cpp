@@ -15,7 +15,7 @@ namespace ProcessingEngine
 {
 namespace
 {
-const PPUniformParameter& checkedParameter(const std::shared_ptr<PPUniformParameter>& parameter)
+const PPUniformParameter& checkedScalarParameter(const std::shared_ptr<PPUniformParameter>& parameter)
 {
     if (!parameter)
         throw PixelProcessorException(PPE_UNKNOWN_ERROR, "A NULL pointer was passed to "
@@ -29,7 +29,7 @@ PPUniformScalarReadAccessor::PPUniformScalarReadAccessor(const std::shared_ptr<P
                                                          PixelProcessor* owner,
                                                          const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex), PPUniformAccessor(parameter),
-      PPScalar(checkedParameter(parameter).getElementType())
+      PPScalar(checkedScalarParameter(parameter).getElementType())
 {
     if (parameter->getDataType() != PPDT_SCALAR)
         throw PixelProcessorException(PPE_UNKNOWN_ERROR,

@@ -15,7 +15,7 @@ namespace ProcessingEngine
 {
 namespace
 {
-const PPUniformParameter& checkedParameter(const std::shared_ptr<PPUniformParameter>& parameter)
+const PPUniformParameter& checkedVectorParameter(const std::shared_ptr<PPUniformParameter>& parameter)
 {
     if (!parameter)
         throw PixelProcessorException(PPE_UNKNOWN_ERROR, "A NULL pointer was passed to "
@@ -36,8 +36,8 @@ PPUniformVectorReadAccessor::PPUniformVectorReadAccessor(const std::shared_ptr<P
                                                          PixelProcessor* owner,
                                                          const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPVectorReadAccessor(checkedParameter(parameter).getElementType(), owner,
-                           checkedParameter(parameter).getNumComponents(), arrayIndex),
+      PPVectorReadAccessor(checkedVectorParameter(parameter).getElementType(), owner,
+                           checkedVectorParameter(parameter).getNumComponents(), arrayIndex),
       PPUniformAccessor(parameter)
 {
     requireVector(*parameter);
@@ -47,8 +47,8 @@ PPUniformVectorReadAccessor::PPUniformVectorReadAccessor(int elementIndex, Pixel
                                                          const std::shared_ptr<PPUniformParameter>& parameter,
                                                          const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPVectorReadAccessor(elementIndex, checkedParameter(parameter).getElementType(),
-                           checkedParameter(parameter).getNumComponents(), owner, arrayIndex),
+      PPVectorReadAccessor(elementIndex, checkedVectorParameter(parameter).getElementType(),
+                           checkedVectorParameter(parameter).getNumComponents(), owner, arrayIndex),
       PPUniformAccessor(parameter)
 {
     requireVector(*parameter);
@@ -58,8 +58,8 @@ PPUniformVectorReadAccessor::PPUniformVectorReadAccessor(const PPSwizzle& swizzl
                                                          const std::shared_ptr<PPUniformParameter>& parameter,
                                                          const std::shared_ptr<PPDataReadAccessor>& arrayIndex)
     : PPDataReadAccessor(owner, arrayIndex),
-      PPVectorReadAccessor(swizzle, checkedParameter(parameter).getElementType(),
-                           checkedParameter(parameter).getNumComponents(), owner, arrayIndex),
+      PPVectorReadAccessor(swizzle, checkedVectorParameter(parameter).getElementType(),
+                           checkedVectorParameter(parameter).getNumComponents(), owner, arrayIndex),
       PPUniformAccessor(parameter)
 {
     requireVector(*parameter);

@@ -8,7 +8,7 @@ namespace ProcessingEngine
 {
 namespace
 {
-const char* const kSubElementError =
+const char* const kVectorSubElementError =
     "Invalid variable sub-element type passed to ProcessingEngine::PPVectorConstant::PPVectorConstant";
 
 std::vector<uint8_t> checkedVectorBytes(int elementType, const void* values, int length)
@@ -17,7 +17,7 @@ std::vector<uint8_t> checkedVectorBytes(int elementType, const void* values, int
         throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Cannot create a vector constant of length greater than 4");
     if (length < 1)
         throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Cannot create a vector constant of length less than 1");
-    return copiedConstantBytes(elementType, values, length, kSubElementError,
+    return copiedConstantBytes(elementType, values, length, kVectorSubElementError,
                                "A NULL pointer was passed to ProcessingEngine::PPVectorConstant::PPVectorConstant");
 }
 
@@ -25,7 +25,7 @@ std::vector<uint8_t> checkedVectorBytes(int elementType, const void* values, int
 // selection of a longer vector cannot be swizzled again.
 std::vector<uint8_t> swizzleSourceBytes(const PPVectorConstant& source)
 {
-    return wholeConstantBytes(source, kSubElementError);
+    return wholeConstantBytes(source, kVectorSubElementError);
 }
 
 // Length of the swizzle check, made before any byte is copied so that an

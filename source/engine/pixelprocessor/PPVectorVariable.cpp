@@ -11,7 +11,7 @@ namespace ProcessingEngine
 {
 namespace
 {
-int checkedLength(int length)
+int checkedVariableLength(int length)
 {
     if (length < 1 || length > 4)
         throw PixelProcessorException(
@@ -19,7 +19,7 @@ int checkedLength(int length)
     return length;
 }
 
-int checkedElementType(int elementType)
+int checkedVectorElementType(int elementType)
 {
     if (elementType < PPET_BOOL || elementType > PPET_DOUBLE)
         throw PixelProcessorException(PPE_UNKNOWN_ERROR, "Invalid variable sub-element type passed to "
@@ -31,7 +31,7 @@ int checkedElementType(int elementType)
 PPVectorVariable::PPVectorVariable(PixelProcessor* owner) : PPVectorVariable(owner, 4, PPET_FLOAT) {}
 
 PPVectorVariable::PPVectorVariable(PixelProcessor* owner, int length, int elementType)
-    : PPVariable(nullptr, owner), PPVector(checkedLength(length), checkedElementType(elementType))
+    : PPVariable(nullptr, owner), PPVector(checkedVariableLength(length), checkedVectorElementType(elementType))
 {}
 
 PPVectorVariable::PPVectorVariable(PixelProcessor* owner, const PPVectorVariable& source)

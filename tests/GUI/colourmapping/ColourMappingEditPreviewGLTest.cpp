@@ -45,8 +45,8 @@ using GUI::ImageRect;
 using ProcessingEngine::ImageCPU;
 using ProcessingEngine::MipMappedImage;
 
-constexpr unsigned kWidth = 700;
-constexpr unsigned kHeight = 500;
+constexpr unsigned kPreviewWidth = 700;
+constexpr unsigned kPreviewHeight = 500;
 
 /// The display at fit to window: the whole picture at 30 %.
 struct FitView : GUI::IPCPreviewView
@@ -55,8 +55,8 @@ struct FitView : GUI::IPCPreviewView
     {
         *x = 0;
         *y = 0;
-        *width = kWidth;
-        *height = kHeight;
+        *width = kPreviewWidth;
+        *height = kPreviewHeight;
         *scale = 0.3;
         return true;
     }
@@ -125,7 +125,7 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("lumaret-mapping-edit-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         const std::string picturePath = (folder / "picture.png").string();
-        auto file = CodedImages::makeCoded(kWidth, kHeight)->saveToMemory(FIF_PNG, 0);
+        auto file = CodedImages::makeCoded(kPreviewWidth, kPreviewHeight)->saveToMemory(FIF_PNG, 0);
         BYTE* data = nullptr;
         DWORD size = 0;
         ASSERT_TRUE(FreeImage_AcquireMemory(file->getMemory(), &data, &size));

@@ -24,14 +24,14 @@ namespace
 using namespace ColourMappingTestSupport;
 using GUI::ColourMapping;
 using GUI::ImageRect;
-using Covariance = GUI::ColourMapping::Covariance;
+using MappingCovariance = GUI::ColourMapping::Covariance;
 
 const Eigen::Vector3f kRed(0.41f, 0.21f, 0.02f);
 const Eigen::Vector3f kGrey(0.2f, 0.21f, 0.23f);
 
-Covariance diagonal(float a, float b, float c)
+MappingCovariance diagonal(float a, float b, float c)
 {
-    Covariance k = Covariance::Zero();
+    MappingCovariance k = MappingCovariance::Zero();
     k(0, 0) = a;
     k(1, 1) = b;
     k(2, 2) = c;
@@ -68,8 +68,8 @@ TEST_F(ColourMappingFixture, ColourMapping_StartsIncompleteWithFreshSharedRecord
     const auto& record = *m.getCACColourMapping();
     expectNear(record.sourceMean, Eigen::Vector3f(0.25f, 0.25f, 0.25f), 0.0f);
     expectNear(record.targetMean, Eigen::Vector3f(0.25f, 0.25f, 0.25f), 0.0f);
-    EXPECT_EQ(record.sourceCovariance, Covariance::Identity());
-    EXPECT_EQ(record.targetCovariance, Covariance::Identity());
+    EXPECT_EQ(record.sourceCovariance, MappingCovariance::Identity());
+    EXPECT_EQ(record.targetCovariance, MappingCovariance::Identity());
     EXPECT_EQ(record.weight, 0.0);
     EXPECT_EQ(m.getWeight(), 1.0);
     EXPECT_FALSE(m.isSourceValid());
@@ -222,8 +222,9 @@ TEST_F(ColourMappingFixture, ColourMapping_IgnoreBrightnessToWhiteGivesANeutralG
         SCOPED_TRACE(::testing::Message() << rgb.transpose());
         const Eigen::Vector3f source = srgb->rgbToXYZ(rgb);
         auto m = std::make_shared<ColourMapping>();
-        m->setSourceColour(source, Covariance(Covariance::Identity() * 1e-5f), -1, true); // a measured region
-        GUI::CMColourPreset::presets()[0].apply(m, true, true, 0);                        // White
+        m->setSourceColour(source, MappingCovariance(MappingCovariance::Identity() * 1e-5f), -1,
+                           true);                                  // a measured region
+        GUI::CMColourPreset::presets()[0].apply(m, true, true, 0); // White
         ASSERT_EQ(GUI::CMColourPreset::presets()[0].name, "White");
         m->setIgnoreBrightness(true, false);
 

@@ -25,7 +25,7 @@ using GUI::ColourMapping;
 using GUI::ColourMappingUndo;
 using GUI::globalUndoStack;
 using GUI::ImageRect;
-using Covariance = GUI::ColourMapping::Covariance;
+using UndoCovariance = GUI::ColourMapping::Covariance;
 
 const Eigen::Vector3f kRed(0.41f, 0.21f, 0.02f);
 const Eigen::Vector3f kGrey(0.2f, 0.21f, 0.23f);
@@ -41,7 +41,7 @@ struct State
     bool sourceValid, targetValid, ignore;
     double weight, recordWeight, publishedWeight;
     Eigen::Vector3f sourceMean, targetMean, publishedTargetMean;
-    Covariance sourceCovariance, targetCovariance;
+    UndoCovariance sourceCovariance, targetCovariance;
 
     explicit State(const ColourMapping& m)
         : sourceImage(m.getSourceImage()), targetImage(m.getTargetImage()), sourceRect(m.getSourceRect()),
@@ -141,8 +141,8 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_DescribesEachEdit)
          "Colour Mapping Target Region Clear"},
         {"region with known statistics, target empty", nothing,
          [this](ColourMapping& m) {
-             m.setSourceRegionColour(otherImage, ImageRect(1, 1, 2, 2), nullptr, kGrey, Covariance::Identity(), 4, true,
-                                     true);
+             m.setSourceRegionColour(otherImage, ImageRect(1, 1, 2, 2), nullptr, kGrey, UndoCovariance::Identity(), 4,
+                                     true, true);
          },
          "Colour Mapping Source Region Set"},
         {"weight of a complete pair", both, [](ColourMapping& m) { m.setWeight(true, 0.5); },
@@ -183,8 +183,8 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_UndoAndRedoRestoreBothStates)
     const Row rows[] = {
         {"source region from another image",
          [&](ColourMapping& m) {
-             m.setSourceRegionColour(otherImage, ImageRect(1, 2, 3, 4), otherFile, kGrey, 2.0f * Covariance::Identity(),
-                                     4, true, true);
+             m.setSourceRegionColour(otherImage, ImageRect(1, 2, 3, 4), otherFile, kGrey,
+                                     2.0f * UndoCovariance::Identity(), 4, true, true);
          },
          {true, false}},
         {"target preset", [](ColourMapping& m) { m.setTargetColour(kRed, std::nullopt, 1, true); }, {false, true}},
@@ -198,7 +198,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_UndoAndRedoRestoreBothStates)
         auto m = std::make_shared<ColourMapping>();
         m->setSourceRegion(ImageRect(0, 0, 3, 2), std::make_shared<const std::string>("first.png"), false, true,
                            picture);
-        m->setTargetColour(kWhite, Covariance::Identity() * 0.5f, 3, true);
+        m->setTargetColour(kWhite, UndoCovariance::Identity() * 0.5f, 3, true);
         runProbes();
         emptyGlobalHistory();
         const State before(*m);
@@ -309,7 +309,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_UnrecordedEditCommitsPendingE
         {"ignore brightness", [](ColourMapping& m) { m.setIgnoreBrightness(true, false); }},
         {"region with known statistics",
          [this](ColourMapping& m) {
-             m.setTargetRegionColour(otherImage, ImageRect(0, 0, 1, 1), nullptr, kGrey, Covariance::Identity(), 1,
+             m.setTargetRegionColour(otherImage, ImageRect(0, 0, 1, 1), nullptr, kGrey, UndoCovariance::Identity(), 1,
                                      false, true);
          }},
         {"region request",

@@ -59,7 +59,7 @@ struct Heard
     int final;
 };
 
-class RecordingListener : public GUI::ZTBUpdateListener
+class RecordingZoomListener : public GUI::ZTBUpdateListener
 {
 public:
     void zoomChanged(double zoom, bool centre, int final) override { heard.push_back({zoom, centre, final}); }
@@ -99,7 +99,7 @@ protected:
 
     FakeHost host;
     ZoomToolBarModel model;
-    RecordingListener listener;
+    RecordingZoomListener listener;
 };
 
 class CompactZoomModelFixture : public ZoomModelFixture

@@ -23,9 +23,9 @@ namespace
 const float kYellow[4] = {1.0f, 1.0f, 0.1f, 1.0f};
 const float kShadow[4] = {0.0f, 0.0f, 0.0f, 0.75f};
 const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-const double kIdentity[4] = {1.0, 0.0, 0.0, 1.0};
-constexpr unsigned kWidth = 420;
-constexpr unsigned kHeight = 330;
+const double kRotateIdentity[4] = {1.0, 0.0, 0.0, 1.0};
+constexpr unsigned kRotateWidth = 420;
+constexpr unsigned kRotateHeight = 330;
 
 /// The rotate tool on a test engine whose window is 200 x 200, so that the
 /// reset puts the pivot at (100, 100) and the knob at (300, 100); drawn into
@@ -56,8 +56,11 @@ protected:
 
     std::shared_ptr<ProcessingEngine::ImageCPU> render()
     {
-        RenderCanvas canvas(kWidth, kHeight);
-        canvas.draw([&] { rig.gui->drawOverlays(kWidth, kHeight, 0, 0, 1.0, kWidth, kHeight, kIdentity, 0, 0); });
+        RenderCanvas canvas(kRotateWidth, kRotateHeight);
+        canvas.draw([&] {
+            rig.gui->drawOverlays(kRotateWidth, kRotateHeight, 0, 0, 1.0, kRotateWidth, kRotateHeight, kRotateIdentity,
+                                  0, 0);
+        });
         return canvas.readBack();
     }
 

@@ -25,7 +25,7 @@ using ProjectTest::SizedProject;
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kControllerPi = 3.14159265358979323846;
 
 /// Keeps what the controller last showed in each control.
 class RecordingView : public ScaleCropRotateView
@@ -229,7 +229,7 @@ TEST_F(ScaleCropRotateControllerTest, Controller_FourQuarterTurnsReturnToStart)
     EXPECT_EQ(globalUndoStack.getUndoCount(), 4u);
     ASSERT_EQ(view.displayRotations.size(), 4u);
     EXPECT_TRUE(view.displayRotations[0].first);
-    EXPECT_NEAR(view.displayRotations[0].second, kPi / 2, 1e-12);
+    EXPECT_NEAR(view.displayRotations[0].second, kControllerPi / 2, 1e-12);
 }
 
 TEST_F(ScaleCropRotateControllerTest, Controller_ShowsProjectAngleWithinHalfTurn)
@@ -242,7 +242,7 @@ TEST_F(ScaleCropRotateControllerTest, Controller_ShowsProjectAngleWithinHalfTurn
     };
     for (const Row& row : {Row{270, -90}, Row{180, 180}, Row{-180, 180}, Row{45, 45}}) {
         SCOPED_TRACE(row.degrees);
-        project->setRotation(false, true, row.degrees * kPi / 180.0);
+        project->setRotation(false, true, row.degrees * kControllerPi / 180.0);
         EXPECT_NEAR(view.degrees, row.shown, 1e-9);
     }
 }
@@ -325,7 +325,7 @@ TEST_F(ScaleCropRotateControllerTest, Controller_FollowsProjectWithoutEcho)
     controller->readProjectState();
     EXPECT_EQ(globalUndoStack.getUndoCount(), after);
     EXPECT_FALSE(project->hasPendingUndo());
-    EXPECT_NEAR(view.degrees, 0.3 * 180.0 / kPi, 1e-9);
+    EXPECT_NEAR(view.degrees, 0.3 * 180.0 / kControllerPi, 1e-9);
 }
 
 TEST_F(ScaleCropRotateControllerTest, Controller_IgnoresClearedRegionWhenNoneShown)

@@ -20,14 +20,14 @@ using UndoTesting::RecordingUndoEntry;
 using UndoTesting::RecordingUndoListener;
 using UndoTesting::UndoStep;
 
-struct SequenceCase
+struct StackSequenceCase
 {
     const char* name;
     std::vector<UndoStep> steps;
 };
 
 // Each step: op, result, undo list, redo list, last action, what was heard.
-const std::vector<SequenceCase> kPlainSequences = {
+const std::vector<StackSequenceCase> kPlainSequences = {
     {"empty stack refuses everything quietly",
      {
          {"undo", false, {}, {}, "", {}},
@@ -89,7 +89,7 @@ const std::vector<SequenceCase> kPlainSequences = {
 
 TEST(UndoStack, FollowsScriptedHistories)
 {
-    for (const SequenceCase& row : kPlainSequences) {
+    for (const StackSequenceCase& row : kPlainSequences) {
         SCOPED_TRACE(row.name);
         UndoStack stack;
         UndoTesting::runUndoSequence(stack, row.steps);
@@ -99,7 +99,7 @@ TEST(UndoStack, FollowsScriptedHistories)
 // With no sub-stack open the application's stack is a plain stack.
 TEST(UndoStack, BaseStackWithoutSubStacksFollowsTheSameHistories)
 {
-    for (const SequenceCase& row : kPlainSequences) {
+    for (const StackSequenceCase& row : kPlainSequences) {
         SCOPED_TRACE(row.name);
         GUI::BaseUndoStack stack;
         UndoTesting::runUndoSequence(stack, row.steps);

@@ -33,7 +33,7 @@ std::shared_ptr<UNAOProduct> product(const char* os, int major, int minor, int p
 }
 
 // 2026-12-16 12:00:00 UTC
-constexpr std::time_t kNow = 1797422400;
+constexpr std::time_t kItemsNow = 1797422400;
 constexpr std::time_t kDay = 24 * 3600;
 
 } // namespace
@@ -135,27 +135,27 @@ TEST_F(UNAOItemsTest, Offer_TextsFollowWhatThePageGave)
         const char* text;
     };
     const Row rows[] = {
-        {"description set", "Winter sale", "Half the price for a week.", 15.0f, true, false, 0, true, kNow + 5 * kDay,
-         "Winter sale", "Half the price for a week."},
+        {"description set", "Winter sale", "Half the price for a week.", 15.0f, true, false, 0, true,
+         kItemsNow + 5 * kDay, "Winter sale", "Half the price for a week."},
         {"no dates: price below the title", "", "", 20.0f, true, false, 0, false, 0,
          "Special Offer: ", "Get Lumaret for only $20.00 USD (save 33%)!"},
-        {"ends tomorrow", "Sale", "", 20.0f, true, false, 0, true, kNow + kDay,
+        {"ends tomorrow", "Sale", "", 20.0f, true, false, 0, true, kItemsNow + kDay,
          "Sale: Get Lumaret for only $20.00 USD (save 33%)!", "Hurry! Offer ends 12:00, Thu 17 Dec 2026 (local time)."},
-        {"ends in a month and a day", "Sale", "", 20.0f, true, false, 0, true, kNow + 32 * kDay,
+        {"ends in a month and a day", "Sale", "", 20.0f, true, false, 0, true, kItemsNow + 32 * kDay,
          "Sale: Get Lumaret for only $20.00 USD (save 33%)!", "Offer ends 12:00, Sun 17 Jan 2027 (local time)."},
-        {"not begun", "Sale", "", 20.0f, true, true, kNow + kDay, true, kNow + 3 * kDay,
+        {"not begun", "Sale", "", 20.0f, true, true, kItemsNow + kDay, true, kItemsNow + 3 * kDay,
          "Sale: Get Lumaret for only $20.00 USD (save 33%)!",
          "Offer runs from 12:00, Thu 17 Dec 2026 through to 12:00, Sat 19 Dec 2026 (local time)."},
         {"no regular price: no saving claimed", "", "", 20.0f, false, false, 0, false, 0,
          "Special Offer: ", "Get Lumaret for only $20.00 USD!"},
         {"at the regular price: no saving claimed", "", "", 30.0f, true, false, 0, false, 0,
          "Special Offer: ", "Get Lumaret for only $30.00 USD!"},
-        {"ends the day after tomorrow", "Sale", "", 20.0f, true, false, 0, true, kNow + 2 * kDay,
+        {"ends the day after tomorrow", "Sale", "", 20.0f, true, false, 0, true, kItemsNow + 2 * kDay,
          "Sale: Get Lumaret for only $20.00 USD (save 33%)!", "Hurry! Offer ends 12:00, Fri 18 Dec 2026 (local time)."},
-        {"ends in three days", "Sale", "", 20.0f, true, false, 0, true, kNow + 3 * kDay,
+        {"ends in three days", "Sale", "", 20.0f, true, false, 0, true, kItemsNow + 3 * kDay,
          "Sale: Get Lumaret for only $20.00 USD (save 33%)!", "Offer ends 12:00, Sat 19 Dec 2026 (local time)."},
         {"an afternoon end on the 24-hour clock", "Sale", "", 20.0f, true, false, 0, true,
-         kNow + 5 * kDay + 5 * 3600 + 30 * 60, "Sale: Get Lumaret for only $20.00 USD (save 33%)!",
+         kItemsNow + 5 * kDay + 5 * 3600 + 30 * 60, "Sale: Get Lumaret for only $20.00 USD (save 33%)!",
          "Offer ends 17:30, Mon 21 Dec 2026 (local time)."},
     };
     for (const Row& row : rows) {
@@ -171,8 +171,8 @@ TEST_F(UNAOItemsTest, Offer_TextsFollowWhatThePageGave)
         unpriced->setPriceCurrency("USD");
         offer->setProduct(row.withProductPrice ? owner : unpriced);
         offer->resolve();
-        EXPECT_EQ(offer->getTitle(kNow), row.title);
-        EXPECT_EQ(offer->getDescription(kNow), row.text);
+        EXPECT_EQ(offer->getTitle(kItemsNow), row.title);
+        EXPECT_EQ(offer->getDescription(kItemsNow), row.text);
     }
 }
 
@@ -182,8 +182,8 @@ TEST_F(UNAOItemsTest, Offer_ClearForgetsPriceTextsAndTimes)
     offer.setName("n");
     offer.setDescription("d");
     offer.setPrice(3.0f);
-    offer.setValidFrom(kNow, true);
-    offer.setValidThrough(kNow, true);
+    offer.setValidFrom(kItemsNow, true);
+    offer.setValidThrough(kItemsNow, true);
     offer.clear();
     EXPECT_EQ(offer.getName(), "");
     EXPECT_EQ(offer.getDescriptionText(), "");

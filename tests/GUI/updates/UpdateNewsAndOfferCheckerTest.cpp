@@ -24,12 +24,12 @@ using namespace GUI;
 namespace
 {
 
-std::string page(const std::string& body)
+std::string checkerPage(const std::string& body)
 {
     return "<!DOCTYPE html><html><head><title>Offers</title></head><body>" + body + "</body></html>";
 }
 
-std::string product(const char* name, const char* os, const char* version, const std::string& extra = "")
+std::string checkerProduct(const char* name, const char* os, const char* version, const std::string& extra = "")
 {
     std::string html = "<div itemscope itemtype=\"http://schema.org/Product\"><span itemprop=\"name\">" +
                        std::string(name) + "</span>";
@@ -256,32 +256,33 @@ TEST_F(CheckerFixture, ParsePage_FlagsFollowThePagesItems)
         int chosenMajor; // major version of the product chosen as this product; 0: none chosen
     };
     const Row rows[] = {
-        {"newer patch", product("Lumaret", "Linux", "1.9.2"), UNAO_UPDATE, true, 1},
-        {"same version", product("Lumaret", "Linux", "1.9.1"), 0, true, 1},
-        {"major only, newer", product("Lumaret", "Linux", "2"), UNAO_UPDATE, true, 2},
-        {"patch missing, not newer", product("Lumaret", "Linux", "1.9"), 0, true, 1},
-        {"another product's update", product("Other", "Linux", "9.0"), 0, false, 0},
+        {"newer patch", checkerProduct("Lumaret", "Linux", "1.9.2"), UNAO_UPDATE, true, 1},
+        {"same version", checkerProduct("Lumaret", "Linux", "1.9.1"), 0, true, 1},
+        {"major only, newer", checkerProduct("Lumaret", "Linux", "2"), UNAO_UPDATE, true, 2},
+        {"patch missing, not newer", checkerProduct("Lumaret", "Linux", "1.9"), 0, true, 1},
+        {"another product's update", checkerProduct("Other", "Linux", "9.0"), 0, false, 0},
         // The only product of this name is for another platform: no update here.
-        {"other platform at a higher version", product("Lumaret", "Windows", "3.0"), 0, true, 3},
+        {"other platform at a higher version", checkerProduct("Lumaret", "Windows", "3.0"), 0, true, 3},
         {"platform product after one without a system",
-         product("Lumaret", "", "5") + product("Lumaret", "Linux", "1.9.1"), 0, true, 1},
+         checkerProduct("Lumaret", "", "5") + checkerProduct("Lumaret", "Linux", "1.9.1"), 0, true, 1},
         {"platform product before one without a system",
-         product("Lumaret", "Linux", "1.9.1") + product("Lumaret", "", "5"), 0, true, 1},
-        {"without a platform product the last one", product("Lumaret", "", "5") + product("Lumaret", "Mac", "3"), 0,
-         true, 3},
+         checkerProduct("Lumaret", "Linux", "1.9.1") + checkerProduct("Lumaret", "", "5"), 0, true, 1},
+        {"without a platform product the last one",
+         checkerProduct("Lumaret", "", "5") + checkerProduct("Lumaret", "Mac", "3"), 0, true, 3},
         {"only news", kNews, UNAO_NEWS, false, 0},
-        {"news beside this product", product("Lumaret", "Linux", "1.9.1") + kNews, UNAO_NEWS, true, 1},
-        {"offer of another product", product("Lumaret", "Linux", "1.9.1") + product("Other", "Linux", "1", kOffer),
-         UNAO_OFFERS, true, 1},
-        {"offer of this product", product("Lumaret", "Linux", "1.9.1", kOffer), UNAO_OFFERS | UNAO_PRODUCT_OFFER, true,
+        {"news beside this product", checkerProduct("Lumaret", "Linux", "1.9.1") + kNews, UNAO_NEWS, true, 1},
+        {"offer of another product",
+         checkerProduct("Lumaret", "Linux", "1.9.1") + checkerProduct("Other", "Linux", "1", kOffer), UNAO_OFFERS, true,
          1},
-        {"offer alone counts", product("Other", "Linux", "1", kOffer), UNAO_OFFERS, true, 0},
+        {"offer of this product", checkerProduct("Lumaret", "Linux", "1.9.1", kOffer), UNAO_OFFERS | UNAO_PRODUCT_OFFER,
+         true, 1},
+        {"offer alone counts", checkerProduct("Other", "Linux", "1", kOffer), UNAO_OFFERS, true, 0},
         {"no items", "<p>Closed for the holidays.</p>", UNAO_FAILED, false, 0},
     };
     UpdateNewsAndOfferChecker& c = make();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(c.parsePage(page(row.body), false), row.success);
+        EXPECT_EQ(c.parsePage(checkerPage(row.body), false), row.success);
         EXPECT_EQ(c.getStatusFlags(), row.flags);
         EXPECT_EQ(c.getProduct() ? c.getProduct()->getMajor() : 0, row.chosenMajor);
     }
@@ -290,9 +291,9 @@ TEST_F(CheckerFixture, ParsePage_FlagsFollowThePagesItems)
 TEST_F(CheckerFixture, ParsePage_FromCacheMarksAlsoAFailedParse)
 {
     UpdateNewsAndOfferChecker& c = make();
-    EXPECT_TRUE(c.parsePage(page(product("Lumaret", "Linux", "1.9.2")), true));
+    EXPECT_TRUE(c.parsePage(checkerPage(checkerProduct("Lumaret", "Linux", "1.9.2")), true));
     EXPECT_EQ(c.getStatusFlags(), UNAO_UPDATE | UNAO_FROM_CACHE);
-    EXPECT_FALSE(c.parsePage(page(kNews), true));
+    EXPECT_FALSE(c.parsePage(checkerPage(kNews), true));
     EXPECT_EQ(c.getStatusFlags(), UNAO_NEWS | UNAO_FROM_CACHE);
 }
 
@@ -315,7 +316,7 @@ TEST_F(CheckerFixture, Load_PageReadNotifiedAndCached)
     EXPECT_EQ(recorder.received[0].title, "Checking for Updates and News...");
     EXPECT_EQ(recorder.received[0].message, "Please be patient.");
 
-    const std::string html = page(product("Lumaret", "Linux", "2.0.0") + kNews);
+    const std::string html = checkerPage(checkerProduct("Lumaret", "Linux", "2.0.0") + kNews);
     loader().finishLoad(html);
     ASSERT_EQ(recorder.received.size(), 2u);
     EXPECT_EQ(recorder.received[1].flags, UNAO_UPDATE | UNAO_NEWS);
@@ -333,7 +334,7 @@ TEST_F(CheckerFixture, Load_PageReadNotifiedAndCached)
 
 TEST_F(CheckerFixture, Check_FreshCacheAnswersWithoutLoading)
 {
-    writeCache(page(product("Lumaret", "Linux", "1.9.1", kOffer)), clock - 3600);
+    writeCache(checkerPage(checkerProduct("Lumaret", "Linux", "1.9.1", kOffer)), clock - 3600);
     make().check(false);
     EXPECT_TRUE(loaders.empty());
     ASSERT_EQ(recorder.received.size(), 1u);
@@ -347,7 +348,7 @@ TEST_F(CheckerFixture, Check_FreshCacheAnswersWithoutLoading)
 
 TEST_F(CheckerFixture, Cache_StaleWhenDateFileOrClockDisagree)
 {
-    const std::string html = page(product("Lumaret", "Linux", "1.9.1"));
+    const std::string html = checkerPage(checkerProduct("Lumaret", "Linux", "1.9.1"));
     struct Row
     {
         const char* name;
@@ -387,8 +388,8 @@ TEST_F(CheckerFixture, Load_UnusablePagesFailWithAMessageAndAreNotCached)
     };
     const Row rows[] = {
         {"empty source", "", "Invalid data received."},
-        {"only news", page(kNews), "Invalid data received."},
-        {"a ring of item references", page(kRing), "Corrupt HTML structured data detected"},
+        {"only news", checkerPage(kNews), "Invalid data received."},
+        {"a ring of item references", checkerPage(kRing), "Corrupt HTML structured data detected"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -410,7 +411,7 @@ TEST_F(CheckerFixture, Load_BadVersionKeepsTheReadingAndReportsIt)
 {
     UpdateNewsAndOfferChecker& c = make();
     c.check(true);
-    loader().finishLoad(page(product("Lumaret", "Linux", "v2") + kNews));
+    loader().finishLoad(checkerPage(checkerProduct("Lumaret", "Linux", "v2") + kNews));
     ASSERT_EQ(recorder.received.size(), 2u);
     EXPECT_EQ(recorder.received[1].flags, UNAO_NEWS | UNAO_FAILED);
     EXPECT_EQ(recorder.received[1].title, "Checking for updates and news failed.");
@@ -420,7 +421,7 @@ TEST_F(CheckerFixture, Load_BadVersionKeepsTheReadingAndReportsIt)
 
 TEST_F(CheckerFixture, Retry_FourCountdownsThenTheCachedResult)
 {
-    writeCache(page(product("Lumaret", "Linux", "1.9.1") + kNews), clock - 3600);
+    writeCache(checkerPage(checkerProduct("Lumaret", "Linux", "1.9.1") + kNews), clock - 3600);
     UpdateNewsAndOfferChecker& c = make();
     c.check(true);
     for (int attempt = 1; attempt <= 4; ++attempt) {
@@ -483,7 +484,7 @@ TEST_F(CheckerFixture, Timeout_ASilentServerEndsInTheRetryPath)
     for (int tick = 0; tick < 60; ++tick)
         retryTimer().fire();
     EXPECT_TRUE(timeoutTimer().running);
-    loader().finishLoad(page(product("Lumaret", "Linux", "1.9.1")));
+    loader().finishLoad(checkerPage(checkerProduct("Lumaret", "Linux", "1.9.1")));
     EXPECT_FALSE(timeoutTimer().running);
 }
 
@@ -513,7 +514,7 @@ TEST_F(CheckerFixture, Exit_OnlyAFreshCheckShowsTheOffersWindow)
     // Fresh from the web: the hidden window is shown with the countdown.
     forget();
     make().check(true);
-    loader().finishLoad(page(product("Lumaret", "Linux", "1.9.1")));
+    loader().finishLoad(checkerPage(checkerProduct("Lumaret", "Linux", "1.9.1")));
     EXPECT_TRUE(UpdateNewsAndOfferChecker::showOffersAtExit(4.0f));
     EXPECT_EQ(loader().shownWithSeconds, 4.0f);
     EXPECT_TRUE(UpdateNewsAndOfferChecker::getInstance());
@@ -529,7 +530,7 @@ TEST_F(CheckerFixture, Exit_OnlyAFreshCheckShowsTheOffersWindow)
 
 TEST_F(CheckerFixture, ShowOffersWindow_WithoutAWindowOpensTheCachedPage)
 {
-    writeCache(page(product("Lumaret", "Linux", "1.9.1")), clock - 60);
+    writeCache(checkerPage(checkerProduct("Lumaret", "Linux", "1.9.1")), clock - 60);
     make().showOffersWindow(4.0f);
     ASSERT_EQ(loaders.size(), 1u);
     EXPECT_EQ(loader().address, "file://" + cacheFile());
@@ -544,7 +545,7 @@ TEST_F(CheckerFixture, Cache_UnwritableFolderIsLoggedAndTheDateKept)
     settings->write("UNAOCacheDate", "2026-01-01T00:00:00");
     UpdateNewsAndOfferChecker& c = make();
     c.check(true);
-    loader().finishLoad(page(product("Lumaret", "Linux", "1.9.1")));
+    loader().finishLoad(checkerPage(checkerProduct("Lumaret", "Linux", "1.9.1")));
     EXPECT_EQ(recorder.received.back().flags, 0);
     ASSERT_EQ(loggedErrors.size(), 1u);
     EXPECT_EQ(loggedErrors[0], "ERROR: Could not write to UNAO cache file");
@@ -593,7 +594,7 @@ TEST_F(CheckerFixture, NoSite_NothingLoadedAndOnlyAnAskedCheckAnswers)
 
 TEST_F(CheckerFixture, Exit_BeforeTheFirstCheckStartedShowsNoOffers)
 {
-    writeCache(page(product("Lumaret", "Linux", "1.9.1")), clock - 60);
+    writeCache(checkerPage(checkerProduct("Lumaret", "Linux", "1.9.1")), clock - 60);
     make();
     EXPECT_FALSE(checker->hasCheckStarted());
     EXPECT_FALSE(UpdateNewsAndOfferChecker::showOffersAtExit(4.0f));
@@ -643,7 +644,7 @@ TEST_F(CheckerFixture, Reading_OnAWorkerThreadAndHandedBack)
 
     // A loaded page: nothing is read on the calling thread.
     checker->check(true);
-    const std::string html = page(product("Lumaret", "Linux", "2.0.0") + kNews);
+    const std::string html = checkerPage(checkerProduct("Lumaret", "Linux", "2.0.0") + kNews);
     loader().finishLoad(html);
     EXPECT_TRUE(checker->isReadingPage());
     EXPECT_EQ(checker->getStatusFlags(), UNAO_CHECKING);
@@ -668,7 +669,7 @@ TEST_F(CheckerFixture, Reading_OnAWorkerThreadAndHandedBack)
 
     // A reading overtaken by a reload is dropped.
     checker->check(true);
-    loader().finishLoad(page(product("Lumaret", "Linux", "3.0.0")));
+    loader().finishLoad(checkerPage(checkerProduct("Lumaret", "Linux", "3.0.0")));
     checker->check(true);
     const std::size_t told = recorder.received.size();
     posted->next()();
@@ -676,7 +677,7 @@ TEST_F(CheckerFixture, Reading_OnAWorkerThreadAndHandedBack)
     EXPECT_EQ(checker->getStatusFlags(), UNAO_CHECKING);
 
     // A reading that ends after the checker went hands nothing back.
-    loader().finishLoad(page(product("Lumaret", "Linux", "3.0.0")));
+    loader().finishLoad(checkerPage(checkerProduct("Lumaret", "Linux", "3.0.0")));
     std::function<void()> late = posted->next();
     forget();
     late();

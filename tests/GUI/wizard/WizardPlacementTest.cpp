@@ -6,7 +6,7 @@ namespace
 {
 using GUI::WizardPlacement;
 using Rect = WizardPlacement::Rect;
-using Point = WizardPlacement::Point;
+using PlacementPoint = WizardPlacement::Point;
 
 TEST(WizardPlacement, GoesBesideThePictureWhereTheScreenLeavesRoom)
 {
@@ -16,7 +16,7 @@ TEST(WizardPlacement, GoesBesideThePictureWhereTheScreenLeavesRoom)
         const char* name;
         Rect picture;
         int width, height;
-        Point expected;
+        PlacementPoint expected;
     };
     const Case cases[] = {
         {"room on the right", {0, 100, 700, 600}, 500, 400, {700, 100}},
@@ -33,7 +33,7 @@ TEST(WizardPlacement, GoesBesideThePictureWhereTheScreenLeavesRoom)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Point at = WizardPlacement::besidePicture(screen, c.picture, c.width, c.height);
+        const PlacementPoint at = WizardPlacement::besidePicture(screen, c.picture, c.width, c.height);
         EXPECT_EQ(at.x, c.expected.x);
         EXPECT_EQ(at.y, c.expected.y);
         // Always on the screen.
@@ -46,7 +46,7 @@ TEST(WizardPlacement, GoesBesideThePictureWhereTheScreenLeavesRoom)
 
 TEST(WizardPlacement, AWindowLargerThanTheScreenKeepsItsTopLeftOnIt)
 {
-    const Point at = WizardPlacement::besidePicture({10, 20, 300, 200}, {10, 20, 300, 200}, 400, 300);
+    const PlacementPoint at = WizardPlacement::besidePicture({10, 20, 300, 200}, {10, 20, 300, 200}, 400, 300);
     EXPECT_EQ(at.x, 10);
     EXPECT_EQ(at.y, 20);
 }

@@ -14,10 +14,10 @@ using GUI::UndoStack;
 using GUI::WizardUndoSession;
 
 /// An edit of one shared number: undo and redo put the old and new value back.
-class SetValue : public GUI::UndoStackEntry
+class SetWizardValue : public GUI::UndoStackEntry
 {
 public:
-    SetValue(int* target, int from, int to, const std::string& name)
+    SetWizardValue(int* target, int from, int to, const std::string& name)
         : UndoStackEntry(name), target(target), from(from), to(to)
     {}
     bool isValid() override { return from != to; }
@@ -42,7 +42,7 @@ protected:
     {
         const int from = value;
         value = to;
-        base.addAction(std::make_shared<SetValue>(&value, from, to, name));
+        base.addAction(std::make_shared<SetWizardValue>(&value, from, to, name));
     }
 
     BaseUndoStack base;

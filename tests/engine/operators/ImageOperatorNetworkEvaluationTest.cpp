@@ -30,7 +30,7 @@ using NetworkTest::NetworkTestOperator;
 using OperatorTest::StubImage;
 using Names = std::vector<std::string>;
 
-std::shared_ptr<TiledImageCPU> makeTiled(unsigned width, unsigned height)
+std::shared_ptr<TiledImageCPU> makeTiledInput(unsigned width, unsigned height)
 {
     return std::make_shared<TiledImageCPU>(width, height, PF_RGBA, PET_UINT8, nullptr,
                                            ImageBufferCache<ImageCPU>::getInstance());
@@ -80,9 +80,9 @@ TEST(ImageOperatorNetworkEvaluation, SingleOperatorGetsTheCallersWindowAndArrays
         const auto op = std::make_shared<NetworkTestOperator>("A", 1, 1, &log);
         ImageOperatorNetwork network(op);
         std::shared_ptr<Image> input =
-            row.tiled ? std::shared_ptr<Image>(makeTiled(64, 48)) : std::make_shared<StubImage>(64, 48);
+            row.tiled ? std::shared_ptr<Image>(makeTiledInput(64, 48)) : std::make_shared<StubImage>(64, 48);
         std::shared_ptr<Image> output =
-            row.tiled ? std::shared_ptr<Image>(makeTiled(64, 48)) : std::make_shared<StubImage>(64, 48);
+            row.tiled ? std::shared_ptr<Image>(makeTiledInput(64, 48)) : std::make_shared<StubImage>(64, 48);
         Image* inputs[] = {input.get()};
         Image* outputs[] = {output.get()};
         network.processWindowChecked(1, 2, 30, 40, 5, 6, inputs, outputs);
@@ -128,8 +128,8 @@ TEST(ImageOperatorNetworkEvaluation, AttachedTiledBuffersReachTheOperatorAsOneWh
     NetworkCallLog log;
     const auto op = std::make_shared<NetworkTestOperator>("A", 1, 1, &log);
     ImageOperatorNetwork network(op);
-    const std::shared_ptr<Image> input = makeTiled(70, 50);
-    const std::shared_ptr<Image> output = makeTiled(70, 50);
+    const std::shared_ptr<Image> input = makeTiledInput(70, 50);
+    const std::shared_ptr<Image> output = makeTiledInput(70, 50);
     network.setIOBuffers(&input, &output);
     network.processIOBuffers();
 
@@ -147,7 +147,7 @@ TEST(ImageOperatorNetworkEvaluation, IncompleteNetworkFailsBeforeAnyOperatorRuns
     const auto op = std::make_shared<NetworkTestOperator>("A", 1, 1, &log);
     ImageOperatorNetwork network(op);
     network.disconnectFromInputSocket(0u, op, 0u);
-    const auto tiled = makeTiled(8, 8);
+    const auto tiled = makeTiledInput(8, 8);
     StubImage plain(8, 8);
     for (Image* image : {static_cast<Image*>(tiled.get()), static_cast<Image*>(&plain)}) {
         Image* inputs[] = {image};
@@ -167,7 +167,7 @@ TEST(ImageOperatorNetworkEvaluation, SingleOperatorWithoutInputsCannotBeFound)
     NetworkCallLog log;
     const auto op = std::make_shared<NetworkTestOperator>("A", 0, 1, &log);
     ImageOperatorNetwork network(op);
-    const auto output = makeTiled(8, 8);
+    const auto output = makeTiledInput(8, 8);
     Image* outputs[] = {output.get()};
     expectNetworkFailure([&] { network.processWindow(0, 0, 8, 8, 0, 0, nullptr, outputs); }, IONE_INVALID_PARAMETERS,
                          "Invalid input parameters were passed to an image operator network.",
@@ -224,8 +224,8 @@ TEST(ImageOperatorNetworkEvaluation, ChainRunsAIntoAnIntermediateImageThenBIntoT
     Chain chain;
     chain.a->writeTiles = true;
     ASSERT_EQ(chain.network->getNumOperators(), 2u);
-    const auto input = makeTiled(100, 80);
-    const auto output = makeTiled(100, 80);
+    const auto input = makeTiledInput(100, 80);
+    const auto output = makeTiledInput(100, 80);
     Image* inputs[] = {input.get()};
     Image* outputs[] = {output.get()};
     chain.network->processWindow(10, 20, 50, 40, 30, 25, inputs, outputs);
@@ -259,8 +259,8 @@ TEST(ImageOperatorNetworkEvaluation, ChainRunsAIntoAnIntermediateImageThenBIntoT
 TEST(ImageOperatorNetworkEvaluation, ConsumerWithoutFixedWindowDoesNotPullItsProducer)
 {
     Chain chain(false);
-    const auto input = makeTiled(40, 30);
-    const auto output = makeTiled(40, 30);
+    const auto input = makeTiledInput(40, 30);
+    const auto output = makeTiledInput(40, 30);
     Image* inputs[] = {input.get()};
     Image* outputs[] = {output.get()};
     chain.network->processWindow(0, 0, 40, 30, 0, 0, inputs, outputs);
@@ -275,8 +275,8 @@ TEST(ImageOperatorNetworkEvaluation, FailingOperatorLeavesNoOpenRun)
     Chain chain;
     chain.a->writeTiles = true;
     chain.b->throwOnProcess = true;
-    const auto input = makeTiled(60, 60);
-    const auto output = makeTiled(60, 60);
+    const auto input = makeTiledInput(60, 60);
+    const auto output = makeTiledInput(60, 60);
     Image* inputs[] = {input.get()};
     Image* outputs[] = {output.get()};
     NetworkTest::expectOperatorFailure([&] { chain.network->processWindow(0, 0, 60, 60, 0, 0, inputs, outputs); },
@@ -298,8 +298,8 @@ TEST(ImageOperatorNetworkEvaluation, RunThatCannotOpenLeavesNothingOpen)
 {
     Chain chain;
     chain.a->throwOnBegin = true;
-    const auto input = makeTiled(20, 20);
-    const auto output = makeTiled(20, 20);
+    const auto input = makeTiledInput(20, 20);
+    const auto output = makeTiledInput(20, 20);
     Image* inputs[] = {input.get()};
     Image* outputs[] = {output.get()};
     NetworkTest::expectOperatorFailure([&] { chain.network->processWindow(0, 0, 20, 20, 0, 0, inputs, outputs); },
@@ -327,8 +327,8 @@ TEST(ImageOperatorNetworkEvaluation, FixedWindowWithABorderIsRefused)
     ImOpTIDInputWindow reach;
     reach.left = -1;
     std::static_pointer_cast<ImOpTIDFixedInputWindow>(chain.b->getTiledImageDriver())->setWindow(reach);
-    const auto input = makeTiled(20, 20);
-    const auto output = makeTiled(20, 20);
+    const auto input = makeTiledInput(20, 20);
+    const auto output = makeTiledInput(20, 20);
     Image* inputs[] = {input.get()};
     Image* outputs[] = {output.get()};
     expectNetworkFailure([&] { chain.network->processWindow(0, 0, 20, 20, 0, 0, inputs, outputs); }, IONE_INTERNAL,
@@ -357,7 +357,7 @@ TEST(ImageOperatorNetworkEvaluation, FanOutRunsTheProducerOnceAndCountsBothReade
     ASSERT_TRUE(network.isComplete());
 
     // A run of the caller's in 1024 x 1024 windows; asked twice, joined once.
-    const auto reference = makeTiled(2100, 1100);
+    const auto reference = makeTiledInput(2100, 1100);
     network.beginProgressiveProcess(reference.get(), 2100, 1100, PF_RGBA, PET_FLOAT, 0, 0, 1024, 1024);
     network.beginProgressiveProcess(reference.get(), 2100, 1100, PF_RGBA, PET_FLOAT, 0, 0, 1024, 1024);
     ASSERT_TRUE(network.isProgressiveRunOpen());

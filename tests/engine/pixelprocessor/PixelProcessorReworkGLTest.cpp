@@ -59,8 +59,8 @@ private:
     std::shared_ptr<PixelProcessorGPUWorkarounds> previous;
 };
 
-std::shared_ptr<PixelProcessorGPU> makeOperator(const std::shared_ptr<PixelProcessor>& program, bool uniformLoops,
-                                                bool nestedLoops)
+std::shared_ptr<PixelProcessorGPU> makeReworkOperator(const std::shared_ptr<PixelProcessor>& program, bool uniformLoops,
+                                                      bool nestedLoops)
 {
     ForcedWorkarounds workarounds(uniformLoops, nestedLoops);
     return std::make_shared<PixelProcessorGPU>(program, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -150,8 +150,8 @@ TEST_F(PixelProcessorReworkGLTest, ReworkedLoopsGiveThePixelsOfThePlainShader)
         LoopProgramBuilder builder;
         const auto program = row.build(builder);
         EXPECT_EQ(isReworked(program), row.reworked);
-        const auto plain = makeOperator(program, false, false);
-        const auto reworked = makeOperator(program, true, true);
+        const auto plain = makeReworkOperator(program, false, false);
+        const auto reworked = makeReworkOperator(program, true, true);
         expectSamePixels(render(*plain, *picture), render(*reworked, *picture));
     }
 }
@@ -194,8 +194,8 @@ TEST_F(PixelProcessorReworkGLTest, ChangingABoundingUniformReachesTheReworkedSha
             SCOPED_TRACE(std::string(row.name) + (uniformLoops ? ", both limits" : ", nested loops only"));
             LoopProgramBuilder builder;
             const auto program = row.build(builder);
-            const auto plain = makeOperator(program, false, false);
-            const auto reworked = makeOperator(program, uniformLoops, true);
+            const auto plain = makeReworkOperator(program, false, false);
+            const auto reworked = makeReworkOperator(program, uniformLoops, true);
             const auto before = render(*plain, *picture);
             expectSamePixels(before, render(*reworked, *picture));
 
@@ -219,8 +219,8 @@ TEST_F(PixelProcessorReworkGLTest, OtherUniformsReachTheProgramLinkedForANewBoun
     builder.scaleOutputBy("gain", 1.0f);
     const auto program = builder.single({{0, "bound"}, PPOP_LESS, {7}, 1});
     const auto picture = FloatPictures::makeVaried(5, 4);
-    const auto plain = makeOperator(program, false, false);
-    const auto reworked = makeOperator(program, true, false);
+    const auto plain = makeReworkOperator(program, false, false);
+    const auto reworked = makeReworkOperator(program, true, false);
     const int bound = 5;
     const float gains[] = {0.5f, 2.0f};
     auto setBoth = [&](unsigned index, const void* value) {
@@ -249,8 +249,8 @@ TEST_F(PixelProcessorReworkGLTest, BoundTooLargeForTheTableFailsThatRenderOnly)
     LoopProgramBuilder builder;
     builder.uniform("rows", 3);
     const auto program = builder.nest({{0}, PPOP_LESS, {0, "rows"}, 1}, {{0}, PPOP_LESS, {6}, 1}, 6);
-    const auto plain = makeOperator(program, false, false);
-    const auto reworked = makeOperator(program, true, true);
+    const auto plain = makeReworkOperator(program, false, false);
+    const auto reworked = makeReworkOperator(program, true, true);
     const auto picture = FloatPictures::makeVaried(4, 3);
     const auto before = render(*reworked, *picture);
 
@@ -397,7 +397,7 @@ TEST_F(PixelProcessorReworkGLTest, FoldedConstantsEqualWhatTheCardComputes)
         builder.program->addOperation(std::make_shared<PPAssignmentOperation>(
             builder.p, std::make_shared<PPOutputAccessor>(builder.p, builder.output),
             op(PPOP_ADD, expression, std::make_shared<PPInputAccessor>(builder.p, builder.input))));
-        const auto card = render(*makeOperator(builder.program, false, false), *picture);
+        const auto card = render(*makeReworkOperator(builder.program, false, false), *picture);
         for (int c = 0; c < 4; ++c) {
             EXPECT_FLOAT_EQ(static_cast<float>(value.asDouble(c)), card[static_cast<size_t>(c)]) << "component " << c;
         }

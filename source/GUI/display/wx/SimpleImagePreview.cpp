@@ -20,7 +20,7 @@ namespace GUI
 {
 namespace
 {
-const int kDefaultGLAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
+const int kPreviewGLAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
 
 /// The shared context, or the exception that says there is none.
 std::shared_ptr<wxGLContext> requireSharedContext()
@@ -35,7 +35,7 @@ std::shared_ptr<wxGLContext> requireSharedContext()
 SimpleImagePreview::SimpleImagePreview(wxWindow* parent, const wxString& name)
     // The context is checked before the window exists, so that a refusal
     // leaves nothing behind in the parent.
-    : wxGLCanvas((requireSharedContext(), parent), wxID_ANY, kDefaultGLAttributes, wxDefaultPosition, wxDefaultSize,
+    : wxGLCanvas((requireSharedContext(), parent), wxID_ANY, kPreviewGLAttributes, wxDefaultPosition, wxDefaultSize,
                  wxFULL_REPAINT_ON_RESIZE, name)
 {
     // A compatibility profile, as the panels' (fixed-function drawing).

@@ -20,7 +20,7 @@ namespace GUI
 
 namespace
 {
-std::string tr(const char* text)
+std::string translatedUTF8(const char* text)
 {
     return wxGetTranslation(text).utf8_string();
 }
@@ -38,7 +38,8 @@ private:
 };
 
 PIOEmailHandler::PIOEmailHandler(std::shared_ptr<PublishPrompt> thePrompt, std::shared_ptr<OnlineSettings> theSettings)
-    : PublishImageOnlineHandler(tr("Email"), tr("Send photos in emails"), tr("Send photos in emails")),
+    : PublishImageOnlineHandler(translatedUTF8("Email"), translatedUTF8("Send photos in emails"),
+                                translatedUTF8("Send photos in emails")),
       prompt(std::move(thePrompt)), settings(std::move(theSettings)), mailState(std::make_unique<PIOMailState>()),
       watch(std::make_unique<LauncherWatch>(this))
 {
@@ -64,9 +65,9 @@ int PIOEmailHandler::publishImage(const std::shared_ptr<ProcessingEngine::Image>
         long answer = 0;
         if (!settings->getEmailResizeChoice(&answer)) {
             bool remember = false;
-            answer =
-                prompt->askYesNoWithCheckBox(tr("Would you like to scale down the image for easy viewing in an email?"),
-                                             tr("Resize Image to Suit Email?"), tr("Don't ask this again."), &remember);
+            answer = prompt->askYesNoWithCheckBox(
+                translatedUTF8("Would you like to scale down the image for easy viewing in an email?"),
+                translatedUTF8("Resize Image to Suit Email?"), translatedUTF8("Don't ask this again."), &remember);
             if (remember)
                 settings->setEmailResizeChoice(answer);
         }
@@ -93,7 +94,7 @@ int PIOEmailHandler::publishImage(const std::shared_ptr<ProcessingEngine::Image>
 void PIOEmailHandler::showFailure(int code)
 {
     prompt->showError("Sending the image in an email failed (" + std::to_string(code) + ").",
-                      tr("Could not send image in email"));
+                      translatedUTF8("Could not send image in email"));
 }
 
 void PIOEmailHandler::collectLaunchers()

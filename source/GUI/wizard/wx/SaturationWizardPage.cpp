@@ -22,7 +22,7 @@ namespace
 {
 
 // Only wxEVT_SCROLL_CHANGED ends an edit (see the exposure page).
-const wxEventTypeTag<wxScrollEvent> kScrollEvents[] = {
+const wxEventTypeTag<wxScrollEvent> kSaturationScrollEvents[] = {
     wxEVT_SCROLL_TOP,        wxEVT_SCROLL_BOTTOM,       wxEVT_SCROLL_LINEUP,
     wxEVT_SCROLL_LINEDOWN,   wxEVT_SCROLL_PAGEUP,       wxEVT_SCROLL_PAGEDOWN,
     wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
@@ -88,7 +88,7 @@ SaturationWizardPage::SaturationWizardPage(wxWizard* parent)
         rowSizers[i] = column;
 
         const auto modelValue = static_cast<SaturationPageModel::Value>(value);
-        for (const auto& type : kScrollEvents)
+        for (const auto& type : kSaturationScrollEvents)
             slider->Bind(type, [this, modelValue, slider](wxScrollEvent& event) {
                 model.sliderMoved(modelValue, slider->GetValue(), event.GetEventType() == wxEVT_SCROLL_CHANGED);
             });

@@ -25,7 +25,7 @@ struct Report
     bool final;
 };
 
-class RecordingListener : public GUI::ColourWheelCtrlListener
+class RecordingWheelListener : public GUI::ColourWheelCtrlListener
 {
 public:
     void colourWheelChanged(ColourWheelCtrl* wheel, bool final) override { reports.push_back({wheel, final}); }
@@ -80,7 +80,7 @@ protected:
 
     wxFrame* frame = nullptr;
     ColourWheelCtrl* wheel = nullptr;
-    RecordingListener listener;
+    RecordingWheelListener listener;
 };
 
 } // namespace

@@ -24,11 +24,11 @@ using GUI::IDPWindowRenderer;
 
 namespace
 {
-constexpr int kWidth = 400;
-constexpr int kHeight = 300;
+constexpr int kWindowWidth = 400;
+constexpr int kWindowHeight = 300;
 const Pixel kOutside = {200, 120, 40, 255};
 const Pixel kInside = {40, 80, 200, 255};
-const double kIdentity[4] = {1.0, 0.0, 0.0, 1.0};
+const double kWindowIdentity[4] = {1.0, 0.0, 0.0, 1.0};
 
 class WindowRendererFixture : public GLContextFixture
 {
@@ -37,8 +37,10 @@ protected:
     {
         GLContextFixture::SetUp();
         IDPWindowRenderer::setShadersUsable(true);
-        layer0 = std::make_shared<ProcessingEngine::ImageGPU>(*CodedImages::makeFilled(kWidth, kHeight, kOutside));
-        layer1 = std::make_shared<ProcessingEngine::ImageGPU>(*CodedImages::makeFilled(kWidth, kHeight, kInside));
+        layer0 = std::make_shared<ProcessingEngine::ImageGPU>(
+            *CodedImages::makeFilled(kWindowWidth, kWindowHeight, kOutside));
+        layer1 = std::make_shared<ProcessingEngine::ImageGPU>(
+            *CodedImages::makeFilled(kWindowWidth, kWindowHeight, kInside));
         layers = {layer0, layer1};
         renderer = std::make_shared<IDPWindowRenderer>();
     }
@@ -51,8 +53,8 @@ protected:
 
     std::shared_ptr<ProcessingEngine::ImageCPU> drawWindow(double scale = 1.0)
     {
-        RenderCanvas canvas(kWidth, kHeight);
-        canvas.draw([&] { renderer->draw(0.0, 0.0, kIdentity, scale, kWidth, kHeight, layers); });
+        RenderCanvas canvas(kWindowWidth, kWindowHeight);
+        canvas.draw([&] { renderer->draw(0.0, 0.0, kWindowIdentity, scale, kWindowWidth, kWindowHeight, layers); });
         return canvas.readBack();
     }
 
@@ -62,15 +64,16 @@ protected:
     std::shared_ptr<IDPWindowRenderer> renderer;
 };
 
-struct Probe
+struct WindowProbe
 {
     int x, y;
     Pixel want;
 };
 
-void expectProbes(const ProcessingEngine::ImageCPU& drawn, const std::vector<Probe>& probes, int tolerance = 1)
+void expectWindowProbes(const ProcessingEngine::ImageCPU& drawn, const std::vector<WindowProbe>& probes,
+                        int tolerance = 1)
 {
-    for (const Probe& p : probes) {
+    for (const WindowProbe& p : probes) {
         EXPECT_LE(CodedImages::difference(CodedImages::pixelAt(drawn, p.x, p.y), p.want), tolerance)
             << "at (" << p.x << ", " << p.y << ")";
     }
@@ -107,21 +110,21 @@ TEST_F(WindowRendererFixture, IDPWindowRenderer_ShowsLayerOneInsideTheCircleWith
     // Fragment centres are at half pixels: pixel (x, 150) lies x - 199.5
     // pixels right of the centre (and half a pixel above it). Inside 95 only
     // layer 1, beyond 105 only layer 0; pixel 299 is 99.5 away: weight 0.45.
-    expectProbes(*drawn,
-                 {
-                     {200, 150, kInside},
-                     {290, 150, kInside},
-                     {200, 60, kInside},
-                     {110, 150, kInside},
-                     {310, 150, kOutside},
-                     {200, 40, kOutside},
-                     {0, 0, kOutside},
-                     {399, 299, kOutside},
-                     {100, 50, kOutside},
-                     {299, 150, mix(0.45)},
-                     {301, 150, mix(0.65)},
-                 },
-                 2);
+    expectWindowProbes(*drawn,
+                       {
+                           {200, 150, kInside},
+                           {290, 150, kInside},
+                           {200, 60, kInside},
+                           {110, 150, kInside},
+                           {310, 150, kOutside},
+                           {200, 40, kOutside},
+                           {0, 0, kOutside},
+                           {399, 299, kOutside},
+                           {100, 50, kOutside},
+                           {299, 150, mix(0.45)},
+                           {301, 150, mix(0.65)},
+                       },
+                       2);
 }
 
 TEST_F(WindowRendererFixture, IDPWindowRenderer_WithoutProgramsTheWindowIsAHardSquare)
@@ -131,23 +134,23 @@ TEST_F(WindowRendererFixture, IDPWindowRenderer_WithoutProgramsTheWindowIsAHardS
     const auto drawn = drawWindow();
     EXPECT_FALSE(renderer->hasCrossFadeProgram());
     // Columns 100..300 and rows 50..250 show layer 1, corners included.
-    expectProbes(*drawn, {{200, 150, kInside},
-                          {100, 50, kInside},
-                          {300, 250, kInside},
-                          {105, 245, kInside},
-                          {99, 150, kOutside},
-                          {301, 150, kOutside},
-                          {200, 49, kOutside},
-                          {200, 251, kOutside}});
+    expectWindowProbes(*drawn, {{200, 150, kInside},
+                                {100, 50, kInside},
+                                {300, 250, kInside},
+                                {105, 245, kInside},
+                                {99, 150, kOutside},
+                                {301, 150, kOutside},
+                                {200, 49, kOutside},
+                                {200, 251, kOutside}});
 }
 
 TEST_F(WindowRendererFixture, IDPWindowRenderer_OffTheCanvasShowsTheDisplayModeOnly)
 {
     // The starting centre is off the canvas; no program is needed for it.
-    expectProbes(*drawWindow(), {{200, 150, kOutside}, {0, 0, kOutside}, {399, 299, kOutside}});
+    expectWindowProbes(*drawWindow(), {{200, 150, kOutside}, {0, 0, kOutside}, {399, 299, kOutside}});
     EXPECT_FALSE(renderer->hasCrossFadeProgram());
     renderer->setDisplayMode(1);
-    expectProbes(*drawWindow(), {{200, 150, kInside}});
+    expectWindowProbes(*drawWindow(), {{200, 150, kInside}});
 }
 
 TEST_F(WindowRendererFixture, IDPWindowRenderer_SwappedModesSwapInsideAndOutside)
@@ -155,7 +158,7 @@ TEST_F(WindowRendererFixture, IDPWindowRenderer_SwappedModesSwapInsideAndOutside
     renderer->setWindowCentre(200, 150);
     renderer->setDisplayMode(1);
     EXPECT_EQ(renderer->getPreviousMode(), 0);
-    expectProbes(*drawWindow(), {{200, 150, kOutside}, {10, 10, kInside}}, 2);
+    expectWindowProbes(*drawWindow(), {{200, 150, kOutside}, {10, 10, kInside}}, 2);
 }
 
 TEST_F(WindowRendererFixture, IDPWindowRenderer_MissingInsideLayerIsABlackDisc)
@@ -163,7 +166,7 @@ TEST_F(WindowRendererFixture, IDPWindowRenderer_MissingInsideLayerIsABlackDisc)
     layers = {layer0, nullptr};
     renderer->setWindowCentre(200, 150);
     const auto drawn = drawWindow();
-    expectProbes(*drawn, {{200, 150, {0, 0, 0, 0}}, {310, 150, kOutside}, {10, 10, kOutside}}, 2);
+    expectWindowProbes(*drawn, {{200, 150, {0, 0, 0, 0}}, {310, 150, kOutside}, {10, 10, kOutside}}, 2);
     // Half way into the rim: half of the outside layer.
     const Pixel rim = CodedImages::pixelAt(*drawn, 299, 150);
     EXPECT_NEAR(rim[0], 0.45 * kOutside[0], 2);
@@ -177,7 +180,7 @@ TEST_F(WindowRendererFixture, IDPWindowRenderer_RadiusZeroNeverShowsTheInsideAlo
     // The nearest fragment is 0.7 pixels away: weight 0.57.
     const Pixel centre = CodedImages::pixelAt(*drawn, 200, 150);
     EXPECT_GT(CodedImages::difference(centre, kInside), 50);
-    expectProbes(*drawn, {{200, 150, mix(0.5707)}, {207, 150, kOutside}}, 2);
+    expectWindowProbes(*drawn, {{200, 150, mix(0.5707)}, {207, 150, kOutside}}, 2);
 }
 
 TEST_F(WindowRendererFixture, IDPWindowRenderer_CropRectangleAwayFromTheWindow)
@@ -188,19 +191,19 @@ TEST_F(WindowRendererFixture, IDPWindowRenderer_CropRectangleAwayFromTheWindow)
     // Layer 0 inside the crop rectangle, layer 1 dimmed to a quarter around
     // it; the window does not show.
     const Pixel quarterInside = {10, 20, 50, 255};
-    expectProbes(*drawWindow(), {{50, 40, kOutside}, {350, 250, quarterInside}, {300, 200, quarterInside}});
+    expectWindowProbes(*drawWindow(), {{50, 40, kOutside}, {350, 250, quarterInside}, {300, 200, quarterInside}});
 }
 
 TEST_F(WindowRendererFixture, IDPWindowRenderer_MipMappedLayersAtQuarterScale)
 {
     auto mipmapped = [](const Pixel& colour) {
         auto tiled = std::make_shared<ProcessingEngine::TiledImageGPU>(
-            *CodedImages::makeFilled(kWidth * 4, kHeight * 4, colour));
+            *CodedImages::makeFilled(kWindowWidth * 4, kWindowHeight * 4, colour));
         return std::make_shared<ProcessingEngine::MipMappedImage>(tiled);
     };
     layers = {mipmapped(kOutside), mipmapped(kInside)};
     renderer->setWindowCentre(200, 150);
-    expectProbes(*drawWindow(0.25), {{200, 150, kInside}, {320, 150, kOutside}, {5, 5, kOutside}}, 2);
+    expectWindowProbes(*drawWindow(0.25), {{200, 150, kInside}, {320, 150, kOutside}, {5, 5, kOutside}}, 2);
 }
 
 TEST_F(WindowRendererFixture, IDPWindowRenderer_TellsItsChangeCodes)

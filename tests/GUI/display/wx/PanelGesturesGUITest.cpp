@@ -85,7 +85,7 @@ protected:
 };
 
 /// A key event as wxGTK makes it, with the GDK key value as raw code.
-void sendRawKey(wxWindow* target, wxEventType type, int keyCode, int rawCode, int modifiers)
+void sendRawGestureKey(wxWindow* target, wxEventType type, int keyCode, int rawCode, int modifiers)
 {
     wxKeyEvent event(type);
     event.SetEventObject(target);
@@ -140,10 +140,10 @@ TEST_F(PanelFixture, ArrowTap_ScrollsOneStep)
 
     // With Shift held the arrow is left to others. The adapter knows Shift
     // from its key event (GDK key value Shift_L).
-    sendRawKey(canvas, wxEVT_KEY_DOWN, WXK_SHIFT, 0xffe1, wxMOD_NONE);
-    sendRawKey(canvas, wxEVT_KEY_DOWN, WXK_LEFT, 0xff51, wxMOD_SHIFT);
-    sendRawKey(canvas, wxEVT_KEY_UP, WXK_LEFT, 0xff51, wxMOD_SHIFT);
-    sendRawKey(canvas, wxEVT_KEY_UP, WXK_SHIFT, 0xffe1, wxMOD_SHIFT);
+    sendRawGestureKey(canvas, wxEVT_KEY_DOWN, WXK_SHIFT, 0xffe1, wxMOD_NONE);
+    sendRawGestureKey(canvas, wxEVT_KEY_DOWN, WXK_LEFT, 0xff51, wxMOD_SHIFT);
+    sendRawGestureKey(canvas, wxEVT_KEY_UP, WXK_LEFT, 0xff51, wxMOD_SHIFT);
+    sendRawGestureKey(canvas, wxEVT_KEY_UP, WXK_SHIFT, 0xffe1, wxMOD_SHIFT);
     EXPECT_DOUBLE_EQ(panel->getScrollX(), startX + 125.0);
 }
 

@@ -28,7 +28,7 @@ using ProjectTest::SizedProject;
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kToolBarPi = 3.14159265358979323846;
 
 class ToolBarFixture : public ::testing::Test
 {
@@ -245,8 +245,8 @@ TEST_F(ToolBarFixture, ImageToolBar_DialogTurnsViewAboutRotatePivot)
     toolbar->getRotateLayer()->setPivot(100.0, 80.0);
     const auto before = pivot();
     toolbar->getDialog()->getController().angleEdited(30.0, true);
-    EXPECT_NEAR(project->getRotation(), 30.0 * kPi / 180.0, 1e-9);
-    EXPECT_NEAR(panel->getRotationAngle(), 30.0 * kPi / 180.0, 1e-9);
+    EXPECT_NEAR(project->getRotation(), 30.0 * kToolBarPi / 180.0, 1e-9);
+    EXPECT_NEAR(panel->getRotationAngle(), 30.0 * kToolBarPi / 180.0, 1e-9);
     // The photograph turned about the pivot: the pivot's spot stays put.
     const auto after = pivot();
     EXPECT_NEAR(after[0], before[0], 1e-6);

@@ -37,7 +37,7 @@ using ProjectTest::SizedProject;
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kDialogPi = 3.14159265358979323846;
 
 /// True when the two pictures have the same size and the same pixels
 /// (colour and, where both have it, alpha).
@@ -284,11 +284,11 @@ TEST_F(DialogFixture, Dialog_OutputSizeFollowsTheScale)
 TEST_F(DialogFixture, Dialog_TypedAngleTurnsProjectAndDisplay)
 {
     typeInto(dialog->getAngleSpin()->GetTextCtrl(), "30");
-    EXPECT_NEAR(project->getRotation(), 30.0 * kPi / 180.0, 1e-9);
-    EXPECT_NEAR(panel->getRotationAngle(), 30.0 * kPi / 180.0, 1e-9);
+    EXPECT_NEAR(project->getRotation(), 30.0 * kDialogPi / 180.0, 1e-9);
+    EXPECT_NEAR(panel->getRotationAngle(), 30.0 * kDialogPi / 180.0, 1e-9);
     EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
     click(dialog->getMinus90Button());
-    EXPECT_NEAR(project->getRotation(), -60.0 * kPi / 180.0, 1e-9);
+    EXPECT_NEAR(project->getRotation(), -60.0 * kDialogPi / 180.0, 1e-9);
     EXPECT_EQ(dialog->getAngleSpin()->GetTextCtrl()->GetValue(), "-60.00");
     EXPECT_EQ(globalUndoStack.getUndoCount(), 2u);
 }
@@ -299,7 +299,7 @@ TEST_F(DialogFixture, Dialog_FollowsProjectWithoutEcho)
     EXPECT_EQ(dialog->getAspectNumeratorText()->GetValue(), "16");
     EXPECT_EQ(dialog->getAspectDenominatorText()->GetValue(), "9");
     EXPECT_TRUE(showsIcon(dialog->getAspectLockToggle(), "icons/16x16/lock.png"));
-    project->setRotation(true, true, 1.5 * kPi);
+    project->setRotation(true, true, 1.5 * kDialogPi);
     EXPECT_EQ(dialog->getAngleSpin()->GetTextCtrl()->GetValue(), "-90.00");
     project->setScale(true, true, 0.5);
     EXPECT_EQ(dialog->getScaleSpin()->GetTextCtrl()->GetValue(), "50.00");

@@ -54,7 +54,7 @@ namespace
 const char* const kKey = "k3yk3yk3yk3yk3yk3yk3yk3yk3yk3yk3";
 const char* const kStored = R"({"files":[{"name":"stored.jpg","url":"https://files.example/stored.jpg"}]})";
 
-std::shared_ptr<ProcessingEngine::ImageCPU> makePicture()
+std::shared_ptr<ProcessingEngine::ImageCPU> makeZazzlePicture()
 {
     auto image = std::make_shared<ProcessingEngine::ImageCPU>(120, 80, ProcessingEngine::PF_RGB,
                                                               ProcessingEngine::PET_UINT8, nullptr);
@@ -141,7 +141,7 @@ protected:
                                      "utm_source=Lumaret_1.9&utm_medium=app", frame);
         curl_easy_setopt(window->getUploader()->getHandle(), CURLOPT_CAINFO, certificates->caFile().c_str());
         window->setProductKind(2);
-        window->setImage(makePicture(), "/home/someone/Trips/holiday.photo.png");
+        window->setImage(makeZazzlePicture(), "/home/someone/Trips/holiday.photo.png");
         ASSERT_TRUE(GUITest::showAndWait(window));
     }
 
@@ -241,7 +241,7 @@ TEST_F(PrintWindowFixture, OpenedAgain_ShowsNoOldAgreementMessage)
     window->Hide();
     GUITest::pumpEvents();
     window->setProductKind(2);
-    window->setImage(makePicture(), "/home/someone/Trips/second.png");
+    window->setImage(makeZazzlePicture(), "/home/someone/Trips/second.png");
     ASSERT_TRUE(GUITest::showAndWait(window));
     EXPECT_FALSE(window->getMessageText()->IsShown());
     EXPECT_TRUE(window->getMessageText()->GetLabel().empty());
@@ -374,7 +374,7 @@ TEST_F(PrintWindowFixture, ClosingDuringAnUpload_CancelsItAndKeepsItsBytesUntilI
     // Publishing again: the product page, an empty caption, the new picture.
     window->getCaptionField()->SetValue("old");
     window->Close(false);
-    auto next = makePicture();
+    auto next = makeZazzlePicture();
     window->setProductKind(2); // as the handler does on each publishing
     window->setImage(next, "next.png");
     EXPECT_EQ(window->getCaptionField()->GetValue(), "");
@@ -473,7 +473,7 @@ TEST_F(PrintWindowFixture, DonePage_ClosesAfterSixSecondsOrAtOnceWithClose)
     EXPECT_GE(std::chrono::steady_clock::now() - shownAt, std::chrono::milliseconds(5500));
 
     window->setProductKind(2);
-    window->setImage(makePicture(), "again.png");
+    window->setImage(makeZazzlePicture(), "again.png");
     ASSERT_TRUE(GUITest::showAndWait(window));
     click(window->getActionButton());
     ASSERT_TRUE(waitForPage(PIOZazzleWindow::PAGE_DONE));

@@ -24,7 +24,7 @@ public:
     bool isRunning() const override { return false; }
 };
 
-std::string page(const std::string& body)
+std::string widgetPage(const std::string& body)
 {
     return "<!DOCTYPE html><html><head><title>Offers</title></head><body>" + body + "</body></html>";
 }
@@ -95,7 +95,7 @@ TEST_F(WidgetFixture, Start_ChecksWithTheCheckingIcon)
 
 TEST_F(WidgetFixture, UpdateAndTwoArticles_RotateOnceAMinuteInOrder)
 {
-    finishWith(page(product("1.9.2") + article("First") + article("Second")));
+    finishWith(widgetPage(product("1.9.2") + article("First") + article("Second")));
     ASSERT_EQ(widget->getMessages().size(), 3u);
     EXPECT_TRUE(widget->isRotating());
     EXPECT_EQ(title(), "Update Available!");
@@ -130,7 +130,7 @@ TEST_F(WidgetFixture, VersionTexts_OnlyThePartsThePageGave)
     const Row rows[] = {{"2.0", "Version 2.0 is now available."}, {"2", "Version 2 is now available."}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.version);
-        finishWith(page(product(row.version)));
+        finishWith(widgetPage(product(row.version)));
         ASSERT_EQ(widget->getMessages().size(), 1u);
         EXPECT_FALSE(widget->isRotating());
         EXPECT_EQ(text(), row.text);
