@@ -43,7 +43,8 @@ set(_known_seconds
   networking_net_tests/OVTUploaderCancel=17 app_gui_tests/WindowOpenFixture=16 app_gui_tests/HelpAddressesFixture=15
   GUI_help_wx_gui_tests/SimpleHTMLDisplayWindow=14 app_gui_tests/LumaretWindowStart=12
   GUI_updates_unit_tests/MicrodataReader=12 GUI_project_gl_tests/ImageProjectFirstLookGLTest=11
-  app_gui_tests/LumaretWindowSize=11 foundation_unit_tests/ImageFileReader=10)
+  app_gui_tests/LumaretWindowSize=11 foundation_unit_tests/ImageFileReader=10
+  GUI_colouradjust_unit_tests/BasicColourAdjustHistory=29)
 set(_start_seconds 0)
 set(_tenths_per_test 1)
 if(LABEL STREQUAL "gui")
