@@ -258,8 +258,7 @@ ImageProject::OpenState ImageProject::stepOpen()
             mine.cancelled = &work->cancelled;
             ProcessingEngine::ImageFileReader::ControlScope scope(mine);
             try {
-                ImageCPU loaded(filePath);
-                work->result = std::make_shared<TiledImageCPU>(loaded);
+                work->result = decodeIntoTiles(filePath);
             } catch (const FileLoadException& e) {
                 // Name the file: the loader's own texts say what went wrong,
                 // not where.
@@ -303,6 +302,11 @@ ImageProject::OpenState ImageProject::stepOpen()
     }
     }
     return OS_IDLE;
+}
+
+std::shared_ptr<TiledImageCPU> ImageProject::decodeIntoTiles(const std::string& path)
+{
+    return std::make_shared<TiledImageCPU>(std::make_unique<ImageCPU>(path));
 }
 
 bool ImageProject::hasOpenWorkNow()
