@@ -35,16 +35,16 @@ struct Kind
 };
 
 const Kind kKinds[] = {
-    {"grey 8-bit PNG", FIT_BITMAP, 8, FIF_PNG, PNG_Z_BEST_SPEED, false, 1030},
+    {"grey 8-bit PNG", FIT_BITMAP, 8, FIF_PNG, PNG_Z_BEST_SPEED, false, 37},
     {"palette PNG", FIT_BITMAP, 8, FIF_PNG, PNG_Z_BEST_SPEED, true, 1030},
     {"RGB PNG", FIT_BITMAP, 24, FIF_PNG, PNG_Z_BEST_SPEED, false, 37},
-    {"RGBA PNG", FIT_BITMAP, 32, FIF_PNG, PNG_Z_BEST_SPEED, false, 37},
+    {"RGBA PNG", FIT_BITMAP, 32, FIF_PNG, PNG_Z_BEST_SPEED, false, 1030},
     {"RGB BMP", FIT_BITMAP, 24, FIF_BMP, 0, false, 37},
     {"grey 16-bit PNG", FIT_UINT16, 16, FIF_PNG, PNG_Z_BEST_SPEED, false, 37},
     {"RGB 16-bit PNG", FIT_RGB16, 48, FIF_PNG, PNG_Z_BEST_SPEED, false, 37},
     {"RGBA 16-bit TIFF", FIT_RGBA16, 64, FIF_TIFF, TIFF_NONE, false, 37},
     {"grey float TIFF", FIT_FLOAT, 32, FIF_TIFF, TIFF_NONE, false, 37},
-    {"RGB float TIFF", FIT_RGBF, 96, FIF_TIFF, TIFF_NONE, false, 1030},
+    {"RGB float TIFF", FIT_RGBF, 96, FIF_TIFF, TIFF_NONE, false, 37},
 };
 
 /// A value for every component that differs from its neighbours' in a way
@@ -96,6 +96,34 @@ BitmapMemory::Pointer makePicture(const Kind& kind, unsigned width, unsigned hei
     return bitmap;
 }
 
+/// Every tile, its borders included (those are refreshed from the
+/// neighbouring tiles after the source is gone), holds the plain decode's
+/// pixels.
+void expectTilesHold(TiledImageCPU& tiled, const ImageCPU& plain)
+{
+    ASSERT_EQ(tiled.getWidth(), plain.getWidth());
+    ASSERT_EQ(tiled.getHeight(), plain.getHeight());
+    ASSERT_EQ(tiled.getPixelFormat(), plain.getPixelFormat());
+    ASSERT_EQ(tiled.getPixelElementType(), plain.getPixelElementType());
+    ASSERT_EQ(tiled.getColumns(), plain.getWidth() > 1024 ? 2u : 1u);
+    ASSERT_EQ(tiled.getRows(), 2u);
+    for (std::uint32_t index = 0; index < tiled.getTileCount(); ++index) {
+        auto& tile = dynamic_cast<ImageCPU&>(*tiled.getTileByIdx(index, TA_READ));
+        const std::uint32_t originX = index % tiled.getColumns() * tiled.getStepX();
+        const std::uint32_t originY = index / tiled.getColumns() * tiled.getStepY();
+        const std::size_t rowBytes = std::size_t{tile.getWidth()} * tile.getBytesPerPixel();
+        unsigned wrongRows = 0;
+        for (unsigned y = 0; y < tile.getHeight(); ++y) {
+            const std::uint8_t* got = tile.getPixels() + std::size_t{y} * tile.getPitch();
+            const std::uint8_t* expected = plain.getPixels() + std::size_t{originY + y} * plain.getPitch() +
+                                           std::size_t{originX} * plain.getBytesPerPixel();
+            if (std::memcmp(got, expected, rowBytes) != 0 && ++wrongRows == 1)
+                ADD_FAILURE() << "tile " << index << " differs first in row " << y;
+        }
+        EXPECT_EQ(wrongRows, 0u) << "tile " << index;
+    }
+}
+
 class ImageProjectDecodeTest : public ::testing::Test
 {
 protected:
@@ -117,8 +145,8 @@ protected:
 TEST_F(ImageProjectDecodeTest, TilesHoldWhatAPlainDecodeHoldsForEveryKind)
 {
     // Two rows of tiles, the second one short. A narrow picture is copied a
-    // row of tiles at a time, a wide float one in strips of a few MiB that
-    // cross from one row of tiles to the next; the rows' lengths are no
+    // row of tiles at a time, the wide RGBA one in strips of 4 MiB (1018
+    // rows), the second crossing from one row of tiles to the next; the rows' lengths are no
     // multiple of a page, so a strip ends inside a page the next one reads.
     constexpr unsigned kHeight = 1100;
     for (const Kind& kind : kKinds) {
@@ -132,31 +160,19 @@ TEST_F(ImageProjectDecodeTest, TilesHoldWhatAPlainDecodeHoldsForEveryKind)
         }
 
         ImageCPU plain(path);
-        const std::shared_ptr<TiledImageCPU> tiled = GUI::ImageProject::decodeIntoTiles(path);
-        ASSERT_TRUE(tiled);
-        ASSERT_EQ(tiled->getWidth(), width);
-        ASSERT_EQ(tiled->getHeight(), kHeight);
-        ASSERT_EQ(tiled->getPixelFormat(), plain.getPixelFormat());
-        ASSERT_EQ(tiled->getPixelElementType(), plain.getPixelElementType());
-        ASSERT_EQ(tiled->getColumns(), width > 1024 ? 2u : 1u);
-        ASSERT_EQ(tiled->getRows(), 2u);
-
-        // Every tile, its borders included: those are refreshed from the
-        // neighbouring tiles after the source is gone.
-        for (std::uint32_t index = 0; index < tiled->getTileCount(); ++index) {
-            auto& tile = dynamic_cast<ImageCPU&>(*tiled->getTileByIdx(index, TA_READ));
-            const std::uint32_t originX = index % tiled->getColumns() * tiled->getStepX();
-            const std::uint32_t originY = index / tiled->getColumns() * tiled->getStepY();
-            const std::size_t rowBytes = std::size_t{tile.getWidth()} * tile.getBytesPerPixel();
-            unsigned wrongRows = 0;
-            for (unsigned y = 0; y < tile.getHeight(); ++y) {
-                const std::uint8_t* got = tile.getPixels() + std::size_t{y} * tile.getPitch();
-                const std::uint8_t* expected = plain.getPixels() + std::size_t{originY + y} * plain.getPitch() +
-                                               std::size_t{originX} * plain.getBytesPerPixel();
-                if (std::memcmp(got, expected, rowBytes) != 0 && ++wrongRows == 1)
-                    ADD_FAILURE() << "tile " << index << " differs first in row " << y;
-            }
-            EXPECT_EQ(wrongRows, 0u) << "tile " << index;
+        ASSERT_NE(plain.getPixelFormat(), PF_UNKNOWN);
+        // The split a decoded picture takes, of a copy (a second decode
+        // would give the same and cost as much again)...
+        auto source = std::make_unique<ImageCPU>(plain.getWidth(), plain.getHeight(), plain.getPixelFormat(),
+                                                 plain.getPixelElementType(), nullptr);
+        source->copy(plain);
+        TiledImageCPU consumed(std::move(source));
+        expectTilesHold(consumed, plain);
+        // ... and, for a picture converted on its way in, the open's own road.
+        if (kind.colourPalette) {
+            const std::shared_ptr<TiledImageCPU> opened = GUI::ImageProject::decodeIntoTiles(path);
+            ASSERT_TRUE(opened);
+            expectTilesHold(*opened, plain);
         }
     }
 }
