@@ -119,10 +119,11 @@ void ColourMappingSolverEntry::update(const Eigen::Matrix4f& m, float f)
         d = lu.solve(rhs.cast<double>()).cast<float>();
     }
     if (!d.allFinite()) {
-        // Singular even in double precision (a model that flattens colours
-        // with a flat target, or covariances that are not positive
-        // semi-definite): the singular value decomposition's least-squares
-        // solution.
+        // Singular, or nearly so, even in double precision (covariances that are not
+        // positive semi-definite, or a model matrix so large that the
+        // precisions vanish beside it): the singular value decomposition's
+        // least-squares solution, which leaves the directions it cannot
+        // determine alone.
         const Eigen::JacobiSVD<Eigen::Matrix4f> svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
         d = svd.solve(rhs);
     }
