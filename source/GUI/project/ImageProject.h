@@ -348,9 +348,11 @@ private:
     /// Ends the open's reading threads without waiting for them.
     void dropOpenWork();
     /// Installs the decoded picture as the source image and its GPU copy,
-    /// tied by the source sync group.
+    /// tied by the source sync group; the GPU copy is `mipMappedGPU` (over
+    /// `gpuLevel0`, its reduced levels made as the picture came) when given.
     void installSource(std::shared_ptr<ProcessingEngine::TiledImageCPU> tiledSource,
-                       std::shared_ptr<ProcessingEngine::TiledImageGPU> gpuLevel0);
+                       std::shared_ptr<ProcessingEngine::TiledImageGPU> gpuLevel0,
+                       std::shared_ptr<ProcessingEngine::MipMappedImage> mipMappedGPU = nullptr);
     /// The picture is installed: stores the names, resets the geometry,
     /// attaches the buffers and tells `imageOpened`.
     void completeOpen();
