@@ -29,13 +29,34 @@ set(_per_test 30)
 if(LABEL STREQUAL "gui" OR LABEL STREQUAL "heavy")
   set(_per_test 90)
 endif()
-# How long a test of each kind usually takes, relative to each other: CTest
-# starts the costliest suites first so that a long one does not start last.
-set(_weight 1)
+# CTest starts the costliest tests first (COST; a fresh build has no timings of
+# earlier runs to order by), so that no long suite starts last and runs alone
+# at the end. COST is a suite's expected seconds: those measured for the long
+# suites below (a whole-suite run on 2 cores; for a unit suite, the slower of
+# the plain and the sanitizer build), otherwise a guess from its kind: a gui
+# program starts an X server and the toolkit, a gl one its context.
+set(_known_seconds
+  app_gui_tests/LumaretWindowFirstLook=71 app_gui_tests/MainWindowFixture=53 foundation_heavy_tests/ImageFileLargest=47
+  foundation_unit_tests/ImageFileCost=44 app_gui_tests/WizardFixture=42 app_gui_tests/MainWindowSizes/WindowTextsFixture=37
+  app_gui_tests/LumaretProgram=28 GUI_publish_wx_gui_tests/PrintWindowFixture=24
+  GUI_updates_wx_gui_tests/OffersWindowFixture=23 app_gui_tests/ColourMappingWindowFixture=22
+  networking_net_tests/OVTUploaderCancel=17 app_gui_tests/WindowOpenFixture=16 app_gui_tests/HelpAddressesFixture=15
+  GUI_help_wx_gui_tests/SimpleHTMLDisplayWindow=14 app_gui_tests/LumaretWindowStart=12
+  GUI_updates_unit_tests/MicrodataReader=12 GUI_project_gl_tests/ImageProjectFirstLookGLTest=11
+  app_gui_tests/LumaretWindowSize=11 foundation_unit_tests/ImageFileReader=10
+  GUI_colouradjust_unit_tests/BasicColourAdjustHistory=29)
+set(_start_seconds 0)
+set(_tenths_per_test 1)
 if(LABEL STREQUAL "gui")
-  set(_weight 8)
-elseif(LABEL STREQUAL "gl" OR LABEL STREQUAL "heavy")
-  set(_weight 3)
+  set(_start_seconds 5)
+  set(_tenths_per_test 10)
+elseif(LABEL STREQUAL "gl")
+  set(_start_seconds 1)
+  set(_tenths_per_test 4)
+elseif(LABEL STREQUAL "net")
+  set(_tenths_per_test 10)
+elseif(LABEL STREQUAL "heavy")
+  set(_start_seconds 30)
 endif()
 
 string(REPLACE ";" "\\;" _listing "${_listing}")
@@ -57,8 +78,13 @@ set(_script "")
 foreach(_suite IN LISTS _suites)
   set(_count ${_count_${_suite}})
   math(EXPR _timeout "300 + ${_per_test} * ${_count}")
-  math(EXPR _cost "${_weight} * ${_count}")
   set(_name "${NAME}/${_suite}")
+  math(EXPR _cost "${_start_seconds} + (${_tenths_per_test} * ${_count} + 9) / 10")
+  foreach(_entry IN LISTS _known_seconds)
+    if(_entry MATCHES "^(.*)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL _name)
+      set(_cost ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
   string(APPEND _script
     "add_test([==[${_name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${_suite}.*]==])\n"
     "set_tests_properties([==[${_name}]==] PROPERTIES LABELS ${LABEL} TIMEOUT ${_timeout} COST ${_cost}"

@@ -16,6 +16,9 @@
 //   the re-solve and the preview run to a finished repaint) and a region drag
 //   step (a source region moved and measured in idle time, then the same way
 //   to a finished repaint); median of 20 each, and the slider step again,
+//   and of each of the three the GUI thread's own processor time up to the
+//   repaint (the event, the re-solve, the measurement and the preview run
+//   handed to the renderer: a figure that a loaded machine hardly moves),
 //   peak resident memory of the process.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 WX_LUMARET_DATA_DIR=$PWD xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX"
@@ -92,6 +95,14 @@ const auto kProcessStart = processStart();
 double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// Processor time of the calling thread, in milliseconds.
+double threadMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + now.tv_nsec / 1e6;
 }
 
 std::string peakMemory()
@@ -258,16 +269,21 @@ private:
         ExitMainLoop();
     }
 
-    /// 20 brightness steps from the current position, each to a finished repaint.
-    std::vector<double> sliderSteps(wxSlider* slider)
+    /// 20 brightness steps from the current position, each to a finished
+    /// repaint; `guiThread` takes each step's processor time on this thread
+    /// before its repaint.
+    std::vector<double> sliderSteps(wxSlider* slider, std::vector<double>* guiThread = nullptr)
     {
         std::vector<double> steps;
         for (int step = 1; step <= 20; ++step) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadMilliseconds();
             slider->SetValue(200 - step * 10);
             wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), slider->GetValue(), wxHORIZONTAL);
             scroll.SetEventObject(slider);
             slider->GetEventHandler()->ProcessEvent(scroll);
+            if (guiThread)
+                guiThread->push_back(threadMilliseconds() - cpuStart);
             repaintAndFinish(window);
             steps.push_back(millisecondsSince(start));
         }
@@ -300,9 +316,12 @@ private:
         repaintAndFinish(window);
 
         std::vector<double> weightSteps;
+        std::vector<double> weightThread;
         for (int step = 1; step <= 20; ++step) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadMilliseconds();
             mappings[step % 8]->setWeight(false, 1.0 - 0.02 * step);
+            weightThread.push_back(threadMilliseconds() - cpuStart);
             repaintAndFinish(window);
             weightSteps.push_back(millisecondsSince(start));
         }
@@ -312,16 +331,20 @@ private:
         repaintAndFinish(window);
         const double weightRelease = millisecondsSince(releaseStart);
         std::vector<double> dragSteps;
+        std::vector<double> dragThread;
         for (int step = 1; step <= 20; ++step) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadMilliseconds();
             auto& mapping = mappings[3];
             const GUI::ImageRect rect = mapping->getSourceRect();
             mapping->adjustSourceRegion(GUI::ImageRect(rect.x + 8, rect.y + 4, rect.width, rect.height), false);
             runSlowTasks();
+            dragThread.push_back(threadMilliseconds() - cpuStart);
             repaintAndFinish(window);
             dragSteps.push_back(millisecondsSince(start));
         }
-        const std::vector<double> slider8 = sliderSteps(slider);
+        std::vector<double> sliderThread;
+        const std::vector<double> slider8 = sliderSteps(slider, &sliderThread);
         std::printf("with 8 colour mappings: weight step to repainted preview: median %.1f ms; "
                     "release to repainted whole output %.1f ms\n",
                     median(weightSteps), weightRelease);
@@ -329,6 +352,9 @@ private:
                     "median %.1f ms\n",
                     side, side, median(dragSteps));
         std::printf("with 8 colour mappings: slider event to repainted preview: median %.1f ms\n", median(slider8));
+        std::printf("with 8 colour mappings: GUI thread's processor time of a step before its repaint: weight %.2f ms, "
+                    "region drag %.2f ms, slider %.2f ms (medians)\n",
+                    median(weightThread), median(dragThread), median(sliderThread));
     }
 
     LumaretWindow* window = nullptr;

@@ -2,22 +2,20 @@
 # Starts every benchmark program once on a tiny picture with a short run, each
 # under a time limit: a benchmark that hangs, fails or waits on a dialog fails
 # this check. Run by CTest under the virtual X server, as the gui tests.
-#   short-run-every-bench.sh SECONDS PROGRAM...
+#   short-run-every-bench.sh SECONDS IMAGE_OPEN_BENCH PROGRAM...
+# IMAGE_OPEN_BENCH (the ImageOpenBench program) makes the tiny pictures.
 set -uo pipefail
 limit=$1
-shift
+maker=$2
+shift 2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 
 # The tiny pictures: ImageOpenBench writes a 1 x 1 PNG and a 640 x 480 JPEG.
-for program in "$@"; do
-  if [[ $(basename "$program") == ImageOpenBench ]]; then
-    "$program" make "$scratch" || { echo "FAILED: ImageOpenBench make"; exit 1; }
-  fi
-done
+"$maker" make "$scratch" </dev/null || { echo "FAILED: ImageOpenBench make"; exit 1; }
 picture=$scratch/open-640x480.jpg
-[[ -f $picture ]] || { echo "FAILED: no tiny picture made (ImageOpenBench missing?)"; exit 1; }
+[[ -f $picture ]] || { echo "FAILED: ImageOpenBench made no tiny picture"; exit 1; }
 export LUMARET_BENCH_PHOTO=$picture
 # Benchmarks with a minimum time of their own keep to one short round too.
 export LUMARET_BENCH_SHORT_RUN=1

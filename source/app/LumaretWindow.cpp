@@ -795,6 +795,7 @@ bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwa
     if (!startOpenImage(path, trustPath, alwaysAsk))
         return false;
     try {
+        const OpenStepScope scope(openStepping);
         project->finishOpen();
     } catch (const ProcessingEngine::GLException& e) {
         endOpenProgress();
@@ -882,6 +883,7 @@ void LumaretWindow::pollOpen()
 {
     GUI::ImageProject::OpenState state = GUI::ImageProject::OS_IDLE;
     try {
+        const OpenStepScope scope(openStepping);
         state = project->stepOpen();
     } catch (const ProcessingEngine::GLException& e) {
         endOpenProgress();
@@ -1001,6 +1003,16 @@ bool LumaretWindow::finishOpenedImage()
             fitZoomTo(source->getWidth(), source->getHeight());
         else
             fitZoomTo(0, 0);
+        // The open drew its preview from the level in view; the whole output
+        // follows now, before anything else works on it. The source's
+        // reduced levels, made while the picture was read for that preview,
+        // go first: until an edit needs them again they would only add to
+        // what the whole output's own levels take.
+        if (previewController && project->isImageOpen() && previewController->isEditPreviewPending()) {
+            if (const auto source = project->getSourceImageGPU())
+                source->releaseReducedLevels();
+            previewController->editEnded();
+        }
         imageToolBar->deactivateCropTool();
         imageToolBar->deactivateRotateTool();
         updateMenuState();
@@ -1106,6 +1118,21 @@ void LumaretWindow::imageBuffersReady(GUI::ImageProject* theProject)
 {
     if (!displayPanel)
         return;
+    // Within an open, the output is first processed where the display
+    // draws it, when the whole preview is drawn: a run over the whole picture
+    // here, and the reduced levels then made from it, would come before
+    // that. The whole run follows once the open is done.
+    struct DeferScope
+    {
+        GUI::ImagePreviewController* controller;
+        ~DeferScope()
+        {
+            if (controller)
+                controller->setDeferWholeRuns(false);
+        }
+    } defer{openStepping ? previewController.get() : nullptr};
+    if (defer.controller)
+        defer.controller->setDeferWholeRuns(true);
     forEachSubsystem([theProject](GUI::FrameSubsystem& subsystem) { subsystem.imageBuffersReady(*theProject); });
     displayPanel->setLayer(0, theProject->getOutputImage());
     enableImageControls();

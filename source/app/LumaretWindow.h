@@ -374,6 +374,17 @@ private:
     std::function<void()> afterFirstPaint;
     /// The image named at start is being read.
     bool startOpenRunning = false;
+    /// The project's open is being stepped (its completion tells the
+    /// listeners from within): the output's first run waits for the draw.
+    bool openStepping = false;
+    struct OpenStepScope
+    {
+        explicit OpenStepScope(bool& flag) : flag(flag) { flag = true; }
+        ~OpenStepScope() { flag = false; }
+        OpenStepScope(const OpenStepScope&) = delete;
+        OpenStepScope& operator=(const OpenStepScope&) = delete;
+        bool& flag;
+    };
     /// A step of the open under way is queued to come after the waiting
     /// events.
     bool openPollQueued = false;

@@ -150,6 +150,12 @@ std::shared_ptr<TiledImage> MipMappedImage::getMipmap(std::uint32_t index, TileA
         createMipmap(index);
     if (index > 0)
         noticeLevel0Writes();
+    if (blank && access == TA_WRITE) {
+        // Nothing to catch up from: this level is the first written.
+        blank = false;
+        validUpTo = index;
+        return levels[index];
+    }
     if (autoUpdate && index > minAutoLevel && validUpTo < index)
         updateLevels(static_cast<int>(validUpTo), static_cast<int>(index));
     // The caller writes this level: the coarser ones no longer agree with it.
@@ -170,6 +176,7 @@ void MipMappedImage::noticeLevel0Writes()
         }
     }
     if (level0.getWriteSerial() != level0Serial) {
+        blank = false;
         level0Serial = level0.getWriteSerial();
         if (minAutoLevel == 0)
             validUpTo = 0;
@@ -178,6 +185,7 @@ void MipMappedImage::noticeLevel0Writes()
 
 void MipMappedImage::level0Written()
 {
+    blank = false;
     level0Serial = levels[0]->getWriteSerial();
     if (minAutoLevel == 0)
         validUpTo = 0;
@@ -238,6 +246,22 @@ void MipMappedImage::updateRegion(unsigned x, unsigned y, unsigned regionWidth, 
     // The caller brought the levels up to date with its write of level 0.
     if (start == 0)
         level0Serial = levels[0]->getWriteSerial();
+}
+
+void MipMappedImage::markRegionsRefreshed()
+{
+    std::uint32_t last = 0;
+    while (last + 1 < levels.size() && levels[last + 1])
+        ++last;
+    validUpTo = last;
+    level0Serial = levels[0]->getWriteSerial();
+}
+
+void MipMappedImage::releaseReducedLevels()
+{
+    for (std::size_t i = 1; i < levels.size(); ++i)
+        levels[i].reset();
+    validUpTo = 0;
 }
 
 void MipMappedImage::downsample(TiledImage* source, TiledImage* destination)

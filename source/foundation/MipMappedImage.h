@@ -88,6 +88,20 @@ public:
     /// is: a caller that wrote a region of level 0 and refreshed it this way
     /// keeps the levels valid.
     void updateRegion(unsigned x, unsigned y, unsigned width, unsigned height, int start, int last);
+    /// For a caller that wrote the whole of level 0 piece by piece (without
+    /// this image's write accessors) and refreshed every piece through all
+    /// levels with `updateRegion` from level 0 as it went: every level now
+    /// agrees with level 0 and counts as valid. Levels not made yet stay
+    /// out: validity stops before the first missing one.
+    void markRegionsRefreshed();
+    /// Level 0 holds nothing yet (a fresh buffer that a run is to fill):
+    /// until something is written, a level obtained for writing is not first
+    /// brought up to date from the finer ones, whose pixels mean nothing.
+    /// The first write of any kind ends this.
+    void startBlank() { blank = true; }
+    /// Lets the reduced levels go (their memory with them); they are made
+    /// again, from level 0, when next used.
+    void releaseReducedLevels();
 
     /// Recomputes the whole of `destination` (level i + 1) from `source`
     /// (level i): a half-scale copy when both sides of the source are even,
@@ -164,5 +178,6 @@ private:
     std::shared_ptr<TiledImageGPU> scratch;
     /// Level 0's write serial when the levels were last known to agree.
     std::uint64_t level0Serial = 0;
+    bool blank = false;
 };
 } // namespace ProcessingEngine

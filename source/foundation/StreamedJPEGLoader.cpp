@@ -8,6 +8,7 @@
 #include "foundation/ImageGPU.h"
 #include "foundation/JPEGEntropyCounter.h"
 #include "foundation/JPEGGuard.h"
+#include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 
@@ -490,6 +491,7 @@ struct StreamedJPEGLoader::Load::State
         }
         width = w;
         height = h;
+        refreshedBottom = h;
         bandRows = std::min(kBandRows, height);
         // Tiles cut to the picture's edge, so that every tile, borders
         // included, is a rectangle of the picture that the bands fill as they
@@ -520,6 +522,35 @@ struct StreamedJPEGLoader::Load::State
         return true;
     }
 
+    /// Brings the reduced levels up to date with the rows uploaded since the
+    /// last refresh, once every tile is made. Each refresh takes the rows
+    /// right below the ones before; the levels' rows that straddle the two
+    /// are computed again then, from all their rows. Only the levels made
+    /// from one of even size, each pixel the mean of four: the first level
+    /// of odd size is resampled through a scratch image kept afterwards, and
+    /// the levels from there on are small enough to be made when first used.
+    void refreshReducedLevels()
+    {
+        if (!options.reducedLevels || rowsMade < tileRows)
+            return;
+        const unsigned bottom = height - rowsFromTop;
+        if (bottom >= refreshedBottom)
+            return;
+        if (!mipMapped) {
+            mipMapped = std::make_shared<MipMappedImage>(tiledGPU);
+            std::uint32_t w = width;
+            std::uint32_t h = height;
+            while (lastRefreshedLevel + 1 < mipMapped->getMipmapCount() && w % 2 == 0 && h % 2 == 0) {
+                ++lastRefreshedLevel;
+                MipMappedImage::calcMipmapSize(width, height, lastRefreshedLevel, &w, &h);
+            }
+        }
+        if (lastRefreshedLevel == 0)
+            return;
+        mipMapped->updateRegion(0, bottom, width, refreshedBottom - bottom, 0, static_cast<int>(lastRefreshedLevel));
+        refreshedBottom = bottom;
+    }
+
     void makeRowsDownTo(std::uint32_t lowest)
     {
         for (; rowsMade < tileRows - lowest; ++rowsMade)
@@ -548,6 +579,7 @@ struct StreamedJPEGLoader::Load::State
             tiledCPU->copyRegion(*band, 0, static_cast<int>(bandRows - rows), static_cast<int>(width),
                                  static_cast<int>(rows), 0, static_cast<int>(bottom));
         rowsFromTop += rows;
+        refreshReducedLevels();
         exchange.giveFree(band);
         return Band::TAKEN;
     }
@@ -575,6 +607,7 @@ struct StreamedJPEGLoader::Load::State
             // next.
             if (rowsMade < tileRows) {
                 makeRowsDownTo(tileRows - rowsMade - 1);
+                refreshReducedLevels();
             } else if (!prepared && options.whileDecoding && cpuCopyReady()) {
                 prepared = true;
                 options.whileDecoding(width, height);
@@ -593,6 +626,11 @@ struct StreamedJPEGLoader::Load::State
             prepared = true;
             options.whileDecoding(width, height);
         }
+        refreshReducedLevels();
+        if (options.reducedLevels && !mipMapped)
+            mipMapped = std::make_shared<MipMappedImage>(tiledGPU);
+        if (mipMapped)
+            mipMapped->markRegionsRefreshed();
         return finish(Progress::LOADED);
     }
 
@@ -600,6 +638,7 @@ struct StreamedJPEGLoader::Load::State
     {
         result = end;
         if (end != Progress::LOADED) {
+            mipMapped.reset();
             tiledGPU.reset();
             tiledCPU.reset();
         }
@@ -636,6 +675,11 @@ struct StreamedJPEGLoader::Load::State
     std::uint32_t tileRows = 0;
     std::uint32_t rowsMade = 0; // from the top
     unsigned rowsFromTop = 0;
+    /// The lowest picture row (counted from the bottom) whose reduced levels
+    /// are up to date.
+    unsigned refreshedBottom = 0;
+    std::shared_ptr<MipMappedImage> mipMapped;
+    std::uint32_t lastRefreshedLevel = 0;
     std::future<std::shared_ptr<TiledImageCPU>> cpuCopyMade;
     std::shared_ptr<TiledImageCPU> tiledCPU;
     bool prepared = false;
@@ -685,6 +729,11 @@ std::shared_ptr<TiledImageGPU> StreamedJPEGLoader::Load::takeGPU()
 std::shared_ptr<TiledImageCPU> StreamedJPEGLoader::Load::takeCPU()
 {
     return std::move(state->tiledCPU);
+}
+
+std::shared_ptr<MipMappedImage> StreamedJPEGLoader::Load::takeMipMapped()
+{
+    return std::move(state->mipMapped);
 }
 
 bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,

@@ -9,6 +9,7 @@
 
 namespace ProcessingEngine
 {
+class MipMappedImage;
 class TiledImageCPU;
 class TiledImageGPU;
 
@@ -47,6 +48,14 @@ public:
     {
         /// Also fill a tiled CPU copy (made on a thread of its own).
         bool cpuCopy = false;
+        /// Also make a `MipMappedImage` over the tiles and bring its reduced
+        /// levels up to date band by band as the bands are uploaded
+        /// (`takeMipMapped`), so that the picture can be drawn reduced as
+        /// soon as it is loaded, without a pass over the whole of it then:
+        /// every level made from one of even size (a picture of 5640 x 3172
+        /// has levels 1 and 2 made so); the smaller ones are made when first
+        /// used.
+        bool reducedLevels = false;
         /// As `whileDecoding` of `load`.
         std::function<void(unsigned width, unsigned height)> whileDecoding;
         /// Runs on the reading thread before the file is opened and before
@@ -90,6 +99,10 @@ public:
     bool readerEnded();
     std::shared_ptr<TiledImageGPU> takeGPU();
     std::shared_ptr<TiledImageCPU> takeCPU();
+    /// With `reducedLevels`, once LOADED: the image over the tiles `takeGPU`
+    /// gives, valid up to the last level made while loading; null
+    /// otherwise.
+    std::shared_ptr<MipMappedImage> takeMipMapped();
 
 private:
     struct State;

@@ -255,20 +255,53 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
     GUITest::pumpFor(200);
 
     wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
-    const wxRect rect = slider->GetScreenRect();
-    const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    // What the toolkit delivered to the slider: where it saw the pointer and
+    // whether it took the press.
+    wxPoint pointerSeen(-1, -1);
+    int pressesSeen = 0;
+    slider->Bind(wxEVT_MOTION, [&](wxMouseEvent& event) {
+        pointerSeen = event.GetPosition();
+        event.Skip();
+    });
+    slider->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
+        ++pressesSeen;
+        event.Skip();
+    });
+    // The thumb (at 0) is at the slider's centre. On a loaded machine the
+    // window may still be laid out when the test starts: the pointer goes to
+    // the centre the slider has now until the slider has seen it there, so
+    // the press lands on the thumb and not on the trough (a press there
+    // moves the thumb to the pointer).
     wxUIActionSimulator input;
-    input.MouseMove(centre);
-    GUITest::pumpFor(80);
+    wxPoint centre(-1, -1);
+    ASSERT_TRUE(GUITest::waitFor([&] {
+        const wxRect rect = slider->GetScreenRect();
+        const wxPoint now(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        if (now != centre) {
+            centre = now;
+            input.MouseMove(centre);
+            return false;
+        }
+        return pointerSeen == slider->ScreenToClient(centre);
+    })) << "the slider saw the pointer at "
+        << pointerSeen.x << "," << pointerSeen.y;
     input.MouseDown();
-    GUITest::pumpFor(80);
+    // A failed assertion below must not leave the button held for the next
+    // test in this program.
+    bool held = true;
+    const std::shared_ptr<void> releaseAtExit(nullptr, [&](void*) {
+        if (held)
+            input.MouseUp();
+    });
+    ASSERT_TRUE(GUITest::waitFor([&] { return pressesSeen == 1; }));
+    ASSERT_EQ(slider->GetValue(), 0) << "the press missed the thumb";
     int brightness = centrePixel().Red();
     for (int step = 1; step <= 3; ++step) {
         SCOPED_TRACE(step);
+        const int before = slider->GetValue();
         input.MouseMove(centre + wxPoint(3 * step, 0));
+        ASSERT_TRUE(GUITest::waitFor([&] { return slider->GetValue() > before; })) << "the slider stayed at " << before;
         // Each step shows while the thumb is still held.
-        // The slider's value tells a press that missed the thumb from a
-        // preview that was not drawn.
         ASSERT_TRUE(GUITest::waitFor([&] { return centrePixel().Red() > brightness + 2; }, 5000))
             << "centre pixel stayed at " << centrePixel().GetAsString().utf8_string() << " with the slider at "
             << slider->GetValue();
@@ -277,6 +310,7 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
         brightness = centrePixel().Red();
     }
     input.MouseUp();
+    held = false;
     ASSERT_TRUE(GUITest::waitFor([&] { return globalUndoStack.getUndoCount() == 1u; }, 5000));
     // The pointer leaves the slider: its tooltip would show over the
     // display's edge in one screenshot and not in the other.

@@ -5,12 +5,11 @@
 #include "foundation/BitmapMemory.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
+#include "support/ProcessTreeMemory.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,11 +18,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -104,42 +101,6 @@ Bytes repeatedRowsJPEG(unsigned width, unsigned height)
     return file;
 }
 
-/// Resident bytes of the process `pid` ("self" for this one) now; 0 when it
-/// has gone.
-std::uint64_t residentBytes(const std::string& pid)
-{
-    std::ifstream statm("/proc/" + pid + "/statm");
-    std::uint64_t size = 0;
-    std::uint64_t resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
-
-/// What the open holds in memory now, in all: this process, its children
-/// (the decoder, and the one started for the next file), and the shared
-/// memory files this process has open, where the decoder's pixels wait
-/// until this process takes them (pages written to such a file are
-/// resident in no process).
-std::uint64_t treeBytes()
-{
-    std::uint64_t bytes = residentBytes("self");
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream children(task.path() / "children");
-        std::string pid;
-        while (children >> pid)
-            bytes += residentBytes(pid);
-    }
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        std::error_code gone;
-        const std::string target = std::filesystem::read_symlink(fd.path(), gone).string();
-        struct stat status;
-        if (!gone && target.rfind("/memfd:", 0) == 0 && ::stat(fd.path().c_str(), &status) == 0)
-            bytes += static_cast<std::uint64_t>(status.st_blocks) * 512;
-    }
-    return bytes;
-}
-
 TEST(ImageFileLargest, APictureOf2To28PixelsOpensHeldOnceAtItsPeak)
 {
     // 2^28 pixels, 768 MiB of 8-bit colour. Its pixels pass from the
@@ -160,15 +121,8 @@ TEST(ImageFileLargest, APictureOf2To28PixelsOpensHeldOnceAtItsPeak)
             .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
 
-    const std::uint64_t startBytes = treeBytes();
-    std::atomic<std::uint64_t> heldPeak{startBytes};
-    std::atomic<bool> done{false};
-    std::thread sampler([&] {
-        while (!done) {
-            heldPeak = std::max<std::uint64_t>(heldPeak, treeBytes());
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+    ProcessTreeMemory::PeakSampler sampler;
+    const std::uint64_t startBytes = sampler.start();
     // The decode takes seconds of processor time, minutes of wall time on a
     // machine at load 30, past the program's limit on a decode; what is
     // checked here is memory, not time: the limit is set below the test's
@@ -194,8 +148,7 @@ TEST(ImageFileLargest, APictureOf2To28PixelsOpensHeldOnceAtItsPeak)
     } catch (const FileLoadException& e) {
         code = e.getCode();
     }
-    done = true;
-    sampler.join();
+    const std::uint64_t heldPeak = sampler.stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 

@@ -212,6 +212,74 @@ TEST_F(MipMappedImageGLTest, LevelsAreRecomputedInOrderOnlyAsFarAsRead)
     EXPECT_EQ(image.getValidUpTo(), 2u) << "level 3 is left until it is read";
 }
 
+// A fresh buffer that a run fills level by level: the level written first is
+// not made from level 0 before (nothing there to follow), and once level 0 is
+// written the coarser levels follow it again, whichever level came first.
+TEST_F(MipMappedImageGLTest, ABlankImageWritesItsFirstLevelWithoutMakingItFromLevel0)
+{
+    auto pixels = CodedImages::makePicture(64, 48, triangleAt);
+    MipMappedImage image(level0Of(*CodedImages::makeFilled(64, 48, {0, 0, 0, 255})));
+    image.startBlank();
+    auto level2 = image.getMipmap(2, TA_WRITE);
+    EXPECT_EQ(image.getValidUpTo(), 2u);
+    auto white = CodedImages::makeFilled(level2->getWidth(), level2->getHeight(), {255, 255, 255, 255});
+    level2->copy(*white);
+    // Kept as written: reading it again makes nothing from level 0.
+    expectSamePixels(*readBackRGBA(*image.getMipmap(2, TA_READ)), *white, 0);
+    // Level 3 is made from the level written.
+    expectSamePixels(*readBackRGBA(*image.getMipmap(3, TA_READ)), *CodedImages::makeFilled(8, 6, {255, 255, 255, 255}),
+                     0);
+
+    image.getLevel0()->copy(*pixels);
+    const auto expected = reduced(*reduced(*pixels, 32, 24), 16, 12);
+    expectSamePixels(*readBackRGBA(*image.getMipmap(2, TA_READ)), *expected, 2);
+
+    // Without the blank start, a level written first is made from level 0.
+    MipMappedImage plain(level0Of(*pixels));
+    plain.getMipmap(2, TA_WRITE);
+    EXPECT_EQ(plain.getValidUpTo(), 2u);
+    expectSamePixels(*readBackRGBA(*plain.getMipmap(2, TA_READ)), *expected, 2);
+}
+
+TEST_F(MipMappedImageGLTest, ReleasedLevelsAreMadeAgainFromLevel0)
+{
+    auto pixels = CodedImages::makePicture(64, 48, triangleAt);
+    MipMappedImage image(level0Of(*pixels));
+    const auto before = readBackRGBA(*image.getMipmap(3, TA_READ));
+    std::weak_ptr<TiledImage> level1 = image.getMipmap(1, TA_READ);
+    image.releaseReducedLevels();
+    EXPECT_EQ(image.getValidUpTo(), 0u);
+    EXPECT_TRUE(level1.expired()) << "the image holds no reduced level any more";
+    expectSamePixels(*readBackRGBA(*image.getMipmap(3, TA_READ)), *before, 0);
+    EXPECT_EQ(image.getValidUpTo(), 3u);
+}
+
+// Level 0 written piece by piece behind the image's back, each piece
+// refreshed through the levels as it came: afterwards the levels count as
+// valid as far as they were made, and hold what a whole computation gives.
+TEST_F(MipMappedImageGLTest, LevelsRefreshedPieceByPieceCountAsValid)
+{
+    auto pixels = CodedImages::makePicture(64, 48, triangleAt);
+    MipMappedImage image(level0Of(*CodedImages::makeFilled(64, 48, {0, 0, 0, 255})));
+    auto& tiles = *image.getLevel0();
+    // Top rows first, in pieces of 10 rows, refreshed through levels 1 and 2.
+    for (unsigned top = 48; top > 0;) {
+        const unsigned bottom = top >= 10 ? top - 10 : 0;
+        tiles.copyRegion(*pixels, 0, static_cast<int>(bottom), 64, static_cast<int>(top - bottom), 0,
+                         static_cast<int>(bottom));
+        image.updateRegion(0, bottom, 64, top - bottom, 0, 2);
+        top = bottom;
+    }
+    image.markRegionsRefreshed();
+    EXPECT_EQ(image.getValidUpTo(), 2u) << "level 3 was never made";
+    MipMappedImage whole(level0Of(*pixels));
+    for (std::uint32_t level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        expectSamePixels(*readBackRGBA(*image.getMipmap(level, TA_READ)),
+                         *readBackRGBA(*whole.getMipmap(level, TA_READ)), 0);
+    }
+}
+
 TEST_F(MipMappedImageGLTest, AWriteIsSeenByCoarserLevelsWhicheverWayItComes)
 {
     auto pixels = CodedImages::makePicture(32, 32, triangleAt);

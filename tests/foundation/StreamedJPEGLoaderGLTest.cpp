@@ -1,6 +1,7 @@
 #include "foundation/StreamedJPEGLoader.h"
 
 #include "foundation/ImageCPU.h"
+#include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/GLTestEnvironment.h"
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +259,60 @@ TEST_F(StreamedJPEGLoaderGLTest, LoadWithoutCPUCopy_GivesTheGeneralLoadersPixels
         EXPECT_EQ(gpu->getStepX(), 1022u);
         EXPECT_EQ(gpu->getOverlap(), 2u);
         expectTilesHoldWithEdges(*gpu, expected);
+    }
+}
+
+// With the reduced levels made as the bands come: level 0 is the general
+// loader's picture as without them, and every level made while loading (those
+// made from a level of even size) holds what the levels made at once from the
+// whole picture hold, and counts as valid; smaller ones are made when read.
+TEST_F(StreamedJPEGLoaderGLTest, ReducedLevelsMadeBandByBandAreThoseOfTheWholePicture)
+{
+    struct Row
+    {
+        const char* name;
+        unsigned width, height;
+        int flags;
+        std::uint32_t levelsMade;
+    };
+    const Row rows[] = {
+        {"progressive 4:2:0, levels 1 and 2 even", 1100, 620, 90 | JPEG_PROGRESSIVE, 2},
+        {"baseline tall, bands across tile rows", 40, 2300, 90 | JPEG_SUBSAMPLING_422, 2},
+        {"progressive across tiles, level 1 odd", 1030, 1050, 85 | JPEG_PROGRESSIVE, 1},
+        {"baseline odd, no level made", 45, 31, 90, 0},
+        {"progressive in one band, every level made", 64, 96, 90 | JPEG_PROGRESSIVE, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = writeJPEG("picture.jpg", row.width, row.height, row.flags);
+        StreamedJPEGLoader::Load::Options options;
+        options.reducedLevels = true;
+        StreamedJPEGLoader::Load load(path, options);
+        StreamedJPEGLoader::Load::Progress progress;
+        while ((progress = load.step(std::chrono::hours(1))) == StreamedJPEGLoader::Load::Progress::RUNNING)
+            load.waitForWork(std::chrono::milliseconds(2));
+        ASSERT_EQ(progress, StreamedJPEGLoader::Load::Progress::LOADED);
+        const std::shared_ptr<MipMappedImage> mip = load.takeMipMapped();
+        const std::shared_ptr<TiledImageGPU> gpu = load.takeGPU();
+        ASSERT_TRUE(mip && gpu);
+        EXPECT_EQ(mip->getLevel0(), gpu);
+        EXPECT_EQ(mip->getValidUpTo(), row.levelsMade);
+        ImageCPU expected(path);
+        expectTilesHoldWithEdges(*gpu, expected);
+
+        TiledImageCPU expectedTiles(expected);
+        MipMappedImage whole(std::make_shared<TiledImageGPU>(expectedTiles));
+        const std::uint32_t last = std::min<std::uint32_t>(row.levelsMade + 1, mip->getMipmapCount() - 1);
+        for (std::uint32_t level = 1; level <= last; ++level) {
+            SCOPED_TRACE(level);
+            TiledImageCPU made(dynamic_cast<TiledImageGPU&>(*mip->getMipmap(level, TA_READ)));
+            TiledImageCPU wanted(dynamic_cast<TiledImageGPU&>(*whole.getMipmap(level, TA_READ)));
+            ImageCPU a(made.getWidth(), made.getHeight(), PF_BGR, PET_UINT8, nullptr);
+            ImageCPU b(wanted.getWidth(), wanted.getHeight(), PF_BGR, PET_UINT8, nullptr);
+            a.copy(made);
+            b.copy(wanted);
+            expectSamePixels(a, b);
+        }
     }
 }
 

@@ -130,6 +130,13 @@ bool ImagePreviewController::processFullImageIfChanged()
 
 void ImagePreviewController::recalculateEventOccurred()
 {
+    if (deferWholeRuns) {
+        checkReady("GUI::ImagePreviewController::recalculateEventOccurred");
+        outputsCurrent = false;
+        editPending = true;
+        processed = LevelWindow{};
+        return;
+    }
     process("GUI::ImagePreviewController::recalculateEventOccurred", true);
 }
 

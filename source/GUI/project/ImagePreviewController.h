@@ -105,6 +105,13 @@ public:
     void bringViewCurrent();
     /// True while a step during an edit left the outputs partly processed.
     bool isEditPreviewPending() const { return editPending; }
+    /// While on, `recalculateEventOccurred` runs nothing: it leaves the
+    /// outputs as a step during an edit would before its run, so that the
+    /// next draw (`bringViewCurrent`) processes the part in view at the level
+    /// the display draws and `editEnded` the whole images. For an opened
+    /// picture, whose whole preview then needs no run over the whole of it
+    /// and no reduced levels made from such a run before it is drawn.
+    void setDeferWholeRuns(bool defer) { deferWholeRuns = defer; }
 
 private:
     void process(const char* operation, bool makeContextCurrent);
@@ -141,6 +148,7 @@ private:
     /// is the window the latest step's values reached.
     bool editPending = false;
     LevelWindow processed;
+    bool deferWholeRuns = false;
 };
 
 } // namespace GUI

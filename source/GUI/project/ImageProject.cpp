@@ -195,6 +195,7 @@ bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, 
     // time without holding up this thread.
     ProcessingEngine::StreamedJPEGLoader::Load::Options options;
     options.cpuCopy = sourceInMemoryAtOpen;
+    options.reducedLevels = true;
     options.beforeRead = readHook;
     if (preparedLoad && preparedLoadPath == newPath && !readHook) {
         streamLoad = std::move(preparedLoad);
@@ -233,8 +234,9 @@ ImageProject::OpenState ImageProject::stepOpen()
             if (progress == Load::Progress::LOADED) {
                 std::shared_ptr<TiledImageCPU> tiledSource = streamLoad->takeCPU();
                 std::shared_ptr<TiledImageGPU> gpuLevel0 = streamLoad->takeGPU();
+                std::shared_ptr<MipMappedImage> mipMapped = streamLoad->takeMipMapped();
                 streamLoad.reset();
-                installSource(std::move(tiledSource), std::move(gpuLevel0));
+                installSource(std::move(tiledSource), std::move(gpuLevel0), std::move(mipMapped));
             }
         } catch (...) {
             abandonOpen();
@@ -258,8 +260,7 @@ ImageProject::OpenState ImageProject::stepOpen()
             mine.cancelled = &work->cancelled;
             ProcessingEngine::ImageFileReader::ControlScope scope(mine);
             try {
-                ImageCPU loaded(filePath);
-                work->result = std::make_shared<TiledImageCPU>(loaded);
+                work->result = decodeIntoTiles(filePath);
             } catch (const FileLoadException& e) {
                 // Name the file: the loader's own texts say what went wrong,
                 // not where.
@@ -303,6 +304,11 @@ ImageProject::OpenState ImageProject::stepOpen()
     }
     }
     return OS_IDLE;
+}
+
+std::shared_ptr<TiledImageCPU> ImageProject::decodeIntoTiles(const std::string& path)
+{
+    return std::make_shared<TiledImageCPU>(std::make_unique<ImageCPU>(path));
 }
 
 bool ImageProject::hasOpenWorkNow()
@@ -424,10 +430,11 @@ void ImageProject::completeOpen()
     openStage = OpenStage::Ended;
 }
 
-void ImageProject::installSource(std::shared_ptr<TiledImageCPU> tiledSource, std::shared_ptr<TiledImageGPU> gpuLevel0)
+void ImageProject::installSource(std::shared_ptr<TiledImageCPU> tiledSource, std::shared_ptr<TiledImageGPU> gpuLevel0,
+                                 std::shared_ptr<MipMappedImage> mipMappedGPU)
 {
     auto source = tiledSource ? std::make_shared<MipMappedImage>(tiledSource) : nullptr;
-    auto sourceGPU = std::make_shared<MipMappedImage>(gpuLevel0);
+    auto sourceGPU = mipMappedGPU ? std::move(mipMappedGPU) : std::make_shared<MipMappedImage>(gpuLevel0);
     sourceSyncGroup->setImageCPU(nullptr);
     sourceSyncGroup->setImageGPU(nullptr);
     if (source)
@@ -496,6 +503,7 @@ void ImageProject::readAhead(const std::string& newPath, unsigned firstLookSide)
     slot.lookThread = launchFirstLook(slot.look, newPath, firstLookSide, {});
     ProcessingEngine::StreamedJPEGLoader::Load::Options options;
     options.cpuCopy = true;
+    options.reducedLevels = true;
     slot.load = std::make_unique<ProcessingEngine::StreamedJPEGLoader::Load>(newPath, std::move(options));
 }
 
@@ -750,7 +758,10 @@ void ImageProject::attachImageBuffers()
         makeContextCurrent();
         auto level0 = makePooledTiles(source->getWidth(), source->getHeight(), source->getPixelFormat(),
                                       source->getPixelElementType(), source->getColourSpace());
-        outputImageGPU = std::make_shared<MipMappedImage>(level0);
+        auto output = std::make_shared<MipMappedImage>(level0);
+        // A run fills it; until then no level has pixels to follow.
+        output->startBlank();
+        outputImageGPU = output;
         outputSyncGroup->setImageGPU(outputImageGPU);
     }
     if (!source || !outputImageGPU)

@@ -142,6 +142,12 @@ public:
     /// The longest a `stepOpen` works on a JPEG photograph's bands: well
     /// inside a frame.
     static constexpr std::chrono::milliseconds kOpenStepBudget{8};
+    /// What the open's worker thread does with a file the streamed JPEG
+    /// loader does not take (PNG, TIFF, ...): decodes it under the calling
+    /// thread's `ImageFileReader` control and splits it into tiles, the
+    /// decoded picture given back strip by strip as the tiles take it, so
+    /// that the open holds the picture once. Throws what the decode throws.
+    static std::shared_ptr<ProcessingEngine::TiledImageCPU> decodeIntoTiles(const std::string& path);
     /// Whether `stepOpen` would find work now rather than only look; a caller
     /// that steps the open from an event loop steps again at once then.
     bool hasOpenWorkNow();
@@ -342,9 +348,11 @@ private:
     /// Ends the open's reading threads without waiting for them.
     void dropOpenWork();
     /// Installs the decoded picture as the source image and its GPU copy,
-    /// tied by the source sync group.
+    /// tied by the source sync group; the GPU copy is `mipMappedGPU` (over
+    /// `gpuLevel0`, its reduced levels made as the picture came) when given.
     void installSource(std::shared_ptr<ProcessingEngine::TiledImageCPU> tiledSource,
-                       std::shared_ptr<ProcessingEngine::TiledImageGPU> gpuLevel0);
+                       std::shared_ptr<ProcessingEngine::TiledImageGPU> gpuLevel0,
+                       std::shared_ptr<ProcessingEngine::MipMappedImage> mipMappedGPU = nullptr);
     /// The picture is installed: stores the names, resets the geometry,
     /// attaches the buffers and tells `imageOpened`.
     void completeOpen();

@@ -181,7 +181,9 @@ bool ColourMappingModelSolver::fitLinearModel(Design design, const Eigen::Matrix
         const Eigen::Matrix<double, 3, Columns> x = design(s);
         const double u = s.g * (s.w.sum() + 1.0);
         const Eigen::Matrix<double, Columns, 3> xtp = x.transpose() * (u * s.p);
-        n.noalias() += xtp * x;
+        // Coefficient by coefficient: the general product's blocking costs
+        // more than these few multiplications.
+        n.noalias() += xtp.lazyProduct(x);
         r.noalias() += xtp * s.t;
     });
     const double lambda = ridgeOf(n);

@@ -6,6 +6,7 @@
 #include <Eigen/SVD>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace ProcessingEngine
@@ -18,6 +19,9 @@ namespace
 // a colour's Y never divide a black pair by zero on their first step.
 constexpr float kColourNudge = 2.220446049250313e-10f;
 constexpr float kSingleEpsilon = 1.1920928955078125e-7f;
+// A matrix whose LU has a pivot this much smaller than its largest counts as
+// singular in double precision.
+constexpr double kSingularPivot = 1e-13;
 
 // The inverse of the homogeneous covariance [[C, 0], [0, 1]], with the
 // diagonal raised by a little more than the rounding of its largest element
@@ -100,10 +104,29 @@ void ColourMappingSolverEntry::update(const Eigen::Matrix4f& m, float f)
         // takes no part in the result.
         return;
     }
-    // A can be singular (a model that flattens colours with a flat target);
-    // the decomposition then gives the least-squares solution.
-    const Eigen::JacobiSVD<Eigen::Matrix4f> svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
-    const Eigen::Vector4f d = svd.solve(rhs);
+    // A is symmetric and, with the covariances that regions and presets
+    // give, positive definite, though often badly conditioned (a precision
+    // of a million across a flat colour beside about 1 on the homogeneous
+    // coordinate). It is solved in double precision by a partial-pivot LU:
+    // on a 4x4 matrix a fraction of a singular value decomposition's cost,
+    // and as close to the exact solution as a decomposition in double
+    // precision gets. This runs for every pair in every iteration of every
+    // model, so on each step of a weight or region drag.
+    const Eigen::PartialPivLU<Eigen::Matrix4d> lu(a.cast<double>());
+    const Eigen::Vector4d pivots = lu.matrixLU().diagonal().cwiseAbs();
+    Eigen::Vector4f d = Eigen::Vector4f::Constant(std::numeric_limits<float>::quiet_NaN());
+    if (pivots.minCoeff() > kSingularPivot * pivots.maxCoeff()) {
+        d = lu.solve(rhs.cast<double>()).cast<float>();
+    }
+    if (!d.allFinite()) {
+        // Singular, or nearly so, even in double precision (covariances that are not
+        // positive semi-definite, or a model matrix so large that the
+        // precisions vanish beside it): the singular value decomposition's
+        // least-squares solution, which leaves the directions it cannot
+        // determine alone.
+        const Eigen::JacobiSVD<Eigen::Matrix4f> svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
+        d = svd.solve(rhs);
+    }
 
     offset = (1.0f - f) * offset + f * d;
     offset.w() = 0.0f;

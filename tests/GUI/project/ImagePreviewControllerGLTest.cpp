@@ -317,6 +317,42 @@ TEST_F(ImagePreviewControllerGLTest, Scroll_DuringADragLeavesNoStaleTileAfterThe
     EXPECT_EQ(largestDifference(fit, wholeFit.at(0.3f), 0, 0, fit.width, fit.height), 0);
 }
 
+// An open's first run held back: nothing runs and no listener hears of it;
+// the next draw processes the part in view at the level drawn, and the end
+// gives every pixel of a whole run, as after a drag.
+TEST_F(ImagePreviewControllerGLTest, DeferredWholeRun_ProcessesTheViewAtDrawAndTheWholeAtTheEnd)
+{
+    const unsigned fitLevel = static_cast<unsigned>(output->calcMipmapIndex(0.3, nullptr));
+    const std::map<float, Pixels> wholeFit = wholeRuns({0.2f, 0.3f}, fitLevel);
+    const std::map<float, Pixels> whole = wholeRuns({0.3f}, 0);
+    colour.setBrightness(0.2f);
+    controller->processFullImage();
+    view.show(0, 0, kWidth, kHeight, 0.3);
+
+    listener.told.clear();
+    colour.setBrightness(0.3f);
+    controller->setDeferWholeRuns(true);
+    controller->recalculateEventOccurred();
+    controller->setDeferWholeRuns(false);
+    EXPECT_TRUE(controller->isEditPreviewPending());
+    EXPECT_TRUE(listener.told.empty());
+    EXPECT_GT(largestDifference(readLevel(*output, 0), whole.at(0.3f), 0, 0, kWidth, kHeight), 10)
+        << "level 0 keeps the previous run until the end";
+
+    controller->bringViewCurrent();
+    const Pixels shown = readLevel(*output, fitLevel);
+    EXPECT_LE(largestDifference(shown, wholeFit.at(0.3f), 0, 0, shown.width, shown.height), 2);
+
+    controller->editEnded();
+    EXPECT_FALSE(controller->isEditPreviewPending());
+    ASSERT_EQ(listener.told.size(), 1u);
+    EXPECT_EQ(listener.told[0].flag, 0);
+    EXPECT_FALSE(controller->processFullImageIfChanged());
+    EXPECT_EQ(largestDifference(readLevel(*output, 0), whole.at(0.3f), 0, 0, kWidth, kHeight), 0);
+    const Pixels fit = readLevel(*output, fitLevel);
+    EXPECT_EQ(largestDifference(fit, wholeFit.at(0.3f), 0, 0, fit.width, fit.height), 0);
+}
+
 TEST_F(ImagePreviewControllerGLTest, StepWithoutAView_ProcessesTheWholeImage)
 {
     controller->setPreviewView(nullptr);

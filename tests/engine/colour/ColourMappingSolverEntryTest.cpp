@@ -194,4 +194,22 @@ TEST(ColourMappingSolverEntry, UpdateTrustsTheMoreCertainSide)
     }
 }
 
+// A model matrix that scales one channel by 1e17 makes the system's
+// matrix singular in all but that channel as far as double precision can
+// tell. The estimate stays finite: the overwhelmed channel moves to where
+// the model maps it onto the target, the others stay as measured.
+TEST(ColourMappingSolverEntry, UpdateStaysFiniteWhenOneChannelOverwhelmsTheSystem)
+{
+    const Eigen::Vector3f b(0.2f, 0.3f, 0.4f);
+    const Eigen::Vector3f t(0.6f, 0.5f, 0.2f);
+    ColourMappingSolverEntry entry = preparedEntry(makeColourPair(b, t, 1.0, 0.1f));
+    entry.update(Eigen::Vector4f(1e17f, 1.0f, 1.0f, 1.0f).asDiagonal(), 1.0f);
+    const Eigen::Vector4f& working = entry.getWorking();
+    ASSERT_TRUE(working.allFinite()) << working.transpose();
+    EXPECT_NEAR(working.x(), t.x() / 1e17f, 1e-6f);
+    EXPECT_NEAR(working.y(), b.y(), 1e-6f);
+    EXPECT_NEAR(working.z(), b.z(), 1e-6f);
+    EXPECT_EQ(working.w(), 1.0f);
+}
+
 } // namespace

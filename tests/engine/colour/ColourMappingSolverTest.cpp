@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -271,6 +272,151 @@ TEST(ColourMappingSolver, NullColourSpaceStandsForSRGB)
     Eigen::Matrix4f withNull;
     solver.solve(withNull, nullptr);
     EXPECT_EQ(withNull, solveFor(solver));
+}
+
+std::shared_ptr<CACColourMapping> pairWith(const Eigen::Vector3f& source, const Eigen::Matrix3f& sourceCovariance,
+                                           const Eigen::Vector3f& target, const Eigen::Matrix3f& targetCovariance,
+                                           double weight)
+{
+    auto record = std::make_shared<CACColourMapping>();
+    record->sourceMean = source;
+    record->sourceCovariance = sourceCovariance;
+    record->targetMean = target;
+    record->targetCovariance = targetCovariance;
+    record->weight = weight;
+    return record;
+}
+
+/// The covariance of a region with this spread and channels that move
+/// together, as a measured patch of a photograph has.
+Eigen::Matrix3f regionCovariance(float spread)
+{
+    const float v = spread * spread;
+    Eigen::Matrix3f c;
+    c << v, 0.6f * v, 0.4f * v, //
+        0.6f * v, v, 0.5f * v,  //
+        0.4f * v, 0.5f * v, v;
+    return c;
+}
+
+/// Regions of everyday colours mapped in turn to a white, a black and a skin
+/// preset: white and black as single colours, skin with its measured spread
+/// and its brightness ignored (its chromaticity at the source's luminance,
+/// with a large variance along the direction in which only its brightness
+/// changes).
+std::vector<std::shared_ptr<CACColourMapping>> regionsToPresets(int count, float spread)
+{
+    const Eigen::Vector3f black(0.0f, 0.0f, 0.0f);
+    const Eigen::Vector3f skin(0.637221575f, 0.641748309f, 0.633599699f);
+    Eigen::Matrix3f skinCovariance;
+    skinCovariance << 0.0279199407f, 0.0281335805f, 0.0204877704f, //
+        0.0281335805f, 0.0288225096f, 0.0243837107f,               //
+        0.0204877704f, 0.0243837107f, 0.0631365702f;
+    const Eigen::Matrix3f point = Eigen::Matrix3f::Identity() * (1000.0f / 8388608.0f);
+    std::vector<Eigen::Vector3f> sources = kEverydayColours;
+    sources.push_back({0.43f, 0.37f, 0.21f});
+    sources.push_back({0.82f, 0.80f, 0.65f});
+    std::vector<std::shared_ptr<CACColourMapping>> pairs;
+    for (int i = 0; i < count; ++i) {
+        const Eigen::Vector3f& source = sources[static_cast<size_t>(i)];
+        const double weight = 1.0 - 0.02 * i;
+        if (i % 3 == 0) {
+            pairs.push_back(pairWith(source, regionCovariance(spread), kWhite, point, weight));
+        } else if (i % 3 == 1) {
+            pairs.push_back(pairWith(source, regionCovariance(spread), black, point, weight));
+        } else {
+            const float ratio = source.y() / skin.y();
+            const Eigen::Vector3f target(ratio * skin.x(), source.y(), ratio * skin.z());
+            const Eigen::Vector3f brightness = target / target.y();
+            pairs.push_back(pairWith(source, regionCovariance(spread), target,
+                                     skinCovariance + 100.0f * brightness * brightness.transpose(), weight));
+        }
+    }
+    return pairs;
+}
+
+// The fitted transforms of a table of pair lists, pinned. The figures are
+// those of solving every source estimate's 4x4 system through a single
+// precision singular value decomposition; the solver must stay within 1e-5
+// of them (relative to elements above 1), a small fraction of one level of
+// an 8-bit channel. (Fits that stop at the iteration limit with badly
+// conditioned pairs are left out: there a change of one source colour in
+// its last bit moves the result by more than that.)
+TEST(ColourMappingSolver, KeepsItsFittedTransformsOverATableOfPairLists)
+{
+    std::vector<std::shared_ptr<CACColourMapping>> warmCast;
+    const struct
+    {
+        Eigen::Vector3f source;
+        Eigen::Vector3f target;
+        float spread;
+        double weight;
+    } warm[] = {
+        {{0.4300f, 0.3700f, 0.2100f}, {0.3915f, 0.3649f, 0.2651f}, 0.020f, 1.0}, // skin, lit
+        {{0.2500f, 0.2200f, 0.1300f}, {0.2250f, 0.2130f, 0.1600f}, 0.015f, 0.5}, // skin, shade
+        {{0.2600f, 0.2500f, 0.3400f}, {0.2250f, 0.2410f, 0.4700f}, 0.030f, 1.0}, // sky
+        {{0.1100f, 0.1300f, 0.0400f}, {0.0930f, 0.1270f, 0.0530f}, 0.025f, 0.8}, // foliage
+        {{0.2300f, 0.2150f, 0.1700f}, {0.2034f, 0.2140f, 0.2330f}, 0.010f, 2.0}, // mid grey
+        {{0.8200f, 0.8000f, 0.6500f}, {0.7600f, 0.8000f, 0.8700f}, 0.010f, 1.5}, // white card
+        {{0.0450f, 0.0420f, 0.0300f}, {0.0380f, 0.0400f, 0.0440f}, 0.005f, 1.0}, // black card
+        {{0.5000f, 0.4600f, 0.3300f}, {0.4500f, 0.4650f, 0.4500f}, 0.020f, 1.0}, // light grey wall
+    };
+    for (const auto& pair : warm) {
+        const Eigen::Matrix3f covariance = regionCovariance(pair.spread);
+        warmCast.push_back(pairWith(pair.source, covariance, pair.target, covariance * 0.25f, pair.weight));
+    }
+
+    Eigen::Matrix4f affine = Eigen::Matrix4f::Identity();
+    affine.topRows<3>() << 1.08f, 0.04f, -0.03f, 0.02f, //
+        0.02f, 0.97f, 0.05f, -0.01f,                    //
+        -0.02f, 0.06f, 0.92f, 0.03f;
+    std::vector<std::shared_ptr<CACColourMapping>> nearlyAffine;
+    for (int i = 0; i < 6; ++i) {
+        // The map's image of each colour, a little off in a different way for each.
+        const Eigen::Vector3f miss(0.01f * (i % 2), -0.01f * (i % 3 == 0), 0.005f);
+        const Eigen::Vector3f target = applyTransform(affine, kEverydayColours[static_cast<size_t>(i)]) + miss;
+        nearlyAffine.push_back(makeColourPair(kEverydayColours[static_cast<size_t>(i)], target));
+    }
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::shared_ptr<CACColourMapping>> pairs;
+        std::vector<float> expected; // row by row
+    } rows[] = {
+        {"eight measured regions of a warm cast",
+         warmCast,
+         {0.741344392f, 0.199907869f, -0.0142393298f, 0.0f, 0.0327164084f, 0.950264215f, 0.0196985286f, 0.0f,
+          -0.107509859f, 0.0480716005f, 1.41679573f, 0.0f, 0, 0, 0, 1}},
+        {"eight regions to presets",
+         regionsToPresets(8, 0.01f),
+         {2.46927357f, 0, 0, 0, 0, 2.46927357f, 0, 0, 0, 0, 2.46927357f, 0, 0, 0, 0, 1}},
+        {"three narrow regions to presets",
+         regionsToPresets(3, 0.002f),
+         {1.75033259f, 2.12847066f, -1.9293257f, 0.0f, 2.14599228f, 1.88754189f, -1.99519384f, 0.0f, 2.95829868f,
+          1.33679891f, -2.10165787f, 0.0f, 0, 0, 0, 1}},
+        {"four flat regions to presets",
+         regionsToPresets(4, 0.0f),
+         {-1.2520628f, 2.41809177f, -4.19563341f, 1.66976702f, 1.84350431f, -1.37124455f, -4.20954704f, 1.89526188f,
+          0.831815779f, -0.040218357f, -4.66162443f, 2.01373291f, 0, 0, 0, 1}},
+        {"six well measured pairs of a nearly affine map",
+         nearlyAffine,
+         {1.0f, 0.0f, 0.0f, 0.00781141408f, 0.0f, 1.0f, 0.0f, 0.00821847562f, 0.0f, 0.0f, 1.0f, 0.00894852262f, 0, 0, 0,
+          1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ColourMappingSolver solver;
+        for (const auto& pair : row.pairs) {
+            solver.addColourMapping(pair);
+        }
+        const Eigen::Matrix4f result = solveFor(solver);
+        for (int i = 0; i < 16; ++i) {
+            const float expected = row.expected[static_cast<size_t>(i)];
+            EXPECT_NEAR(result(i / 4, i % 4), expected, 1e-5f * std::max(1.0f, std::abs(expected)))
+                << "row " << i / 4 << ", column " << i % 4;
+        }
+    }
 }
 
 std::vector<CACColourMapping*> recordsOf(const ColourMappingSolver& solver)

@@ -83,6 +83,14 @@ void GLContextMaker::setRetry(Retry retry)
 std::shared_ptr<wxGLContext> GLContextMaker::make(wxGLCanvas* canvas, const wxGLContext* shared,
                                                   const wxGLContextAttrs& attributes)
 {
+    // Every context of the program is a direct RGBA one: X servers that
+    // disable indirect GLX (Xvfb, Xorg by default) refuse any other kind with
+    // BadValue, and nothing here draws in colour-index mode. The toolkit sets
+    // these two flags only in PlatformDefaults() and leaves them undefined
+    // otherwise, so they are not taken from the caller.
+    wxGLContextAttrs asked = attributes;
+    asked.x11Direct = true;
+    asked.renderTypeRGBA = true;
     const Retry& retry = retrySetting();
     int backOffMs = retry.firstBackOffMs;
     for (int attempt = 1;; ++attempt) {
@@ -90,7 +98,7 @@ std::shared_ptr<wxGLContext> GLContextMaker::make(wxGLCanvas* canvas, const wxGL
         std::shared_ptr<wxGLContext> context;
         {
             Trap trap(!last);
-            context = std::make_shared<wxGLContext>(canvas, shared, &attributes);
+            context = std::make_shared<wxGLContext>(canvas, shared, &asked);
         }
         const bool refused = !context->IsOK() || gXErrors > 0;
         if (!refused || last)

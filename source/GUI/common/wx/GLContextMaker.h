@@ -38,7 +38,9 @@ public:
     static void setRetry(Retry retry);
 
     /// A context for `canvas`, sharing its objects with `shared` when given.
-    /// The result always exists; it is not OK when every try was refused.
+    /// It is always a direct RGBA context, whatever `attributes` hold in
+    /// their X11 rendering flags. The result always exists; it is not OK
+    /// when every try was refused.
     static std::shared_ptr<wxGLContext> make(wxGLCanvas* canvas, const wxGLContext* shared,
                                              const wxGLContextAttrs& attributes);
 };

@@ -38,9 +38,10 @@ SimpleImagePreview::SimpleImagePreview(wxWindow* parent, const wxString& name)
     : wxGLCanvas((requireSharedContext(), parent), wxID_ANY, kPreviewGLAttributes, wxDefaultPosition, wxDefaultSize,
                  wxFULL_REPAINT_ON_RESIZE, name)
 {
-    // A compatibility profile, as the panels' (fixed-function drawing).
+    // As the panels': PlatformDefaults for a direct context on X11, and a
+    // compatibility profile (fixed-function drawing).
     wxGLContextAttrs attributes;
-    attributes.CompatibilityProfile().EndList();
+    attributes.PlatformDefaults().CompatibilityProfile().EndList();
     context = GLContextMaker::make(this, requireSharedContext().get(), attributes);
     Bind(wxEVT_PAINT, &SimpleImagePreview::onPaint, this);
     Bind(wxEVT_SIZE, &SimpleImagePreview::onSize, this);
