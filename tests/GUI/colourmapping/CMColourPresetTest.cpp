@@ -30,12 +30,6 @@ protected:
     void TearDown() override { emptyGlobalHistory(); }
 };
 
-void expectNear(const Eigen::Vector3f& expected, const Eigen::Vector3f& actual, float tolerance)
-{
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << "component " << i;
-}
-
 TEST_F(CMColourPresetTest, Presets_HoldTheFiveRowsInOrder)
 {
     const auto& rows = CMColourPreset::presets();
