@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -111,6 +112,28 @@ std::uint8_t* BitmapMemory::giveBack(std::uint8_t* begin, std::size_t bytes)
     // refusal only means the memory stays in use until the block is freed.
     ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
     return begin + (end - start);
+}
+
+void BitmapMemory::populate(std::uint8_t* begin, std::size_t bytes)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    if (!begin || bytes == 0 || page == 0 || start > std::numeric_limits<std::uintptr_t>::max() - bytes - page)
+        return;
+    const std::uintptr_t first = start & ~(page - 1);
+    const std::uintptr_t end = (start + bytes + page - 1) & ~(page - 1);
+#if defined(MADV_POPULATE_WRITE)
+    // One call faults the whole range in (huge pages where the block has
+    // them); older kernels refuse it and the pages are written one by one.
+    if (::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    // A write of each page's first byte in the range with its own value:
+    // the fault a first write makes, nothing changed.
+    for (std::uintptr_t at = std::max(first, start); at < start + bytes; at = (at & ~(page - 1)) + page) {
+        volatile std::uint8_t* byte = reinterpret_cast<std::uint8_t*>(at);
+        *byte = *byte;
+    }
 }
 
 std::size_t BitmapMemory::liveCount()

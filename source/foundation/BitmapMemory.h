@@ -54,6 +54,14 @@ public:
     /// the range ends in, or `begin` when no whole page was inside it.
     static std::uint8_t* giveBack(std::uint8_t* begin, std::size_t bytes);
 
+    /// Makes the pages of [begin, begin + bytes) resident now, as a first
+    /// write would, leaving every byte as it is: memory that another thread
+    /// is about to fill, and that would otherwise cost it a page fault per
+    /// page then, is paid for ahead, on the calling thread. Every page the
+    /// range touches counts, also one only partly inside it. Nothing happens
+    /// for an empty range.
+    static void populate(std::uint8_t* begin, std::size_t bytes);
+
     /// How many bitmaps made by `allocateUncleared` are alive now.
     static std::size_t liveCount();
 };

@@ -1,5 +1,6 @@
 #include "foundation/StreamedJPEGLoader.h"
 
+#include "foundation/BitmapMemory.h"
 #include "foundation/Exception.h"
 #include "foundation/GLAttribScope.h"
 #include "foundation/GLException.h"
@@ -507,7 +508,15 @@ struct StreamedJPEGLoader::Load::State
         tileRows = tiledGPU->getRows();
         if (options.cpuCopy)
             cpuCopyMade = std::async(std::launch::async, [w = width, h = height] {
-                return std::make_shared<TiledImageCPU>(w, h, PF_BGR, PET_UINT8, nullptr, nullptr);
+                auto tiles = std::make_shared<TiledImageCPU>(w, h, PF_BGR, PET_UINT8, nullptr, nullptr);
+                // The pages too: a progressive file's scans leave time for
+                // them now, while each page first written by the copy of a
+                // band would hold up the OpenGL thread after the last scan.
+                for (std::uint32_t i = 0; i < tiles->getTileCount(); ++i)
+                    if (auto* tile = dynamic_cast<ImageCPU*>(tiles->peekTile(i).get()))
+                        BitmapMemory::populate(tile->getPixels(),
+                                               static_cast<std::size_t>(tile->getPitch()) * tile->getHeight());
+                return tiles;
             });
         return true;
     }

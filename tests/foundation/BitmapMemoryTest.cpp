@@ -275,3 +275,50 @@ TEST(BitmapMemory, GivesBackTheWholePagesOfARangeAndKeepsTheBytesAroundThem)
     EXPECT_EQ(pixels[0], 0xCD);
 }
 } // namespace
+
+namespace
+{
+TEST(BitmapMemory, PopulateBringsInEveryPageARangeTouchesAndChangesNoByte)
+{
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kPages = 12;
+    struct Case
+    {
+        std::size_t offset; // from the block's start, in bytes
+        std::size_t bytes;
+        std::size_t firstPage; // the pages expected in memory afterwards
+        std::size_t endPage;
+    } cases[] = {
+        {2 * page, 3 * page, 2, 5},                 // whole pages
+        {2 * page + 100, 3 * page, 2, 6},           // from inside a page to inside another
+        {5 * page - 1, 2, 4, 6},                    // two bytes across a page boundary
+        {7 * page + 10, 1, 7, 8},                   // one byte
+        {page, (kPages - 2) * page, 1, kPages - 1}, // all but the first and last
+    };
+    for (const Case& c : cases) {
+        void* block = ::mmap(nullptr, kPages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(block, MAP_FAILED);
+        // Page by page, so that residency is counted per small page.
+        ::madvise(block, kPages * page, MADV_NOHUGEPAGE);
+        auto* bytes = static_cast<std::uint8_t*>(block);
+        std::memset(bytes, 0x5A, page);
+        std::memset(bytes + (kPages - 1) * page, 0xA5, page);
+        ASSERT_EQ(residentPages(bytes + page, (kPages - 2) * page), 0u) << "fresh pages are not in memory yet";
+
+        BitmapMemory::populate(bytes + c.offset, c.bytes);
+        for (std::size_t p = 1; p + 1 < kPages; ++p)
+            EXPECT_EQ(residentPages(bytes + p * page, page), p >= c.firstPage && p < c.endPage ? 1u : 0u)
+                << "page " << p << " after populating " << c.bytes << " bytes from " << c.offset;
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < kPages * page; ++i)
+            wrong += bytes[i] != (i < page ? 0x5A : i >= (kPages - 1) * page ? 0xA5 : 0);
+        EXPECT_EQ(wrong, 0u) << c.offset << " + " << c.bytes;
+        ::munmap(block, kPages * page);
+    }
+    // No range: nothing happens.
+    BitmapMemory::populate(nullptr, page);
+    std::uint8_t one = 7;
+    BitmapMemory::populate(&one, 0);
+    EXPECT_EQ(one, 7);
+}
+} // namespace
