@@ -1,5 +1,6 @@
 #include "foundation/LargePageMemory.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <gnu/libc-version.h>
+#endif
+#if defined(__linux__)
 #include <unistd.h>
 #endif
 
@@ -33,18 +36,57 @@ std::string LargePageMemory::tunablesWithHugePages(const char* tunables)
     return std::string(tunables) + ":" + setting;
 }
 
-void LargePageMemory::restartWithHugePagesIfUseful(char** argv)
+namespace
+{
+/// Sets the tunable for the program started next when a restart would be
+/// wanted on this glibc and kernel; false when it is not wanted.
+bool setTunableIfUseful()
 {
 #if defined(__linux__) && defined(__GLIBC__)
     // Older glibc ignores the tunable: a restart would only cost time.
     int major = 0;
     int minor = 0;
     if (std::sscanf(gnu_get_libc_version(), "%d.%d", &major, &minor) != 2 || major < 2 || (major == 2 && minor < 35))
-        return;
+        return false;
     std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
     const std::string mode((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (!argv || !argv[0] || !restartWanted(mode, tunables))
+    if (!LargePageMemory::restartWanted(mode, tunables))
+        return false;
+    return ::setenv("GLIBC_TUNABLES", LargePageMemory::tunablesWithHugePages(tunables).c_str(), 1) == 0;
+#else
+    return false;
+#endif
+}
+} // namespace
+
+int LargePageMemory::startBeside(char** argv, const char* fileName)
+{
+    std::string program;
+#if defined(__linux__)
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0 && length < static_cast<ssize_t>(sizeof self - 1)) {
+        self[length] = '\0';
+        program = self;
+        const std::size_t slash = program.rfind('/');
+        program = program.substr(0, slash == std::string::npos ? 0 : slash + 1) + fileName;
+    }
+#endif
+    if (program.empty() || !argv || !argv[0]) {
+        std::fprintf(stderr, "Cannot find the program %s beside this launcher.\n", fileName);
+        return 127;
+    }
+    setTunableIfUseful();
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "Cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    return 127;
+}
+
+void LargePageMemory::restartWithHugePagesIfUseful(char** argv)
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    if (!argv || !argv[0])
         return;
     // The program's own file by its real name: started through
     // /proc/self/exe, the process would be called "exe" in process lists.
@@ -53,8 +95,7 @@ void LargePageMemory::restartWithHugePagesIfUseful(char** argv)
     if (length <= 0 || length >= static_cast<ssize_t>(sizeof self - 1))
         return;
     self[length] = '\0';
-    const std::string wanted = tunablesWithHugePages(tunables);
-    if (::setenv("GLIBC_TUNABLES", wanted.c_str(), 1) != 0)
+    if (!setTunableIfUseful())
         return;
     ::execv(self, argv);
     // The program goes on as it is; the variable stays set, so programs it

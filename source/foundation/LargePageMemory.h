@@ -36,5 +36,16 @@ std::string tunablesWithHugePages(const char* tunables);
 /// that knows the tunable (2.35 and later). Returns only when it did not
 /// restart (not wanted, or exec failed); the program then simply goes on.
 void restartWithHugePagesIfUseful(char** argv);
+
+/// The `main` of a launcher: a small program that loads none of the
+/// program's libraries, so that the start with the tunable set costs one
+/// load of them rather than two (with the toolkit and the web view that is
+/// a few hundred libraries and a fifth of a second each). Replaces the
+/// process with the program file `fileName` in the launcher's own folder,
+/// same arguments (the first one too, so the program goes by the name it was
+/// started by), with the tunable added when `restartWanted` says so. Returns
+/// only when that failed, having said why on the standard error: the exit
+/// status for the launcher (127).
+int startBeside(char** argv, const char* fileName);
 } // namespace LargePageMemory
 } // namespace ProcessingEngine

@@ -12,6 +12,7 @@
 
 using ProcessingEngine::LargePageMemory::restartWanted;
 using ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful;
+using ProcessingEngine::LargePageMemory::startBeside;
 using ProcessingEngine::LargePageMemory::tunablesWithHugePages;
 
 namespace
@@ -38,10 +39,22 @@ std::string readWholeFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+/// This test program's file name, without its folder.
+std::string ownFileName()
+{
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return std::string();
+    const std::string path(self, static_cast<std::size_t>(length));
+    return path.substr(path.rfind('/') + 1);
+}
+
 /// Runs `restartWithHugePagesIfUseful` in a child started with `tunables`
 /// (null: unset); answers the probe file's text, or "" when the child went
-/// on without restarting.
-std::string restartChild(const char* tunables)
+/// on without restarting. With `beside`, the child runs `startBeside` with
+/// that file name instead and ends with what it returns.
+std::string restartChild(const char* tunables, const char* beside = nullptr, int* besideStatus = nullptr)
 {
     char probe[] = "/tmp/lumaret-large-page-XXXXXX";
     const int fd = ::mkstemp(probe);
@@ -58,6 +71,8 @@ std::string restartChild(const char* tunables)
         char first[] = "alpha";
         char second[] = "two words";
         char* argv[] = {self, first, second, nullptr};
+        if (beside)
+            std::_Exit(startBeside(argv, beside));
         restartWithHugePagesIfUseful(argv);
         std::_Exit(3);
     }
@@ -66,7 +81,10 @@ std::string restartChild(const char* tunables)
     const std::string text = readWholeFile(probe);
     std::remove(probe);
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), text.empty() ? 3 : 0);
+    if (besideStatus)
+        *besideStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    else
+        EXPECT_EQ(WEXITSTATUS(status), text.empty() ? 3 : 0);
     return text;
 }
 } // namespace
@@ -113,4 +131,35 @@ TEST(LargePageMemory, Restart_StartsTheSameProgramWithItsArgumentsAndTheSetting)
 TEST(LargePageMemory, Restart_NeverWhenTheUserChoseTheSetting)
 {
     EXPECT_EQ(restartChild("glibc.malloc.hugetlb=0"), "");
+}
+
+TEST(LargePageMemory, StartBeside_StartsTheProgramBesideWithItsArgumentsAndTheSettingWhereUseful)
+{
+    const std::string mode = readWholeFile("/sys/kernel/mm/transparent_hugepage/enabled");
+    const std::string self = ownFileName();
+    ASSERT_FALSE(self.empty());
+    struct Case
+    {
+        const char* tunables;
+        std::string expected;
+    } cases[] = {
+        {nullptr, restartWanted(mode, nullptr) ? "glibc.malloc.hugetlb=1" : "(unset)"},
+        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
+        {"glibc.malloc.arena_max=2", restartWanted(mode, "glibc.malloc.arena_max=2")
+                                         ? "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"
+                                         : "glibc.malloc.arena_max=2"},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        const std::string text = restartChild(c.tunables, self.c_str(), &status);
+        EXPECT_EQ(status, 0) << (c.tunables ? c.tunables : "(unset)");
+        EXPECT_EQ(text, c.expected + "\nalpha" + '\0' + "two words" + '\0') << (c.tunables ? c.tunables : "(unset)");
+    }
+}
+
+TEST(LargePageMemory, StartBeside_MissingProgramEndsTheLauncherWith127)
+{
+    int status = -1;
+    EXPECT_EQ(restartChild(nullptr, "no-such-lumaret-program", &status), "");
+    EXPECT_EQ(status, 127);
 }
