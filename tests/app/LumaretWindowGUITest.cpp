@@ -83,24 +83,112 @@ protected:
 
     wxColour centrePixel() const { return displayCentre(); }
 
-    /// Drags the brightness slider's thumb to the right with real input.
-    void dragBrightness(int dx)
+    wxSlider* brightnessSlider() const { return window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS); }
+
+    /// Presses the brightness slider's thumb (at 0, the slider's centre) with
+    /// real input; false if the press never reached the slider or missed the
+    /// thumb. On a loaded machine the window may still be laid out when the
+    /// test starts: the pointer goes to the centre the slider has now until
+    /// the slider has seen it there, so the press lands on the thumb and not
+    /// on the trough (a press there moves the thumb to the pointer).
+    bool pressBrightnessThumb()
     {
-        wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
-        const wxRect rect = slider->GetScreenRect();
-        const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
-        wxUIActionSimulator input;
-        input.MouseMove(centre);
-        GUITest::pumpFor(80);
-        input.MouseDown();
-        GUITest::pumpFor(80);
-        for (int step = 1; step <= 4; ++step) {
-            input.MouseMove(centre + wxPoint(dx * step / 4, 0));
-            GUITest::pumpFor(60);
+        wxSlider* slider = brightnessSlider();
+        if (!watchingSlider) {
+            slider->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+                pointerSeen = event.GetPosition();
+                event.Skip();
+            });
+            slider->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+                ++pressesSeen;
+                event.Skip();
+            });
+            watchingSlider = true;
         }
-        input.MouseUp();
+        thumbCentre = wxPoint(-1, -1);
+        const bool placed = GUITest::waitFor([&] {
+            const wxRect rect = slider->GetScreenRect();
+            const wxPoint now(rect.x + rect.width / 2, rect.y + rect.height / 2);
+            if (now != thumbCentre) {
+                thumbCentre = now;
+                input.MouseMove(thumbCentre);
+                return false;
+            }
+            return pointerSeen == slider->ScreenToClient(thumbCentre);
+        });
+        EXPECT_TRUE(placed) << "the slider saw the pointer at " << pointerSeen.x << "," << pointerSeen.y;
+        if (!placed)
+            return false;
+        const int pressesBefore = pressesSeen;
+        input.MouseDown();
+        buttonHeld = true;
+        dragOffset = 0;
+        const bool pressed = GUITest::waitFor([&] { return pressesSeen > pressesBefore; });
+        EXPECT_TRUE(pressed) << "the press never reached the slider";
+        EXPECT_EQ(slider->GetValue(), 0) << "the press missed the thumb";
+        return pressed && slider->GetValue() == 0;
+    }
+
+    /// With the thumb held, moves the pointer to the right a pixel at a time
+    /// until the slider stands at `value` or beyond, as a person drags until
+    /// the thumb is where they want it. How far a pixel takes the thumb is the
+    /// toolkit's business: when the button was held still for a moment (as a
+    /// loaded machine does between the press and the first move) GTK slides in
+    /// fine-tuning mode, taking the next move as its new start and every pixel
+    /// after it for a small fraction of the usual step.
+    bool dragHeldThumbTo(int value)
+    {
+        wxSlider* slider = brightnessSlider();
+        const int furthest = 2 * slider->GetScreenRect().width;
+        wxStopWatch sinceMove;
+        const bool reached = GUITest::waitFor([&] {
+            if (slider->GetValue() >= value)
+                return true;
+            if (sinceMove.Time() >= 20 && dragOffset < furthest) {
+                input.MouseMove(thumbCentre + wxPoint(++dragOffset, 0));
+                sinceMove.Start();
+            }
+            return false;
+        });
+        EXPECT_TRUE(reached) << "the slider stayed at " << slider->GetValue() << " with the pointer " << dragOffset
+                             << " pixels right of the thumb's start";
+        return reached;
+    }
+
+    void releaseThumb()
+    {
+        if (buttonHeld)
+            input.MouseUp();
+        buttonHeld = false;
+    }
+
+    /// Drags the brightness slider's thumb to the right with real input until
+    /// it stands at `value` or beyond, and lets it go.
+    void dragBrightness(int value)
+    {
+        if (pressBrightnessThumb())
+            dragHeldThumbTo(value);
+        releaseThumb();
         GUITest::pumpFor(150);
     }
+
+    void TearDown() override
+    {
+        // A failed assertion must not leave the button held for the next test
+        // in this program.
+        releaseThumb();
+        TestSupport::MainWindowFixture::TearDown();
+    }
+
+    wxUIActionSimulator input;
+    // What the toolkit delivered to the brightness slider: where it saw the
+    // pointer and how many presses it took.
+    bool watchingSlider = false;
+    wxPoint pointerSeen{-1, -1};
+    int pressesSeen = 0;
+    wxPoint thumbCentre{-1, -1};
+    int dragOffset = 0;
+    bool buttonHeld = false;
 };
 
 TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
@@ -212,7 +300,7 @@ TEST_F(MainWindowFixture, HasTheMenusAndPanesOfTheProgram)
 TEST_F(MainWindowFixture, TheBrightnessSliderBrightensTheDisplayAndCtrlZTakesItBack)
 {
     const wxColour before = centrePixel();
-    dragBrightness(40);
+    dragBrightness(200);
     ASSERT_TRUE(GUITest::waitFor([&] { return centrePixel().Red() > before.Red() + 10; }, 5000))
         << "centre pixel stayed at " << centrePixel().GetAsString().utf8_string();
     const wxColour brighter = centrePixel();
@@ -254,53 +342,14 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
     ASSERT_TRUE(controller);
     GUITest::pumpFor(200);
 
-    wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
-    // What the toolkit delivered to the slider: where it saw the pointer and
-    // whether it took the press.
-    wxPoint pointerSeen(-1, -1);
-    int pressesSeen = 0;
-    slider->Bind(wxEVT_MOTION, [&](wxMouseEvent& event) {
-        pointerSeen = event.GetPosition();
-        event.Skip();
-    });
-    slider->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
-        ++pressesSeen;
-        event.Skip();
-    });
-    // The thumb (at 0) is at the slider's centre. On a loaded machine the
-    // window may still be laid out when the test starts: the pointer goes to
-    // the centre the slider has now until the slider has seen it there, so
-    // the press lands on the thumb and not on the trough (a press there
-    // moves the thumb to the pointer).
-    wxUIActionSimulator input;
-    wxPoint centre(-1, -1);
-    ASSERT_TRUE(GUITest::waitFor([&] {
-        const wxRect rect = slider->GetScreenRect();
-        const wxPoint now(rect.x + rect.width / 2, rect.y + rect.height / 2);
-        if (now != centre) {
-            centre = now;
-            input.MouseMove(centre);
-            return false;
-        }
-        return pointerSeen == slider->ScreenToClient(centre);
-    })) << "the slider saw the pointer at "
-        << pointerSeen.x << "," << pointerSeen.y;
-    input.MouseDown();
-    // A failed assertion below must not leave the button held for the next
-    // test in this program.
-    bool held = true;
-    const std::shared_ptr<void> releaseAtExit(nullptr, [&](void*) {
-        if (held)
-            input.MouseUp();
-    });
-    ASSERT_TRUE(GUITest::waitFor([&] { return pressesSeen == 1; }));
-    ASSERT_EQ(slider->GetValue(), 0) << "the press missed the thumb";
+    wxSlider* slider = brightnessSlider();
+    ASSERT_TRUE(pressBrightnessThumb());
     int brightness = centrePixel().Red();
     for (int step = 1; step <= 3; ++step) {
         SCOPED_TRACE(step);
-        const int before = slider->GetValue();
-        input.MouseMove(centre + wxPoint(3 * step, 0));
-        ASSERT_TRUE(GUITest::waitFor([&] { return slider->GetValue() > before; })) << "the slider stayed at " << before;
+        // A twentieth of the slider's travel: a step that shows at every
+        // pixel of the gradient.
+        ASSERT_TRUE(dragHeldThumbTo(slider->GetValue() + 50));
         // Each step shows while the thumb is still held.
         ASSERT_TRUE(GUITest::waitFor([&] { return centrePixel().Red() > brightness + 2; }, 5000))
             << "centre pixel stayed at " << centrePixel().GetAsString().utf8_string() << " with the slider at "
@@ -309,8 +358,7 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
         EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
         brightness = centrePixel().Red();
     }
-    input.MouseUp();
-    held = false;
+    releaseThumb();
     ASSERT_TRUE(GUITest::waitFor([&] { return globalUndoStack.getUndoCount() == 1u; }, 5000));
     // The pointer leaves the slider: its tooltip would show over the
     // display's edge in one screenshot and not in the other.

@@ -69,7 +69,10 @@ public:
         std::filesystem::remove_all(folder);
     }
 
-    UpdateNewsAndOfferChecker& makeChecker(const std::string& site, const char* timeoutSeconds = nullptr)
+    // The program gives a page 30 seconds; WebKit's first start on a loaded
+    // machine alone can take longer, so a test that waits for a page to load
+    // gives it ten minutes (a wait for kLoadWaitMs stretches further still).
+    UpdateNewsAndOfferChecker& makeChecker(const std::string& site, const char* timeoutSeconds = "600")
     {
         UNAOCheckerServices services = createUNAOCheckerServices(wxIconBundle());
         settings->write("MakerSiteAddress", site);
