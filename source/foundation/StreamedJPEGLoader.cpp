@@ -198,11 +198,15 @@ private:
 };
 
 /// Decodes every row into bands, top row first; each band is filled from its
-/// top row (the last in memory) down. Runs on the worker thread, which also
-/// makes the bands (`makeBands`, once the decoder has started; their memory
-/// is then first touched on this thread, not on the OpenGL thread).
+/// top row (the last in memory) down, and handed to `afterBand` (may be
+/// empty; false gives the decode up) with its row count and the picture row
+/// of its top, counted from the top, before the OpenGL thread gets it. Runs
+/// on the worker thread, which also makes the bands (`makeBands`, once the
+/// decoder has started; their memory is then first touched on this thread,
+/// not on the OpenGL thread).
 void decodeRows(StreamedDecoder& decoder, BandExchange& exchange, unsigned bandRows,
-                const std::function<void()>& makeBands, const std::function<void()>& beforeBand)
+                const std::function<void()>& makeBands, const std::function<void()>& beforeBand,
+                const std::function<bool(ImageCPU& band, unsigned rows, unsigned top)>& afterBand)
 {
     jpeg_decompress_struct* info = &decoder.info;
     if (!decoder.guarded([&] { jpeg_start_decompress(info); })) {
@@ -232,7 +236,7 @@ void decodeRows(StreamedDecoder& decoder, BandExchange& exchange, unsigned bandR
             while (done < rows)
                 done += jpeg_read_scanlines(info, rowPointers + done, rows - done);
         });
-        if (!read) {
+        if (!read || (afterBand && !afterBand(*band, rows, info->output_scanline - rows))) {
             exchange.fail();
             return;
         }
@@ -463,6 +467,24 @@ struct StreamedJPEGLoader::Load::State
         const unsigned height = decoder.info.image_height;
         const unsigned rows = std::min(kBandRows, height);
         exchange.setHeader(true, width, height);
+        // The copy in main memory is made on a thread of its own from the
+        // start, so that its memory is first touched there (on virtual
+        // machines first touches of fresh memory are most of what such a
+        // load costs), and filled here, band by band, while the OpenGL
+        // thread uploads the band before.
+        std::future<std::shared_ptr<TiledImageCPU>> cpuCopyMade;
+        if (options.cpuCopy)
+            cpuCopyMade = std::async(std::launch::async, [w = width, h = height] {
+                auto tiles = std::make_shared<TiledImageCPU>(w, h, PF_BGR, PET_UINT8, nullptr, nullptr);
+                // The pages too: a progressive file's scans leave time for
+                // them now, while each page first written by the copy of a
+                // band would hold up the decoder after the last scan.
+                for (std::uint32_t i = 0; i < tiles->getTileCount(); ++i)
+                    if (auto* tile = dynamic_cast<ImageCPU*>(tiles->peekTile(i).get()))
+                        BitmapMemory::populate(tile->getPixels(),
+                                               static_cast<std::size_t>(tile->getPitch()) * tile->getHeight());
+                return tiles;
+            });
         // The bands are made once the decoder has started, so that their
         // memory is first touched here, not on the OpenGL thread.
         decodeRows(
@@ -473,7 +495,21 @@ struct StreamedJPEGLoader::Load::State
                     exchange.giveFree(bands.back().get());
                 }
             },
-            options.beforeRead);
+            options.beforeRead,
+            [&](ImageCPU& band, unsigned bandRowCount, unsigned top) {
+                if (!options.cpuCopy)
+                    return true;
+                try {
+                    if (!copiedTiles)
+                        copiedTiles = cpuCopyMade.get();
+                    copiedTiles->copyRegion(band, 0, static_cast<int>(rows - bandRowCount), static_cast<int>(width),
+                                            static_cast<int>(bandRowCount), 0,
+                                            static_cast<int>(height - top - bandRowCount));
+                } catch (...) {
+                    return false;
+                }
+                return true;
+            });
     }
 
     /// The OpenGL thread's part: picks the header up and makes the tiles.
@@ -499,35 +535,10 @@ struct StreamedJPEGLoader::Load::State
         // come. Each tile row's textures are made when its first band is
         // there, or earlier while the OpenGL thread would otherwise wait for
         // the decoder (a progressive file's scans). The copy in main memory
-        // is made on a thread of its own from the start, so that its memory
-        // is first touched there while this thread makes textures (on
-        // virtual machines first touches of fresh memory are most of what
-        // such a load costs).
+        // is the reading thread's until it ends.
         tiledGPU =
             std::make_shared<TiledImageGPU>(width, height, PF_BGR, PET_UINT8, nullptr, TiledImageGPU::TileRowsLater{});
         tileRows = tiledGPU->getRows();
-        if (options.cpuCopy)
-            cpuCopyMade = std::async(std::launch::async, [w = width, h = height] {
-                auto tiles = std::make_shared<TiledImageCPU>(w, h, PF_BGR, PET_UINT8, nullptr, nullptr);
-                // The pages too: a progressive file's scans leave time for
-                // them now, while each page first written by the copy of a
-                // band would hold up the OpenGL thread after the last scan.
-                for (std::uint32_t i = 0; i < tiles->getTileCount(); ++i)
-                    if (auto* tile = dynamic_cast<ImageCPU*>(tiles->peekTile(i).get()))
-                        BitmapMemory::populate(tile->getPixels(),
-                                               static_cast<std::size_t>(tile->getPitch()) * tile->getHeight());
-                return tiles;
-            });
-        return true;
-    }
-
-    bool cpuCopyReady()
-    {
-        if (!options.cpuCopy || tiledCPU)
-            return true;
-        if (cpuCopyMade.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            return false;
-        tiledCPU = cpuCopyMade.get();
         return true;
     }
 
@@ -584,9 +595,6 @@ struct StreamedJPEGLoader::Load::State
         const unsigned bottom = height - rowsFromTop - rows;
         makeRowsDownTo(lowestTileRowOf(bottom, tiledGPU->getStepY(), tiledGPU->getOverlap(), tileRows, height));
         uploadBand(*tiledGPU, *band, bandRows, rows, bottom, height);
-        if (tiledCPU)
-            tiledCPU->copyRegion(*band, 0, static_cast<int>(bandRows - rows), static_cast<int>(width),
-                                 static_cast<int>(rows), 0, static_cast<int>(bottom));
         rowsFromTop += rows;
         refreshReducedLevels();
         exchange.giveFree(band);
@@ -602,22 +610,20 @@ struct StreamedJPEGLoader::Load::State
         if (!begin())
             return result;
         while (rowsFromTop < height) {
-            if (cpuCopyReady()) {
-                const Band band = takeBand();
-                if (band == Band::NONE_TO_COME)
-                    return finish(Progress::NOT_TAKEN);
-                if (band == Band::TAKEN) {
-                    if (overtime())
-                        return result;
-                    continue;
-                }
+            const Band band = takeBand();
+            if (band == Band::NONE_TO_COME)
+                return finish(Progress::NOT_TAKEN);
+            if (band == Band::TAKEN) {
+                if (overtime())
+                    return result;
+                continue;
             }
             // Nothing decoded yet: the waiting time is used for what comes
             // next.
             if (rowsMade < tileRows) {
                 makeRowsDownTo(tileRows - rowsMade - 1);
                 refreshReducedLevels();
-            } else if (!prepared && options.whileDecoding && cpuCopyReady()) {
+            } else if (!prepared && options.whileDecoding) {
                 prepared = true;
                 options.whileDecoding(width, height);
             } else {
@@ -640,6 +646,8 @@ struct StreamedJPEGLoader::Load::State
             mipMapped = std::make_shared<MipMappedImage>(tiledGPU);
         if (mipMapped)
             mipMapped->markRegionsRefreshed();
+        // The reading thread has ended: its copy is this thread's now.
+        tiledCPU = std::move(copiedTiles);
         return finish(Progress::LOADED);
     }
 
@@ -663,7 +671,7 @@ struct StreamedJPEGLoader::Load::State
             unsigned h = 0;
             return exchange.getHeader(&w, &h) != BandExchange::Header::PENDING;
         }
-        return rowsMade < tileRows || exchange.hasEnded() || (exchange.hasFilled() && cpuCopyReady());
+        return rowsMade < tileRows || exchange.hasEnded() || exchange.hasFilled();
     }
 
     const std::string path;
@@ -689,7 +697,9 @@ struct StreamedJPEGLoader::Load::State
     unsigned refreshedBottom = 0;
     std::shared_ptr<MipMappedImage> mipMapped;
     std::uint32_t lastRefreshedLevel = 0;
-    std::future<std::shared_ptr<TiledImageCPU>> cpuCopyMade;
+    /// The copy in main memory, filled by the reading thread; the OpenGL
+    /// thread takes it over once the reading thread has ended.
+    std::shared_ptr<TiledImageCPU> copiedTiles;
     std::shared_ptr<TiledImageCPU> tiledCPU;
     bool prepared = false;
 };

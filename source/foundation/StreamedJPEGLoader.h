@@ -46,7 +46,8 @@ class Load
 public:
     struct Options
     {
-        /// Also fill a tiled CPU copy (made on a thread of its own).
+        /// Also fill a tiled CPU copy (made on a thread of its own, filled
+        /// by the decoding thread).
         bool cpuCopy = false;
         /// Also make a `MipMappedImage` over the tiles and bring its reduced
         /// levels up to date band by band as the bands are uploaded
@@ -143,11 +144,12 @@ private:
 /// Loads the file at the UTF-8 path into `gpu` (tiles of 1024 with an
 /// overlap of 2, no pools) and, with `cpu` given, a tiled CPU copy on the
 /// same grid; false, leaving both untouched, when the file is not one it
-/// reads. Every band is uploaded into the parts of the tiles it covers (and
-/// copied into the CPU tiles) as soon as it is decoded. The OpenGL thread
-/// makes the textures of each tile row when the row's first band is there,
-/// or earlier while it would otherwise wait for the decoder; the CPU copy is
-/// made in such a wait too, or with the first band that comes before one.
+/// reads. Every band is copied into the CPU tiles by the decoding thread as
+/// soon as it is decoded, then uploaded into the parts of the tiles it covers
+/// by the OpenGL thread, which makes the textures of each tile row when the
+/// row's first band is there, or earlier while it would otherwise wait for
+/// the decoder; the CPU tiles are made and brought into memory on a thread of
+/// their own once the header is read.
 /// `whileDecoding` (may be empty) runs once on the calling thread with the
 /// picture's size, so that work the caller needs next (the output buffers)
 /// is done in a wait once every tile is made (a progressive file's scans),
