@@ -623,9 +623,9 @@ struct StreamedJPEGLoader::Load::State
             if (rowsMade < tileRows) {
                 makeRowsDownTo(tileRows - rowsMade - 1);
                 refreshReducedLevels();
-            } else if (!prepared && options.whileDecoding) {
+            } else if (!prepared && whileDecoding) {
                 prepared = true;
-                options.whileDecoding(width, height);
+                whileDecoding(width, height);
             } else {
                 return result;
             }
@@ -637,9 +637,9 @@ struct StreamedJPEGLoader::Load::State
             return result;
         if (exchange.hasFailed())
             return finish(Progress::NOT_TAKEN);
-        if (!prepared && options.whileDecoding) {
+        if (!prepared && whileDecoding) {
             prepared = true;
-            options.whileDecoding(width, height);
+            whileDecoding(width, height);
         }
         refreshReducedLevels();
         if (options.reducedLevels && !mipMapped)
@@ -702,6 +702,7 @@ struct StreamedJPEGLoader::Load::State
     std::shared_ptr<TiledImageCPU> copiedTiles;
     std::shared_ptr<TiledImageCPU> tiledCPU;
     bool prepared = false;
+    std::function<void(unsigned width, unsigned height)> whileDecoding = options.whileDecoding;
 };
 
 StreamedJPEGLoader::Load::Load(const std::string& utf8Path, Options options)
@@ -713,6 +714,11 @@ StreamedJPEGLoader::Load::~Load() = default;
 StreamedJPEGLoader::Load::Progress StreamedJPEGLoader::Load::step(std::chrono::steady_clock::duration budget)
 {
     return state->step(budget);
+}
+
+void StreamedJPEGLoader::Load::setWhileDecoding(std::function<void(unsigned width, unsigned height)> work)
+{
+    state->whileDecoding = std::move(work);
 }
 
 bool StreamedJPEGLoader::Load::hasWorkNow()

@@ -88,6 +88,10 @@ public:
     /// or NOT_TAKEN it answers so again. OpenGL failures and what
     /// `whileDecoding` throws pass through.
     Progress step(std::chrono::steady_clock::duration budget);
+    /// As `Options::whileDecoding`, for a caller that comes after the load
+    /// was started (a reading started ahead of it): replaces the one given
+    /// before, and runs only if that one has not run yet. OpenGL thread.
+    void setWhileDecoding(std::function<void(unsigned width, unsigned height)> work);
     /// Whether `step` would find work now rather than only wait.
     bool hasWorkNow();
     /// Waits up to `most` for the reading thread to hand something on.

@@ -316,6 +316,45 @@ TEST_F(StreamedJPEGLoaderGLTest, ReducedLevelsMadeBandByBandAreThoseOfTheWholePi
     }
 }
 
+// A caller that takes over a load read ahead of it gives its own work for
+// the decoder's wait: that work runs once, with the picture's size, before
+// the load ends, and the work given at the start never runs.
+TEST_F(StreamedJPEGLoaderGLTest, WorkGivenAfterTheStartRunsOnceInsteadOfTheFirst)
+{
+    struct Row
+    {
+        const char* name;
+        unsigned width, height;
+        int flags;
+    };
+    const Row rows[] = {
+        {"progressive across tiles", 1030, 1050, 85 | JPEG_PROGRESSIVE},
+        {"baseline odd", 45, 31, 90},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = writeJPEG("picture.jpg", row.width, row.height, row.flags);
+        int firstRuns = 0;
+        std::vector<std::pair<unsigned, unsigned>> laterRuns;
+        StreamedJPEGLoader::Load::Options options;
+        options.cpuCopy = true;
+        options.whileDecoding = [&](unsigned, unsigned) { ++firstRuns; };
+        StreamedJPEGLoader::Load load(path, options);
+        load.setWhileDecoding([&](unsigned width, unsigned height) { laterRuns.emplace_back(width, height); });
+        StreamedJPEGLoader::Load::Progress progress;
+        while ((progress = load.step(std::chrono::hours(1))) == StreamedJPEGLoader::Load::Progress::RUNNING)
+            load.waitForWork(std::chrono::milliseconds(2));
+        ASSERT_EQ(progress, StreamedJPEGLoader::Load::Progress::LOADED);
+        EXPECT_EQ(firstRuns, 0);
+        ASSERT_EQ(laterRuns.size(), 1u);
+        EXPECT_EQ(laterRuns[0], std::make_pair(row.width, row.height));
+        ImageCPU expected(path);
+        ImageCPU fromCPU(row.width, row.height, PF_BGR, PET_UINT8, nullptr);
+        fromCPU.copy(*load.takeCPU());
+        expectSamePixels(fromCPU, expected);
+    }
+}
+
 // A height that is an exact multiple of the tile step: the last band ends
 // where a tile row's own part ends, and the rows above it are only the top
 // tiles' borders. Both forms give the tiles the general loader makes from the

@@ -208,6 +208,14 @@ bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, 
     }
     preparedLoad.reset();
     preparedLoadPath.clear();
+    // The output's tiles are made in the decoder's scans, so that the open's
+    // end does not wait for them.
+    preparedOutput.reset();
+    streamLoad->setWhileDecoding([this](unsigned width, unsigned height) {
+        if (previewController && !outputImageGPU)
+            preparedOutput =
+                makePooledTiles(width, height, ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8, nullptr);
+    });
     openStage = OpenStage::Streaming;
     return true;
 }
@@ -350,6 +358,7 @@ void ImageProject::cancelOpen()
 
 void ImageProject::dropOpenWork()
 {
+    preparedOutput.reset();
     if (openWork) {
         openWork->cancelled = true;
         cancelledWorkers.emplace_back(std::move(openWork), std::move(openWorker));
@@ -629,6 +638,7 @@ bool ImageProject::close(bool force)
     sourceImage.reset();
     sourceImageGPU.reset();
     outputImageGPU.reset();
+    preparedOutput.reset();
     outputKind = 0;
     savedMarker.reset();
 
@@ -750,14 +760,21 @@ void ImageProject::disconnect()
 
 void ImageProject::attachImageBuffers()
 {
+    std::shared_ptr<TiledImageGPU> prepared = std::move(preparedOutput);
+    preparedOutput.reset();
     if (!previewController || !isImageOpen())
         return;
     outputKind = 1;
     auto source = getSourceImageGPU();
     if (!outputImageGPU && source) {
         makeContextCurrent();
-        auto level0 = makePooledTiles(source->getWidth(), source->getHeight(), source->getPixelFormat(),
-                                      source->getPixelElementType(), source->getColourSpace());
+        std::shared_ptr<TiledImageGPU> level0 = std::move(prepared);
+        if (!level0 || level0->getWidth() != source->getWidth() || level0->getHeight() != source->getHeight() ||
+            level0->getPixelFormat() != source->getPixelFormat() ||
+            level0->getPixelElementType() != source->getPixelElementType() ||
+            level0->getColourSpace() != source->getColourSpace())
+            level0 = makePooledTiles(source->getWidth(), source->getHeight(), source->getPixelFormat(),
+                                     source->getPixelElementType(), source->getColourSpace());
         auto output = std::make_shared<MipMappedImage>(level0);
         // A run fills it; until then no level has pixels to follow.
         output->startBlank();

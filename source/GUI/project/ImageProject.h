@@ -439,6 +439,9 @@ private:
     bool sourceInMemoryAtOpen = true;
     std::shared_ptr<ProcessingEngine::ImageSyncGroup> sourceSyncGroup;
     std::shared_ptr<ProcessingEngine::Image> outputImageGPU;
+    /// The output's full-size tiles, made while a JPEG's scans are decoded,
+    /// for `attachImageBuffers` when the open ends.
+    std::shared_ptr<ProcessingEngine::TiledImageGPU> preparedOutput;
     std::shared_ptr<ProcessingEngine::ImageSyncGroup> outputSyncGroup;
     int outputKind = 0;
     std::shared_ptr<UndoStackEntry> savedMarker;
