@@ -34,9 +34,7 @@ std::unique_ptr<wxFileDialog> createSaveImageFileDialog(wxWindow* parent)
     return dialog;
 }
 
-WxImageProjectPrompt::WxImageProjectPrompt(wxWindow* parent)
-    : parent(parent), openDialog(createOpenImageFileDialog(parent)), saveDialog(createSaveImageFileDialog(parent))
-{}
+WxImageProjectPrompt::WxImageProjectPrompt(wxWindow* parent) : parent(parent) {}
 
 WxImageProjectPrompt::~WxImageProjectPrompt() = default;
 
@@ -48,19 +46,34 @@ ImageProjectPrompt::Answer WxImageProjectPrompt::askYesNoCancel(const std::strin
     return WxCommonPrompt(nullptr).askYesNoCancel(message, caption, stayOnTop);
 }
 
+wxFileDialog& WxImageProjectPrompt::getOpenDialog()
+{
+    if (!openDialog)
+        openDialog = createOpenImageFileDialog(parent);
+    return *openDialog;
+}
+
+wxFileDialog& WxImageProjectPrompt::getSaveDialog()
+{
+    if (!saveDialog)
+        saveDialog = createSaveImageFileDialog(parent);
+    return *saveDialog;
+}
+
 bool WxImageProjectPrompt::chooseFileToOpen(const std::string& initialPath, std::string* path, std::string* fileName)
 {
+    wxFileDialog& openDialog = getOpenDialog();
     // A path goes in whole (folder and name); the toolkit refuses a file
     // name that contains a folder.
-    openDialog->SetDirectory(wxEmptyString);
+    openDialog.SetDirectory(wxEmptyString);
     if (initialPath.empty())
-        openDialog->SetFilename(wxEmptyString);
+        openDialog.SetFilename(wxEmptyString);
     else
-        openDialog->SetPath(fromUTF8(initialPath));
-    if (openDialog->ShowModal() != wxID_OK)
+        openDialog.SetPath(fromUTF8(initialPath));
+    if (openDialog.ShowModal() != wxID_OK)
         return false;
-    *path = toUTF8(openDialog->GetPath());
-    *fileName = toUTF8(openDialog->GetFilename());
+    *path = toUTF8(openDialog.GetPath());
+    *fileName = toUTF8(openDialog.GetFilename());
     return true;
 }
 
@@ -72,11 +85,12 @@ bool WxImageProjectPrompt::chooseFileToSave(const std::string& suggestedName, st
     // typing replaces all of it, and a name typed without an extension gets
     // the selected type's. The dialog's own memory of its last name is not
     // used: after another image was opened it names the previous one.
-    saveDialog->SetFilename(suggestedName.empty() ? wxString() : wxFileName(fromUTF8(suggestedName)).GetName());
-    if (saveDialog->ShowModal() != wxID_OK)
+    wxFileDialog& saveDialog = getSaveDialog();
+    saveDialog.SetFilename(suggestedName.empty() ? wxString() : wxFileName(fromUTF8(suggestedName)).GetName());
+    if (saveDialog.ShowModal() != wxID_OK)
         return false;
-    *path = toUTF8(saveDialog->GetPath());
-    *filterIndex = saveDialog->GetFilterIndex();
+    *path = toUTF8(saveDialog.GetPath());
+    *filterIndex = saveDialog.GetFilterIndex();
     return true;
 }
 

@@ -16,10 +16,11 @@ namespace GUI
 std::unique_ptr<wxFileDialog> createSaveImageFileDialog(wxWindow* parent);
 
 /// The image project's questions and file choosers as the toolkit's message
-/// box and file dialogs. Both dialogs are made once, over the parent given at
-/// construction, and kept for the prompt's life, so they remember the folder
-/// and the filter between uses. GUI thread only; the parent must outlive the
-/// prompt.
+/// box and file dialogs. Each dialog is made at its first use, over the parent
+/// given at construction, and kept for the prompt's life, so it remembers the
+/// folder and the filter between uses (made with the main window, the two
+/// file choosers took a fifth of a second of its start). GUI thread only; the
+/// parent must outlive the prompt.
 class WxImageProjectPrompt : public ImageProjectPrompt
 {
 public:
@@ -33,6 +34,9 @@ public:
     bool askYesNo(const std::string& message, const std::string& caption) override;
 
 private:
+    wxFileDialog& getOpenDialog();
+    wxFileDialog& getSaveDialog();
+
     wxWindow* parent;
     std::unique_ptr<wxFileDialog> openDialog;
     std::unique_ptr<wxFileDialog> saveDialog;

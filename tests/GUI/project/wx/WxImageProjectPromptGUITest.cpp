@@ -140,3 +140,46 @@ TEST_F(PromptFrame, SaveDialog_OffersTheSuggestedNameWithoutItsExtension)
 }
 
 } // namespace
+
+namespace
+{
+/// Cancels a file dialog, noting which one it was.
+class NoteAndCancel : public wxExpectDismissableModal<wxFileDialog>
+{
+public:
+    explicit NoteAndCancel(wxFileDialog** shown) : wxExpectDismissableModal<wxFileDialog>(wxID_CANCEL), shown(shown) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        *shown = dialog;
+        return wxExpectDismissableModal<wxFileDialog>::OnInvoked(dialog);
+    }
+
+private:
+    wxFileDialog** shown;
+};
+
+// Each file chooser, built at its first use, is kept for the next (so it
+// remembers its folder and filter); the two are separate dialogs.
+TEST_F(PromptFrame, Choosers_AreKeptFromOneUseToTheNext)
+{
+    WxImageProjectPrompt prompt(frame);
+    std::string path;
+    std::string name;
+    int filter = -1;
+    wxFileDialog* firstSave = nullptr;
+    wxFileDialog* secondSave = nullptr;
+    wxFileDialog* firstOpen = nullptr;
+    wxFileDialog* secondOpen = nullptr;
+    wxTEST_DIALOG(prompt.chooseFileToSave("", &path, &filter), NoteAndCancel(&firstSave));
+    wxTEST_DIALOG(prompt.chooseFileToSave("", &path, &filter), NoteAndCancel(&secondSave));
+    wxTEST_DIALOG(prompt.chooseFileToOpen("", &path, &name), NoteAndCancel(&firstOpen));
+    wxTEST_DIALOG(prompt.chooseFileToOpen("", &path, &name), NoteAndCancel(&secondOpen));
+    ASSERT_NE(firstSave, nullptr);
+    ASSERT_NE(firstOpen, nullptr);
+    EXPECT_EQ(secondSave, firstSave);
+    EXPECT_EQ(secondOpen, firstOpen);
+    EXPECT_NE(firstOpen, firstSave);
+}
+} // namespace
