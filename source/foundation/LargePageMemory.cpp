@@ -38,6 +38,20 @@ std::string LargePageMemory::tunablesWithHugePages(const char* tunables)
 
 namespace
 {
+/// The running program's file by its real name (empty where the system does
+/// not say): started through /proc/self/exe itself, a process would be
+/// called "exe" in process lists.
+std::string ownProgramFile()
+{
+#if defined(__linux__)
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0 && length < static_cast<ssize_t>(sizeof self - 1))
+        return std::string(self, static_cast<std::size_t>(length));
+#endif
+    return std::string();
+}
+
 /// Sets the tunable for the program started next when a restart would be
 /// wanted on this glibc and kernel; false when it is not wanted.
 bool setTunableIfUseful()
@@ -62,17 +76,11 @@ bool setTunableIfUseful()
 
 int LargePageMemory::startBeside(char** argv, const char* fileName)
 {
-    std::string program;
-#if defined(__linux__)
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0 && length < static_cast<ssize_t>(sizeof self - 1)) {
-        self[length] = '\0';
-        program = self;
+    std::string program = ownProgramFile();
+    if (!program.empty()) {
         const std::size_t slash = program.rfind('/');
         program = program.substr(0, slash == std::string::npos ? 0 : slash + 1) + fileName;
     }
-#endif
     if (program.empty() || !argv || !argv[0]) {
         std::fprintf(stderr, "Cannot find the program %s beside this launcher.\n", fileName);
         return 127;
@@ -88,16 +96,10 @@ void LargePageMemory::restartWithHugePagesIfUseful(char** argv)
 #if defined(__linux__) && defined(__GLIBC__)
     if (!argv || !argv[0])
         return;
-    // The program's own file by its real name: started through
-    // /proc/self/exe, the process would be called "exe" in process lists.
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0 || length >= static_cast<ssize_t>(sizeof self - 1))
+    const std::string self = ownProgramFile();
+    if (self.empty() || !setTunableIfUseful())
         return;
-    self[length] = '\0';
-    if (!setTunableIfUseful())
-        return;
-    ::execv(self, argv);
+    ::execv(self.c_str(), argv);
     // The program goes on as it is; the variable stays set, so programs it
     // starts still get the setting and nothing tries again.
 #else

@@ -761,7 +761,6 @@ void ImageProject::disconnect()
 void ImageProject::attachImageBuffers()
 {
     std::shared_ptr<TiledImageGPU> prepared = std::move(preparedOutput);
-    preparedOutput.reset();
     if (!previewController || !isImageOpen())
         return;
     outputKind = 1;
