@@ -1105,3 +1105,50 @@ TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
 }
 
 } // namespace
+
+// An angle typed into the scale, crop and rotate window keeps a fitted view
+// fitted: the fit choice stays, and the whole turned picture is in view.
+TEST_F(MainWindowFixture, ATypedAngleKeepsThePictureFittedWhole)
+{
+    const wxString big = wxFileName::CreateTempFileName("lumaret-big") + ".png";
+    wxImage picture(1600, 1000);
+    picture.SetRGB(wxRect(0, 0, 1600, 1000), 120, 130, 140);
+    ASSERT_TRUE(picture.SaveFile(big, wxBITMAP_TYPE_PNG));
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(window->openImage(big.utf8_string(), true, false));
+    wxRemoveFile(big);
+    dismissWizard();
+    wxComboBox* combo = window->getZoomToolBar()->getComboBox();
+    GUI::ImageDisplayPanel* display = window->getDisplayPanel();
+    ASSERT_EQ(combo->GetSelection(), 2);
+
+    GUI::ImageToolBar* tools = window->getImageToolBar();
+    GUI::ScaleCropRotateDialog* dialog = tools->getDialog();
+    clickTool(tools, tools->getScaleToolId());
+    ASSERT_TRUE(GUITest::showAndWait(dialog));
+    wxTextCtrl* field = dialog->getAngleSpin()->GetTextCtrl();
+    dialog->Raise();
+    field->SetFocus();
+    ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+    field->SelectAll();
+    wxUIActionSimulator input;
+    input.Text("30");
+    input.Char(WXK_RETURN);
+    ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->getRotation() != 0.0; }));
+    GUITest::pumpEvents();
+
+    EXPECT_EQ(combo->GetSelection(), 2);
+    EXPECT_TRUE(combo->GetValue().StartsWith("Fit to window (")) << combo->GetValue();
+    // Each corner of the picture lies in the view.
+    const GUI::IDPViewState& view = display->getViewState();
+    for (const wxPoint& corner : {wxPoint(0, 0), wxPoint(1600, 0), wxPoint(0, 1000), wxPoint(1600, 1000)}) {
+        double x = corner.x;
+        double y = corner.y;
+        ASSERT_TRUE(view.virtualToScreen(&x, &y, 0));
+        SCOPED_TRACE(::testing::Message() << "corner " << corner.x << ", " << corner.y << " at " << x << ", " << y);
+        EXPECT_GE(x, -0.5);
+        EXPECT_LE(x, view.getClientWidth() + 0.5);
+        EXPECT_GE(y, -0.5);
+        EXPECT_LE(y, view.getClientHeight() + 0.5);
+    }
+}
