@@ -1115,7 +1115,7 @@ TEST_F(MainWindowFixture, ATypedAngleKeepsThePictureFittedWhole)
     picture.SetRGB(wxRect(0, 0, 1600, 1000), 120, 130, 140);
     ASSERT_TRUE(picture.SaveFile(big, wxBITMAP_TYPE_PNG));
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    ASSERT_TRUE(window->openImage(big.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, big.utf8_string()));
     wxRemoveFile(big);
     dismissWizard();
     wxComboBox* combo = window->getZoomToolBar()->getComboBox();
