@@ -21,6 +21,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -418,6 +419,21 @@ private:
     throw FileLoadException(kCorruptTitle, "", 2);
 }
 
+/// The decoder ended by `signal` before it wrote its report: a crash of the
+/// image library on this file, or a kill by another program or the system.
+[[noreturn]] void throwDecoderStopped(int signal)
+{
+    const std::string number = "signal " + std::to_string(signal);
+    throw FileLoadException(
+        ImageFileReader::kDecoderStoppedTitle,
+        signal == SIGKILL
+            ? "It was killed (" + number +
+                  ") by another program or by the system, which ends programs when memory runs short."
+            : "It crashed (" + number + ", " + ::strsignal(signal) +
+                  "): the image library could not cope with something in this file, which may be damaged.",
+        2);
+}
+
 [[noreturn]] void throwNotFound()
 {
     throw FileLoadException("File not found", "", 0);
@@ -525,8 +541,9 @@ std::unique_ptr<WaitingDecoder> takeWaitingDecoder(const std::string& program)
         std::lock_guard<std::mutex> lock(gWaitingMutex);
         waiting = std::move(gWaiting);
     }
-    // One started for another program (the decoder was moved) is not used.
-    if (waiting && waiting->program == program) {
+    // One started for another program (the decoder was moved), or one that
+    // has ended meanwhile, is not used.
+    if (waiting && waiting->program == program && !waiting->process->hasEnded()) {
         return waiting;
     }
     return WaitingDecoder::start(program);
@@ -649,9 +666,12 @@ BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8
             ImageFileReader::kNoDecoderTitle,
             "\"" + decoder + "\" ended with code " + std::to_string(ending.exitCode) + " before it read the file.", 3);
     }
-    if (!ending.exited || ending.exitCode != kDecoderWroteReport) {
-        // The reader crashed or ran out of memory.
-        throwCorrupt();
+    if (!ending.exited) {
+        throwDecoderStopped(ending.signal);
+    }
+    if (ending.exitCode != kDecoderWroteReport) {
+        throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
+                                "It could not hand the picture back; the system may be short of memory.", 2);
     }
 
     ChildReport header;

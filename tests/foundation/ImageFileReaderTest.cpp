@@ -26,6 +26,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace
@@ -433,7 +434,7 @@ TEST(ImageFileReader, TruncatedFilesDecodeAsBeforeButFatalErrorsAreCorrupt)
     }
 }
 
-TEST(ImageFileReader, ACrashOfTheImageLibraryIsACorruptFile)
+TEST(ImageFileReader, ACrashOfTheImageLibraryIsToldAsTheDecoderStopping)
 {
     // FreeImage's PSD reader runs a memset past its buffer on this file (a
     // 64 x 48 PSD cut at 30%); in the child process that ends only the child.
@@ -443,7 +444,8 @@ TEST(ImageFileReader, ACrashOfTheImageLibraryIsACorruptFile)
     const LoadOutcome outcome = load(cut, "cut.psd");
     EXPECT_FALSE(outcome.loaded);
     EXPECT_EQ(outcome.code, 2);
-    EXPECT_EQ(outcome.title, "File appears to be corrupt");
+    EXPECT_EQ(outcome.title, ImageFileReader::kDecoderStoppedTitle);
+    EXPECT_EQ(outcome.details.rfind("It crashed (signal ", 0), 0u) << outcome.details;
 }
 
 TEST(ImageFileReader, FormatsTheOpenDialogDoesNotListAreNotRecognised)
@@ -845,6 +847,8 @@ public:
         ImageDecoderLocation::usePath(program.string());
     }
     ~StandInDecoder() { ImageDecoderLocation::usePath(""); }
+    /// A file beside the stand-in.
+    std::filesystem::path file(const char* name) const { return folder.path / name; }
 
 private:
     ReaderScratchFolder folder;
@@ -883,6 +887,67 @@ TEST(ImageFileReader, ADecoderThatStopsIsKilledAtItsTimeLimitOrOnACancel)
     canceller.join();
     EXPECT_EQ(outcome.first, ImageFileReader::kCancelledTitle);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST(ImageFileReader, ADecoderThatCrashesOrIsKilledIsToldAsStoppingAndReapedAtOnce)
+{
+    ReaderScratchFolder files;
+    const auto photo = files.path / "photo.png";
+    writeFile(photo, encode(gradient().get(), FIF_PNG));
+    struct Row
+    {
+        const char* name;
+        const char* signal;
+        const char* details;
+    };
+    const Row rows[] = {
+        {"a decoder that crashes", "SEGV", "It crashed (signal 11, Segmentation fault)"},
+        {"a decoder that is killed", "KILL", "It was killed (signal 9) by another program or by the system"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Each stand-in notes its process id; the one given the file ends
+        // by the signal, the next one (started for the next file) waits.
+        StandInDecoder decoder(std::string("echo $$ >> \"$(dirname \"$0\")/pids\"; head -c 1 > /dev/null; kill -") +
+                               row.signal + " $$");
+        const auto outcome = [&]() -> std::pair<std::string, std::string> {
+            try {
+                ImageFileReader::decodeFile(photo.string());
+                return {"loaded", ""};
+            } catch (const FileLoadException& e) {
+                EXPECT_EQ(e.getCode(), 2);
+                return {e.getTitle(), e.getDetails()};
+            }
+        }();
+        EXPECT_EQ(outcome.first, ImageFileReader::kDecoderStoppedTitle);
+        EXPECT_EQ(outcome.second.rfind(row.details, 0), 0u) << outcome.second;
+
+        // The waiting one, killed with no file to decode, is reaped at once
+        // (a zombie still takes a signal 0), not at the next open.
+        std::vector<pid_t> pids;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pids.size() < 2 && std::chrono::steady_clock::now() < until) {
+            pids.clear();
+            std::ifstream list(decoder.file("pids"));
+            for (long pid = 0; list >> pid;) {
+                pids.push_back(static_cast<pid_t>(pid));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(pids.size(), 2u);
+        // The one given the file is gone; the other one waits.
+        std::vector<pid_t> there;
+        std::copy_if(pids.begin(), pids.end(), std::back_inserter(there),
+                     [](pid_t pid) { return ::kill(pid, 0) == 0; });
+        ASSERT_EQ(there.size(), 1u);
+        ASSERT_EQ(::kill(there[0], SIGKILL), 0);
+        while (::kill(there[0], 0) == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_NE(::kill(there[0], 0), 0) << "the waiting decoder stays a zombie";
+    }
+    // The real one again: the picture loads.
+    EXPECT_EQ(fileOutcome(photo.string()).first, "loaded");
 }
 
 TEST(ImageFileReader, AMissingOrBrokenDecoderIsNamedAsSuchNotAsACorruptFile)
