@@ -590,22 +590,10 @@ BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8
         throw FileLoadException("File format not recognized", "", 1);
     }
     ImageHeaderReader::checkFileBytes(fif, fileBytes);
-    // Without its metadata a JPEG file's frame header comes within its first
-    // few kilobytes.
-    std::vector<std::uint8_t> filtered;
-    if (fif == FIF_JPEG) {
-        JPEGMetadataFilter filter(JPEGEntropyCounter::readerOf(fd), fileBytes);
-        filtered.resize(ImageFileReader::kHeadBytes);
-        filtered.resize(filter.read(filtered.data(), filtered.size()));
-        head = filtered.data();
-        headSize = filtered.size();
-    }
+    // A file whose data cannot hold its picture is refused here, before a
+    // decoder reads it.
     ImageHeaderReader::Picture picture;
-    if (ImageHeaderReader::read(fif, head, headSize, fileBytes, picture)) {
-        // A file whose data cannot hold its picture is refused here, before
-        // a decoder reads it.
-        ImageHeaderReader::checkData(fif, picture, JPEGEntropyCounter::readerOf(fd), fileBytes);
-    }
+    ImageHeaderReader::inspect(fif, head, headSize, JPEGEntropyCounter::readerOf(fd), fileBytes, picture);
 
     const std::string decoder = ImageDecoderLocation::path();
     if (decoder.empty()) {
@@ -733,15 +721,6 @@ public:
     LibrarySource(const LibrarySource&) = delete;
     LibrarySource& operator=(const LibrarySource&) = delete;
 
-    /// The first `size` bytes (fewer in a shorter file), read where the
-    /// library's next read starts again.
-    std::vector<std::uint8_t> head(std::size_t size)
-    {
-        std::vector<std::uint8_t> bytes(size);
-        bytes.resize(read(bytes.data(), bytes.size()));
-        seek(0);
-        return bytes;
-    }
     void rewind() { seek(0); }
 
     FreeImageIO io{};
@@ -845,16 +824,8 @@ BitmapPointer decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64
     }
     ImageHeaderReader::checkFileBytes(fif, size);
     LibrarySource source(readAt, size, fif == FIF_JPEG);
-    if (fif == FIF_JPEG) {
-        // Without its metadata a JPEG file's frame header comes within its
-        // first few kilobytes.
-        head = source.head(ImageFileReader::kHeadBytes);
-    }
     ImageHeaderReader::Picture picture;
-    bool known = ImageHeaderReader::read(fif, head.data(), head.size(), size, picture);
-    if (known) {
-        ImageHeaderReader::checkData(fif, picture, readAt, size);
-    }
+    bool known = ImageHeaderReader::inspect(fif, head.data(), head.size(), readAt, size, picture);
 
     std::vector<std::string> messages;
     struct MessageScope

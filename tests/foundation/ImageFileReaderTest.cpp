@@ -7,6 +7,7 @@
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -446,6 +447,82 @@ TEST(ImageFileReader, ACrashOfTheImageLibraryIsToldAsTheDecoderStopping)
     EXPECT_EQ(outcome.code, 2);
     EXPECT_EQ(outcome.title, ImageFileReader::kDecoderStoppedTitle);
     EXPECT_EQ(outcome.details.rfind("It crashed (signal ", 0), 0u) << outcome.details;
+}
+
+TEST(ImageFileReader, ValidArithmeticCodedJPEGsOpen)
+{
+    // Arithmetic coding can code a flat block in a fraction of a bit: these
+    // were refused as far too small for their pictures.
+    struct Row
+    {
+        const char* file;
+        unsigned width, height;
+        int blue, green, red; // at the lower left
+    };
+    const Row rows[] = {
+        {"jpeg-arithmetic-progressive-flat-grey-4096.jpg", 4096, 4096, 200, 200, 200},
+        {"jpeg-arithmetic-slide-3000x2000.jpg", 3000, 2000, 120, 40, 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = std::string("fuzz/regressions/image-file/") + row.file;
+        ASSERT_LT(std::filesystem::file_size(path), 8000u);
+        ReaderBitmap bitmap(ImageFileReader::decodeFile(path));
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(FreeImage_GetWidth(bitmap.get()), row.width);
+        EXPECT_EQ(FreeImage_GetHeight(bitmap.get()), row.height);
+        const BYTE* pixel = FreeImage_GetBits(bitmap.get());
+        EXPECT_NEAR(pixel[FI_RGBA_BLUE], row.blue, 3);
+        EXPECT_NEAR(pixel[FI_RGBA_GREEN], row.green, 3);
+        EXPECT_NEAR(pixel[FI_RGBA_RED], row.red, 3);
+    }
+}
+
+TEST(ImageFileReader, AJPEGClaimingAPictureItsDataCannotHoldIsRefusedBehindAnySegments)
+{
+    // 260 KB of quantisation tables put the frame header, which claims
+    // 16384 x 16384, out of reach of the head; the picture data is a small
+    // picture's. It once opened as the picture it claimed.
+    const std::string path = "fuzz/regressions/image-file/jpeg-16384-claimed-behind-260-kb-of-tables.jpg";
+    ASSERT_GT(std::filesystem::file_size(path), ImageFileReader::kHeadBytes);
+    ImageFileReader::DecoderUse use;
+    const auto outcome = [&]() -> std::pair<std::string, int> {
+        try {
+            ReaderBitmap bitmap(ImageFileReader::decodeFile(path, &use));
+            return {"loaded", -1};
+        } catch (const FileLoadException& e) {
+            return {e.getTitle(), e.getCode()};
+        }
+    }();
+    EXPECT_EQ(outcome.first, "File appears to be corrupt");
+    EXPECT_EQ(outcome.second, 2);
+    EXPECT_FALSE(use.started);
+}
+
+TEST(ImageFileReader, ALargeHighlyCompressedPNGOfOneBitAPixelOpens)
+{
+    // 4096 x 2048 black pixels of one bit, deflated by zlib at its best to
+    // about a thousandth: near the least data such a picture can hold.
+    const std::uint32_t width = 4096, height = 2048;
+    ReaderBytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    ReaderBytes header;
+    putBigEndian32(header, width);
+    putBigEndian32(header, height);
+    header.insert(header.end(), {1, 0, 0, 0, 0});
+    putPNGChunk(png, "IHDR", header);
+    const ReaderBytes raw((1 + width / 8) * height, 0);
+    uLongf deflatedBytes = compressBound(static_cast<uLong>(raw.size()));
+    ReaderBytes deflated(deflatedBytes);
+    ASSERT_EQ(compress2(deflated.data(), &deflatedBytes, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+    deflated.resize(deflatedBytes);
+    ASSERT_LT(deflated.size(), raw.size() / 1000);
+    putPNGChunk(png, "IDAT", deflated);
+    putPNGChunk(png, "IEND", {});
+
+    const LoadOutcome outcome = load(png);
+    EXPECT_TRUE(outcome.loaded) << outcome.title << " " << outcome.details;
+    EXPECT_EQ(outcome.width, width);
+    EXPECT_EQ(outcome.height, height);
 }
 
 TEST(ImageFileReader, FormatsTheOpenDialogDoesNotListAreNotRecognised)

@@ -168,4 +168,19 @@ TEST_F(JPEGFirstLookTest, GivesNothingForAPaddedFileClaimingAHugePicture)
     EXPECT_EQ(JPEGFirstLook::decode(path, 300).width, 0u);
     EXPECT_LT(statusBytes("VmHWM:") - before, std::uint64_t{64} << 20);
 }
+
+TEST_F(JPEGFirstLookTest, GivesTheLookOfAnArithmeticCodedPhotograph)
+{
+    // Arithmetic-coded files are read in the program as Huffman-coded ones
+    // are; this slide's data is far less than a bit a block.
+    const JPEGFirstLook::Picture picture =
+        JPEGFirstLook::decode("fuzz/regressions/image-file/jpeg-arithmetic-slide-3000x2000.jpg", 300);
+    ASSERT_EQ(picture.width, 3000u / 8);
+    EXPECT_EQ(picture.fullWidth, 3000u);
+    EXPECT_EQ(picture.fullHeight, 2000u);
+    // Blue, green, red at the lower left: the slide's background.
+    EXPECT_NEAR(picture.pixels[0], 120, 4);
+    EXPECT_NEAR(picture.pixels[1], 40, 4);
+    EXPECT_NEAR(picture.pixels[2], 20, 4);
+}
 } // namespace
