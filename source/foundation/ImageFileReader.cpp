@@ -7,6 +7,7 @@
 #include "foundation/ImageHeaderReader.h"
 #include "foundation/JPEGEntropyCounter.h"
 #include "foundation/JPEGMetadataFilter.h"
+#include "foundation/RegularFile.h"
 
 #include <FreeImage.h>
 
@@ -967,38 +968,18 @@ BitmapMemory::Pointer ImageFileReader::decode(const std::uint8_t* data, std::siz
 
 BitmapMemory::Pointer ImageFileReader::decodeFile(const std::string& utf8Path, DecoderUse* use)
 {
-    // On POSIX a narrow path is passed to the file system byte for byte.
-    // Opening a named pipe waits for a writer, a device may do anything: only
-    // regular files are opened, and without waiting, in case the path was
-    // replaced by something else between the look and the open.
-    struct stat status;
-    if (::stat(utf8Path.c_str(), &status) != 0) {
-        throwCannotOpen(errno);
+    const RegularFile file(utf8Path);
+    if (!file.isOpen()) {
+        throwCannotOpen(file.error(), file.mode());
     }
-    if (!S_ISREG(status.st_mode)) {
-        throwCannotOpen(0, status.st_mode);
-    }
-    FileDescriptor file(::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) {
-        throwCannotOpen(errno);
-    }
-    if (::fstat(file.get(), &status) != 0) {
-        throwCannotOpen(errno);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throwCannotOpen(0, status.st_mode);
-    }
-    // Reads of a regular file never wait for a writer; the decoder gets the
-    // descriptor as an ordinary one.
-    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-    const auto fileBytes = static_cast<std::uint64_t>(status.st_size);
+    const std::uint64_t fileBytes = file.bytes();
     std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(fileBytes, kHeadBytes)));
-    if (!readAllAt(file.get(), head.data(), head.size(), 0)) {
+    if (!readAllAt(file.descriptor(), head.data(), head.size(), 0)) {
         throwNotFound();
     }
     const std::size_t slash = utf8Path.find_last_of('/');
     const std::string name = slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1);
-    return decodeDescriptor(file.get(), fileBytes, head.data(), head.size(), name, use);
+    return decodeDescriptor(file.descriptor(), fileBytes, head.data(), head.size(), name, use);
 }
 
 ImageFileReader::ControlScope::ControlScope(const Control& control) : previous(gControl)
