@@ -939,12 +939,8 @@ void ImageCPU::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dst
         std::min(wholePart(dstW / scale + fraction(srcX) + 1.0), static_cast<double>(width) - wholePart(srcX)));
     const auto stagingH = static_cast<unsigned>(
         std::min(wholePart(dstH / scale + fraction(srcY) + 1.0), static_cast<double>(height) - wholePart(srcY)));
-    // Element types without a texture format of their own are staged in a
-    // float texture, as their upload is; OpenGL converts while drawing.
-    const PixelElementType stagingType =
-        ImageGPU::chooseInternalFormat(pixelFormat, elementType) != 0 ? elementType : PET_FLOAT;
     const std::shared_ptr<ImageGPU> staging = ImageBufferCache<ImageGPU>::getInstance()->getImageBuffer(
-        pixelFormat, stagingW, stagingH, stagingType, false, std::shared_ptr<ImageBufferCacheContext<ImageGPU>>());
+        pixelFormat, stagingW, stagingH, elementType, false, std::shared_ptr<ImageBufferCacheContext<ImageGPU>>());
     staging->copyRegion(*this, static_cast<int>(wholePart(srcX)), static_cast<int>(wholePart(srcY)),
                         static_cast<int>(stagingW), static_cast<int>(stagingH), 0, 0);
     staging->drawGLMatrix2x2(fraction(srcX), fraction(srcY), dstW, dstH, dstX, dstY, matrix, scale, clip);
