@@ -137,6 +137,7 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
 
     if (!Create(nullptr, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_FRAME_STYLE, "frame"))
         return;
+    normalSize = GetSize();
     if (wxPrompt)
         wxPrompt->setParent(this);
     if (wxPublishPrompt)
@@ -598,6 +599,7 @@ void LumaretWindow::addPanes()
     Bind(wxEVT_AUI_PANE_CLOSE, &LumaretWindow::onPaneClose, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
+        keepNormalSize();
         fitToolbarRow();
     });
     fitToolbarRow();
@@ -657,6 +659,35 @@ void LumaretWindow::fitToolbarRow()
     zoom.dock_row = wrap ? 1 : 0;
     zoomToolBarWrapped = wrap;
     dockManager.Update();
+}
+
+void LumaretWindow::keepNormalSize()
+{
+    if (IsIconized() || IsFullScreen())
+        return;
+    if (IsMaximized()) {
+        maximizedSeen = true;
+        return;
+    }
+    // Less than this holds neither the toolbars nor the side panes beside
+    // a picture.
+    const wxSize least = FromDIP(wxSize(400, 300));
+    const wxSize size = GetSize();
+    if (size.x >= least.x && size.y >= least.y) {
+        normalSize = size;
+        maximizedSeen = false;
+        return;
+    }
+    // A restore to what the toolkit had for a moment before the first show
+    // (openbox gives a frame maximised at its first show a menu bar's size
+    // back); sizes like it while the frame comes up are not restores.
+    if (!maximizedSeen)
+        return;
+    maximizedSeen = false;
+    CallAfter([this] {
+        if (!IsMaximized())
+            SetSize(normalSize);
+    });
 }
 
 void LumaretWindow::followLoadedLayout()

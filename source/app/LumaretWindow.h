@@ -280,6 +280,11 @@ private:
     /// window is too narrow for all of them in one, and back when it is wide
     /// enough again, so that no toolbar loses tools off the window's edge.
     void fitToolbarRow();
+    /// Notes the frame's size while it is neither maximised nor minimised;
+    /// when a restore from maximised leaves it too small to hold its panes
+    /// (some window managers give back the size the toolkit had for a moment
+    /// before the first show), gives it the last such size back.
+    void keepNormalSize();
     /// After a layout was loaded (which shows and hides panes behind the
     /// menu's back): closes up the toolbar rows and checks each View item
     /// whose pane is shown, clearing the others.
@@ -346,6 +351,10 @@ private:
     /// The toolbars in the order of their places in their rows.
     std::vector<wxWindow*> toolbarOrder;
     bool zoomToolBarWrapped = false; // fitToolbarRow moved it to the row below
+    /// The frame's last size that was neither maximised nor too small
+    /// (`keepNormalSize`); the size it was made with until it has one.
+    wxSize normalSize;
+    bool maximizedSeen = false; // maximised since the last normal size
 
     std::shared_ptr<GUI::ImageProject> project;
     /// What the subsystems add to the menus, toolbars and dock.
