@@ -288,6 +288,8 @@ void LumaretWindow::buildGUI()
             prompt->showError(tr("The default GUI layout file was corrupt.").utf8_string(), "An exception occurred.");
         }
         followLoadedLayout();
+        followBuiltInSideDock(layoutFiles.getLastLoadedPerspective().empty() ||
+                              layoutFiles.getLastLoadedPerspective() == layoutFiles.getFactoryPerspective());
         disableImageControls();
     } catch (...) {
         dockManager.UnInit();
@@ -600,6 +602,7 @@ void LumaretWindow::addPanes()
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         keepNormalSize();
+        fitSideDock();
         fitToolbarRow();
     });
     fitToolbarRow();
@@ -661,6 +664,33 @@ void LumaretWindow::fitToolbarRow()
     dockManager.Update();
 }
 
+void LumaretWindow::followBuiltInSideDock(bool builtIn)
+{
+    sideDockFollowsFrame = builtIn;
+    sideDockWidth = 0;
+    fitSideDock();
+}
+
+void LumaretWindow::fitSideDock()
+{
+    if (!sideDockFollowsFrame)
+        return;
+    const int now = dockManager.getDockSize(wxAUI_DOCK_RIGHT, 0, 0);
+    const int wanted = dockManager.getNewDockSize(wxAUI_DOCK_RIGHT, 0, 0);
+    if (now == 0 || wanted == 0)
+        return;
+    // A width neither this nor the manager gave: the person's own.
+    if (sideDockWidth != 0 && now != sideDockWidth && now != wanted) {
+        sideDockFollowsFrame = false;
+        return;
+    }
+    sideDockWidth = wanted;
+    if (now == wanted)
+        return;
+    dockManager.setDockSize(wxAUI_DOCK_RIGHT, 0, 0, wanted);
+    dockManager.Update();
+}
+
 void LumaretWindow::keepNormalSize()
 {
     if (IsIconized() || IsFullScreen())
@@ -710,6 +740,7 @@ void LumaretWindow::loadGUILayout(const wxString& fileName)
         throw;
     }
     followLoadedLayout();
+    followBuiltInSideDock(false);
 }
 
 void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
@@ -1371,12 +1402,14 @@ void LumaretWindow::onReloadGUILayout(wxCommandEvent&)
 {
     layoutFiles.reload();
     followLoadedLayout();
+    followBuiltInSideDock(layoutFiles.getLastLoadedPerspective() == layoutFiles.getFactoryPerspective());
 }
 
 void LumaretWindow::onResetGUILayout(wxCommandEvent&)
 {
     layoutFiles.reset();
     followLoadedLayout();
+    followBuiltInSideDock(true);
 }
 
 // ---- Update checker listener
