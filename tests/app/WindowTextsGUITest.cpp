@@ -258,6 +258,16 @@ TEST_P(WindowTextsFixture, TheMainWindowShowsEveryTextWhole)
     GUITest::pumpFor(100);
     saveShot(window, "main");
     EXPECT_EQ(cutTexts(window), std::vector<std::string>()) << joined(cutTexts(window));
+
+    // Scaled down, the picture fits the window at more than 100 %: a
+    // percentage of three digits.
+    window->getProject()->setScale(true, true, 0.25);
+    ASSERT_TRUE(GUITest::waitFor([combo] {
+        return combo->GetValue().StartsWith("Fit to window (") && combo->GetValue().AfterFirst('(').Len() >= 8;
+    })) << combo->GetValue();
+    GUITest::pumpFor(100);
+    saveShot(window, "main-scaled");
+    EXPECT_EQ(cutTexts(window), std::vector<std::string>()) << joined(cutTexts(window));
 }
 
 // Each side panel the View menu ticks is on screen, inside the window, with
@@ -309,6 +319,14 @@ TEST_P(WindowTextsFixture, TheColourMappingEditorAndItsRegionEditorShowEveryText
     GUITest::pumpFor(200);
     saveShot(region, "region");
     EXPECT_EQ(cutTexts(region), std::vector<std::string>()) << joined(cutTexts(region));
+    // The region editor leaves the editor's own texts in sight, its OK and
+    // Cancel among them.
+    for (const int id : {wxID_OK, wxID_CANCEL}) {
+        const wxWindow* button = editor->FindWindow(id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(region->GetScreenRect().Intersects(button->GetScreenRect()))
+            << nameOf(button) << " lies under the region editor";
+    }
 }
 
 TEST_P(WindowTextsFixture, TheGrabWindowShowsItsNoteWhole)
