@@ -64,6 +64,11 @@ bool showAndWait(wxTopLevelWindow* window, int timeoutMs = 5000);
 /// False after `loadTolerantMs(timeoutMs)`.
 bool waitForCanvasSize(wxGLCanvas* canvas, wxSize size, int timeoutMs = 5000);
 
+/// The size the X server has the OpenGL canvas's window at now (what OpenGL
+/// draws into and a person sees), after every request the toolkit made
+/// before; 0 x 0 when the canvas has no window.
+wxSize nativeCanvasSize(wxGLCanvas* canvas);
+
 /// Sends a synthetic mouse event of `type` (wxEVT_LEFT_DOWN, wxEVT_MOTION,
 /// ...) at `position` (client coordinates of `target`) straight to the
 /// target's handlers, as the toolkit would deliver it. Button state and
