@@ -1,5 +1,6 @@
 #include "app/LumaretApp.h"
 
+#include "GUI/common/ErrorMessage.h"
 #include "GUI/common/UserFolders.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
@@ -165,19 +166,10 @@ bool LumaretApp::OnInit()
 
 void LumaretApp::showCurrentException(wxWindow* parent)
 {
-    wxString message;
-    wxString caption = wxGetTranslation("An exception occurred");
-    try {
-        throw;
-    } catch (const Exception& e) {
-        message = wxString::FromUTF8(e.getTitle());
-    } catch (const char* text) {
-        message = wxString::FromUTF8(text);
-    } catch (...) {
-        message = wxGetTranslation("An exception of unknown type occurred.");
-        caption = wxGetTranslation("Unknown exception occurred");
-    }
-    wxMessageDialog dialog(parent, message, caption, wxOK | wxICON_ERROR);
+    const GUI::ErrorMessage told = GUI::ErrorMessage::of(
+        std::current_exception(), [](const char* text) { return wxGetTranslation(text).utf8_string(); });
+    wxMessageDialog dialog(parent, wxString::FromUTF8(told.message), wxString::FromUTF8(told.caption),
+                           wxOK | wxICON_ERROR);
     dialog.ShowModal();
 }
 

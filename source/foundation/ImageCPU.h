@@ -103,7 +103,10 @@ public:
     /// Encodes the image into a new in-memory file of FreeImage format `fif`
     /// with FreeImage's save flags (JPEG: 0 means quality 86). An image the
     /// format cannot hold as it is is encoded from a 24-bit copy (float and
-    /// wide grey components are clamped to 0..1 of their range). Holds the
+    /// wide grey components are clamped to 0..1 of their range). A portable
+    /// map holds what its name says whatever the image: a bitmap (PBM) black
+    /// and white dots (error diffusion), a greymap (PGM) the grey of each
+    /// pixel, a pixmap (PPM) its colour. Holds the
     /// image shared. Throws `FileSaveException` code 3 "The image could not be
     /// saved in the specified format" when the format cannot hold the image or
     /// its 24-bit copy (plain-array images included), code 4 "Saving failed.

@@ -335,7 +335,7 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
             picture.SetRGB(x, y, static_cast<unsigned char>(40 + x / 20), static_cast<unsigned char>(50 + y / 20),
                            static_cast<unsigned char>((x / 100 + y / 100) % 2 ? 140 : 70));
     ASSERT_TRUE(picture.SaveFile(large, wxBITMAP_TYPE_PNG));
-    ASSERT_TRUE(window->openImage(large.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, large.utf8_string()));
     dismissWizard();
     ASSERT_LT(window->getDisplayPanel()->getZoom(), 0.5);
     const std::shared_ptr<GUI::ImagePreviewController> controller = window->getProject()->getPreviewController();
@@ -409,7 +409,7 @@ TEST_F(MainWindowFixture, AScrollDuringASliderDragLeavesNoStalePixelsAfterTheNex
             picture.SetRGB(x, y, static_cast<unsigned char>(30 + (x * 7) % 180), static_cast<unsigned char>(60 + y / 8),
                            static_cast<unsigned char>((x / 37) % 2 ? 150 : 60));
     ASSERT_TRUE(picture.SaveFile(large, wxBITMAP_TYPE_PNG));
-    ASSERT_TRUE(window->openImage(large.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, large.utf8_string()));
     dismissWizard();
     const std::shared_ptr<GUI::ImagePreviewController> controller = window->getProject()->getPreviewController();
     ASSERT_TRUE(controller);
@@ -712,7 +712,7 @@ TEST_F(MainWindowFixture, ShowsALargerPhotographAtFullSizeInTheMiddle)
     const wxString path = wxFileName::CreateTempFileName("lumaret-landscape") + ".png";
     ASSERT_TRUE(makeLandscape().SaveFile(path, wxBITMAP_TYPE_PNG));
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    ASSERT_TRUE(window->openImage(path.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, path.utf8_string()));
     dismissWizard();
     window->getColourAdjustPanel()->setSaturation(true, 1.3f, true);
     GUITest::pumpFor(300);
@@ -797,7 +797,7 @@ TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitches
 
     // The open dialog cancelled: the dialog comes back, the tools stay on.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    EXPECT_FALSE(window->openImage(std::string(), false, false));
+    EXPECT_FALSE(openFromFileMenu(*window, *prompt, std::string()));
     // At a person's pace: wxGTK maps a top-level window asynchronously, and a
     // hide that overtakes the map of an earlier show is undone by that map.
     GUITest::pumpFor(300);
@@ -808,7 +808,7 @@ TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitches
     // A successful open: both tools off and off the display, the dialog
     // stays hidden.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
     EXPECT_FALSE(dialog->IsShown());
     GUITest::pumpFor(300);
     EXPECT_FALSE(dialog->IsShown());
@@ -817,11 +817,13 @@ TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitches
     EXPECT_NE(tools->getCropLayer()->getGestureGUIEngine(), engine);
     EXPECT_NE(tools->getRotateLayer()->getGestureGUIEngine(), engine);
 
-    // An open that fails by throwing leaves the dialog hidden.
+    // An open that fails leaves the dialog hidden.
     clickTool(tools, tools->getScaleToolId());
     ASSERT_TRUE(dialog->IsShown());
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    EXPECT_THROW(window->openImage("/nonexistent/folder/photo.jpg", true, false), Exception);
+    prompt->errors.clear();
+    EXPECT_FALSE(openFromFileMenu(*window, *prompt, "/nonexistent/folder/photo.jpg"));
+    EXPECT_EQ(prompt->errors.size(), 1u);
     EXPECT_FALSE(dialog->IsShown());
 }
 
@@ -851,7 +853,7 @@ TEST_F(MainWindowFixture, TheZoomToolbarZoomsTheDisplayAndAWidePictureOpensFitte
     strip.SetRGB(wxRect(0, 0, 2400, 150), 120, 130, 140);
     ASSERT_TRUE(strip.SaveFile(wide, wxBITMAP_TYPE_PNG));
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    ASSERT_TRUE(window->openImage(wide.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, wide.utf8_string()));
     EXPECT_EQ(combo->GetSelection(), 2); // "Fit to window"
     const double fit = window->getDisplayPanel()->getZoom();
     const wxSize outer = window->getDisplayPanel()->GetSize();
@@ -860,7 +862,7 @@ TEST_F(MainWindowFixture, TheZoomToolbarZoomsTheDisplayAndAWidePictureOpensFitte
 
     // A picture that fits opens at 100 %.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
     EXPECT_DOUBLE_EQ(window->getDisplayPanel()->getZoom(), 1.0);
     wxRemoveFile(wide);
 }
@@ -1103,3 +1105,50 @@ TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
 }
 
 } // namespace
+
+// An angle typed into the scale, crop and rotate window keeps a fitted view
+// fitted: the fit choice stays, and the whole turned picture is in view.
+TEST_F(MainWindowFixture, ATypedAngleKeepsThePictureFittedWhole)
+{
+    const wxString big = wxFileName::CreateTempFileName("lumaret-big") + ".png";
+    wxImage picture(1600, 1000);
+    picture.SetRGB(wxRect(0, 0, 1600, 1000), 120, 130, 140);
+    ASSERT_TRUE(picture.SaveFile(big, wxBITMAP_TYPE_PNG));
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, big.utf8_string()));
+    wxRemoveFile(big);
+    dismissWizard();
+    wxComboBox* combo = window->getZoomToolBar()->getComboBox();
+    GUI::ImageDisplayPanel* display = window->getDisplayPanel();
+    ASSERT_EQ(combo->GetSelection(), 2);
+
+    GUI::ImageToolBar* tools = window->getImageToolBar();
+    GUI::ScaleCropRotateDialog* dialog = tools->getDialog();
+    clickTool(tools, tools->getScaleToolId());
+    ASSERT_TRUE(GUITest::showAndWait(dialog));
+    wxTextCtrl* field = dialog->getAngleSpin()->GetTextCtrl();
+    dialog->Raise();
+    field->SetFocus();
+    ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+    field->SelectAll();
+    wxUIActionSimulator input;
+    input.Text("30");
+    input.Char(WXK_RETURN);
+    ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->getRotation() != 0.0; }));
+    GUITest::pumpEvents();
+
+    EXPECT_EQ(combo->GetSelection(), 2);
+    EXPECT_TRUE(combo->GetValue().StartsWith("Fit to window (")) << combo->GetValue();
+    // Each corner of the picture lies in the view.
+    const GUI::IDPViewState& view = display->getViewState();
+    for (const wxPoint& corner : {wxPoint(0, 0), wxPoint(1600, 0), wxPoint(0, 1000), wxPoint(1600, 1000)}) {
+        double x = corner.x;
+        double y = corner.y;
+        ASSERT_TRUE(view.virtualToScreen(&x, &y, 0));
+        SCOPED_TRACE(::testing::Message() << "corner " << corner.x << ", " << corner.y << " at " << x << ", " << y);
+        EXPECT_GE(x, -0.5);
+        EXPECT_LE(x, view.getClientWidth() + 0.5);
+        EXPECT_GE(y, -0.5);
+        EXPECT_LE(y, view.getClientHeight() + 0.5);
+    }
+}

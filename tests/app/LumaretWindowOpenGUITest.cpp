@@ -219,7 +219,7 @@ TEST_F(WindowOpenFixture, FilesAndDecodersThatCannotBeReadAreToldInPlainWords)
         std::unique_ptr<StandInDecoder> decoder;
         if (row.decoderScript)
             decoder = std::make_unique<StandInDecoder>(row.decoderScript);
-        window->getProject()->setDecodeTimeLimit(row.timeLimit);
+        window->getProject()->getOpen().setTimeLimit(row.timeLimit);
         ASSERT_TRUE(window->startOpenImage(row.path, true, false));
         ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 30000));
         ASSERT_EQ(prompt->errors.size(), 1u);
@@ -228,7 +228,7 @@ TEST_F(WindowOpenFixture, FilesAndDecodersThatCannotBeReadAreToldInPlainWords)
         EXPECT_FALSE(window->getProject()->isImageOpen());
         EXPECT_EQ(statusText(), wxString());
     }
-    window->getProject()->setDecodeTimeLimit(std::chrono::seconds(ImageFileReader::kDecodeSeconds));
+    window->getProject()->getOpen().setTimeLimit(std::chrono::seconds(ImageFileReader::kDecodeSeconds));
 
     // With the real decoder back, the same window opens the picture.
     prompt->errors.clear();

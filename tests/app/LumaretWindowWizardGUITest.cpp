@@ -233,7 +233,7 @@ TEST_F(WizardFixture, CancelAndTheCloseBoxTakeBackTheRunWithMainWindowChanges)
         if (!wizard()) {
             // A fresh wizard for the second way: the photograph again.
             prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-            ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
+            ASSERT_TRUE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
         }
         press(wxID_FORWARD);
         tick(WizardProblemChoice::PROBLEM_DULL, true);
@@ -371,7 +371,7 @@ TEST_F(WizardFixture, AMeasuredLuminanceIsAppliedAsMeasuredUnlessItIsNoNumber)
 {
     const wxString floatPhoto = writeFloatPhoto();
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    ASSERT_TRUE(window->openImage(floatPhoto.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, floatPhoto.utf8_string()));
     wxRemoveFile(floatPhoto);
     GUI::LuminanceWizardPage* page = exposurePage();
 
@@ -404,7 +404,7 @@ TEST_F(WizardFixture, AnOpenDuringAGrabTakesTheGrabOffTheDisplay)
     ASSERT_TRUE(engine->hasLayer(layer));
 
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
     EXPECT_FALSE(engine->hasLayer(layer));
     GUITest::pumpFor(200); // the old wizard goes in idle time
     ASSERT_NE(wizard(), nullptr);
@@ -485,7 +485,7 @@ TEST_F(WizardFixture, AnotherOpenOrACloseLeavesNoSubStackOpen)
 
     // An open the user cancels: the same wizard comes back, still collecting.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_CANCEL};
-    EXPECT_FALSE(window->openImage(photo.utf8_string(), true, false));
+    EXPECT_FALSE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
     ASSERT_EQ(wizard(), first);
     EXPECT_TRUE(first->IsShown());
     EXPECT_TRUE(first->getUndoSession()->isOpen());
@@ -494,7 +494,7 @@ TEST_F(WizardFixture, AnotherOpenOrACloseLeavesNoSubStackOpen)
 
     // The open goes ahead: a new wizard, with the only sub-stack.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
     ASSERT_NE(wizard(), nullptr);
     EXPECT_NE(wizard(), first);
     EXPECT_FLOAT_EQ(adjustment(GUI::BCA_SATURATION), 1.0f);
@@ -613,7 +613,7 @@ TEST_F(WizardFixture, AWizardThatChangedNothingLeavesNothing)
         SCOPED_TRACE(way.name);
         if (!wizard()) {
             prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-            ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
+            ASSERT_TRUE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
         }
         GUI::ColourMappingPanel* mappings = window->getColourMappingPanel();
         ASSERT_EQ(mappings->getList()->getRowCount(), 0);

@@ -17,6 +17,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -194,18 +195,40 @@ TEST_F(ImageProjectGLTest, Save_CarriesTheColourTransform)
         }
 }
 
-TEST_F(ImageProjectGLTest, Save_EveryFormatOpensAgainWithItsSize)
+TEST_F(ImageProjectGLTest, Save_EveryFormatWritesTheKindItsNamePromisesAndOpensAgain)
 {
     connectAndOpen();
     // 96 x 64: the JPEG 2000 encoder refuses pictures under 32 pixels a side.
     project->setScale(true, true, 16.0);
+    // The bytes each kind of file begins with (a Targa file ends with its
+    // signature instead), by the formats' order in the dialog.
+    const std::string targaFooter("TRUEVISION-XFILE.\0", 18);
+    const std::string magic[] = {"BM",
+                                 "v/1\x01",
+                                 "GIF8",
+                                 "#?RADIANCE\n",
+                                 "\xFF\xD8\xFF",
+                                 std::string("\0\0\0\x0CjP  \r\n\x87\n", 12),
+                                 "P4",
+                                 "P5",
+                                 "\x89PNG\r\n\x1A\n",
+                                 "P6",
+                                 "",
+                                 std::string("II*\0", 4)};
     const auto& formats = GUI::ImageSaveFormats::formats();
+    ASSERT_EQ(formats.size(), std::size(magic));
     for (size_t i = 0; i < formats.size(); ++i) {
         SCOPED_TRACE(formats[i].description);
         prompt->saveChoices.push_back({(folder / "every").string(), static_cast<int>(i)});
         EXPECT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
         const std::string written = (folder / ("every." + std::string(formats[i].extensions.front()))).string();
         ASSERT_TRUE(std::filesystem::exists(written));
+        std::ifstream in(written, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (magic[i].empty())
+            EXPECT_EQ(bytes.substr(bytes.size() - std::min(bytes.size(), targaFooter.size())), targaFooter);
+        else
+            EXPECT_EQ(bytes.substr(0, magic[i].size()), magic[i]);
         ImageCPU again(written);
         EXPECT_EQ(again.getWidth(), 96u);
         EXPECT_EQ(again.getHeight(), 64u);

@@ -293,6 +293,33 @@ TEST_F(DialogFixture, Dialog_TypedAngleTurnsProjectAndDisplay)
     EXPECT_EQ(globalUndoStack.getUndoCount(), 2u);
 }
 
+// A number typed as the field already shows it (two decimals here) changes
+// neither the project nor its history.
+TEST_F(DialogFixture, Dialog_ANumberTypedAsShownIsNoChange)
+{
+    struct TypedCase
+    {
+        const char* name;
+        CustomSpinCtrlDouble* spin;
+        const char* typed;
+        const char* shown;
+    };
+    const TypedCase cases[] = {
+        {"angle", dialog->getAngleSpin(), "0.004", "0.00"},
+        {"scale", dialog->getScaleSpin(), "100.004", "100.00"},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeInto(c.spin->GetTextCtrl(), c.typed);
+        ASSERT_TRUE(GUITest::waitFor([&] { return !c.spin->isTyping(); }));
+        EXPECT_EQ(c.spin->GetTextCtrl()->GetValue(), c.shown);
+        EXPECT_EQ(project->getRotation(), 0.0);
+        EXPECT_EQ(project->getScale(), 1.0);
+        EXPECT_FALSE(globalUndoStack.canUndo());
+        EXPECT_FALSE(project->isModified());
+    }
+}
+
 TEST_F(DialogFixture, Dialog_FollowsProjectWithoutEcho)
 {
     project->setAspectRatio(true, true, true, 16, 9);
