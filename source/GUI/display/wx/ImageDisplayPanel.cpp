@@ -25,8 +25,6 @@
 #include <exception>
 #include <utility>
 
-#include <dlfcn.h>
-
 namespace GUI
 {
 namespace
@@ -53,40 +51,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(SharedGLContextModule, wxModule);
 
 const int kDefaultGLAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
 
-/// A function of the GTK the toolkit runs on, for the two settings the
-/// toolkit has no call for; null where there is none (another toolkit).
-template <typename Function>
-Function gtkFunction(const char* name)
-{
-    return reinterpret_cast<Function>(::dlsym(RTLD_DEFAULT, name));
-}
-
-/// Puts the scrollbars of a scrolled window beside its contents for good.
-/// GTK draws them over the contents by default, as thin bars that fade out
-/// a second after the view last moved; the canvas's own window would cover
-/// them, and since each fade gives their room back and takes it again, the
-/// canvas (and the picture on it) changed size a second after every open
-/// and every scroll.
-void keepScrollbarsBeside(wxWindow* scrolled)
-{
-    using SetOverlayScrolling = void (*)(void*, int);
-    if (const auto set = gtkFunction<SetOverlayScrolling>("gtk_scrolled_window_set_overlay_scrolling"))
-        if (void* widget = scrolled->GetHandle())
-            set(widget, 0);
-}
-
-/// Gives the canvas's window on the screen `size` at once. The toolkit does
-/// so at its next layout, which an open that keeps the GUI thread busy holds
-/// back; a picture painted meanwhile is drawn for the new size into the
-/// window of the old one and jumps when the window follows.
-void resizeCanvasWindowNow(wxGLCanvas* canvas, const wxSize& size)
-{
-    using ResizeWindow = void (*)(GdkWindow*, int, int);
-    static const auto resize = gtkFunction<ResizeWindow>("gdk_window_resize");
-    GdkWindow* window = canvas->GTKGetDrawingWindow();
-    if (resize && window && size.x > 0 && size.y > 0)
-        resize(window, size.x, size.y);
-}
 } // namespace
 
 std::shared_ptr<wxGLContext> getSharedGLContext()
@@ -104,7 +68,12 @@ ImageDisplayPanel::ImageDisplayPanel(wxWindow* parent, const int* glAttributes, 
                            wxHSCROLL | wxVSCROLL | wxBORDER_NONE | wxTAB_TRAVERSAL | wxWANTS_CHARS, name),
       layers(2), view(this)
 {
-    keepScrollbarsBeside(this);
+    // The canvas covers the whole panel, whatever the scroll state. GTK's
+    // scrollbars would sit under the canvas's own window, out of sight and
+    // out of reach, and as they faded in and out their room came and went:
+    // the canvas, and the picture on it, changed size during every open and
+    // a second after it. The view moves by the arrow keys and the zoom.
+    ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     canvas = new wxGLCanvas(this, wxID_ANY, glAttributes ? glAttributes : kDefaultGLAttributes, wxDefaultPosition,
                             wxDefaultSize, 0, "GLCanvas");
@@ -444,12 +413,8 @@ void ImageDisplayPanel::setScrollbars(int unitX, int unitY, int countX, int coun
     // size) and the canvas (where GL draws and the pointer is read) differ
     // and the image under the pointer is off by the scrollbars' width.
     const wxSize client = GetClientSize();
-    if (canvas && canvas->GetSize() != client) {
+    if (canvas && canvas->GetSize() != client)
         canvas->SetSize(client);
-        // Outside the toolkit's layout: the view draws for the new size from
-        // now on, so the canvas's window must have it from now on too.
-        resizeCanvasWindowNow(canvas, client);
-    }
 }
 
 void ImageDisplayPanel::scrollOffsetChanged()

@@ -351,9 +351,7 @@ TEST_F(DisplayPanelFixture, ImageDisplayPanel_RealScrollEventMovesTheOffsetOnce)
     panel->ProcessWindowEvent(event);
 
     EXPECT_EQ(panel->GetScrollPos(wxVERTICAL), positionBefore + line);
-    // The offset lands on the scrollbar's whole units: a centred view of an
-    // odd client height starts half a pixel off them.
-    EXPECT_NEAR(panel->getScrollY(), before - line, 0.5);
+    EXPECT_DOUBLE_EQ(panel->getScrollY(), before - line);
     EXPECT_EQ(listener.views, 1);
 }
 
