@@ -31,6 +31,7 @@
 #include "GUI/updates/wx/UpdateCheckCommand.h"
 #include "GUI/wizard/wx/ImageWizardSubsystem.h"
 #include "app/LumaretStatusBar.h"
+#include "app/StartFiles.h"
 #include "app/SlowTaskSchedulerStatusBar.h"
 #include "app/WxLumaretPrompt.h"
 #include "app/WizardTargetColourEditor.h"
@@ -112,10 +113,10 @@ private:
 
 LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::shared_ptr<LumaretPrompt> thePrompt,
                              std::shared_ptr<GUI::PublishPrompt> thePublishPrompt,
-                             std::shared_ptr<GUI::OnlineSettings> theOnlineSettings)
-    : dockManager(nullptr, wxAUI_MGR_DEFAULT), layoutFiles(&dockManager), prompt(std::move(thePrompt)),
-      publishPrompt(std::move(thePublishPrompt)), onlineSettings(std::move(theOnlineSettings)),
-      glContext(std::make_shared<DisplayGLContext>())
+                             std::shared_ptr<GUI::OnlineSettings> theOnlineSettings, const wxString& theStartNote)
+    : dockManager(nullptr, wxAUI_MGR_DEFAULT), layoutFiles(&dockManager), startNote(theStartNote),
+      prompt(std::move(thePrompt)), publishPrompt(std::move(thePublishPrompt)),
+      onlineSettings(std::move(theOnlineSettings)), glContext(std::make_shared<DisplayGLContext>())
 {
     auto wxPublishPrompt = std::dynamic_pointer_cast<GUI::WxPublishPrompt>(publishPrompt);
     if (!publishPrompt) {
@@ -286,11 +287,20 @@ void LumaretWindow::buildGUI()
 
         updateMenuState();
         layoutFiles.keepFactoryPerspective();
+        // One message for everything start-up could not read.
+        wxString message;
         try {
             layoutFiles.loadDefault();
         } catch (...) {
-            prompt->showError(tr("The default GUI layout file was corrupt.").utf8_string(), "An exception occurred.");
+            message = tr("The default GUI layout file was corrupt.");
+            const GUILayoutFiles::SetAside& setAside = layoutFiles.getSetAside();
+            if (!setAside.file.empty())
+                message += "\n\n" + StartFiles::setAsideNote(setAside.file, setAside.copy, setAside.reason, true);
         }
+        if (!startNote.empty())
+            message += (message.empty() ? "" : "\n\n") + startNote;
+        if (!message.empty())
+            prompt->showError(message.utf8_string(), "An exception occurred.");
         followLoadedLayout();
         disableImageControls();
     } catch (...) {

@@ -109,11 +109,14 @@ class LumaretWindow : public wxFrame,
 public:
     /// Builds the whole frame, hidden. A null prompt means the toolkit's
     /// dialogs over this frame; null settings mean the toolkit's
-    /// configuration store. Throws `Exception` when the display panel offers
-    /// no keyboard source.
+    /// configuration store. `startNote` (what start-up has to tell about the
+    /// settings file, e.g. `StartFiles::openSettings`'s note) is shown with
+    /// what the default layout file's load has to tell, as one message.
+    /// Throws `Exception` when the display panel offers no keyboard source.
     LumaretWindow(const wxString& title, const wxSize& size, std::shared_ptr<LumaretPrompt> prompt = nullptr,
                   std::shared_ptr<GUI::PublishPrompt> publishPrompt = nullptr,
-                  std::shared_ptr<GUI::OnlineSettings> onlineSettings = nullptr);
+                  std::shared_ptr<GUI::OnlineSettings> onlineSettings = nullptr,
+                  const wxString& startNote = wxString());
     ~LumaretWindow() override;
 
     /// Opens an image through the project without waiting for the file: asks
@@ -319,6 +322,8 @@ private:
 
     wxAuiManager dockManager;
     GUILayoutFiles layoutFiles;
+    /// Shown with the default layout's report while the frame is built.
+    wxString startNote;
     std::shared_ptr<LumaretPrompt> prompt;
     std::shared_ptr<GUI::PublishPrompt> publishPrompt;
     std::shared_ptr<GUI::OnlineSettings> onlineSettings;

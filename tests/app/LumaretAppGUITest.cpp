@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -87,6 +88,93 @@ wxString windowTitles()
     for (const wxString& line : output)
         all += line + "\n";
     return all;
+}
+
+/// How often `text` occurs in `in`.
+int occurrences(const wxString& in, const wxString& text)
+{
+    int count = 0;
+    for (size_t at = in.find(text); at != wxString::npos; at = in.find(text, at + text.length()))
+        ++count;
+    return count;
+}
+
+std::string readFile(const wxString& path)
+{
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(LumaretProgram, SetsAsideASettingsOrLayoutFileItCannotReadAndSaysSoOnce)
+{
+    // Line 2 is no "key=value" line; the layout file holds no layout.
+    const std::string settings = "UploadKey=0123\nthis line is broken\n";
+    const std::string layout = "[Window]\nWidth=300\n";
+    struct Row
+    {
+        const char* name;
+        bool badSettings;
+        bool badLayout;
+    };
+    const Row rows[] = {
+        {"the settings file", true, false},
+        {"the layout file", false, true},
+        {"both", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        wxString home = wxFileName::CreateTempFileName("lumaret-corrupt");
+        wxRemoveFile(home);
+        ASSERT_TRUE(wxFileName::Mkdir(home + "/Lumaret", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        const wxString settingsFile = home + "/Lumaret/Lumaret.conf";
+        const wxString layoutFile = home + "/Lumaret/LumaretGUILayout.cfg";
+        if (row.badSettings)
+            std::ofstream(settingsFile.utf8_string()) << settings;
+        if (row.badLayout)
+            std::ofstream(layoutFile.utf8_string()) << layout;
+
+        wxString previous;
+        const bool hadPrevious = wxGetEnv("XDG_CONFIG_HOME", &previous);
+        wxSetEnv("XDG_CONFIG_HOME", home);
+        const long pid = wxExecute(wxString(LUMARET_PROGRAM), wxEXEC_ASYNC | wxEXEC_NODISABLE);
+        if (hadPrevious)
+            wxSetEnv("XDG_CONFIG_HOME", previous);
+        else
+            wxUnsetEnv("XDG_CONFIG_HOME");
+        ASSERT_GT(pid, 0);
+        // The message is shown while the window is built, and holds up the
+        // start until it is answered; the toolkit's own box for the parser's
+        // text would be titled "Lumaret Error".
+        EXPECT_TRUE(GUITest::waitFor(
+            [] {
+                const wxString titles = windowTitles();
+                return titles.Contains("\"An exception occurred.\"") || titles.Contains("Lumaret Error");
+            },
+            60000))
+            << windowTitles();
+        const wxString titles = windowTitles();
+        EXPECT_EQ(occurrences(titles, "\"An exception occurred.\""), 1) << titles;
+        EXPECT_FALSE(titles.Contains("Lumaret Error")) << titles;
+
+        EXPECT_EQ(wxFileExists(settingsFile + ".corrupt"), row.badSettings);
+        EXPECT_EQ(wxFileExists(layoutFile + ".corrupt"), row.badLayout);
+        if (row.badSettings) {
+            EXPECT_EQ(readFile(settingsFile + ".corrupt"), settings);
+            EXPECT_FALSE(wxFileExists(settingsFile));
+        }
+        if (row.badLayout) {
+            EXPECT_EQ(readFile(layoutFile + ".corrupt"), layout);
+            EXPECT_FALSE(wxFileExists(layoutFile));
+        }
+        wxKill(pid, wxSIGKILL);
+        GUITest::waitFor(
+            [] {
+                const wxString titles = windowTitles();
+                return !titles.Contains("\"An exception occurred.\"") && !titles.Contains("Lumaret Error");
+            },
+            10000);
+        wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+    }
 }
 
 TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)

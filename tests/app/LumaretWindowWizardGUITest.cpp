@@ -603,11 +603,15 @@ TEST_F(WizardFixture, AWizardThatChangedNothingLeavesNothing)
         const char* name;
         int problem;
         bool backFromTheColourPage;
+        /// A reference area drawn on the picture, and no target chosen.
+        bool drawRegion;
     };
     const Way ways[] = {
-        {"Tinted, straight through", WizardProblemChoice::PROBLEM_TINT, false},
-        {"Not sure, straight through", WizardProblemChoice::PROBLEM_NOT_SURE, false},
-        {"Tinted, back from the colour page and untick", WizardProblemChoice::PROBLEM_TINT, true},
+        {"Tinted, straight through", WizardProblemChoice::PROBLEM_TINT, false, false},
+        {"Not sure, straight through", WizardProblemChoice::PROBLEM_NOT_SURE, false, false},
+        {"Tinted, back from the colour page and untick", WizardProblemChoice::PROBLEM_TINT, true, false},
+        {"Tinted, a region drawn, back and untick", WizardProblemChoice::PROBLEM_TINT, true, true},
+        {"Tinted, a region drawn, on without a target", WizardProblemChoice::PROBLEM_TINT, false, true},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
@@ -619,8 +623,19 @@ TEST_F(WizardFixture, AWizardThatChangedNothingLeavesNothing)
         ASSERT_EQ(mappings->getList()->getRowCount(), 0);
         press(wxID_FORWARD);
         tick(way.problem, true);
-        if (way.backFromTheColourPage) {
+        if (way.drawRegion) {
             press(wxID_FORWARD);
+            ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
+            ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+            moveWizardAside();
+            GUI::CCWSubPageContainer* container = colourPage()->getContainer();
+            drag(screenPoint(100, 90), screenPoint(140, 30));
+            ASSERT_TRUE(GUITest::waitFor([&] { return container->getPage2()->IsShown(); }, 10000));
+            ASSERT_EQ(mappings->getList()->getRowCount(), 1);
+        }
+        if (way.backFromTheColourPage) {
+            if (!way.drawRegion)
+                press(wxID_FORWARD);
             ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
             press(wxID_BACKWARD);
             tick(WizardProblemChoice::PROBLEM_TINT, false);
@@ -637,6 +652,43 @@ TEST_F(WizardFixture, AWizardThatChangedNothingLeavesNothing)
         EXPECT_FALSE(globalUndoStack.canRedo());
         EXPECT_FALSE(window->getProject()->isModified());
     }
+}
+
+// A reference area without a target, with a change made after it: the
+// mapping still goes at Finish (its removal is part of the run), the change
+// stays, and undo and redo of the run never bring the mapping back.
+TEST_F(WizardFixture, AMappingWithoutATargetGoesAtFinishUnderLaterChangesToo)
+{
+    GUI::ColourMappingPanel* mappings = window->getColourMappingPanel();
+    press(wxID_FORWARD);
+    tick(WizardProblemChoice::PROBLEM_TINT, true);
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
+    ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+    moveWizardAside();
+    GUI::CCWSubPageContainer* container = colourPage()->getContainer();
+    drag(screenPoint(100, 90), screenPoint(140, 30));
+    ASSERT_TRUE(GUITest::waitFor([&] { return container->getPage2()->IsShown(); }, 10000));
+    press(wxID_BACKWARD);
+    tick(WizardProblemChoice::PROBLEM_TINT, false);
+    tick(WizardProblemChoice::PROBLEM_DULL, true);
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), saturationPage());
+    type(saturationPage()->getSpinCtrl(GUI::SaturationWizardPage::VALUE_SATURATION), 1.5);
+    walkToTheEnd();
+    press(wxID_FORWARD); // Finish
+
+    ASSERT_EQ(window->getImageWizard(), nullptr);
+    EXPECT_EQ(mappings->getList()->getRowCount(), 0);
+    EXPECT_FLOAT_EQ(adjustment(GUI::BCA_SATURATION), 1.5f);
+    ASSERT_EQ(globalUndoStack.getUndoCount(), 1u);
+    EXPECT_EQ(globalUndoStack.getUndoDescription(), "Wizard Adjustments");
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    EXPECT_FLOAT_EQ(adjustment(GUI::BCA_SATURATION), 1.0f);
+    EXPECT_EQ(mappings->getList()->getRowCount(), 0);
+    ASSERT_TRUE(globalUndoStack.redoLastAction());
+    EXPECT_FLOAT_EQ(adjustment(GUI::BCA_SATURATION), 1.5f);
+    EXPECT_EQ(mappings->getList()->getRowCount(), 0);
 }
 
 TEST_F(WizardFixture, TheColourPagesToolOnThePictureGoesWithThePage)
