@@ -50,7 +50,6 @@ private:
 wxIMPLEMENT_DYNAMIC_CLASS(SharedGLContextModule, wxModule);
 
 const int kDefaultGLAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
-
 } // namespace
 
 std::shared_ptr<wxGLContext> getSharedGLContext()
@@ -68,12 +67,6 @@ ImageDisplayPanel::ImageDisplayPanel(wxWindow* parent, const int* glAttributes, 
                            wxHSCROLL | wxVSCROLL | wxBORDER_NONE | wxTAB_TRAVERSAL | wxWANTS_CHARS, name),
       layers(2), view(this)
 {
-    // The canvas covers the whole panel, whatever the scroll state. GTK's
-    // scrollbars would sit under the canvas's own window, out of sight and
-    // out of reach, and as they faded in and out their room came and went:
-    // the canvas, and the picture on it, changed size during every open and
-    // a second after it. The view moves by the arrow keys and the zoom.
-    ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     canvas = new wxGLCanvas(this, wxID_ANY, glAttributes ? glAttributes : kDefaultGLAttributes, wxDefaultPosition,
                             wxDefaultSize, 0, "GLCanvas");
