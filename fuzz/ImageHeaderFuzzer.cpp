@@ -1,6 +1,8 @@
 // Fuzzes the header readers that decide, before any decoding, what a picture
 // file claims and whether to refuse it: every format's reader on the input as
-// a whole file and as the head of a much longer one, the size claims of the
+// the head of a file and of a much longer one, and on it as a whole file with
+// its picture data checked (the JPEG frame header found behind any segments,
+// the least data its picture needs counted), the size claims of the
 // formats the image library cannot read headers of, and the JPEG metadata
 // stripping. All of it runs in the program's own process (and in the
 // decoder's before the image library), so it runs here in the fuzzer's,
@@ -12,6 +14,7 @@
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
 #include "foundation/ImageHeaderReader.h"
+#include "foundation/JPEGEntropyCounter.h"
 
 #include <FreeImage.h>
 
@@ -23,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using ProcessingEngine::ImageFileReader;
     using ProcessingEngine::ImageHeaderReader;
+    using ProcessingEngine::JPEGEntropyCounter;
     static const int kFormats[] = {FIF_PNG,    FIF_JPEG, FIF_TIFF,   FIF_BMP, FIF_PSD, FIF_PBM,   FIF_PBMRAW, FIF_PGM,
                                    FIF_PGMRAW, FIF_PPM,  FIF_PPMRAW, FIF_HDR, FIF_PCX, FIF_TARGA, FIF_RAS,    FIF_CUT,
                                    FIF_GIF,    FIF_DDS,  FIF_SGI,    FIF_IFF, FIF_MNG, FIF_J2K,   FIF_JP2};
@@ -45,6 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (e.getCode() != 2 && e.getCode() != 3) {
                     __builtin_trap();
                 }
+            }
+        }
+        // The input as a whole file, its data checked too: a file taken
+        // holds the least data its picture needs.
+        ImageHeaderReader::Picture picture;
+        try {
+            if (ImageHeaderReader::inspect(fif, head.data(), head.size(),
+                                           JPEGEntropyCounter::readerOf(head.data(), head.size()), size, picture) &&
+                (picture.width == 0 || picture.leastDataBytes > size)) {
+                __builtin_trap();
+            }
+        } catch (const FileLoadException& e) {
+            if (e.getCode() != 2 && e.getCode() != 3) {
+                __builtin_trap();
             }
         }
         std::uint64_t width = 0, height = 0;

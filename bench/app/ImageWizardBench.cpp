@@ -1,10 +1,11 @@
 // What the image wizard adds to opening a photograph, measured side by side in
-// one run, three rounds each, alternating:
-//   open to first preview without the wizard (the project's open, then the
-//   display repainted and finished on the GPU),
-//   open to the wizard's first page shown (the main window's open, which
-//   starts the wizard, then the same repaint and the wizard window mapped and
-//   painted),
+// one run, three rounds each, alternating; every open is the main window's,
+// stepped from the event loop as a person's open is:
+//   open to first preview without the wizard on screen (the open's end, then
+//   the display repainted and finished on the GPU; the wizard is made but
+//   not yet mapped),
+//   open to the wizard's first page shown (the same, then the wizard window
+//   mapped and painted),
 //   and the wizard alone on the open photograph (made, its sub-stack pushed,
 //   its first page mapped and painted), the part of the second figure that the
 //   machine's noise in opening hides.
@@ -18,12 +19,13 @@
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
-#include "foundation/LargePageMemory.h"
+#include "app/launcher/LargePageMemory.h"
 
 #include <GL/gl.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/glcanvas.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
@@ -83,6 +85,18 @@ private:
             wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
     }
 
+    /// Opens the photograph as the command line does and runs the event loop
+    /// (its timer and queued steps) until the open has ended.
+    void openAndWait()
+    {
+        if (!window->startOpenImage(path, true, false))
+            return;
+        while (window->isOpeningImage()) {
+            wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
+            wxMilliSleep(1);
+        }
+    }
+
     void onIdle(wxIdleEvent& event)
     {
         // Once the figures are out, no more idle events are asked for: the
@@ -104,14 +118,16 @@ private:
         for (int round = 0; round < 3; ++round) {
             {
                 const auto start = std::chrono::steady_clock::now();
-                window->getProject()->open(path.c_str(), true, false);
+                openAndWait();
                 repaintAndFinish(window);
                 plain.push_back(millisecondsSince(start));
+                if (LumaretImageWizard* wizard = window->getImageWizard())
+                    wizard->Close();
             }
             settle(5);
             {
                 const auto start = std::chrono::steady_clock::now();
-                window->openImage(path, true, false);
+                openAndWait();
                 repaintAndFinish(window);
                 LumaretImageWizard* wizard = window->getImageWizard();
                 while (wizard && !wizard->IsShownOnScreen())
@@ -164,6 +180,6 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv)
 {
-    ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful(argv);
+    LargePageMemory::beginProgram(argv);
     return wxEntry(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "app/LumaretApp.h"
 
+#include "GUI/common/ErrorMessage.h"
 #include "GUI/common/UserFolders.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
@@ -8,6 +9,7 @@
 #include "app/GUILayoutFiles.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
+#include "app/StartFiles.h"
 #include "foundation/Exception.h"
 #include "networking/NetworkingText.h"
 
@@ -115,8 +117,10 @@ bool LumaretApp::OnInit()
         const wxString settingsFile = settingsFolder + wxFILE_SEP_PATH + "Lumaret.conf";
         // The settings hold the upload key: the file is readable by its
         // user only, also when it was written with a wider mode before.
-        auto* config = new wxFileConfig(GUI::UserFolders::kProductName, GUI::UserFolders::kMakerName, settingsFile,
-                                        wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        // A file that cannot be read is set aside; the window says so, in the
+        // one message that names a set-aside layout file too.
+        wxString settingsNote;
+        auto* config = StartFiles::openSettings(settingsFile, &settingsNote);
         config->SetUmask(0077);
         if (wxFileName::FileExists(settingsFile))
             wxFileName(settingsFile).SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE);
@@ -129,7 +133,7 @@ bool LumaretApp::OnInit()
         // is built (main started the reading already; this goes on with it).
         if (!fileToOpenBytes.empty())
             LumaretWindow::readAhead(fileToOpenBytes);
-        mainWindow = new LumaretWindow("Lumaret", wxSize(800, 600));
+        mainWindow = new LumaretWindow("Lumaret", wxSize(800, 600), nullptr, nullptr, nullptr, settingsNote);
         mainWindow->Bind(wxEVT_DESTROY, &LumaretApp::mainWindowDestroyed, this, mainWindow->GetId());
         mainWindow->Show();
 
@@ -165,19 +169,10 @@ bool LumaretApp::OnInit()
 
 void LumaretApp::showCurrentException(wxWindow* parent)
 {
-    wxString message;
-    wxString caption = wxGetTranslation("An exception occurred");
-    try {
-        throw;
-    } catch (const Exception& e) {
-        message = wxString::FromUTF8(e.getTitle());
-    } catch (const char* text) {
-        message = wxString::FromUTF8(text);
-    } catch (...) {
-        message = wxGetTranslation("An exception of unknown type occurred.");
-        caption = wxGetTranslation("Unknown exception occurred");
-    }
-    wxMessageDialog dialog(parent, message, caption, wxOK | wxICON_ERROR);
+    const GUI::ErrorMessage told = GUI::ErrorMessage::of(
+        std::current_exception(), [](const char* text) { return wxGetTranslation(text).utf8_string(); });
+    wxMessageDialog dialog(parent, wxString::FromUTF8(told.message), wxString::FromUTF8(told.caption),
+                           wxOK | wxICON_ERROR);
     dialog.ShowModal();
 }
 

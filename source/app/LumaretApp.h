@@ -29,7 +29,7 @@ public:
     virtual void mainWindowDestroyed(wxWindowDestroyEvent& event);
 
     /// Shows the message of the exception being handled (inside a catch
-    /// block or with one pending) as "An exception occurred".
+    /// block or with one pending), as `GUI::ErrorMessage` tells it.
     static void showCurrentException(wxWindow* parent);
 
     const wxString& getFileToOpen() const { return fileToOpen; }

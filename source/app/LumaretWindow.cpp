@@ -19,16 +19,19 @@
 #include "GUI/publish/wx/WxPublishPrompt.h"
 #include "GUI/project/IPCPreviewView.h"
 #include "GUI/project/ImagePreviewController.h"
+#include "GUI/project/ImageOpen.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/PreviewGLContext.h"
 #include "GUI/undo/wx/EditToolBar.h"
 #include "GUI/undo/BaseUndoStack.h"
+#include "GUI/common/ErrorMessage.h"
 #include "GUI/common/wx/FrameSeam.h"
 #include "GUI/help/wx/HelpCommands.h"
 #include "GUI/help/wx/LumaretSplashWindow.h"
 #include "GUI/updates/wx/UpdateCheckCommand.h"
 #include "GUI/wizard/wx/ImageWizardSubsystem.h"
 #include "app/LumaretStatusBar.h"
+#include "app/StartFiles.h"
 #include "app/SlowTaskSchedulerStatusBar.h"
 #include "app/WxLumaretPrompt.h"
 #include "app/WizardTargetColourEditor.h"
@@ -72,11 +75,6 @@ wxString tr(const char* text)
     return wxGetTranslation(text);
 }
 
-std::string exceptionMessage(const Exception& e)
-{
-    return e.getTitle() + "\n" + e.getDetails() + "\n";
-}
-
 } // namespace
 
 /// The shared OpenGL context as the project and the preview controller need
@@ -115,10 +113,10 @@ private:
 
 LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::shared_ptr<LumaretPrompt> thePrompt,
                              std::shared_ptr<GUI::PublishPrompt> thePublishPrompt,
-                             std::shared_ptr<GUI::OnlineSettings> theOnlineSettings)
-    : dockManager(nullptr, wxAUI_MGR_DEFAULT), layoutFiles(&dockManager), prompt(std::move(thePrompt)),
-      publishPrompt(std::move(thePublishPrompt)), onlineSettings(std::move(theOnlineSettings)),
-      glContext(std::make_shared<DisplayGLContext>())
+                             std::shared_ptr<GUI::OnlineSettings> theOnlineSettings, const wxString& theStartNote)
+    : dockManager(nullptr, wxAUI_MGR_DEFAULT), layoutFiles(&dockManager), startNote(theStartNote),
+      prompt(std::move(thePrompt)), publishPrompt(std::move(thePublishPrompt)),
+      onlineSettings(std::move(theOnlineSettings)), glContext(std::make_shared<DisplayGLContext>())
 {
     auto wxPublishPrompt = std::dynamic_pointer_cast<GUI::WxPublishPrompt>(publishPrompt);
     if (!publishPrompt) {
@@ -142,6 +140,14 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
         wxPrompt->setParent(this);
     if (wxPublishPrompt)
         wxPublishPrompt->setParent(this);
+#ifdef __WXGTK__
+    // Under a window manager the toolkit would hold the first show back
+    // until it knows the frame's borders, realizing the frame at a width of
+    // 2 pixels meanwhile, and GTK then lays the menu bar out in those 2
+    // pixels (a critical warning at every start). The frame is maximized, so
+    // the borders do not change its size.
+    m_deferShow = false;
+#endif
     Maximize(true);
 
     wxAcceleratorEntry accelerators[2];
@@ -282,11 +288,20 @@ void LumaretWindow::buildGUI()
 
         updateMenuState();
         layoutFiles.keepFactoryPerspective();
+        // One message for everything start-up could not read.
+        wxString message;
         try {
             layoutFiles.loadDefault();
         } catch (...) {
-            prompt->showError(tr("The default GUI layout file was corrupt.").utf8_string(), "An exception occurred.");
+            message = tr("The default GUI layout file was corrupt.");
+            const GUILayoutFiles::SetAside& setAside = layoutFiles.getSetAside();
+            if (!setAside.file.empty())
+                message += "\n\n" + StartFiles::setAsideNote(setAside.file, setAside.copy, setAside.reason, true);
         }
+        if (!startNote.empty())
+            message += (message.empty() ? "" : "\n\n") + startNote;
+        if (!message.empty())
+            prompt->showError(message.utf8_string(), "An exception occurred.");
         followLoadedLayout();
         followBuiltInSideDock(layoutFiles.getLastLoadedPerspective().empty() ||
                               layoutFiles.getLastLoadedPerspective() == layoutFiles.getFactoryPerspective());
@@ -775,14 +790,10 @@ void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
     CallAfter([this] {
         try {
             setUpProcessing();
-        } catch (const Exception& e) {
-            reportStartFailure(exceptionMessage(e));
-            return;
-        } catch (const char* text) {
-            reportStartFailure(std::string(text) + "\n");
-            return;
         } catch (...) {
-            reportStartFailure(tr("An exception of unknown type occurred.\n").utf8_string());
+            reportStartFailure(GUI::ErrorMessage::of(std::current_exception(), [](const char* text) {
+                                   return tr(text).utf8_string();
+                               }).message);
             return;
         }
         firstPaintDone = true;
@@ -875,26 +886,6 @@ void LumaretWindow::resumeEdits()
     forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.editsResumed(); });
 }
 
-bool LumaretWindow::openImage(const std::string& path, bool trustPath, bool alwaysAsk)
-{
-    if (!startOpenImage(path, trustPath, alwaysAsk))
-        return false;
-    try {
-        const OpenStepScope scope(openStepping);
-        project->finishOpen();
-    } catch (const ProcessingEngine::GLException& e) {
-        endOpenProgress();
-        reportStartFailure(exceptionMessage(e));
-        return false;
-    } catch (...) {
-        endOpenProgress();
-        updateMenuState();
-        throw;
-    }
-    endOpenProgress();
-    return finishOpenedImage();
-}
-
 bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool alwaysAsk)
 {
     // The dialog edits the image being replaced; it comes back only when the
@@ -932,79 +923,78 @@ bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool
         // The old image is closed: what worked on it (its wizard) has
         // nothing left to do, whatever becomes of the new one.
         forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.releaseImage(); });
+        // File > Close cancels the open meanwhile.
+        updateMenuState();
         showOpenProgress();
         openTimer->Start(kOpenPollMilliseconds);
         // The first step comes as soon as the event loop is back, not a
         // timer period later.
-        if (!openPollQueued) {
-            openPollQueued = true;
-            CallAfter([this] {
-                openPollQueued = false;
-                if (isOpeningImage())
-                    pollOpen();
-            });
-        }
+        queueOpenStep();
         return true;
     } catch (const ProcessingEngine::GLException& e) {
-        reportStartFailure(exceptionMessage(e));
+        reportStartFailure(GUI::ErrorMessage::of(std::current_exception()).message);
         return false;
     }
 }
 
 bool LumaretWindow::isOpeningImage() const
 {
-    return project && project->isOpening();
+    return project && project->getOpen().isRunning();
 }
 
 void LumaretWindow::cancelOpenImage()
 {
     if (!isOpeningImage())
         return;
-    project->cancelOpen();
+    project->getOpen().cancel();
     pollOpen();
+}
+
+void LumaretWindow::queueOpenStep()
+{
+    if (openPollQueued)
+        return;
+    openPollQueued = true;
+    CallAfter([this] {
+        openPollQueued = false;
+        if (isOpeningImage())
+            pollOpen();
+    });
 }
 
 void LumaretWindow::pollOpen()
 {
-    GUI::ImageProject::OpenState state = GUI::ImageProject::OS_IDLE;
-    try {
+    GUI::ImageOpen& opening = project->getOpen();
+    GUI::ImageOpen::State state = GUI::ImageOpen::State::IDLE;
+    {
         const OpenStepScope scope(openStepping);
-        state = project->stepOpen();
-    } catch (const ProcessingEngine::GLException& e) {
-        endOpenProgress();
-        reportStartFailure(exceptionMessage(e));
-        return;
-    } catch (...) {
-        endOpenProgress();
-        updateMenuState();
-        showOpenError(std::current_exception());
-        return;
+        state = opening.step();
     }
     switch (state) {
-    case GUI::ImageProject::OS_RUNNING:
+    case GUI::ImageOpen::State::RUNNING:
         showOpenProgress();
         // While the reading threads have pieces ready the next step comes as
         // soon as the events waiting meanwhile (paints and input first) are
         // handled; otherwise at the timer's next look.
-        if (!openPollQueued && project->hasOpenWorkNow()) {
-            openPollQueued = true;
-            CallAfter([this] {
-                openPollQueued = false;
-                if (isOpeningImage())
-                    pollOpen();
-            });
-        }
+        if (opening.hasWorkNow())
+            queueOpenStep();
         return;
-    case GUI::ImageProject::OS_OPENED:
+    case GUI::ImageOpen::State::OPENED:
         endOpenProgress();
         finishOpenedImage();
         return;
-    case GUI::ImageProject::OS_FAILED:
+    case GUI::ImageOpen::State::FAILED:
         endOpenProgress();
         updateMenuState();
-        showOpenError(project->takeOpenError());
+        showOpenError(opening.takeError());
         return;
-    case GUI::ImageProject::OS_IDLE:
+    case GUI::ImageOpen::State::CANCELLED:
+        // The person who cancelled knows.
+        opening.takeError();
+        endOpenProgress();
+        updateMenuState();
+        return;
+    case GUI::ImageOpen::State::IDLE:
         endOpenProgress();
         return;
     }
@@ -1031,18 +1021,17 @@ void LumaretWindow::showOpenProgress()
 {
     if (!statusBar)
         return;
-    const std::string& opening = project->getOpeningPath();
-    const wxString name = wxFileName(wxString::FromUTF8(opening)).GetFullName();
+    const GUI::ImageOpen& opening = project->getOpen();
+    const wxString name = wxFileName(wxString::FromUTF8(opening.getPath())).GetFullName();
     const wxString text = wxString::Format(tr("Opening %s... (Esc cancels)"), name);
     // Set only when it changes: every setting lays the bar out again.
     if (statusBar->GetStatusText(0) != text)
         statusBar->SetStatusText(text, 0);
-    using std::chrono::duration_cast;
-    using std::chrono::milliseconds;
-    const auto elapsed = static_cast<std::uint64_t>(duration_cast<milliseconds>(project->getOpenElapsed()).count());
-    const auto limit = static_cast<std::uint64_t>(std::max<long long>(1, project->getDecodeTimeLimit().count()));
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+    opening.getProgress(&done, &total);
     if (auto* panel = statusBar->getProgressPanel())
-        panel->schedulerProgress(nullptr, std::min(elapsed, limit - 1), limit);
+        panel->schedulerProgress(nullptr, done, total);
 }
 
 void LumaretWindow::endOpenProgress()
@@ -1061,25 +1050,14 @@ void LumaretWindow::showOpenError(std::exception_ptr error)
 {
     if (!error)
         return;
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        // The person who cancelled knows.
-        if (e.getTitle() == ProcessingEngine::ImageFileReader::kCancelledTitle)
-            return;
-        std::string message = e.getTitle();
-        if (e.hasDetails() && !e.getDetails().empty())
-            message += "\n\n" + e.getDetails();
-        prompt->showError(message, "An exception occurred");
-    } catch (const char* text) {
-        prompt->showError(text, "An exception occurred");
-    } catch (...) {
-        prompt->showError(tr("An exception of unknown type occurred.").utf8_string(), "Unknown exception occurred");
-    }
+    const GUI::ErrorMessage told =
+        GUI::ErrorMessage::of(error, [](const char* text) { return tr(text).utf8_string(); });
+    prompt->showError(told.message, told.caption);
 }
 
 bool LumaretWindow::finishOpenedImage()
 {
+    const std::string openedPath = project->getPath();
     try {
         if (!previewController)
             setUpProcessing();
@@ -1098,15 +1076,20 @@ bool LumaretWindow::finishOpenedImage()
                 source->releaseReducedLevels();
             previewController->editEnded();
         }
-        imageToolBar->deactivateCropTool();
-        imageToolBar->deactivateRotateTool();
+    } catch (...) {
+        // The picture could not be made ready: that open failed, the program
+        // goes on without it.
+        const std::exception_ptr failure = GUI::ImageOpen::describeFailure(openedPath, std::current_exception());
+        project->close(true);
         updateMenuState();
-        forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.imageReady(); });
-        return true;
-    } catch (const ProcessingEngine::GLException& e) {
-        reportStartFailure(exceptionMessage(e));
+        showOpenError(failure);
         return false;
     }
+    imageToolBar->deactivateCropTool();
+    imageToolBar->deactivateRotateTool();
+    updateMenuState();
+    forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.imageReady(); });
+    return true;
 }
 
 void LumaretWindow::fitZoomTo(unsigned width, unsigned height)
@@ -1125,10 +1108,12 @@ void LumaretWindow::updateMenuState()
 {
     const bool open = project && project->isImageOpen();
     const bool canSave = open && savedInSession;
-    for (int id : {wxID_SAVEAS, wxID_CLOSE}) {
-        fileMenu->Enable(id, open);
-        fileToolBar->EnableTool(id, open);
-    }
+    fileMenu->Enable(wxID_SAVEAS, open);
+    fileToolBar->EnableTool(wxID_SAVEAS, open);
+    // Close also cancels an open under way.
+    const bool canClose = open || isOpeningImage();
+    fileMenu->Enable(wxID_CLOSE, canClose);
+    fileToolBar->EnableTool(wxID_CLOSE, canClose);
     fileMenu->Enable(wxID_SAVE, canSave);
     fileToolBar->EnableTool(wxID_SAVE, canSave);
     forEachSubsystem([open](GUI::FrameSubsystem& subsystem) { subsystem.imageOpenChanged(open); });

@@ -110,32 +110,28 @@ class LumaretWindow : public wxFrame,
 public:
     /// Builds the whole frame, hidden. A null prompt means the toolkit's
     /// dialogs over this frame; null settings mean the toolkit's
-    /// configuration store. Throws `Exception` when the display panel offers
-    /// no keyboard source.
+    /// configuration store. `startNote` (what start-up has to tell about the
+    /// settings file, e.g. `StartFiles::openSettings`'s note) is shown with
+    /// what the default layout file's load has to tell, as one message.
+    /// Throws `Exception` when the display panel offers no keyboard source.
     LumaretWindow(const wxString& title, const wxSize& size, std::shared_ptr<LumaretPrompt> prompt = nullptr,
                   std::shared_ptr<GUI::PublishPrompt> publishPrompt = nullptr,
-                  std::shared_ptr<GUI::OnlineSettings> onlineSettings = nullptr);
+                  std::shared_ptr<GUI::OnlineSettings> onlineSettings = nullptr,
+                  const wxString& startNote = wxString());
     ~LumaretWindow() override;
 
-    /// Opens an image through the project (asking about unsaved changes, and
-    /// showing the open dialog when `path` is empty, names no file and
-    /// `trustPath` is false, or `alwaysAsk`), sets up processing when needed,
-    /// fits the zoom through the zoom toolbar and switches the crop and
-    /// rotate tools off. The scale, crop and rotate dialog is hidden while the
-    /// open runs and comes back only when the user cancelled. False when the
-    /// user cancelled. An OpenGL failure shows a message and closes the frame;
-    /// other failures are thrown (the dialog then stays hidden).
-    /// This form waits for the file (for callers that need the image at once);
-    /// the program's commands use `startOpenImage`.
-    bool openImage(const std::string& path, bool trustPath, bool alwaysAsk);
-    /// The same open without waiting for the file: asks and chooses as
-    /// `openImage` does (false when the user cancelled, everything as before),
-    /// then reads the file while the window goes on working. The status bar
-    /// tells how long the open has run against the decoder's time limit; Esc
-    /// or File > Close cancels it. When the file has been read the image is
-    /// shown and its wizard starts, exactly as after `openImage`; a failure is
-    /// told through the prompt ("An exception occurred", the error's title
-    /// and details); a cancel is not told.
+    /// Opens an image through the project without waiting for the file: asks
+    /// about unsaved changes and shows the open dialog when `path` is empty,
+    /// names no file and `trustPath` is false, or `alwaysAsk` (false when the
+    /// user cancelled, everything as before), then reads the file while the
+    /// window goes on working. The scale, crop and rotate dialog is hidden
+    /// meanwhile and comes back only when the user cancelled. The status bar
+    /// tells how long the open has run against its time limit; Esc or File >
+    /// Close cancels it. When the file has been read the image is shown,
+    /// fitted by the zoom toolbar, with the crop and rotate tools off, and its
+    /// wizard starts; a failure (of the file or of making the picture ready)
+    /// is told through the prompt and the program goes on without an image;
+    /// a cancel is not told.
     bool startOpenImage(const std::string& path, bool trustPath, bool alwaysAsk);
     /// Starts reading the photograph at `path` before the window is built,
     /// for the `openImageAfterFirstPaint` of the same path that follows.
@@ -307,10 +303,13 @@ private:
     void resumeEdits();
     void reportStartFailure(const std::string& message);
     /// After the project opened an image: processing, zoom, tools, menus and
-    /// the new wizard. OpenGL failures are handled here (false).
+    /// the new wizard. A failure here fails that open (false): the image is
+    /// closed and the failure told.
     bool finishOpenedImage();
     /// Carries the open under way on one step (timer and first step).
     void pollOpen();
+    /// A step of the open comes once the events waiting now are handled.
+    void queueOpenStep();
     void showOpenProgress();
     void endOpenProgress();
     void showOpenError(std::exception_ptr error);
@@ -339,6 +338,8 @@ private:
 
     FrameDockManager dockManager;
     GUILayoutFiles layoutFiles;
+    /// Shown with the default layout's report while the frame is built.
+    wxString startNote;
     std::shared_ptr<LumaretPrompt> prompt;
     std::shared_ptr<GUI::PublishPrompt> publishPrompt;
     std::shared_ptr<GUI::OnlineSettings> onlineSettings;

@@ -258,10 +258,42 @@ ConversionResult convertTo24Bits(FIBITMAP* source, FIBITMAP*& converted)
     return ConversionResult::Converted;
 }
 
+/// The depth a member of the portable-map family stands for: 1 for a bitmap
+/// (PBM, black and white), 8 for a greymap (PGM), 24 for a pixmap (PPM); 0
+/// for any other format. FreeImage's writer picks the member by the bitmap's
+/// depth alone, so a colour bitmap handed over as a greymap would come out a
+/// pixmap under a greymap's name.
+unsigned portableMapDepth(FREE_IMAGE_FORMAT fif)
+{
+    switch (fif) {
+    case FIF_PBM:
+    case FIF_PBMRAW:
+        return 1;
+    case FIF_PGM:
+    case FIF_PGMRAW:
+        return 8;
+    case FIF_PPM:
+    case FIF_PPMRAW:
+        return 24;
+    default:
+        return 0;
+    }
+}
+
 /// Whether FreeImage can write `bitmap` in `fif` without conversion.
 bool canFreeImageExport(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif)
 {
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+    if (const unsigned depth = portableMapDepth(fif)) {
+        if (type != FIT_BITMAP || FreeImage_GetBPP(bitmap) != depth) {
+            return false;
+        }
+        // FreeImage writes a 1-bit bitmap's bits as they are, and a portable
+        // bitmap's 1 is black; an 8-bit one's bytes, which only a grey ramp
+        // makes grey levels.
+        const FREE_IMAGE_COLOR_TYPE colours = FreeImage_GetColorType(bitmap);
+        return depth == 24 || colours == (depth == 1 ? FIC_MINISWHITE : FIC_MINISBLACK);
+    }
     if (type == FIT_BITMAP) {
         return FreeImage_FIFSupportsWriting(fif) &&
                FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(FreeImage_GetBPP(bitmap)));
@@ -694,6 +726,26 @@ bool carriesNoMarkers(FIBITMAP* bitmap)
     return (!profile || profile->size == 0) && !FreeImage_GetThumbnail(bitmap);
 }
 
+/// The 24-bit picture as the portable-map member of `depth` holds it: a grey
+/// copy for a greymap, a black-and-white one for a bitmap (error diffusion,
+/// so that a photograph keeps its tones; 1 is black, as the format has it).
+/// Null when FreeImage cannot make it.
+FIBITMAP* portableMapCopy(FIBITMAP* picture, unsigned depth)
+{
+    BitmapMemory::Pointer grey(FreeImage_ConvertToGreyscale(picture));
+    if (!grey || depth == 8) {
+        return grey.release();
+    }
+    BitmapMemory::Pointer blackAndWhite(FreeImage_Dither(grey.get(), FID_FS));
+    RGBQUAD* palette = blackAndWhite ? FreeImage_GetPalette(blackAndWhite.get()) : nullptr;
+    if (!palette || !FreeImage_Invert(blackAndWhite.get())) {
+        return nullptr;
+    }
+    palette[0] = RGBQUAD{255, 255, 255, 0};
+    palette[1] = RGBQUAD{0, 0, 0, 0};
+    return blackAndWhite.release();
+}
+
 /// A JPEG of an 8-bit colour bitmap through the row encoder, which takes the
 /// rows in the image's own component order: no swapped or narrowed copy of
 /// the picture is made. The bytes equal FreeImage's for the same quality.
@@ -753,7 +805,13 @@ std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemory(int fif, int flags)
     }
     FIBITMAP* encodable = converted.get();
     BitmapPointer formatCopy;
-    if (!canFreeImageExport(encodable, format)) {
+    if (const unsigned depth = portableMapDepth(format); depth && depth != 24) {
+        formatCopy.reset(portableMapCopy(encodable, depth));
+        if (!formatCopy) {
+            throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+        }
+        encodable = formatCopy.get();
+    } else if (!canFreeImageExport(encodable, format)) {
         // Formats that take no 24-bit picture get the nearest they do take:
         // float RGB for the floating-point ones (OpenEXR), a 256-colour
         // palette for the paletted ones (GIF).
@@ -881,12 +939,8 @@ void ImageCPU::drawGLMatrix2x2(double srcX, double srcY, double dstW, double dst
         std::min(wholePart(dstW / scale + fraction(srcX) + 1.0), static_cast<double>(width) - wholePart(srcX)));
     const auto stagingH = static_cast<unsigned>(
         std::min(wholePart(dstH / scale + fraction(srcY) + 1.0), static_cast<double>(height) - wholePart(srcY)));
-    // Element types without a texture format of their own are staged in a
-    // float texture, as their upload is; OpenGL converts while drawing.
-    const PixelElementType stagingType =
-        ImageGPU::chooseInternalFormat(pixelFormat, elementType) != 0 ? elementType : PET_FLOAT;
     const std::shared_ptr<ImageGPU> staging = ImageBufferCache<ImageGPU>::getInstance()->getImageBuffer(
-        pixelFormat, stagingW, stagingH, stagingType, false, std::shared_ptr<ImageBufferCacheContext<ImageGPU>>());
+        pixelFormat, stagingW, stagingH, elementType, false, std::shared_ptr<ImageBufferCacheContext<ImageGPU>>());
     staging->copyRegion(*this, static_cast<int>(wholePart(srcX)), static_cast<int>(wholePart(srcY)),
                         static_cast<int>(stagingW), static_cast<int>(stagingH), 0, 0);
     staging->drawGLMatrix2x2(fraction(srcX), fraction(srcY), dstW, dstH, dstX, dstY, matrix, scale, clip);

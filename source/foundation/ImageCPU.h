@@ -78,8 +78,9 @@ public:
     /// (reads as "sRGB"). Throws `FileLoadException`: code 0 "File not found"
     /// (no such regular file, or it cannot be opened), 1 "File format not
     /// recognized" (also every format the open dialog does not list), 2 "File
-    /// appears to be corrupt" (also when the image library crashes, hangs or
-    /// reports a fatal error on it), 3 "An unknown error occurred during
+    /// appears to be corrupt" (also when the image library reports a fatal
+    /// error on it; a decoder that crashes, is killed or hangs is told with
+    /// titles of its own, see `ImageFileReader`), 3 "An unknown error occurred during
     /// loading a file" when the conversion fails or the picture is larger
     /// than `ImageFileReader::kMaxSide` a side or `ImageFileReader::kMaxPixels`
     /// in all (read from the header, before any pixel memory is taken; the
@@ -103,7 +104,10 @@ public:
     /// Encodes the image into a new in-memory file of FreeImage format `fif`
     /// with FreeImage's save flags (JPEG: 0 means quality 86). An image the
     /// format cannot hold as it is is encoded from a 24-bit copy (float and
-    /// wide grey components are clamped to 0..1 of their range). Holds the
+    /// wide grey components are clamped to 0..1 of their range). A portable
+    /// map holds what its name says whatever the image: a bitmap (PBM) black
+    /// and white dots (error diffusion), a greymap (PGM) the grey of each
+    /// pixel, a pixmap (PPM) its colour. Holds the
     /// image shared. Throws `FileSaveException` code 3 "The image could not be
     /// saved in the specified format" when the format cannot hold the image or
     /// its 24-bit copy (plain-array images included), code 4 "Saving failed.

@@ -51,6 +51,32 @@ bool isPowerOfTwo(unsigned value)
 {
     return (value & (value - 1)) == 0;
 }
+
+GLException unsupportedFormat(PixelFormat pixelFormat, PixelElementType elementType)
+{
+    return GLException("The desired image format was unsupported",
+                       std::string("OpenGL does not support textures with a pixel format: ") +
+                           pixelFormatName(pixelFormat) + ", " + pixelElementTypeName(elementType) + ".",
+                       7);
+}
+
+/// The pixel format's place in a row of per-component-count choices:
+/// 0 grey, 1 colour, 2 colour with alpha; -1 for a format with no texture.
+int layoutOf(PixelFormat pixelFormat)
+{
+    switch (pixelFormat) {
+    case PF_GRAYSCALE:
+        return 0;
+    case PF_RGB:
+    case PF_BGR:
+        return 1;
+    case PF_RGBA:
+    case PF_BGRA:
+        return 2;
+    default:
+        return -1;
+    }
+}
 } // namespace
 
 ImageGPU::ImageGPU(unsigned width, unsigned height, PixelFormat pixelFormat, PixelElementType elementType,
@@ -59,12 +85,8 @@ ImageGPU::ImageGPU(unsigned width, unsigned height, PixelFormat pixelFormat, Pix
 {
     createTexture(!skipParameters, [&] {
         internalFormat = chooseInternalFormat(pixelFormat, elementType);
-        if (internalFormat == 0) {
-            throw GLException("The desired image format was unsupported",
-                              std::string("OpenGL does not support textures with a pixel format: ") +
-                                  pixelFormatName(pixelFormat) + ", " + pixelElementTypeName(elementType) + ".",
-                              7);
-        }
+        if (internalFormat == 0)
+            throw unsupportedFormat(pixelFormat, elementType);
         glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                      transferFormatOf(internalFormat), GL_UNSIGNED_BYTE, nullptr);
     });
@@ -76,10 +98,8 @@ ImageGPU::ImageGPU(ImageCPU& source)
 {
     createTexture(true, [&] {
         internalFormat = chooseInternalFormat(pixelFormat, elementType);
-        // Element types without a texture format of their own (wider integers,
-        // doubles) go into a float texture; OpenGL converts while uploading.
         if (internalFormat == 0)
-            internalFormat = chooseInternalFormat(pixelFormat, PET_FLOAT);
+            throw unsupportedFormat(pixelFormat, elementType);
 
         ImageCPUUseHandle use(source);
         GLAttribScope savedStore(0, GL_CLIENT_PIXEL_STORE_BIT);
@@ -164,42 +184,44 @@ GLenum ImageGPU::chooseTextureTarget(unsigned width, unsigned height)
 
 GLint ImageGPU::chooseInternalFormat(PixelFormat pixelFormat, PixelElementType elementType)
 {
-    if (elementType < GL_BYTE)
+    const int layout = layoutOf(pixelFormat);
+    if (layout < 0)
         return 0;
-    if (elementType == PET_INT8 || elementType == PET_UINT8) {
-        switch (pixelFormat) {
-        case PF_BGR:
-            return GL_RGB;
-        case PF_BGRA:
-            return GL_RGBA;
-        default:
-            return pixelFormat;
-        }
+    // Grey, colour, colour with alpha.
+    static constexpr GLint bytes[3] = {GL_LUMINANCE, GL_RGB, GL_RGBA};
+    static constexpr GLint words[3] = {GL_LUMINANCE16, GL_RGB16, GL_RGBA16};
+    static constexpr GLint floats[3] = {GL_LUMINANCE32F_ARB, GL_RGB32F_ARB, GL_RGBA32F_ARB};
+    switch (elementType) {
+    case PET_INT8:
+    case PET_UINT8:
+        return bytes[layout];
+    case PET_UINT16:
+        // Every bit of a 16-bit picture kept, in half the memory of floats.
+        return words[layout];
+    case PET_INT16:
+    case PET_INT32:
+    case PET_UINT32:
+    case PET_FLOAT:
+    case PET_DOUBLE:
+        // OpenGL converts the integers to floats while uploading (the type's
+        // range mapped onto 0 to 1, or -1 to 1 when signed); doubles are
+        // narrowed by the upload itself.
+        return floats[layout];
+    default:
+        return 0;
     }
-    if (elementType == PET_FLOAT) {
-        switch (pixelFormat) {
-        case PF_GRAYSCALE:
-            return GL_LUMINANCE32F_ARB;
-        case PF_RGB:
-        case PF_BGR:
-            return GL_RGB32F_ARB;
-        case PF_RGBA:
-        case PF_BGRA:
-            return GL_RGBA32F_ARB;
-        default:
-            return 0;
-        }
-    }
-    return 0;
 }
 
 GLenum ImageGPU::transferFormatOf(GLint internalFormat)
 {
     switch (internalFormat) {
+    case GL_LUMINANCE16:
     case GL_LUMINANCE32F_ARB:
         return GL_LUMINANCE;
+    case GL_RGB16:
     case GL_RGB32F_ARB:
         return GL_RGB;
+    case GL_RGBA16:
     case GL_RGBA32F_ARB:
         return GL_RGBA;
     default:

@@ -53,10 +53,9 @@ public:
              bool skipParameters, std::shared_ptr<RGBColourSpace> colourSpace);
 
     /// Uploads a CPU image: the same size, pixel format, element type and
-    /// colour space, the texture filled with its pixels (rows laid out by the
-    /// source's pitch). Element types without a texture format of their own
-    /// are stored in a 32-bit float texture. The source is locked shared for
-    /// the upload. Throws as the first form (never code 7).
+    /// colour space, the texture (of the internal format the first form
+    /// chooses) filled with its pixels (rows laid out by the source's pitch).
+    /// The source is locked shared for the upload. Throws as the first form.
     explicit ImageGPU(ImageCPU& source);
 
     ~ImageGPU() override;
@@ -135,8 +134,14 @@ public:
     /// takes any size. Throws `GLException` code 8 when neither holds.
     static GLenum chooseTextureTarget(unsigned width, unsigned height);
 
-    /// The internal texture format for a pixel format and element type, or 0
-    /// when there is none (only 8-bit and float elements have one).
+    /// The internal texture format for a pixel format and element type, the
+    /// one choice for every texture made here, or 0 when there is none. Every
+    /// layout a picture file can be read into has one: grey, colour and
+    /// colour with alpha take 8-bit elements as bytes, 16-bit ones as 16-bit
+    /// words, and floats, doubles and the other integers as 32-bit floats
+    /// (integers converted on upload as OpenGL converts them: the type's
+    /// range onto 0 to 1, -1 to 1 when signed). Only an unknown pixel format
+    /// or element type has none.
     static GLint chooseInternalFormat(PixelFormat pixelFormat, PixelElementType elementType);
 
     /// The pixel-transfer format that goes with an internal format when the

@@ -350,7 +350,7 @@ TEST_F(ColourMappingWindowFixture, OpeningAnotherImageEndsTheEditAndEmptiesTheLi
 
     // The history holds an open visit; opening replaces the image and the history.
     const wxString other = writePhoto(20);
-    ASSERT_TRUE(window->openImage(other.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, other.utf8_string()));
     dismissWizard();
     wxRemoveFile(other);
     EXPECT_FALSE(editor->IsShown());

@@ -24,20 +24,25 @@
 #include "GUI/undo/BaseUndoStack.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/LumaretPrompt.h"
+#include "app/StartFiles.h"
 #include "support/GUITestHarness.h"
 #include "support/MainWindowFixture.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/combobox.h>
 #include <wx/ffile.h>
+#include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -335,7 +340,7 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
             picture.SetRGB(x, y, static_cast<unsigned char>(40 + x / 20), static_cast<unsigned char>(50 + y / 20),
                            static_cast<unsigned char>((x / 100 + y / 100) % 2 ? 140 : 70));
     ASSERT_TRUE(picture.SaveFile(large, wxBITMAP_TYPE_PNG));
-    ASSERT_TRUE(window->openImage(large.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, large.utf8_string()));
     dismissWizard();
     ASSERT_LT(window->getDisplayPanel()->getZoom(), 0.5);
     const std::shared_ptr<GUI::ImagePreviewController> controller = window->getProject()->getPreviewController();
@@ -409,7 +414,7 @@ TEST_F(MainWindowFixture, AScrollDuringASliderDragLeavesNoStalePixelsAfterTheNex
             picture.SetRGB(x, y, static_cast<unsigned char>(30 + (x * 7) % 180), static_cast<unsigned char>(60 + y / 8),
                            static_cast<unsigned char>((x / 37) % 2 ? 150 : 60));
     ASSERT_TRUE(picture.SaveFile(large, wxBITMAP_TYPE_PNG));
-    ASSERT_TRUE(window->openImage(large.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, large.utf8_string()));
     dismissWizard();
     const std::shared_ptr<GUI::ImagePreviewController> controller = window->getProject()->getPreviewController();
     ASSERT_TRUE(controller);
@@ -712,7 +717,7 @@ TEST_F(MainWindowFixture, ShowsALargerPhotographAtFullSizeInTheMiddle)
     const wxString path = wxFileName::CreateTempFileName("lumaret-landscape") + ".png";
     ASSERT_TRUE(makeLandscape().SaveFile(path, wxBITMAP_TYPE_PNG));
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    ASSERT_TRUE(window->openImage(path.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, path.utf8_string()));
     dismissWizard();
     window->getColourAdjustPanel()->setSaturation(true, 1.3f, true);
     GUITest::pumpFor(300);
@@ -797,7 +802,7 @@ TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitches
 
     // The open dialog cancelled: the dialog comes back, the tools stay on.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    EXPECT_FALSE(window->openImage(std::string(), false, false));
+    EXPECT_FALSE(openFromFileMenu(*window, *prompt, std::string()));
     // At a person's pace: wxGTK maps a top-level window asynchronously, and a
     // hide that overtakes the map of an earlier show is undone by that map.
     GUITest::pumpFor(300);
@@ -808,7 +813,7 @@ TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitches
     // A successful open: both tools off and off the display, the dialog
     // stays hidden.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
     EXPECT_FALSE(dialog->IsShown());
     GUITest::pumpFor(300);
     EXPECT_FALSE(dialog->IsShown());
@@ -817,11 +822,13 @@ TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitches
     EXPECT_NE(tools->getCropLayer()->getGestureGUIEngine(), engine);
     EXPECT_NE(tools->getRotateLayer()->getGestureGUIEngine(), engine);
 
-    // An open that fails by throwing leaves the dialog hidden.
+    // An open that fails leaves the dialog hidden.
     clickTool(tools, tools->getScaleToolId());
     ASSERT_TRUE(dialog->IsShown());
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    EXPECT_THROW(window->openImage("/nonexistent/folder/photo.jpg", true, false), Exception);
+    prompt->errors.clear();
+    EXPECT_FALSE(openFromFileMenu(*window, *prompt, "/nonexistent/folder/photo.jpg"));
+    EXPECT_EQ(prompt->errors.size(), 1u);
     EXPECT_FALSE(dialog->IsShown());
 }
 
@@ -851,7 +858,7 @@ TEST_F(MainWindowFixture, TheZoomToolbarZoomsTheDisplayAndAWidePictureOpensFitte
     strip.SetRGB(wxRect(0, 0, 2400, 150), 120, 130, 140);
     ASSERT_TRUE(strip.SaveFile(wide, wxBITMAP_TYPE_PNG));
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    ASSERT_TRUE(window->openImage(wide.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, wide.utf8_string()));
     EXPECT_EQ(combo->GetSelection(), 2); // "Fit to window"
     const double fit = window->getDisplayPanel()->getZoom();
     const wxSize outer = window->getDisplayPanel()->GetSize();
@@ -860,7 +867,7 @@ TEST_F(MainWindowFixture, TheZoomToolbarZoomsTheDisplayAndAWidePictureOpensFitte
 
     // A picture that fits opens at 100 %.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    ASSERT_TRUE(window->openImage(photo.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
     EXPECT_DOUBLE_EQ(window->getDisplayPanel()->getZoom(), 1.0);
     wxRemoveFile(wide);
 }
@@ -920,8 +927,21 @@ TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutK
     }
     auto prompt = std::make_shared<AnsweringPrompt>();
     auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt);
+    // Set aside, so that the next start does not meet it again.
+    const std::string layoutFile = (folder + "/Lumaret/LumaretGUILayout.cfg").utf8_string();
     EXPECT_EQ(prompt->errors,
-              std::vector<std::string>{"An exception occurred.: The default GUI layout file was corrupt."});
+              std::vector<std::string>{"An exception occurred.: The default GUI layout file was corrupt.\n\nThe "
+                                       "layout file \"" +
+                                       layoutFile +
+                                       "\" could not be read. It was kept beside it as "
+                                       "\"LumaretGUILayout.cfg.corrupt\", and Lumaret starts with the default "
+                                       "layout."});
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(layoutFile)));
+    wxFFile kept(wxString::FromUTF8(layoutFile + ".corrupt"), "r");
+    wxString keptText;
+    ASSERT_TRUE(kept.IsOpened());
+    kept.ReadAll(&keptText);
+    EXPECT_EQ(keptText, "[Window]\nWidth=300\n");
     EXPECT_EQ(window->getLayoutFiles().getLastLoadedPerspective(), window->getLayoutFiles().getFactoryPerspective());
     EXPECT_FALSE(window->getColourAdjustPanel()->IsEnabled());
     EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
@@ -942,7 +962,69 @@ TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutK
     wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
 
-/// The View item of each pane, by label and pane name.
+TEST(LumaretWindowStart, CorruptSettingsAndLayoutFilesAreToldInOneMessageAndBothSetAside)
+{
+    const wxString folder = wxFileName::CreateTempFileName("lumaret-config");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxFileName::Mkdir(folder + "/Lumaret", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    wxSetEnv("XDG_CONFIG_HOME", folder);
+    const wxString settingsFile = folder + "/Lumaret/Lumaret.conf";
+    const wxString layoutFile = folder + "/Lumaret/LumaretGUILayout.cfg";
+    {
+        wxFFile(settingsFile, "w").Write("UploadKey=0123\nthis line is broken\n");
+        wxFFile(settingsFile + ".corrupt", "w").Write("an earlier copy");
+        wxFFile(layoutFile, "w").Write("[Window]\nWidth=300\n");
+    }
+
+    // As the program starts: the settings first, then the window.
+    struct CollectLog : wxLog
+    {
+        int errors = 0;
+        void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override
+        {
+            errors += level <= wxLOG_Error ? 1 : 0;
+        }
+    } log;
+    wxLog* const previousLog = wxLog::SetActiveTarget(&log);
+    wxString note;
+    std::unique_ptr<wxFileConfig> config(StartFiles::openSettings(settingsFile, &note));
+    wxLog::SetActiveTarget(previousLog);
+    EXPECT_EQ(log.errors, 0) << "the parser's own text is not shown";
+    wxString key;
+    EXPECT_FALSE(config->Read("UploadKey", &key)) << "the settings start empty";
+
+    auto prompt = std::make_shared<AnsweringPrompt>();
+    auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt, nullptr, nullptr, note);
+    const std::string expected =
+        "An exception occurred.: The default GUI layout file was corrupt.\n\nThe layout file \"" +
+        layoutFile.utf8_string() +
+        "\" could not be read. It was kept beside it as \"LumaretGUILayout.cfg.corrupt\", and Lumaret starts "
+        "with the default layout.\n\nThe settings file \"" +
+        settingsFile.utf8_string() +
+        "\" could not be read. It was kept beside it as \"Lumaret.conf.corrupt-2\", and Lumaret starts with the "
+        "default settings.";
+    EXPECT_EQ(prompt->errors, std::vector<std::string>{expected});
+    EXPECT_FALSE(wxFileExists(settingsFile));
+    EXPECT_TRUE(wxFileExists(layoutFile + ".corrupt"));
+    wxFFile earlier(settingsFile + ".corrupt", "r");
+    wxString earlierText;
+    earlier.ReadAll(&earlierText);
+    EXPECT_EQ(earlierText, "an earlier copy");
+    wxFFile kept(settingsFile + ".corrupt-2", "r");
+    wxString keptText;
+    kept.ReadAll(&keptText);
+    EXPECT_EQ(keptText, "UploadKey=0123\nthis line is broken\n");
+    // It holds the upload key: readable by its user only.
+    struct stat info = {};
+    ASSERT_EQ(::stat((settingsFile + ".corrupt-2").utf8_string().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    window->Destroy();
+    GUITest::pumpEvents();
+    config.reset();
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+/// The View item of each pane, by label and pane name./// The View item of each pane, by label and pane name.
 struct ViewRow
 {
     const char* item;
@@ -1120,3 +1202,50 @@ TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
 }
 
 } // namespace
+
+// An angle typed into the scale, crop and rotate window keeps a fitted view
+// fitted: the fit choice stays, and the whole turned picture is in view.
+TEST_F(MainWindowFixture, ATypedAngleKeepsThePictureFittedWhole)
+{
+    const wxString big = wxFileName::CreateTempFileName("lumaret-big") + ".png";
+    wxImage picture(1600, 1000);
+    picture.SetRGB(wxRect(0, 0, 1600, 1000), 120, 130, 140);
+    ASSERT_TRUE(picture.SaveFile(big, wxBITMAP_TYPE_PNG));
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, big.utf8_string()));
+    wxRemoveFile(big);
+    dismissWizard();
+    wxComboBox* combo = window->getZoomToolBar()->getComboBox();
+    GUI::ImageDisplayPanel* display = window->getDisplayPanel();
+    ASSERT_EQ(combo->GetSelection(), 2);
+
+    GUI::ImageToolBar* tools = window->getImageToolBar();
+    GUI::ScaleCropRotateDialog* dialog = tools->getDialog();
+    clickTool(tools, tools->getScaleToolId());
+    ASSERT_TRUE(GUITest::showAndWait(dialog));
+    wxTextCtrl* field = dialog->getAngleSpin()->GetTextCtrl();
+    dialog->Raise();
+    field->SetFocus();
+    ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+    field->SelectAll();
+    wxUIActionSimulator input;
+    input.Text("30");
+    input.Char(WXK_RETURN);
+    ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->getRotation() != 0.0; }));
+    GUITest::pumpEvents();
+
+    EXPECT_EQ(combo->GetSelection(), 2);
+    EXPECT_TRUE(combo->GetValue().StartsWith("Fit to window (")) << combo->GetValue();
+    // Each corner of the picture lies in the view.
+    const GUI::IDPViewState& view = display->getViewState();
+    for (const wxPoint& corner : {wxPoint(0, 0), wxPoint(1600, 0), wxPoint(0, 1000), wxPoint(1600, 1000)}) {
+        double x = corner.x;
+        double y = corner.y;
+        ASSERT_TRUE(view.virtualToScreen(&x, &y, 0));
+        SCOPED_TRACE(::testing::Message() << "corner " << corner.x << ", " << corner.y << " at " << x << ", " << y);
+        EXPECT_GE(x, -0.5);
+        EXPECT_LE(x, view.getClientWidth() + 0.5);
+        EXPECT_GE(y, -0.5);
+        EXPECT_LE(y, view.getClientHeight() + 0.5);
+    }
+}

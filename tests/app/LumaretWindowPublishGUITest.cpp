@@ -199,7 +199,7 @@ TEST_F(PublishWindowFixture, EmailItem_SendsTheCorrectedPictureScaledTo500Wide)
     FakeMailLauncher launcher;
     const wxString wide = writePublishPhoto(2000, 1500);
     ASSERT_TRUE(GUITest::waitFor([this] { return window->isProcessingReady(); }, 10000));
-    ASSERT_TRUE(window->openImage(wide.utf8_string(), true, false));
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, wide.utf8_string()));
     publishPrompt->resizeAnswer = GUI::PublishPrompt::BUTTON_YES;
     // The Email item, picked as the toolkit reports a menu activation.
     const int emailId = window->getShareMenuItem()->GetSubMenu()->FindItemByPosition(0)->GetId();

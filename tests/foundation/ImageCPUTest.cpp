@@ -11,6 +11,8 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -522,10 +524,12 @@ TEST(ImageCPU, SavesToEveryOfferedFormatWithItsMIMETypeAndExtension)
         {"JPEG", FIF_JPEG, PF_RGB, PET_UINT8, "image/jpeg", "jpg", "jpg,jif,jpeg,jpe"},
         {"JPEG 2000 codestream", FIF_J2K, PF_RGB, PET_UINT8, "image/j2k", "j2k", "j2k,j2c"},
         {"JPEG 2000", FIF_JP2, PF_RGB, PET_UINT8, "image/jp2", "jp2", "jp2"},
-        // FreeImage writes every colour image of the PNM family as a pixmap;
-        // the extension follows the content.
-        {"PBM", FIF_PBM, PF_RGB, PET_UINT8, "image/freeimage-pnm", "ppm", "ppm"},
+        // The portable maps hold what their names promise, whatever the
+        // image: a bitmap, a greymap, a pixmap.
+        {"PBM", FIF_PBM, PF_RGB, PET_UINT8, "image/freeimage-pnm", "pbm", "pbm"},
         {"PGM", FIF_PGM, PF_GRAYSCALE, PET_UINT8, "image/freeimage-pnm", "pgm", "pgm"},
+        {"PGM of 8-bit colour", FIF_PGM, PF_RGB, PET_UINT8, "image/freeimage-pnm", "pgm", "pgm"},
+        {"PPM of 8-bit grey", FIF_PPM, PF_GRAYSCALE, PET_UINT8, "image/freeimage-pnm", "ppm", "ppm"},
         {"PPM", FIF_PPM, PF_RGB, PET_UINT8, "image/freeimage-pnm", "ppm", "ppm"},
         {"PNG", FIF_PNG, PF_RGB, PET_UINT8, "image/png", "png", "png"},
         {"TARGA", FIF_TARGA, PF_RGB, PET_UINT8, "image/x-tga", "tga", "tga,targa"},
@@ -557,6 +561,153 @@ TEST(ImageCPU, SavesToEveryOfferedFormatWithItsMIMETypeAndExtension)
         EXPECT_EQ(file->getExtensionList(), row.extensionList);
         EXPECT_NE(decode(*file), nullptr);
     }
+}
+
+/// A binary portable map (P4, P5 or P6) as read by hand: its magic, size
+/// and the bytes after the header.
+struct PortableMap
+{
+    std::string magic;
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<std::uint8_t> data;
+};
+
+PortableMap readPortableMap(const std::vector<std::uint8_t>& bytes)
+{
+    PortableMap map;
+    std::size_t at = 2;
+    map.magic.assign(bytes.begin(), bytes.begin() + std::min<std::size_t>(2, bytes.size()));
+    const auto number = [&] {
+        while (at < bytes.size() && (std::isspace(bytes[at]) || bytes[at] == '#')) {
+            if (bytes[at] == '#')
+                while (at < bytes.size() && bytes[at] != '\n')
+                    ++at;
+            else
+                ++at;
+        }
+        unsigned value = 0;
+        while (at < bytes.size() && std::isdigit(bytes[at]))
+            value = value * 10 + (bytes[at++] - '0');
+        return value;
+    };
+    map.width = number();
+    map.height = number();
+    if (map.magic != "P4")
+        EXPECT_EQ(number(), 255u) << "largest value";
+    ++at; // the one white-space byte before the pixels
+    if (at <= bytes.size())
+        map.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+    return map;
+}
+
+/// An 8 x 2 picture whose columns are black or white: B W B W W B W B.
+std::unique_ptr<ImageCPU> blackAndWhiteColumns(PixelFormat format, PixelElementType type)
+{
+    auto image = std::make_unique<ImageCPU>(8, 2, format, type, nullptr);
+    const unsigned components = format == PF_GRAYSCALE ? 1 : (format == PF_RGBA || format == PF_BGRA) ? 4 : 3;
+    for (unsigned y = 0; y < 2; ++y) {
+        for (unsigned x = 0; x < 8; ++x) {
+            const bool white = (0x5Au >> (7 - x)) & 1u;
+            for (unsigned c = 0; c < components; ++c) {
+                if (type == PET_FLOAT)
+                    setComponent<float>(*image, x, y, c, white || c == 3 ? 1.0f : 0.0f);
+                else
+                    setComponent<std::uint8_t>(*image, x, y, c, white || c == 3 ? 255 : 0);
+            }
+        }
+    }
+    return image;
+}
+
+TEST(ImageCPU, PortableMapsHoldTheKindTheirNamesPromise)
+{
+    struct Layout
+    {
+        const char* name;
+        PixelFormat format;
+        PixelElementType type;
+    };
+    const Layout layouts[] = {
+        {"8-bit RGB", PF_RGB, PET_UINT8},
+        {"8-bit BGRA", PF_BGRA, PET_UINT8},
+        {"8-bit grey", PF_GRAYSCALE, PET_UINT8},
+        {"float RGB", PF_RGB, PET_FLOAT},
+    };
+    // Each row of the picture, as each member of the family writes it (a
+    // bitmap's 1 is black, its bits packed from the left).
+    const std::vector<std::uint8_t> bitmapRow = {0xA5};
+    const std::vector<std::uint8_t> greyRow = {0, 255, 0, 255, 255, 0, 255, 0};
+    std::vector<std::uint8_t> colourRow;
+    for (const std::uint8_t grey : greyRow)
+        colourRow.insert(colourRow.end(), 3, grey);
+    struct Member
+    {
+        const char* name;
+        FREE_IMAGE_FORMAT fif;
+        const char* magic;
+        const std::vector<std::uint8_t>& row;
+    };
+    const Member members[] = {
+        {"PBM", FIF_PBMRAW, "P4", bitmapRow},
+        {"PGM", FIF_PGMRAW, "P5", greyRow},
+        {"PPM", FIF_PPMRAW, "P6", colourRow},
+    };
+    for (const Layout& layout : layouts) {
+        for (const Member& member : members) {
+            SCOPED_TRACE(std::string(member.name) + " of " + layout.name);
+            const auto image = blackAndWhiteColumns(layout.format, layout.type);
+            const auto file = image->saveToMemory(member.fif, 0);
+            const PortableMap map = readPortableMap(bytesOf(*file));
+            EXPECT_EQ(map.magic, member.magic);
+            EXPECT_EQ(map.width, 8u);
+            EXPECT_EQ(map.height, 2u);
+            std::vector<std::uint8_t> expected = member.row;
+            expected.insert(expected.end(), member.row.begin(), member.row.end());
+            EXPECT_EQ(map.data, expected);
+            // FreeImage reads it back as the same picture.
+            const CPUBitmap decoded = decode(*file);
+            ASSERT_NE(decoded, nullptr);
+            const CPUBitmap colour(FreeImage_ConvertTo24Bits(decoded.get()));
+            ASSERT_NE(colour, nullptr);
+            EXPECT_EQ(FreeImage_GetWidth(colour.get()), 8u);
+            EXPECT_EQ(colourAt(colour.get(), 0, 0).rgbRed, 0);
+            EXPECT_EQ(colourAt(colour.get(), 1, 0).rgbRed, 255);
+        }
+    }
+}
+
+TEST(ImageCPU, PortableMapsKeepTheTonesOfAColourPicture)
+{
+    // A greymap holds each colour's luma (Rec. 709 weights: red 0.2126,
+    // green 0.7152, blue 0.0722); a bitmap spreads a mid grey over black and
+    // white dots instead of cutting it to one of them.
+    ImageCPU colours(4, 1, PF_RGB, PET_UINT8, nullptr);
+    const std::uint8_t rgb[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {100, 100, 100}};
+    for (unsigned x = 0; x < 4; ++x)
+        for (unsigned c = 0; c < 3; ++c)
+            setComponent<std::uint8_t>(colours, x, 0, c, rgb[x][c]);
+    const PortableMap grey = readPortableMap(bytesOf(*colours.saveToMemory(FIF_PGMRAW, 0)));
+    ASSERT_EQ(grey.magic, "P5");
+    ASSERT_EQ(grey.data.size(), 4u);
+    const int luma[4] = {54, 182, 18, 100};
+    for (unsigned x = 0; x < 4; ++x)
+        EXPECT_NEAR(grey.data[x], luma[x], 1) << "column " << x;
+
+    ImageCPU midGrey(16, 16, PF_RGB, PET_UINT8, nullptr);
+    for (unsigned y = 0; y < 16; ++y)
+        for (unsigned x = 0; x < 16; ++x)
+            for (unsigned c = 0; c < 3; ++c)
+                setComponent<std::uint8_t>(midGrey, x, y, c, 128);
+    const PortableMap dots = readPortableMap(bytesOf(*midGrey.saveToMemory(FIF_PBMRAW, 0)));
+    ASSERT_EQ(dots.magic, "P4");
+    ASSERT_EQ(dots.data.size(), 32u);
+    int black = 0;
+    for (const std::uint8_t byte : dots.data)
+        for (int bit = 0; bit < 8; ++bit)
+            black += (byte >> bit) & 1;
+    EXPECT_GT(black, 256 * 2 / 5);
+    EXPECT_LT(black, 256 * 3 / 5);
 }
 
 TEST(ImageCPU, JPEGWithoutFlagsIsQuality86AndA32BitImageGoesThrough24Bits)

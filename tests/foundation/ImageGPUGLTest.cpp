@@ -120,6 +120,15 @@ TEST_F(ImageGPUTest, ChoosesTheInternalFormatAndKeepsItsOwnFormat)
         {"RGB floats", PF_RGB, PET_FLOAT, GL_RGB32F_ARB},
         {"BGR floats", PF_BGR, PET_FLOAT, GL_RGB32F_ARB},
         {"BGRA floats", PF_BGRA, PET_FLOAT, GL_RGBA32F_ARB},
+        {"grey 16-bit", PF_GRAYSCALE, PET_UINT16, GL_LUMINANCE16},
+        {"RGB 16-bit", PF_RGB, PET_UINT16, GL_RGB16},
+        {"BGR 16-bit", PF_BGR, PET_UINT16, GL_RGB16},
+        {"RGBA 16-bit", PF_RGBA, PET_UINT16, GL_RGBA16},
+        {"BGRA 16-bit", PF_BGRA, PET_UINT16, GL_RGBA16},
+        {"grey signed 16-bit", PF_GRAYSCALE, PET_INT16, GL_LUMINANCE32F_ARB},
+        {"RGB 32-bit", PF_RGB, PET_UINT32, GL_RGB32F_ARB},
+        {"RGBA signed 32-bit", PF_RGBA, PET_INT32, GL_RGBA32F_ARB},
+        {"grey doubles", PF_GRAYSCALE, PET_DOUBLE, GL_LUMINANCE32F_ARB},
     };
     // A texture of the caller's, bound and enabled, must stay so.
     GLuint callers = 0;
@@ -164,10 +173,11 @@ TEST_F(ImageGPUTest, UnsupportedFormatsThrowCode7AndRestoreTheTextureState)
         const char* details;
     };
     const Row rows[] = {
-        {PF_RGB, PET_UINT16, "OpenGL does not support textures with a pixel format: PF_RGB, PET_UINT16."},
         {PF_RGBA, PET_UNKNOWN, "OpenGL does not support textures with a pixel format: PF_RGBA, PET_UNKNOWN."},
-        {PF_GRAYSCALE, PET_DOUBLE, "OpenGL does not support textures with a pixel format: PF_GRAYSCALE, PET_DOUBLE."},
         {PF_UNKNOWN, PET_FLOAT, "OpenGL does not support textures with a pixel format: PF_UNKNOWN, PET_FLOAT."},
+        {PF_UNKNOWN, PET_UINT16, "OpenGL does not support textures with a pixel format: PF_UNKNOWN, PET_UINT16."},
+        {static_cast<PixelFormat>(GL_LUMINANCE_ALPHA), PET_UINT8,
+         "OpenGL does not support textures with a pixel format: Unknown, PET_UINT8."},
     };
     const GLint depth = probe::attribStackDepth();
     for (const Row& row : rows) {
@@ -317,6 +327,21 @@ void fillCPU(ImageCPU& image)
                     std::memcpy(row + at * 2, &v, 2);
                     break;
                 }
+                case PET_INT16: {
+                    const std::int16_t v = static_cast<std::int16_t>(p * 130);
+                    std::memcpy(row + at * 2, &v, 2);
+                    break;
+                }
+                case PET_UINT32: {
+                    const std::uint32_t v = static_cast<std::uint32_t>(p) * 0x01010101u;
+                    std::memcpy(row + at * 4, &v, 4);
+                    break;
+                }
+                case PET_INT32: {
+                    const std::int32_t v = p * 8421504;
+                    std::memcpy(row + at * 4, &v, 4);
+                    break;
+                }
                 case PET_FLOAT: {
                     const float v = static_cast<float>(p) / 251.0f;
                     std::memcpy(row + at * 4, &v, 4);
@@ -338,9 +363,24 @@ void fillCPU(ImageCPU& image)
 // The RGBA value (0..1) that texel (x, y) must hold after the upload.
 std::array<float, 4> expectedRGBA(PixelFormat format, PixelElementType type, int x, int y)
 {
+    // Integers as OpenGL normalises them: the type's range onto 0 to 1 (-1 to
+    // 1 when signed).
     auto component = [&](int c) {
-        const int p = patternValue(x, y, c);
-        return type == PET_UINT8 ? p / 255.0f : type == PET_UINT16 ? p * 257 / 65535.0f : p / 251.0f;
+        const double p = patternValue(x, y, c);
+        switch (type) {
+        case PET_UINT8:
+            return static_cast<float>(p / 255.0);
+        case PET_UINT16:
+            return static_cast<float>(p * 257 / 65535.0);
+        case PET_INT16:
+            return static_cast<float>(p * 130 / 32767.0);
+        case PET_UINT32:
+            return static_cast<float>(p / 255.0);
+        case PET_INT32:
+            return static_cast<float>(p * 8421504 / 2147483647.0);
+        default:
+            return static_cast<float>(p / 251.0);
+        }
     };
     switch (format) {
     // glGetTexImage reads a luminance texture back as (L, 0, 0, 1).
@@ -368,9 +408,9 @@ TEST_F(ImageGPUTest, UploadFollowsTheCPURowLayoutForEveryWidthAndFormat)
         {"BGRA bytes, width 5", 5, 2, PF_BGRA, PET_UINT8, GL_RGBA},
         {"grey bytes, width 5", 5, 3, PF_GRAYSCALE, PET_UINT8, GL_LUMINANCE},
         {"grey floats, width 3", 3, 2, PF_GRAYSCALE, PET_FLOAT, GL_LUMINANCE32F_ARB},
-        {"grey 16-bit, width 5", 5, 2, PF_GRAYSCALE, PET_UINT16, GL_LUMINANCE32F_ARB},
+        {"grey 16-bit, width 5", 5, 2, PF_GRAYSCALE, PET_UINT16, GL_LUMINANCE16},
         {"grey doubles, width 3", 3, 2, PF_GRAYSCALE, PET_DOUBLE, GL_LUMINANCE32F_ARB},
-        {"RGB 16-bit, width 3", 3, 2, PF_RGB, PET_UINT16, GL_RGB32F_ARB},
+        {"RGB 16-bit, width 3", 3, 2, PF_RGB, PET_UINT16, GL_RGB16},
         {"RGBA doubles, width 3", 3, 2, PF_RGBA, PET_DOUBLE, GL_RGBA32F_ARB},
         {"BGRA floats, width 3", 3, 2, PF_BGRA, PET_FLOAT, GL_RGBA32F_ARB},
     };
@@ -410,6 +450,55 @@ TEST_F(ImageGPUTest, UploadFollowsTheCPURowLayoutForEveryWidthAndFormat)
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+TEST_F(ImageGPUTest, EveryLayoutOfAPictureFileTakesItsUploadAndRenderingInOneInternalFormat)
+{
+    // What an open makes of a decoded picture: its upload, and textures of
+    // its layout made blank and rendered into (the processed output, the
+    // reduced levels), all of one internal format, reading back the
+    // picture's values.
+    struct Row
+    {
+        PixelFormat format;
+        PixelElementType type;
+        float tolerance; // one step of the texture's own precision
+    };
+    const Row rows[] = {
+        {PF_BGR, PET_UINT8, 0.5f / 255},   {PF_BGRA, PET_UINT8, 0.5f / 255}, {PF_GRAYSCALE, PET_UINT16, 1e-5f},
+        {PF_RGB, PET_UINT16, 1e-5f},       {PF_RGBA, PET_UINT16, 1e-5f},     {PF_GRAYSCALE, PET_FLOAT, 1e-6f},
+        {PF_RGB, PET_FLOAT, 1e-6f},        {PF_RGBA, PET_FLOAT, 1e-6f},      {PF_GRAYSCALE, PET_INT16, 1e-6f},
+        {PF_GRAYSCALE, PET_UINT32, 1e-6f}, {PF_GRAYSCALE, PET_INT32, 1e-6f}, {PF_GRAYSCALE, PET_DOUBLE, 1e-6f},
+    };
+    const unsigned width = 5;
+    const unsigned height = 3;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(pixelFormatName(row.format)) + ", " + pixelElementTypeName(row.type));
+        ImageCPU cpu(width, height, row.format, row.type, nullptr);
+        fillCPU(cpu);
+        ImageGPU uploaded(cpu);
+        ImageGPU blank(width, height, row.format, row.type, false, nullptr);
+        EXPECT_EQ(uploaded.getInternalFormat(), ImageGPU::chooseInternalFormat(row.format, row.type));
+        EXPECT_EQ(blank.getInternalFormat(), uploaded.getInternalFormat());
+        blank.copy(uploaded);
+        for (ImageGPU* image : {&uploaded, &blank}) {
+            SCOPED_TRACE(image == &blank ? "rendered into" : "uploaded");
+            const auto texels = probe::readTexture<GLfloat>(image->getTexture(), image->getTarget(),
+                                                            static_cast<int>(width), static_cast<int>(height));
+            int mismatches = 0;
+            for (unsigned y = 0; y < height; ++y)
+                for (unsigned x = 0; x < width; ++x) {
+                    const auto want = expectedRGBA(row.format, row.type, static_cast<int>(x), static_cast<int>(y));
+                    for (int c = 0; c < 4; ++c) {
+                        const float got = texels[(std::size_t{y} * width + x) * 4 + c];
+                        if (std::fabs(got - want[c]) > row.tolerance && ++mismatches <= 3)
+                            ADD_FAILURE() << "texel (" << x << ", " << y << ") channel " << c << " is " << got
+                                          << " instead of " << want[c];
+                    }
+                }
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
 }
 
 TEST_F(ImageGPUTest, UploadedImageDrawsItsPixels)

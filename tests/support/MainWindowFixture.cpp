@@ -74,6 +74,25 @@ void MainWindowHarness::dismissWizard()
     GUITest::pumpFor(100);
 }
 
+bool openFromFileMenu(LumaretWindow& window, AnsweringPrompt& prompt, const std::string& path)
+{
+    prompt.openPath = path;
+    const std::size_t dialogsBefore = prompt.openDialogStarts.size();
+    wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
+    open.SetEventObject(&window);
+    window.GetEventHandler()->ProcessEvent(open);
+    prompt.openPath.clear();
+    // Cancelled before the dialog (unsaved changes) or in it: no open began.
+    if (prompt.openDialogStarts.size() == dialogsBefore || path.empty())
+        return false;
+    // A large picture at load 30 takes a while; the wait ends as soon as the
+    // open does.
+    if (!GUITest::waitFor([&window] { return !window.isOpeningImage(); }, 120000))
+        return false;
+    const GUI::ImageProject& project = *window.getProject();
+    return project.isImageOpen() && project.getPath() == path;
+}
+
 wxColour MainWindowHarness::displayCentre() const
 {
     wxWindow* canvas = window->getDisplayPanel()->getCanvas();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 class LumaretWindow;
 
@@ -51,6 +52,13 @@ public:
     std::shared_ptr<AnsweringPrompt> prompt = std::make_shared<AnsweringPrompt>();
     LumaretWindow* window = nullptr;
 };
+
+/// Opens `path` as a person does through File > Open: the menu command, the
+/// open dialog answered with `path` (empty: cancelled), then the event loop
+/// until the open has ended, as far as the image wizard it starts. True when
+/// the image at `path` is open then; false when the dialog was cancelled or
+/// the open failed (a failure is told through `prompt`).
+bool openFromFileMenu(LumaretWindow& window, AnsweringPrompt& prompt, const std::string& path);
 
 class MainWindowFixture : public ::testing::Test, public MainWindowHarness
 {

@@ -93,6 +93,8 @@ int CMGGUIEMouseEventHandler::onButton(int, int action, int pressedButton, int h
         if (!layer->beginRegionDrag(imageX, imageY))
             return 0;
         dragging = true;
+        lastX = imageX;
+        lastY = imageY;
         return 2;
     }
     if (dragging) {
@@ -115,8 +117,11 @@ int CMGGUIEMouseEventHandler::onMove(int windowId, int x, int y, int, int)
     }
     double imageX = 0.0;
     double imageY = 0.0;
-    if (toImage(x, y, &imageX, &imageY))
+    if (toImage(x, y, &imageX, &imageY)) {
         layer->dragRegionTo(false, imageX, imageY);
+        lastX = imageX;
+        lastY = imageY;
+    }
     return 2;
 }
 
@@ -145,6 +150,10 @@ int CMGGUIEMouseEventHandler::onCaptureLost(int)
     if (!layer || !dragging)
         return 0;
     captured = false;
+    // No position comes with the loss: the drag ends where its last step
+    // took the region, with the final step a release there would send, so
+    // the region is measured whole and the whole picture follows.
+    layer->dragRegionTo(true, lastX, lastY);
     layer->endRegionDrag();
     dragging = false;
     return 2;

@@ -61,7 +61,9 @@ struct CMRegionRow
 /// the layer's hover and drag steps. Positions arrive as window pixels (y up)
 /// and reach the layer as image pixels held inside the image. When the
 /// pointer leaves the window during a drag the handler captures the mouse, so
-/// the release outside is still heard.
+/// the release outside is still heard. However a drag ends (a release, the
+/// pointer back without the button, the mouse capture lost), its last step is
+/// a final one, so the region is measured whole afterwards.
 class CMGGUIEMouseEventHandler : public GEMouseEventHandler
 {
 public:
@@ -92,6 +94,10 @@ private:
     bool dragging = false;
     bool captured = false;
     int button = 0;
+    /// Where the drag's last step (or its press) put the pointer, in image
+    /// pixels.
+    double lastX = 0.0;
+    double lastY = 0.0;
 };
 
 /// The region picking tool: draws, moves and resizes the image regions of

@@ -134,9 +134,9 @@ double ZoomToolBarModel::getFitZoom() const
     double z = std::min(zx, zy);
     // The scrollbar that this zoom would bring takes room from the other
     // direction.
-    if (imageWidth * z > windowWidth)
+    if (turnedWidth * z > windowWidth)
         z = std::min(z, (windowHeight - scrollbarHeight) / fitHeight);
-    if (imageHeight * z > windowHeight)
+    if (turnedHeight * z > windowHeight)
         z = std::min(z, (windowWidth - scrollbarWidth) / fitWidth);
     return z / panelImageScale;
 }
@@ -215,8 +215,9 @@ void ZoomToolBarModel::recomputeScaleRatio()
 
 void ZoomToolBarModel::imageSizeChanged(int width, int height, double scale)
 {
-    imageWidth = width;
-    imageHeight = height;
+    turnedWidth = width;
+    turnedHeight = height;
+    cropFitted = false;
     fitWidth = width;
     fitHeight = height;
     fitDiagonal = std::sqrt(fitWidth * fitWidth + fitHeight * fitHeight);
@@ -232,24 +233,30 @@ void ZoomToolBarModel::cropRectChanged(double width, double height, bool final)
         return;
     if (isFitMode())
         updateLabel();
-    double w = imageWidth;
-    double h = imageHeight;
-    if (width > 0.0 && height > 0.0) {
-        w = width;
-        h = height;
-    }
-    if (w == fitWidth && h == fitHeight)
-        return;
-    fitWidth = w;
-    fitHeight = h;
-    fitDiagonal = std::sqrt(fitWidth * fitWidth + fitHeight * fitHeight);
-    refit();
+    cropFitted = width > 0.0 && height > 0.0;
+    fitTo(cropFitted ? width : turnedWidth, cropFitted ? height : turnedHeight);
 }
 
-void ZoomToolBarModel::rotationChanged()
+void ZoomToolBarModel::rotationChanged(double width, double height, bool final)
 {
-    if (isFitMode())
-        updateLabel();
+    turnedWidth = width;
+    turnedHeight = height;
+    // Only a final turn refits: the steps of a drag on the rotation handle
+    // must not zoom under the pointer. The label is left as it is, so the
+    // fit choice stays chosen.
+    if (!final || cropFitted)
+        return;
+    fitTo(width, height);
+}
+
+void ZoomToolBarModel::fitTo(double width, double height)
+{
+    if (width == fitWidth && height == fitHeight)
+        return;
+    fitWidth = width;
+    fitHeight = height;
+    fitDiagonal = std::sqrt(fitWidth * fitWidth + fitHeight * fitHeight);
+    refit();
 }
 
 void ZoomToolBarModel::windowResized(int clientWidth, int clientHeight, int width, int height)

@@ -105,7 +105,10 @@ public:
 
     void imageSizeChanged(int width, int height, double scale);
     void cropRectChanged(double width, double height, bool final);
-    void rotationChanged();
+    /// The display turned; `turnedWidth` x `turnedHeight` is the turned
+    /// picture's bounding box. In fit mode a final turn fits that box (unless
+    /// a crop rectangle is what is fitted), keeping the fit choice.
+    void rotationChanged(double turnedWidth, double turnedHeight, bool final);
     void windowResized(int clientWidth, int clientHeight, int width, int height);
     void viewChanged(double imageScale, double zoom);
     void imageScaleChanged(double imageScale);
@@ -160,6 +163,8 @@ private:
     void zoomStep(double d);
     bool updateSpecialEntries();
     void refit();
+    /// Fits `width` x `height` from now on; a change refits.
+    void fitTo(double width, double height);
     void recomputeScaleRatio();
     void startRepeat(int state);
     void stopRepeat();
@@ -180,8 +185,12 @@ private:
     bool repeating = false;
     int lastTime = 0;
     int repeatState = 0;
-    int imageWidth = 0;
-    int imageHeight = 0;
+    /// The bounding box of the picture as the display turns it (the image
+    /// size until a turn is reported), and whether a crop rectangle is what
+    /// is fitted instead.
+    double turnedWidth = 0.0;
+    double turnedHeight = 0.0;
+    bool cropFitted = false;
     double fitWidth = 0.0;
     double fitHeight = 0.0;
     double fitDiagonal = 0.0;

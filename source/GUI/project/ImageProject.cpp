@@ -3,12 +3,15 @@
 #include "GUI/project/CropUndo.h"
 #include "GUI/project/RotateUndo.h"
 #include "GUI/project/ScaleUndo.h"
+#include "GUI/project/ImageFileRoads.h"
+#include "GUI/project/ImageOpenReader.h"
 #include "GUI/project/ImagePreviewController.h"
 #include "foundation/JPEGFirstLook.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "GUI/project/ImageProjectPrompt.h"
 #include "GUI/project/ImageSaveFormats.h"
 #include "GUI/project/PreviewGLContext.h"
+#include "GUI/project/ReplacingFile.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "engine/operators/ImageOperatorNetwork.h"
 #include "foundation/Exception.h"
@@ -16,13 +19,11 @@
 #include "foundation/FileSaveException.h"
 #include "foundation/ImageBufferCache.h"
 #include "foundation/ImageCPU.h"
-#include "foundation/ImageFileReader.h"
 #include "foundation/ImageGPU.h"
 #include "foundation/ImageSyncGroup.h"
 #include "foundation/InRAMImageFile.h"
 #include "foundation/JPEGRowEncoder.h"
 #include "foundation/MipMappedImage.h"
-#include "foundation/StreamedJPEGLoader.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "foundation/TiledJPEGWriter.h"
@@ -36,7 +37,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <ostream>
 
 namespace GUI
@@ -69,8 +69,8 @@ std::shared_ptr<ImageProject> ImageProject::create(std::shared_ptr<ImageProjectP
 
 ImageProject::ImageProject(std::shared_ptr<ImageProjectPrompt> prompt, std::shared_ptr<PreviewGLContext> glContext)
     : prompt(std::move(prompt)), glContext(std::move(glContext)), sourceSyncGroup(std::make_shared<ImageSyncGroup>()),
-      outputSyncGroup(std::make_shared<ImageSyncGroup>()),
-      decodeTimeLimit(std::chrono::seconds(ProcessingEngine::ImageFileReader::kDecodeSeconds))
+      outputSyncGroup(std::make_shared<ImageSyncGroup>()), roads(std::make_shared<ImageFileRoads>()),
+      opening(std::make_unique<ImageOpen>(static_cast<ImageOpenTarget&>(*this), roads))
 {
     calcAspectRatio(outputWidth, outputHeight, &aspectNumerator, &aspectDenominator);
     globalUndoStack.addPendingEditOwner(this);
@@ -78,13 +78,7 @@ ImageProject::ImageProject(std::shared_ptr<ImageProjectPrompt> prompt, std::shar
 
 ImageProject::~ImageProject()
 {
-    if (preparedLoad) {
-        preparedLoad->stop();
-        cancelledLoads.push_back(std::move(preparedLoad));
-    }
-    dropOpenWork();
-    dropFirstLook();
-    reapCancelledWorkers(true);
+    opening.reset();
     globalUndoStack.removePendingEditOwner(this);
 }
 
@@ -140,17 +134,17 @@ bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool 
 {
     if (!startOpen(requestedPath, skipExistenceTest, alwaysAsk))
         return false;
-    finishOpen();
-    return true;
+    const ImageOpen::State end = opening->finish();
+    if (std::exception_ptr error = opening->takeError())
+        std::rethrow_exception(error);
+    return end == ImageOpen::State::OPENED;
 }
 
 bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, bool alwaysAsk)
 {
-    if (isOpening()) {
-        cancelOpen();
-        stepOpen();
-        takeOpenError();
-    }
+    // A second open supersedes the first at once: nothing of the first
+    // reaches this project afterwards.
+    opening->abandon();
     if (!confirmUnsavedChanges(
             "The current image has unsaved changes. Do you wish to save it before opening a new one?",
             "Opening a new Image", false))
@@ -170,280 +164,54 @@ bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, 
     }
 
     close(true);
-
-    openingPath = newPath;
-    openingFileName = newFileName;
-    openStarted = std::chrono::steady_clock::now();
-    openError = nullptr;
-    openEnding = OS_IDLE;
-    openFirstLookShown = false;
-    adoptReadAhead(newPath);
-    // The first look (one decoded ahead for this path, or one started now)
-    // and the picture are read on threads of their own; the steps hand on
-    // what they have.
-    if (firstLookSize > 0 && !listeners.empty()) {
-        if (!firstLookWork || firstLookPath != newPath) {
-            dropFirstLook();
-            startFirstLook(newPath, firstLookSize);
-        }
-    } else {
-        dropFirstLook();
-    }
-    // A JPEG photograph is decoded and uploaded a band at a time; every
-    // other file, and any JPEG that road does not take, goes through the
-    // general loader on a worker thread, whose decoder process may take its
-    // time without holding up this thread.
-    ProcessingEngine::StreamedJPEGLoader::Load::Options options;
-    options.cpuCopy = sourceInMemoryAtOpen;
-    options.reducedLevels = true;
-    options.beforeRead = readHook;
-    if (preparedLoad && preparedLoadPath == newPath && !readHook) {
-        streamLoad = std::move(preparedLoad);
-    } else {
-        if (preparedLoad) {
-            preparedLoad->stop();
-            cancelledLoads.push_back(std::move(preparedLoad));
-        }
-        streamLoad = std::make_unique<ProcessingEngine::StreamedJPEGLoader::Load>(newPath, std::move(options));
-    }
-    preparedLoad.reset();
-    preparedLoadPath.clear();
-    // The output's tiles are made in the decoder's scans, so that the open's
-    // end does not wait for them.
-    preparedOutput.reset();
-    streamLoad->setWhileDecoding([this](unsigned width, unsigned height) {
-        if (previewController && !outputImageGPU)
-            preparedOutput =
-                makePooledTiles(width, height, ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8, nullptr);
-    });
-    openStage = OpenStage::Streaming;
+    opening->start(newPath, newFileName, listeners.empty() ? 0 : firstLookSize);
     return true;
 }
 
-ImageProject::OpenState ImageProject::stepOpen()
+void ImageProject::setReadHook(std::function<void()> hook)
 {
-    reapCancelledWorkers(false);
-    using ProcessingEngine::StreamedJPEGLoader::Load;
-    switch (openStage) {
-    case OpenStage::None:
-        return OS_IDLE;
-    case OpenStage::Ended:
-        openStage = OpenStage::None;
-        return openEnding;
-    case OpenStage::Streaming: {
-        Load::Progress progress = Load::Progress::RUNNING;
-        try {
-            makeContextCurrent();
-            const bool lookPending = firstLookPending();
-            progress = streamLoad->step(kOpenStepBudget);
-            // The whole picture comes after the first look, never before.
-            if (lookPending && progress == Load::Progress::LOADED)
-                return OS_RUNNING;
-            if (progress == Load::Progress::LOADED) {
-                std::shared_ptr<TiledImageCPU> tiledSource = streamLoad->takeCPU();
-                std::shared_ptr<TiledImageGPU> gpuLevel0 = streamLoad->takeGPU();
-                std::shared_ptr<MipMappedImage> mipMapped = streamLoad->takeMipMapped();
-                streamLoad.reset();
-                installSource(std::move(tiledSource), std::move(gpuLevel0), std::move(mipMapped));
-            }
-        } catch (...) {
-            abandonOpen();
-            throw;
-        }
-        if (progress == Load::Progress::RUNNING)
-            return OS_RUNNING;
-        if (progress == Load::Progress::LOADED) {
-            completeOpen();
-            return stepOpen();
-        }
-        if (!streamLoad->readerEnded())
-            cancelledLoads.push_back(std::move(streamLoad));
-        streamLoad.reset();
-        auto work = std::make_shared<OpenWork>();
-        openWork = work;
-        ProcessingEngine::ImageFileReader::Control control;
-        control.timeLimit = decodeTimeLimit;
-        openWorker = std::thread([work, control, filePath = openingPath]() mutable {
-            ProcessingEngine::ImageFileReader::Control mine = control;
-            mine.cancelled = &work->cancelled;
-            ProcessingEngine::ImageFileReader::ControlScope scope(mine);
-            try {
-                work->result = decodeIntoTiles(filePath);
-            } catch (const FileLoadException& e) {
-                // Name the file: the loader's own texts say what went wrong,
-                // not where.
-                work->error = std::make_exception_ptr(
-                    FileLoadException(e.getTitle(), "\"" + filePath + "\": " + e.getDetails(), e.getCode()));
-            } catch (...) {
-                work->error = std::current_exception();
-            }
-            work->done = true;
-        });
-        openStage = OpenStage::Decoding;
-        return OS_RUNNING;
-    }
-    case OpenStage::Decoding: {
-        bool lookPending = false;
-        try {
-            makeContextCurrent();
-            lookPending = firstLookPending();
-        } catch (...) {
-            abandonOpen();
-            throw;
-        }
-        if (!openWork->done || lookPending)
-            return OS_RUNNING;
-        openWorker.join();
-        const std::shared_ptr<OpenWork> work = std::move(openWork);
-        if (work->error) {
-            failOpen(work->error);
-            return stepOpen();
-        }
-        try {
-            makeContextCurrent();
-            auto gpuLevel0 = std::make_shared<TiledImageGPU>(*work->result);
-            installSource(work->result, std::move(gpuLevel0));
-        } catch (...) {
-            abandonOpen();
-            throw;
-        }
-        completeOpen();
-        return stepOpen();
-    }
-    }
-    return OS_IDLE;
+    roads->setReadHook(std::move(hook));
 }
 
-std::shared_ptr<TiledImageCPU> ImageProject::decodeIntoTiles(const std::string& path)
+void ImageProject::setSourceInMemoryAtOpen(bool atOpen)
 {
-    return std::make_shared<TiledImageCPU>(std::make_unique<ImageCPU>(path));
+    roads->setCopyInMemory(atOpen);
 }
 
-bool ImageProject::hasOpenWorkNow()
+void ImageProject::beginOpenStep()
 {
-    if (firstLookWork && firstLookWork->done)
-        return true;
-    return openStage == OpenStage::Ended ||
-           (openStage == OpenStage::Streaming && streamLoad && streamLoad->hasWorkNow());
+    makeContextCurrent();
 }
 
-void ImageProject::finishOpen()
+void ImageProject::showFirstLook(const JPEGFirstLook::Picture& reduced)
 {
-    for (;;) {
-        switch (stepOpen()) {
-        case OS_RUNNING:
-            // Waiting is what this caller asked for.
-            if (streamLoad)
-                streamLoad->waitForWork(std::chrono::milliseconds(2));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            break;
-        case OS_FAILED:
-            if (std::exception_ptr error = takeOpenError())
-                std::rethrow_exception(error);
-            return;
-        default:
-            return;
-        }
-    }
+    ImageCPU flat(reduced.width, reduced.height, ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8, nullptr);
+    const std::size_t rowBytes = std::size_t(reduced.width) * 3;
+    for (std::uint32_t y = 0; y < reduced.height; ++y)
+        std::memcpy(flat.getPixels() + std::ptrdiff_t(y) * flat.getPitch(), reduced.pixels.data() + y * rowBytes,
+                    rowBytes);
+    std::shared_ptr<Image> picture = std::make_shared<ImageGPU>(flat);
+    notifyListeners(
+        [&](ImageProjectListener* l) { l->imageFirstLook(this, picture, reduced.fullWidth, reduced.fullHeight); });
 }
 
-void ImageProject::cancelOpen()
+void ImageProject::withdrawFirstLook()
 {
-    if (!isOpening() || openStage == OpenStage::Ended)
-        return;
-    failOpen(std::make_exception_ptr(
-        FileLoadException(ProcessingEngine::ImageFileReader::kCancelledTitle, "\"" + openingPath + "\"", 2)));
+    notifyListeners([this](ImageProjectListener* l) { l->imageClosed(this); });
 }
 
-void ImageProject::dropOpenWork()
+void ImageProject::whileDecoding(unsigned width, unsigned height)
 {
-    preparedOutput.reset();
-    if (openWork) {
-        openWork->cancelled = true;
-        cancelledWorkers.emplace_back(std::move(openWork), std::move(openWorker));
-        openWork.reset();
-    }
-    if (streamLoad) {
-        streamLoad->stop();
-        cancelledLoads.push_back(std::move(streamLoad));
-        streamLoad.reset();
-    }
+    // The output's tiles are made in the decoder's scans, so that the open's
+    // end does not wait for them.
+    if (previewController && !outputImageGPU)
+        preparedOutput = makePooledTiles(width, height, ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8, nullptr);
 }
 
-std::chrono::steady_clock::duration ImageProject::getOpenElapsed() const
+void ImageProject::installSource(ImageOpenSource read)
 {
-    return isOpening() ? std::chrono::steady_clock::now() - openStarted : std::chrono::steady_clock::duration{};
-}
-
-std::exception_ptr ImageProject::takeOpenError()
-{
-    std::exception_ptr error = std::move(openError);
-    openError = nullptr;
-    return error;
-}
-
-void ImageProject::reapCancelledWorkers(bool wait)
-{
-    for (auto it = cancelledWorkers.begin(); it != cancelledWorkers.end();) {
-        if (wait || it->first->done) {
-            if (it->second.joinable())
-                it->second.join();
-            it = cancelledWorkers.erase(it);
-        } else
-            ++it;
-    }
-    for (auto it = cancelledLoads.begin(); it != cancelledLoads.end();) {
-        if (wait || (*it)->readerEnded())
-            it = cancelledLoads.erase(it);
-        else
-            ++it;
-    }
-}
-
-void ImageProject::failOpen(std::exception_ptr error)
-{
-    dropOpenWork();
-    dropFirstLook();
-    openError = std::move(error);
-    openEnding = OS_FAILED;
-    openStage = OpenStage::Ended;
-    if (openFirstLookShown) {
-        openFirstLookShown = false;
-        notifyListeners([this](ImageProjectListener* l) { l->imageClosed(this); });
-    }
-}
-
-void ImageProject::abandonOpen()
-{
-    failOpen(nullptr);
-    openStage = OpenStage::None;
-    openEnding = OS_IDLE;
-}
-
-void ImageProject::completeOpen()
-{
-    // What follows may throw (OpenGL); the open has ended either way.
-    openStage = OpenStage::None;
-    openFirstLookShown = false;
-    dropFirstLook();
-    path = openingPath;
-    fileName = openingFileName;
-    lastSavePath.clear();
-    lastSaveFormat = -1;
-
-    resetGeometryForOpen();
-    attachImageBuffers();
-    notifyListeners([this](ImageProjectListener* l) { l->imageOpened(this); });
-    openEnding = OS_OPENED;
-    openStage = OpenStage::Ended;
-}
-
-void ImageProject::installSource(std::shared_ptr<TiledImageCPU> tiledSource, std::shared_ptr<TiledImageGPU> gpuLevel0,
-                                 std::shared_ptr<MipMappedImage> mipMappedGPU)
-{
-    auto source = tiledSource ? std::make_shared<MipMappedImage>(tiledSource) : nullptr;
-    auto sourceGPU = mipMappedGPU ? std::move(mipMappedGPU) : std::make_shared<MipMappedImage>(gpuLevel0);
+    auto source = read.cpu ? std::make_shared<MipMappedImage>(read.cpu) : nullptr;
+    auto sourceGPU = read.mipMapped ? std::move(read.mipMapped) : std::make_shared<MipMappedImage>(read.gpu);
     sourceSyncGroup->setImageCPU(nullptr);
     sourceSyncGroup->setImageGPU(nullptr);
     if (source)
@@ -451,6 +219,28 @@ void ImageProject::installSource(std::shared_ptr<TiledImageCPU> tiledSource, std
     sourceSyncGroup->setImageGPU(sourceGPU);
     sourceImage = source;
     sourceImageGPU = sourceGPU;
+}
+
+bool ImageProject::prepareStep(std::chrono::steady_clock::duration)
+{
+    return true;
+}
+
+void ImageProject::completeOpen(const std::string& openedPath, const std::string& openedFileName)
+{
+    path = openedPath;
+    fileName = openedFileName;
+    lastSavePath.clear();
+    lastSaveFormat = -1;
+
+    resetGeometryForOpen();
+    attachImageBuffers();
+    notifyListeners([this](ImageProjectListener* l) { l->imageOpened(this); });
+}
+
+void ImageProject::discardSource()
+{
+    dropImage();
 }
 
 std::shared_ptr<MipMappedImage> ImageProject::getSourceImage() const
@@ -472,151 +262,12 @@ std::shared_ptr<MipMappedImage> ImageProject::getSourceImage() const
 
 void ImageProject::prepareFirstLook(const std::string& newPath, unsigned longSide)
 {
-    adoptReadAhead(newPath);
-    if (firstLookWork && firstLookPath == newPath)
-        return;
-    dropFirstLook();
-    startFirstLook(newPath, longSide);
-}
-
-ImageProject::ReadAhead& ImageProject::readAheadSlot()
-{
-    static ReadAhead slot;
-    return slot;
-}
-
-ImageProject::ReadAhead::~ReadAhead()
-{
-    if (load)
-        load->stop();
-    if (look)
-        look->cancelled = true;
-    if (lookThread.joinable())
-        lookThread.join();
+    opening->prepareFirstLook(newPath, longSide);
 }
 
 void ImageProject::readAhead(const std::string& newPath, unsigned firstLookSide)
 {
-    ReadAhead& slot = readAheadSlot();
-    // The program may start the reading before its toolkit (and again once
-    // the toolkit has read the command line): what is under way goes on.
-    if (slot.path == newPath && slot.lookSide == firstLookSide && slot.look && slot.load)
-        return;
-    if (slot.lookThread.joinable())
-        slot.lookThread.join();
-    slot.look.reset();
-    slot.load.reset();
-    slot.path = newPath;
-    slot.lookSide = firstLookSide;
-    slot.look = std::make_shared<FirstLookWork>();
-    slot.lookThread = launchFirstLook(slot.look, newPath, firstLookSide, {});
-    ProcessingEngine::StreamedJPEGLoader::Load::Options options;
-    options.cpuCopy = true;
-    options.reducedLevels = true;
-    slot.load = std::make_unique<ProcessingEngine::StreamedJPEGLoader::Load>(newPath, std::move(options));
-}
-
-void ImageProject::adoptReadAhead(const std::string& newPath)
-{
-    ReadAhead& slot = readAheadSlot();
-    if (slot.path.empty())
-        return;
-    if (slot.path == newPath) {
-        if (slot.look) {
-            dropFirstLook();
-            firstLookWork = std::move(slot.look);
-            firstLookThread = std::move(slot.lookThread);
-            firstLookPath = newPath;
-        }
-        if (slot.load) {
-            if (preparedLoad) {
-                preparedLoad->stop();
-                cancelledLoads.push_back(std::move(preparedLoad));
-            }
-            preparedLoad = std::move(slot.load);
-            preparedLoadPath = newPath;
-        }
-    } else {
-        if (slot.look) {
-            slot.look->cancelled = true;
-            cancelledWorkers.emplace_back(std::move(slot.look), std::move(slot.lookThread));
-        }
-        if (slot.load) {
-            slot.load->stop();
-            cancelledLoads.push_back(std::move(slot.load));
-        }
-    }
-    slot.look.reset();
-    slot.load.reset();
-    slot.path.clear();
-}
-
-void ImageProject::startFirstLook(const std::string& newPath, unsigned longSide)
-{
-    firstLookWork = std::make_shared<FirstLookWork>();
-    firstLookPath = newPath;
-    firstLookThread = launchFirstLook(firstLookWork, newPath, longSide, readHook);
-}
-
-std::thread ImageProject::launchFirstLook(const std::shared_ptr<FirstLookWork>& work, const std::string& newPath,
-                                          unsigned longSide, std::function<void()> hook)
-{
-    return std::thread([work, newPath, longSide, hook = std::move(hook)] {
-        try {
-            if (hook)
-                hook();
-            if (!work->cancelled)
-                work->picture = JPEGFirstLook::decode(newPath, longSide);
-        } catch (...) {
-            work->picture = {};
-        }
-        // The decoder's memory (a progressive photograph's coefficients, tens
-        // of megabytes) came from this thread's own malloc arena, which glibc
-        // keeps after it is freed: given back now, it does not add to the
-        // peak of the full load that follows.
-        malloc_trim(0);
-        work->done = true;
-    });
-}
-
-void ImageProject::dropFirstLook()
-{
-    if (!firstLookWork)
-        return;
-    firstLookWork->cancelled = true;
-    if (firstLookWork->done)
-        firstLookThread.join();
-    else
-        cancelledWorkers.emplace_back(std::move(firstLookWork), std::move(firstLookThread));
-    firstLookWork.reset();
-    firstLookPath.clear();
-}
-
-bool ImageProject::firstLookPending()
-{
-    if (!firstLookWork)
-        return false;
-    if (!firstLookWork->done)
-        return true;
-    firstLookThread.join();
-    const std::shared_ptr<FirstLookWork> work = std::move(firstLookWork);
-    firstLookWork.reset();
-    firstLookPath.clear();
-    const JPEGFirstLook::Picture& reduced = work->picture;
-    if (reduced.width == 0 || listeners.empty())
-        return false;
-    ImageCPU flat(reduced.width, reduced.height, ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8, nullptr);
-    const std::size_t rowBytes = std::size_t(reduced.width) * 3;
-    for (std::uint32_t y = 0; y < reduced.height; ++y)
-        std::memcpy(flat.getPixels() + std::ptrdiff_t(y) * flat.getPitch(), reduced.pixels.data() + y * rowBytes,
-                    rowBytes);
-    std::shared_ptr<Image> picture = std::make_shared<ImageGPU>(flat);
-    // Listeners that were shown a first look hear `imageClosed` again when
-    // the load fails, so that they let go of it.
-    openFirstLookShown = true;
-    notifyListeners(
-        [&](ImageProjectListener* l) { l->imageFirstLook(this, picture, reduced.fullWidth, reduced.fullHeight); });
-    return false;
+    ImageOpen::readAhead(newPath, firstLookSide, std::make_shared<ImageFileRoads>());
 }
 
 bool ImageProject::close(bool force)
@@ -624,7 +275,13 @@ bool ImageProject::close(bool force)
     if (!force && !confirmUnsavedChanges(
                       "The current image has unsaved changes. Do you wish to save it before closing?", "Closing", true))
         return false;
+    opening->abandon();
+    dropImage();
+    return true;
+}
 
+void ImageProject::dropImage()
+{
     // The pending geometry entry belongs to the image being closed: it must
     // neither survive into the next image's history nor be added after the
     // history was emptied.
@@ -652,7 +309,6 @@ bool ImageProject::close(bool force)
     lastSavePath.clear();
     lastSaveFormat = -1;
     resetGeometryForClose();
-    return true;
 }
 
 void ImageProject::adoptSourceImage(std::shared_ptr<MipMappedImage> source)
@@ -840,43 +496,14 @@ bool ImageProject::save(bool saveAs)
 bool ImageProject::writeFile(const std::string& target, int formatIndex)
 {
     const ImageSaveFormats::Format& format = ImageSaveFormats::formats()[formatIndex];
-    const char* const failedTitle =
-        "Saving failed. Possibly there is not enough disk space, or you lack access permissions.";
     try {
         makeContextCurrent();
-        // Write beside the target and rename over it, so a failed write never
-        // destroys an existing file.
-        const std::filesystem::path finalPath = std::filesystem::u8path(target);
-        std::filesystem::path temporary = finalPath;
-        temporary += ".lumaret-partial";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            const auto discard = [&temporary] {
-                std::error_code ignored;
-                std::filesystem::remove(temporary, ignored);
-            };
-            try {
-                if (!out.is_open())
-                    throw FileSaveException(failedTitle, "Could not write \"" + target + "\"", 4);
-                if (format.freeImageFormat != FIF_JPEG || !writeStreamedJPEG(out))
-                    writeEncoded(format.freeImageFormat, out);
-                out.close();
-            } catch (...) {
-                discard();
-                throw;
-            }
-            if (!out) {
-                discard();
-                throw FileSaveException(failedTitle, "Could not write \"" + target + "\"", 4);
-            }
-        }
-        std::error_code renameError;
-        std::filesystem::rename(temporary, finalPath, renameError);
-        if (renameError) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw FileSaveException(failedTitle, "Could not write \"" + target + "\": " + renameError.message(), 4);
-        }
+        // Beside the target, and over it only once whole and on the disk: a
+        // failed or killed save never destroys the existing file.
+        ReplacingFile file(target);
+        if (format.freeImageFormat != FIF_JPEG || !writeStreamedJPEG(file.stream()))
+            writeEncoded(format.freeImageFormat, file.stream());
+        file.commit();
         return true;
     } catch (const Exception& e) {
         prompt->showError(e.getTitle() + "\n\n" + target, "Saving failed");

@@ -4,21 +4,16 @@
 #include "GUI/undo/PendingEditOwner.h"
 #include "foundation/EnableSharedFromThis.h"
 #include "foundation/PixelFormat.h"
-#include "foundation/StreamedJPEGLoader.h"
-
-#include "foundation/JPEGFirstLook.h"
+#include "GUI/project/ImageOpen.h"
+#include "GUI/project/ImageOpenTarget.h"
 
 #include <algorithm>
 #include <functional>
 #include <iosfwd>
 
-#include <atomic>
 #include <chrono>
-#include <exception>
-#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ProcessingEngine
@@ -36,6 +31,7 @@ class TiledImageGPU;
 namespace GUI
 {
 
+class ImageFileRoads;
 class ImagePreviewController;
 class ImageProjectListener;
 class ImageProjectPrompt;
@@ -62,7 +58,10 @@ class UndoStackEntry;
 /// the crop region (or the whole rotated image) at the project's scale;
 /// corners that the rotated source does not cover are transparent when the
 /// pixel format has alpha and black otherwise.
-class ImageProject : public IPCPreviewUpdateListener, public PendingEditOwner, public EnableSharedFromThis<ImageProject>
+class ImageProject : public IPCPreviewUpdateListener,
+                     public PendingEditOwner,
+                     public EnableSharedFromThis<ImageProject>,
+                     private ImageOpenTarget
 {
 public:
     /// The project's scale presets.
@@ -102,97 +101,36 @@ public:
 
     // Opening, closing, saving --------------------------------------------
 
-    /// Opens an image file (UTF-8 path, may be null). Asks about unsaved
-    /// changes first; shows the open dialog when the path is null, when
-    /// `skipExistenceTest` is false and no file exists there, or when
-    /// `alwaysAsk`. Returns false when the user cancels. Load failures throw
-    /// the loader's `FileLoadException` (with the file name in its details);
-    /// the previous image is closed by then and no image is open.
+    /// Opens an image file (UTF-8 path, may be null) and waits for it:
+    /// `startOpen`, then `ImageOpen::finish`. False when the user cancelled.
+    /// A failed open throws its `FileLoadException` (whose details name the
+    /// file); the previous image is closed by then and no image is open. For
+    /// callers without an event loop; a window steps `getOpen` instead.
     virtual bool open(const char* path, bool skipExistenceTest, bool alwaysAsk);
-
-    /// Where an open begun with `startOpen` stands.
-    enum OpenState
-    {
-        /// No open under way.
-        OS_IDLE,
-        /// The file is being read; `stepOpen` again later.
-        OS_RUNNING,
-        /// The image is open: listeners have heard all that `open` tells.
-        OS_OPENED,
-        /// The load failed or was cancelled; `takeOpenError` tells why. No
-        /// image is open.
-        OS_FAILED
-    };
-
-    /// The first part of `open`, which never waits on the file: asks about
-    /// unsaved changes and shows the open dialog as `open` does, closes the
-    /// old image, tells listeners a first look when one is wanted and starts
-    /// reading the file on a worker thread. False when the user cancelled
-    /// (nothing changed). `stepOpen` carries it on; an open still under way
-    /// is cancelled first.
+    /// Begins an open without waiting for the file: asks about unsaved
+    /// changes, shows the open dialog when the path is null, when
+    /// `skipExistenceTest` is false and no file exists there, or when
+    /// `alwaysAsk`, closes the old image and starts `getOpen` on the file
+    /// (with a first look when one was asked for and someone listens). An
+    /// open under way is abandoned first. False when the user cancelled.
     bool startOpen(const char* path, bool skipExistenceTest, bool alwaysAsk);
-    /// Carries a started open on without waiting for the file or a decoder:
-    /// shows the first look once it is decoded, hands on what the reading
-    /// threads have ready (a JPEG photograph's bands, uploaded as they come,
-    /// for about `kOpenStepBudget` at most) and installs the picture once it
-    /// is whole, never before the first look was shown or found missing.
-    /// OS_OPENED and OS_FAILED are answered once; then OS_IDLE. OpenGL
-    /// failures are thrown.
-    OpenState stepOpen();
-    /// The longest a `stepOpen` works on a JPEG photograph's bands: well
-    /// inside a frame.
-    static constexpr std::chrono::milliseconds kOpenStepBudget{8};
-    /// What the open's worker thread does with a file the streamed JPEG
-    /// loader does not take (PNG, TIFF, ...): decodes it under the calling
-    /// thread's `ImageFileReader` control and splits it into tiles, the
-    /// decoded picture given back strip by strip as the tiles take it, so
-    /// that the open holds the picture once. Throws what the decode throws.
-    static std::shared_ptr<ProcessingEngine::TiledImageCPU> decodeIntoTiles(const std::string& path);
-    /// Whether `stepOpen` would find work now rather than only look; a caller
-    /// that steps the open from an event loop steps again at once then.
-    bool hasOpenWorkNow();
-    /// `stepOpen` until the open ends, waiting for the worker in between;
-    /// for callers that need the image now. Throws the load's error.
-    void finishOpen();
-    /// Stops an open under way: the decoder is killed, no image is open, and
-    /// the next `stepOpen` answers OS_FAILED with a cancel. Without an open
-    /// under way, nothing.
-    void cancelOpen();
-    bool isOpening() const { return openStage != OpenStage::None; }
-    /// The path of the open under way (or last ended).
-    const std::string& getOpeningPath() const { return openingPath; }
-    /// How long the open under way has run.
-    std::chrono::steady_clock::duration getOpenElapsed() const;
-    /// Why the last open failed (null when it did not); cleared by the call.
-    std::exception_ptr takeOpenError();
-    /// Runs on the threads that read a file before the first look is decoded
-    /// and before each piece of a JPEG photograph is read (may be empty):
-    /// lets a test make the file as slow as a slow disk.
-    void setReadHook(std::function<void()> hook) { readHook = std::move(hook); }
-    /// How long the image decoder may take over one file.
-    void setDecodeTimeLimit(std::chrono::milliseconds limit) { decodeTimeLimit = limit; }
-    std::chrono::milliseconds getDecodeTimeLimit() const { return decodeTimeLimit; }
-    /// Above 0: `open` first tells listeners `imageFirstLook` with a reduced
-    /// picture of a JPEG file (about that many pixels on its longer side, or
-    /// a progressive file's 1/8) before decoding it in full. 0 (the
+    /// The open of this project's files: step it until it ends.
+    ImageOpen& getOpen() { return *opening; }
+    /// Above 0: an open first shows listeners `imageFirstLook` with a
+    /// reduced picture of a JPEG file (about that many pixels on its longer
+    /// side, or a progressive file's 1/8) before its full picture. 0 (the
     /// default): no first look, as a run without a window needs none.
     void setFirstLookSize(unsigned longSide) { firstLookSize = longSide; }
-    /// Starts decoding the first look of the file at `path` (as
-    /// `setFirstLookSize` with `longSide` would) on a thread of its own, for
-    /// an `open` of that path that comes later, while the program starts its
-    /// window; the open takes it then, when a first look is wanted. A later
-    /// call, or an open of another path, drops it.
+    /// Begins decoding the first look of `path` ahead of its open
+    /// (`ImageOpen::prepareFirstLook`).
     void prepareFirstLook(const std::string& path, unsigned longSide);
-    /// Starts reading the file at `path` before any project (or window)
-    /// exists, so that the reading overlaps the program's start: its first
-    /// look (as `prepareFirstLook` with `firstLookSide`) and, of a JPEG
-    /// photograph, the picture itself (a progressive file's scans are most
-    /// of its decoding). The first project that opens that path, or prepares
-    /// its first look, takes what was read; another path drops it. A second
-    /// call with the same path and side while nothing has taken the first
-    /// keeps what is under way. GUI thread (or the only thread, before the
-    /// toolkit starts).
+    /// Begins reading the file at `path` before any project exists, with the
+    /// program's roads (`ImageOpen::readAhead`).
     static void readAhead(const std::string& path, unsigned firstLookSide);
+    /// Runs on the threads that read a file before its first look is decoded
+    /// and before each band of a JPEG photograph is read (may be empty): lets
+    /// a test make the file as slow as a slow disk.
+    void setReadHook(std::function<void()> hook);
     /// Asks for a file, renders and writes the image. `saveAs` false writes
     /// back to the file last saved in this session without asking. Returns
     /// true when the file was written; failures are told to the user.
@@ -220,7 +158,7 @@ public:
     /// once), or leaves it to the first `getSourceImage`. A caller that only
     /// processes and saves, and never asks for it, is spared its memory
     /// (three bytes a pixel) and the time of filling it.
-    void setSourceInMemoryAtOpen(bool atOpen) { sourceInMemoryAtOpen = atOpen; }
+    void setSourceInMemoryAtOpen(bool atOpen);
     /// Makes the GPU copy when it does not exist yet; null without an image.
     std::shared_ptr<ProcessingEngine::MipMappedImage> getSourceImageGPU();
     /// The GPU output buffer once buffers are attached, else null.
@@ -334,35 +272,18 @@ private:
     void connect();
     void disconnect();
     void makeContextCurrent();
-    /// Starts decoding the first look of `newPath` on a thread of its own.
-    void startFirstLook(const std::string& newPath, unsigned longSide);
-    /// Takes what `readAhead` read of `newPath`; drops a read-ahead of
-    /// another path.
-    void adoptReadAhead(const std::string& newPath);
-    /// Drops the first look's thread (kept until it ends when it still runs).
-    void dropFirstLook();
-    /// Once the first look's thread is done, tells listeners `imageFirstLook`
-    /// when it has a picture; true while it still runs. The context is
-    /// current.
-    bool firstLookPending();
-    /// Ends the open's reading threads without waiting for them.
-    void dropOpenWork();
-    /// Installs the decoded picture as the source image and its GPU copy,
-    /// tied by the source sync group; the GPU copy is `mipMappedGPU` (over
-    /// `gpuLevel0`, its reduced levels made as the picture came) when given.
-    void installSource(std::shared_ptr<ProcessingEngine::TiledImageCPU> tiledSource,
-                       std::shared_ptr<ProcessingEngine::TiledImageGPU> gpuLevel0,
-                       std::shared_ptr<ProcessingEngine::MipMappedImage> mipMappedGPU = nullptr);
-    /// The picture is installed: stores the names, resets the geometry,
-    /// attaches the buffers and tells `imageOpened`.
-    void completeOpen();
-    /// The open failed with `error`: listeners that saw a first look hear
-    /// `imageClosed`; the error is kept for `takeOpenError`.
-    void failOpen(std::exception_ptr error);
-    /// The open ends by an exception its caller gets: nothing is kept.
-    void abandonOpen();
-    /// Joins worker threads whose opens were cancelled, once they are done.
-    void reapCancelledWorkers(bool wait);
+    // ImageOpenTarget: the open hands its picture over through these.
+    void beginOpenStep() override;
+    void showFirstLook(const ProcessingEngine::JPEGFirstLook::Picture& picture) override;
+    void withdrawFirstLook() override;
+    void whileDecoding(unsigned width, unsigned height) override;
+    void installSource(ImageOpenSource source) override;
+    bool prepareStep(std::chrono::steady_clock::duration budget) override;
+    void completeOpen(const std::string& path, const std::string& fileName) override;
+    void discardSource() override;
+    /// Drops the image and its buffers, empties the history (groups
+    /// included) and tells `imageClosed`; no question asked.
+    void dropImage();
     void resetGeometryForOpen();
     void resetGeometryForClose();
     /// The rotated size (W, H) of the reference image under the project's
@@ -436,7 +357,6 @@ private:
     /// Made by `getSourceImage` when an open left it out.
     mutable std::shared_ptr<ProcessingEngine::MipMappedImage> sourceImage;
     std::shared_ptr<ProcessingEngine::MipMappedImage> sourceImageGPU;
-    bool sourceInMemoryAtOpen = true;
     std::shared_ptr<ProcessingEngine::ImageSyncGroup> sourceSyncGroup;
     std::shared_ptr<ProcessingEngine::Image> outputImageGPU;
     /// The output's full-size tiles, made while a JPEG's scans are decoded,
@@ -467,71 +387,8 @@ private:
     std::shared_ptr<UndoStackEntry> pendingUndo;
     unsigned firstLookSize = 0;
 
-    /// What a thread of the open shares with the project.
-    struct ThreadWork
-    {
-        std::atomic<bool> cancelled{false};
-        std::atomic<bool> done{false};
-    };
-    /// A worker thread reading one file through the general loader.
-    struct OpenWork : ThreadWork
-    {
-        std::shared_ptr<ProcessingEngine::TiledImageCPU> result;
-        std::exception_ptr error;
-    };
-    /// The thread decoding a first look.
-    struct FirstLookWork : ThreadWork
-    {
-        ProcessingEngine::JPEGFirstLook::Picture picture;
-    };
-    enum class OpenStage
-    {
-        None,
-        /// A JPEG photograph read and uploaded a band at a time.
-        Streaming,
-        /// The general loader's worker reads the file.
-        Decoding,
-        Ended
-    };
-    OpenStage openStage = OpenStage::None;
-    OpenState openEnding = OS_IDLE;
-    std::string openingPath;
-    std::string openingFileName;
-    bool openFirstLookShown = false;
-    std::chrono::steady_clock::time_point openStarted;
-    std::chrono::milliseconds decodeTimeLimit;
-    std::shared_ptr<OpenWork> openWork;
-    std::thread openWorker;
-    std::unique_ptr<ProcessingEngine::StreamedJPEGLoader::Load> streamLoad;
-    /// Threads of cancelled opens and dropped first looks, joined once they
-    /// have ended.
-    std::vector<std::pair<std::shared_ptr<ThreadWork>, std::thread>> cancelledWorkers;
-    /// Streamed loads of cancelled opens, destroyed once their reading has
-    /// ended.
-    std::vector<std::unique_ptr<ProcessingEngine::StreamedJPEGLoader::Load>> cancelledLoads;
-    std::exception_ptr openError;
-    std::function<void()> readHook;
-    /// A streamed load read ahead for `preparedLoadPath`.
-    std::unique_ptr<ProcessingEngine::StreamedJPEGLoader::Load> preparedLoad;
-    std::string preparedLoadPath;
-    /// What `readAhead` started, until a project takes it.
-    struct ReadAhead
-    {
-        std::string path;
-        unsigned lookSide = 0;
-        std::shared_ptr<FirstLookWork> look;
-        std::thread lookThread;
-        std::unique_ptr<ProcessingEngine::StreamedJPEGLoader::Load> load;
-        ~ReadAhead();
-    };
-    static ReadAhead& readAheadSlot();
-    /// Starts a thread decoding the first look of `path`.
-    static std::thread launchFirstLook(const std::shared_ptr<FirstLookWork>& work, const std::string& path,
-                                       unsigned longSide, std::function<void()> hook);
-    /// The first look being decoded (or decoded) for `firstLookPath`.
-    std::shared_ptr<FirstLookWork> firstLookWork;
-    std::thread firstLookThread;
-    std::string firstLookPath;
+    std::shared_ptr<ImageFileRoads> roads;
+    std::unique_ptr<ImageOpen> opening;
 };
 
 } // namespace GUI

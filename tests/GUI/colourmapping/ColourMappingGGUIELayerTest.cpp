@@ -17,6 +17,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The region picking layer on a whole test engine (window pixel = image
 // pixel at scale 1): hit testing, pointers, drag steps, the mouse handler,
@@ -333,7 +335,7 @@ TEST_F(RegionLayerFixture, MouseDrag_ReleasedOutsideEndsOnReturnAndFreesTheCaptu
     EXPECT_FALSE(rig.mouse->captured);
 }
 
-TEST_F(RegionLayerFixture, CaptureLost_EndsTheDragWithoutAFinalStep)
+TEST_F(RegionLayerFixture, CaptureLost_EndsTheDragAndHoveringResumes)
 {
     auto mapping = addRegion(50, 40, 60, 30);
     ASSERT_EQ(press(80, 55), 2);
@@ -345,6 +347,83 @@ TEST_F(RegionLayerFixture, CaptureLost_EndsTheDragWithoutAFinalStep)
     EXPECT_EQ(layer->getDragHitType(), CMHT_NONE);
     EXPECT_EQ(move(120, 80), 1); // hovering again, not dragging
     EXPECT_EQ(mapping->getSourceRequestedRect(), ImageRect(60, 45, 60, 30));
+}
+
+/// Notes, for every change a mapping tells, whether it was a step of an edit
+/// going on (which the preview shows over the part in view only).
+class StepListener : public GUI::ColourMappingListener
+{
+public:
+    void colourMappingChanged(GUI::ColourMapping* mapping, bool, bool, int) override
+    {
+        steps.push_back(mapping->isChangeDuringEdit());
+    }
+    std::vector<bool> steps;
+};
+
+TEST_F(RegionLayerFixture, EveryEndOfADrag_LeavesWhatAReleaseLeaves)
+{
+    // Columns alternate between two greys, so a region read on every second
+    // pixel (as the steps of a drag read a region this large) has another
+    // mean than the region read whole.
+    picture = CodedImages::makePicture(200, 150, [](unsigned x, unsigned) {
+        return x % 2 == 0 ? CodedImages::Pixel{40, 40, 40, 255} : CodedImages::Pixel{220, 220, 220, 255};
+    });
+    list.image = picture;
+    layer->setColourMappingListCtrl(&list);
+    const ImageRect moved(40, 15, 130, 130);
+    auto reference = std::make_shared<ColourMapping>();
+    reference->setSourceRegion(moved, nullptr, false, true, picture);
+    runProbes();
+    const Eigen::Vector3f wholeMean = reference->getCACColourMapping()->sourceMean;
+
+    enum End
+    {
+        RELEASED,
+        RELEASED_OUTSIDE,
+        CAPTURE_LOST
+    };
+    const std::pair<End, const char*> ends[] = {
+        {RELEASED, "released"},
+        {RELEASED_OUTSIDE, "released outside, back without the button"},
+        {CAPTURE_LOST, "the mouse capture lost"},
+    };
+    for (const auto& [end, name] : ends) {
+        SCOPED_TRACE(name);
+        while (list.getRowCount() > 0)
+            list.removeColourMapping(0, false);
+        auto mapping = addRegion(30, 10, 130, 130);
+        emptyGlobalHistory();
+        StepListener heard;
+        mapping->addListener(&heard, 0);
+
+        ASSERT_EQ(press(95, 75), 2);
+        move(100, 78);
+        runProbes();
+        move(105, 80);
+        runProbes();
+        if (end == RELEASED) {
+            release(105, 80);
+        } else {
+            rig.mouse->emitBoundary(1, false, 199, 80, 1, ++now);
+            if (end == RELEASED_OUTSIDE)
+                rig.mouse->emitBoundary(1, true, 105, 80, 0, ++now);
+            else
+                rig.mouse->emitCaptureLost(++now);
+        }
+        runProbes();
+
+        EXPECT_EQ(layer->getDragHitType(), CMHT_NONE);
+        EXPECT_FALSE(rig.mouse->captured);
+        EXPECT_EQ(mapping->getSourceRect(), moved);
+        // Measured whole, as the region is when nothing moves it.
+        expectNear(mapping->getCACColourMapping()->sourceMean, wholeMean, 1e-6f);
+        // The last change told is not a step, so the whole picture follows.
+        ASSERT_FALSE(heard.steps.empty());
+        EXPECT_FALSE(heard.steps.back());
+        EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
+        mapping->removeListener(&heard);
+    }
 }
 
 TEST_F(RegionLayerFixture, RectSelected_RoundsAndSetsTheSelectedMappingsRegionOnce)

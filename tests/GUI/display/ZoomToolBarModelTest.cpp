@@ -307,6 +307,54 @@ TEST_F(ZoomModelFixture, ZoomToolBarModel_FinalCropRectangleRefitsInFitMode)
     EXPECT_NEAR(model.getZoom(), 1.983, 1e-12);
 }
 
+// A turned picture is fitted whole: its bounding box, once the turn is
+// final, unless a crop rectangle says what to fit. The fit choice stays
+// chosen, and nothing else zooms with a turn.
+TEST_F(ZoomModelFixture, ZoomToolBarModel_AFinalTurnRefitsTheTurnedPictureInFitMode)
+{
+    // 1600 x 1000 turned by 30 degrees: 1600 cos 30 + 1000 sin 30 wide,
+    // 1600 sin 30 + 1000 cos 30 high.
+    const double turnedWidth = 1600 * std::sqrt(3.0) / 2 + 1000 * 0.5;
+    const double turnedHeight = 1600 * 0.5 + 1000 * std::sqrt(3.0) / 2;
+    showImage(1600, 1000, 700, 700);
+    model.fitTool();
+    ASSERT_DOUBLE_EQ(model.getZoom(), 700.0 / 1600);
+    listener.heard.clear();
+
+    // A step of the turn changes nothing yet.
+    model.rotationChanged(turnedWidth, turnedHeight, false);
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_EQ(host.selection, 2);
+
+    // The final turn: the box, wider than high, fits the width; it overflows
+    // neither way, so no scrollbar takes room.
+    model.rotationChanged(turnedWidth, turnedHeight, true);
+    EXPECT_DOUBLE_EQ(model.getZoom(), 700.0 / turnedWidth);
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_TRUE(listener.heard[0].centre);
+    EXPECT_EQ(host.selection, 2);
+    EXPECT_EQ(host.items[2], "Fit to window (" + ZoomToolBarModel::formatPercent(70000.0 / turnedWidth) + ")");
+
+    // A crop rectangle is what is fitted; a turn leaves it so. (The turned
+    // picture around it overflows both ways, so the scrollbar's 17 pixels
+    // come off the width.)
+    model.cropRectChanged(800, 700, true);
+    EXPECT_DOUBLE_EQ(model.getZoom(), 683.0 / 800);
+    model.rotationChanged(1600, 1000, true);
+    EXPECT_DOUBLE_EQ(model.getZoom(), 683.0 / 800);
+    // Without it, the picture as turned now (back to straight).
+    model.cropRectChanged(-1, -1, true);
+    EXPECT_DOUBLE_EQ(model.getZoom(), 700.0 / 1600);
+
+    // At a zoom of its own, a turn zooms nothing.
+    host.selection = 7;
+    model.comboSelected(7);
+    listener.heard.clear();
+    model.rotationChanged(turnedWidth, turnedHeight, true);
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_DOUBLE_EQ(model.getZoom(), 1.0);
+}
+
 TEST_F(ZoomModelFixture, ZoomToolBarModel_OneToOneAndOriginalFollowTheImageScale)
 {
     showImage(4000, 3000, 1000, 800);

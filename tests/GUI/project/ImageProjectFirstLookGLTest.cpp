@@ -183,16 +183,16 @@ TEST_F(ImageProjectFirstLookGLTest, WhileTheFileIsHeldTheOpenNeverWaitsAndThenGi
         Clock::duration longestStep{};
         const auto step = [&] {
             const auto begun = Clock::now();
-            const GUI::ImageProject::OpenState state = project->stepOpen();
+            const GUI::ImageOpen::State state = project->getOpen().step();
             longestStep = std::max(longestStep, Clock::now() - begun);
             return state;
         };
         const auto heldUntil = Clock::now() + std::chrono::seconds(60);
         while (gate.heldNow() < 2 && Clock::now() < heldUntil)
-            ASSERT_EQ(step(), GUI::ImageProject::OS_RUNNING);
+            ASSERT_EQ(step(), GUI::ImageOpen::State::RUNNING);
         ASSERT_EQ(gate.heldNow(), 2);
         for (int i = 0; i < 50; ++i)
-            ASSERT_EQ(step(), GUI::ImageProject::OS_RUNNING);
+            ASSERT_EQ(step(), GUI::ImageOpen::State::RUNNING);
         // A step that only looks takes microseconds; a second allows for a
         // machine under load 30 and still tells it from a step that waits
         // on the held file for ever.
@@ -202,11 +202,11 @@ TEST_F(ImageProjectFirstLookGLTest, WhileTheFileIsHeldTheOpenNeverWaitsAndThenGi
 
         if (row.cancelWhileHeld) {
             const auto begun = Clock::now();
-            project->cancelOpen();
-            EXPECT_EQ(step(), GUI::ImageProject::OS_FAILED);
+            project->getOpen().cancel();
+            EXPECT_EQ(step(), GUI::ImageOpen::State::CANCELLED);
             EXPECT_LT(Clock::now() - begun, std::chrono::seconds(1));
-            EXPECT_TRUE(project->takeOpenError());
-            EXPECT_FALSE(project->isOpening());
+            EXPECT_TRUE(project->getOpen().takeError());
+            EXPECT_FALSE(project->getOpen().isRunning());
             EXPECT_FALSE(project->isImageOpen());
             gate.open();
             project->setReadHook({});
@@ -214,11 +214,11 @@ TEST_F(ImageProjectFirstLookGLTest, WhileTheFileIsHeldTheOpenNeverWaitsAndThenGi
         }
 
         gate.open();
-        GUI::ImageProject::OpenState state = GUI::ImageProject::OS_RUNNING;
+        GUI::ImageOpen::State state = GUI::ImageOpen::State::RUNNING;
         const auto openUntil = Clock::now() + std::chrono::seconds(120);
-        while ((state = step()) == GUI::ImageProject::OS_RUNNING && Clock::now() < openUntil)
+        while ((state = step()) == GUI::ImageOpen::State::RUNNING && Clock::now() < openUntil)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(state, GUI::ImageProject::OS_OPENED);
+        ASSERT_EQ(state, GUI::ImageOpen::State::OPENED);
         project->setReadHook({});
         EXPECT_EQ(namesFromOpen(), (std::vector<std::string>{"closed", "firstLook", "opened"}));
 

@@ -17,6 +17,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -194,22 +195,74 @@ TEST_F(ImageProjectGLTest, Save_CarriesTheColourTransform)
         }
 }
 
-TEST_F(ImageProjectGLTest, Save_EveryFormatOpensAgainWithItsSize)
+TEST_F(ImageProjectGLTest, Save_EveryFormatWritesTheKindItsNamePromisesAndOpensAgain)
 {
     connectAndOpen();
     // 96 x 64: the JPEG 2000 encoder refuses pictures under 32 pixels a side.
     project->setScale(true, true, 16.0);
+    // The bytes each kind of file begins with (a Targa file ends with its
+    // signature instead), by the formats' order in the dialog.
+    const std::string targaFooter("TRUEVISION-XFILE.\0", 18);
+    const std::string magic[] = {"BM",
+                                 "v/1\x01",
+                                 "GIF8",
+                                 "#?RADIANCE\n",
+                                 "\xFF\xD8\xFF",
+                                 std::string("\0\0\0\x0CjP  \r\n\x87\n", 12),
+                                 "P4",
+                                 "P5",
+                                 "\x89PNG\r\n\x1A\n",
+                                 "P6",
+                                 "",
+                                 std::string("II*\0", 4)};
     const auto& formats = GUI::ImageSaveFormats::formats();
+    ASSERT_EQ(formats.size(), std::size(magic));
     for (size_t i = 0; i < formats.size(); ++i) {
         SCOPED_TRACE(formats[i].description);
         prompt->saveChoices.push_back({(folder / "every").string(), static_cast<int>(i)});
         EXPECT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
         const std::string written = (folder / ("every." + std::string(formats[i].extensions.front()))).string();
         ASSERT_TRUE(std::filesystem::exists(written));
+        std::ifstream in(written, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (magic[i].empty())
+            EXPECT_EQ(bytes.substr(bytes.size() - std::min(bytes.size(), targaFooter.size())), targaFooter);
+        else
+            EXPECT_EQ(bytes.substr(0, magic[i].size()), magic[i]);
         ImageCPU again(written);
         EXPECT_EQ(again.getWidth(), 96u);
         EXPECT_EQ(again.getHeight(), 64u);
     }
+}
+
+TEST_F(ImageProjectGLTest, Save_ThatFailsKeepsTheFileItWasToReplaceAndLeavesNothingBeside)
+{
+    connectAndOpen();
+    // A save that was killed while writing left its partial file, and the
+    // photograph of that name is still there.
+    const std::string target = (folder / "holiday.jp2").string();
+    const std::string partial = target + ".lumaret-partial";
+    std::ofstream(target, std::ios::binary) << "the photograph as it was";
+    std::ofstream(partial, std::ios::binary) << std::string(6000, 'x');
+
+    // The JPEG 2000 encoder refuses a 6 x 4 picture: this save fails.
+    prompt->saveChoices.push_back({target, 5});
+    EXPECT_FALSE(project->save(true));
+    ASSERT_EQ(prompt->errors.size(), 1u);
+    EXPECT_NE(prompt->errors[0].find(target), std::string::npos) << prompt->errors[0];
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "the photograph as it was");
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_EQ(project->getSavedFileName(), "") << "a failed save names no file";
+
+    // The next save of that name replaces it whole.
+    std::ofstream(partial, std::ios::binary) << std::string(6000, 'x');
+    project->setScale(true, true, 16.0);
+    prompt->saveChoices.push_back({target, 5});
+    EXPECT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_EQ(ImageCPU(target).getWidth(), 96u);
 }
 
 TEST_F(ImageProjectGLTest, IsModified_FollowsTheHistoryAndSaves)

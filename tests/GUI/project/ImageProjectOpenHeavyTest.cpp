@@ -3,7 +3,7 @@
 // holds the picture once at its peak. Heavy (half a gigabyte and seconds of
 // decoding): a test program of its own, run one at a time with the other
 // heavy tests.
-#include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageFileRoads.h"
 #include "foundation/BitmapMemory.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageFileReader.h"
@@ -84,7 +84,7 @@ TEST(ImageProjectOpenHeavy, APNGOpensIntoTilesHeldOnceAtItsPeak)
     const std::uint64_t startBytes = sampler.start();
     const auto began = std::chrono::steady_clock::now();
     const auto processorBefore = processorTime();
-    std::shared_ptr<TiledImageCPU> tiled = GUI::ImageProject::decodeIntoTiles(path);
+    std::shared_ptr<TiledImageCPU> tiled = GUI::ImageFileRoads::decodeIntoTiles(path);
     const auto took = std::chrono::steady_clock::now() - began;
     const auto processorTook = processorTime() - processorBefore;
     const std::uint64_t heldPeak = sampler.stop();

@@ -2,6 +2,7 @@
 
 #include "GUI/colourmapping/ColourMapping.h"
 #include "GUI/colourmapping/ColourMappingGGUIELayer.h"
+#include "GUI/common/ErrorMessage.h"
 #include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/FileDialogs.h"
 #include "GUI/common/wx/WindowHelpers.h"
@@ -9,6 +10,7 @@
 #include "GUI/display/wx/IDPBasicRenderer.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/display/wx/ZoomToolBar.h"
+#include "GUI/project/ImageOpen.h"
 #include "foundation/Exception.h"
 #include "foundation/GLException.h"
 #include "foundation/GLSupport.h"
@@ -209,8 +211,12 @@ bool CMImageRegionEditorPanel::loadImage(const std::string& fileName)
         // outside the panel or the cleared region emptied it.
         showFileName(imageFileName);
         return true;
-    } catch (const Exception& error) {
-        prompt->showError(error.getDetails(), error.getTitle());
+    } catch (...) {
+        // Told as a failed open of the file is told.
+        const ErrorMessage told =
+            ErrorMessage::of(ImageOpen::describeFailure(fileName, std::current_exception()),
+                             [](const char* text) { return wxGetTranslation(text).utf8_string(); });
+        prompt->showError(told.message, told.caption);
         return false;
     }
 }

@@ -188,6 +188,8 @@ void CustomSpinCtrlBase::onText(wxCommandEvent& event)
 {
     // Only the user's edits arrive here: the control shows its values with
     // ChangeValue, which sends no text event.
+    if (!typing_)
+        valueBeforeTyping_ = value_;
     typing_ = true;
     if (takeTextOnEnterOnly_) {
         event.Skip();
@@ -255,6 +257,11 @@ bool CustomSpinCtrlBase::endTyping()
         double parsed = 0.0;
         if (parse(text_->GetValue(), parsed))
             value_ = clamp(parsed);
+        // What the field shows as the value it had is that value: -0.0004
+        // typed over 0 at three decimals reads "0.000" and changes nothing
+        // (no undo step, no unsaved change), whatever the keystrokes sent.
+        if (format(value_) == format(valueBeforeTyping_))
+            value_ = valueBeforeTyping_;
     }
     showValue();
     return typed;

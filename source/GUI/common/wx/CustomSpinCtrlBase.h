@@ -35,7 +35,8 @@ wxDECLARE_EVENT(wxEVT_SPINCTRLDOUBLE_UPDATING, wxSpinDoubleEvent);
 /// (parsed, clamped to the range; a text that is not a number keeps it) and
 /// sends an updating event, and Enter or focus loss ends the typing with one
 /// final event, so a typed number is one finished change however many keys it
-/// took. A control that takes its text on Enter only sends nothing while the
+/// took; a typed number that the field shows as the value it had before the
+/// typing ends the edit with that value exactly (no change). A control that takes its text on Enter only sends nothing while the
 /// user types. Setting the value or the range in code sends nothing. Each
 /// event has this control's id and the control as its object, runs this
 /// control's handlers and then travels up the parents.
@@ -115,7 +116,8 @@ private:
     /// a gesture goes on).
     void step(double delta);
     /// Ends the typing: the value is taken from the text (a text that is not a
-    /// number keeps it) and shown formatted. True when the user had typed.
+    /// number keeps it; one shown as the value before the typing is that
+    /// value) and shown formatted. True when the user had typed.
     bool endTyping();
     bool parse(const wxString& text, double& result) const;
     double clamp(double value) const;
@@ -138,4 +140,6 @@ private:
     bool takeTextOnEnterOnly_ = false;
     bool arrowKeys_ = false;
     bool typing_ = false;
+    /// The value when the user began to type.
+    double valueBeforeTyping_ = 0.0;
 };

@@ -147,9 +147,11 @@ void ZoomToolBar::cropRectChanged(ImageDisplayPanel*, double, double, double wid
     model.cropRectChanged(width, height, final);
 }
 
-void ZoomToolBar::rotationChanged(ImageDisplayPanel*, double, int)
+void ZoomToolBar::rotationChanged(ImageDisplayPanel* panel, double, int final)
 {
-    model.rotationChanged();
+    if (panel)
+        model.rotationChanged(panel->getViewState().getRotatedWidth(), panel->getViewState().getRotatedHeight(),
+                              final != 0);
 }
 
 void ZoomToolBar::windowResized(ImageDisplayPanel*, int clientWidth, int clientHeight, int width, int height)

@@ -330,4 +330,43 @@ TEST_F(BasicColourAdjustPanelFixture, ATypedNumberIsOneValueAndOneEntry)
     EXPECT_NEAR(panel->getModel().getValue(GUI::BCA_COLOUR_TEMPERATURE), 150.0, 1e-6);
 }
 
+// A number typed over the value that the field shows the same (three
+// decimals here) is no change: no undo entry, the value exactly as before,
+// though the picture followed the keystrokes meanwhile.
+TEST_F(BasicColourAdjustPanelFixture, ANumberTypedAsTheFieldShowsTheValueIsNoEntry)
+{
+    struct TypedCase
+    {
+        GUI::BasicColourAdjustRow row;
+        const char* typed;
+        int endKey;
+        float value;
+        const char* shown;
+    };
+    const TypedCase cases[] = {
+        {GUI::BCA_BRIGHTNESS, "-0.0004", WXK_RETURN, 0.0f, "0.000"},
+        {GUI::BCA_CONTRAST, "1.0004", WXK_TAB, 1.0f, "1.000"},
+    };
+    wxUIActionSimulator input;
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CustomSpinCtrlDouble* spin = panel->getSpinCtrl(c.row);
+        wxTextCtrl* text = spin->GetTextCtrl();
+        frame->Raise();
+        text->SetFocus();
+        ASSERT_TRUE(GUITest::waitFor([text] { return wxWindow::FindFocus() == text; }, 3000));
+        text->SelectAll();
+        input.Text(c.typed);
+        ASSERT_TRUE(GUITest::waitFor([text, &c] { return text->GetValue() == c.typed; }, 3000));
+        input.Char(c.endKey);
+        ASSERT_TRUE(GUITest::waitFor([spin] { return !spin->isTyping(); }, 3000));
+        GUITest::pumpEvents();
+
+        EXPECT_EQ(text->GetValue(), c.shown);
+        EXPECT_EQ(panel->getModel().getValue(c.row), c.value);
+        EXPECT_FALSE(panel->getModel().hasPendingUndo());
+        EXPECT_FALSE(globalUndoStack.canUndo());
+    }
+}
+
 } // namespace

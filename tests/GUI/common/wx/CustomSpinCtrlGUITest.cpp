@@ -467,6 +467,51 @@ TEST_F(SpinFrameFixture, CustomSpinCtrlDouble_ZeroIsShownWithoutASign)
     }
 }
 
+// A typed number that the field shows as the value it had before typing is
+// no change: the edit ends with that value, exactly, however the typing went.
+TEST_F(SpinFrameFixture, CustomSpinCtrlDouble_ATypedValueShownAsBeforeIsNoChange)
+{
+    struct TypedCase
+    {
+        const char* name;
+        int digits; // -1: the general format
+        double before;
+        const char* typed;
+        bool enter; // else the focus leaves
+        double after;
+    };
+    const TypedCase cases[] = {
+        {"a hair below zero", 3, 0.0, "-0.0004", true, 0.0},
+        {"a hair above a value", 3, 0.25, "0.2504", false, 0.25},
+        {"two decimals", 2, 30.0, "30.004", true, 30.0},
+        {"the general format", -1, 0.5, "0.5000001", true, 0.5},
+        {"the value shown, typed again", 3, 0.12345, "0.123", true, 0.12345},
+        {"shown otherwise: taken", 3, 0.0, "0.0006", true, 0.0006},
+        {"another number: taken", 3, 0.25, "0.75", false, 0.75},
+    };
+    ASSERT_TRUE(GUITest::showAndWait(frame));
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        doubleCtrl = new CustomSpinCtrlDouble(panel, "", kArrows, "CustomSpinCtrlDouble", -100, 100, c.before, 0.002);
+        control = doubleCtrl;
+        sizer->Add(control, 0, wxALL, 4);
+        panel->Layout();
+        if (c.digits >= 0)
+            doubleCtrl->SetDigits(static_cast<unsigned>(c.digits));
+        doubleCtrl->SetValue(c.before);
+        play({Input::Type, 0, c.typed});
+        play({c.enter ? Input::Enter : Input::FocusLoss});
+        ASSERT_FALSE(seen.empty());
+        EXPECT_FALSE(seen.back().updating);
+        EXPECT_EQ(seen.back().value, c.after);
+        EXPECT_EQ(doubleCtrl->GetValue(), c.after);
+        control->Destroy();
+        control = nullptr;
+        doubleCtrl = nullptr;
+    }
+}
+
 TEST_F(SpinFrameFixture, CustomSpinCtrlDouble_StartTextWinsOverInitialValue)
 {
     SpinCase row = caseNamed("PgDn held at 0.5 with step 0.002");

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using GUI::globalUndoStack;
@@ -281,6 +282,31 @@ TEST_F(DialogFixture, Dialog_OutputSizeFollowsTheScale)
     EXPECT_EQ(h, 349u);
 }
 
+// The size fields show the size that will be saved when the scale changes
+// without the dialog: set elsewhere, by a preset, undone.
+TEST_F(DialogFixture, Dialog_SizeFieldsFollowAScaleChangedElsewhere)
+{
+    struct Change
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* width;
+        const char* height;
+    };
+    const Change changes[] = {
+        {"half scale", [this] { project->setScale(true, true, 0.5); }, "300", "200"},
+        {"undone", [] { globalUndoStack.undoLastAction(); }, "600", "400"},
+        // Email: 500 pixels wide, 400 x 500 / 600 = 333.3 high.
+        {"the email preset", [this] { project->setScalePreset(1, false, true); }, "500", "333"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make();
+        EXPECT_EQ(dialog->getOutputWidthText()->GetValue(), change.width);
+        EXPECT_EQ(dialog->getOutputHeightText()->GetValue(), change.height);
+    }
+}
+
 TEST_F(DialogFixture, Dialog_TypedAngleTurnsProjectAndDisplay)
 {
     typeInto(dialog->getAngleSpin()->GetTextCtrl(), "30");
@@ -291,6 +317,33 @@ TEST_F(DialogFixture, Dialog_TypedAngleTurnsProjectAndDisplay)
     EXPECT_NEAR(project->getRotation(), -60.0 * kDialogPi / 180.0, 1e-9);
     EXPECT_EQ(dialog->getAngleSpin()->GetTextCtrl()->GetValue(), "-60.00");
     EXPECT_EQ(globalUndoStack.getUndoCount(), 2u);
+}
+
+// A number typed as the field already shows it (two decimals here) changes
+// neither the project nor its history.
+TEST_F(DialogFixture, Dialog_ANumberTypedAsShownIsNoChange)
+{
+    struct TypedCase
+    {
+        const char* name;
+        CustomSpinCtrlDouble* spin;
+        const char* typed;
+        const char* shown;
+    };
+    const TypedCase cases[] = {
+        {"angle", dialog->getAngleSpin(), "0.004", "0.00"},
+        {"scale", dialog->getScaleSpin(), "100.004", "100.00"},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeInto(c.spin->GetTextCtrl(), c.typed);
+        ASSERT_TRUE(GUITest::waitFor([&] { return !c.spin->isTyping(); }));
+        EXPECT_EQ(c.spin->GetTextCtrl()->GetValue(), c.shown);
+        EXPECT_EQ(project->getRotation(), 0.0);
+        EXPECT_EQ(project->getScale(), 1.0);
+        EXPECT_FALSE(globalUndoStack.canUndo());
+        EXPECT_FALSE(project->isModified());
+    }
 }
 
 TEST_F(DialogFixture, Dialog_FollowsProjectWithoutEcho)

@@ -51,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -389,7 +390,10 @@ TEST_F(WizardFixture, TheGrabWindowFollowsTheWizardAndHidesWithIt)
     // Two thirds of the page; GTK without a window manager (Xvfb) guesses
     // the frame's decorations and takes a few pixels off.
     EXPECT_NEAR(grab->GetSize().GetWidth(), exposurePage()->GetClientSize().GetWidth() * 2 / 3, 20);
-    EXPECT_TRUE(grab->getMessage()->GetLabel().StartsWith("Click or drag a box over the brightest region"));
+    // Wrapped to the window's width: the lines joined again.
+    wxString message = grab->getMessage()->GetLabel();
+    message.Replace("\n", " ");
+    EXPECT_TRUE(message.StartsWith("Click or drag a box over the brightest region")) << message;
     const wxPoint offset = grab->GetPosition() - wizard()->GetPosition();
 
     wizard()->Move(260, 190);
@@ -470,6 +474,55 @@ TEST_F(WizardFixture, TypingAWhiteLevelKeepsBlackAndEnterStaysOnThePage)
     EXPECT_FLOAT_EQ(adjustment(GUI::BCA_BRIGHTNESS), static_cast<float>(-0.2 / 0.35));
     // Enter took the value and nothing more.
     EXPECT_EQ(wizard()->GetCurrentPage(), exposurePage());
+}
+
+// A number typed into a page's field as the field already shows it (three
+// decimals) leaves the adjustments and the run's history as they were.
+TEST_F(WizardFixture, ANumberTypedAsTheFieldShowsItIsNoChange)
+{
+    press(wxID_FORWARD);
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), exposurePage());
+    ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+    struct TypedCase
+    {
+        const char* name;
+        std::function<CustomSpinCtrlDouble*()> field;
+        bool exposurePage;
+        const char* typed;
+    };
+    const TypedCase cases[] = {
+        {"black level", [this] { return exposurePage()->getSpinCtrl(false); }, true, "0.0004"},
+        {"saturation", [this] { return saturationPage()->getSpinCtrl(GUI::SaturationWizardPage::VALUE_SATURATION); },
+         false, "1.0004"},
+    };
+    wxUIActionSimulator input;
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.exposurePage) {
+            press(wxID_FORWARD);
+            press(wxID_FORWARD);
+            ASSERT_EQ(wizard()->GetCurrentPage(), saturationPage());
+        }
+        CustomSpinCtrlDouble* spin = c.field();
+        wxTextCtrl* field = spin->GetTextCtrl();
+        wizard()->Raise();
+        field->SetFocus();
+        ASSERT_TRUE(GUITest::waitFor([&] { return wxWindow::FindFocus() == field; }));
+        field->SelectAll();
+        input.Text(c.typed);
+        ASSERT_TRUE(GUITest::waitFor([&] { return field->GetValue() == c.typed; }));
+        input.Char(WXK_RETURN);
+        ASSERT_TRUE(GUITest::waitFor([&] { return !spin->isTyping(); }));
+        GUITest::pumpEvents();
+
+        EXPECT_EQ(exposurePage()->getBlackLevel(), 0.0);
+        EXPECT_EQ(adjustment(GUI::BCA_BRIGHTNESS), 0.0f);
+        EXPECT_EQ(adjustment(GUI::BCA_EXPOSURE), 1.0f);
+        EXPECT_EQ(adjustment(GUI::BCA_SATURATION), 1.0f);
+        EXPECT_FALSE(adjust.hasPendingUndo());
+        EXPECT_FALSE(runStack().canUndo());
+    }
 }
 
 TEST_F(WizardFixture, BackIsOffOnTheFirstPageAndDoesNotEndTheWizard)

@@ -1,7 +1,7 @@
 // The open's road for files the streamed JPEG loader does not take: the
 // decoded picture is split into tiles while it is given back, and the tiles
 // hold exactly what a plain decode holds, for every kind of picture.
-#include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageFileRoads.h"
 #include "foundation/BitmapMemory.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/TiledImageCPU.h"
@@ -124,7 +124,7 @@ void expectTilesHold(TiledImageCPU& tiled, const ImageCPU& plain)
     }
 }
 
-class ImageProjectDecodeTest : public ::testing::Test
+class ImageFileRoadsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -142,7 +142,7 @@ protected:
     fs::path dir;
 };
 
-TEST_F(ImageProjectDecodeTest, TilesHoldWhatAPlainDecodeHoldsForEveryKind)
+TEST_F(ImageFileRoadsTest, TilesHoldWhatAPlainDecodeHoldsForEveryKind)
 {
     // Two rows of tiles, the second one short. A narrow picture is copied a
     // row of tiles at a time, the wide RGBA one in strips of 4 MiB (1018
@@ -170,7 +170,7 @@ TEST_F(ImageProjectDecodeTest, TilesHoldWhatAPlainDecodeHoldsForEveryKind)
         expectTilesHold(consumed, plain);
         // ... and, for a picture converted on its way in, the open's own road.
         if (kind.colourPalette) {
-            const std::shared_ptr<TiledImageCPU> opened = GUI::ImageProject::decodeIntoTiles(path);
+            const std::shared_ptr<TiledImageCPU> opened = GUI::ImageFileRoads::decodeIntoTiles(path);
             ASSERT_TRUE(opened);
             expectTilesHold(*opened, plain);
         }

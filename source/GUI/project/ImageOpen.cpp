@@ -1,0 +1,445 @@
+#include "GUI/project/ImageOpen.h"
+
+#include "GUI/project/ImageOpenReader.h"
+#include "GUI/project/ImageOpenRoads.h"
+#include "GUI/project/ImageOpenTarget.h"
+#include "foundation/Exception.h"
+#include "foundation/FileLoadException.h"
+#include "foundation/ImageFileReader.h"
+#include "foundation/JPEGFirstLook.h"
+#include "foundation/TimeLeft.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <new>
+#include <thread>
+#include <utility>
+
+namespace GUI
+{
+
+using ProcessingEngine::ImageFileReader;
+using ProcessingEngine::JPEGFirstLook;
+
+/// A first look being decoded on a thread of its own; destroying it stops
+/// the decode and waits for the thread to notice.
+struct ImageOpen::FirstLook
+{
+    /// What the thread shares with the open.
+    struct Shared
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
+        JPEGFirstLook::Picture picture;
+    };
+
+    FirstLook() = default;
+    FirstLook(const FirstLook&) = delete;
+    FirstLook& operator=(const FirstLook&) = delete;
+    ~FirstLook()
+    {
+        shared->stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    bool done() const { return shared->done; }
+
+    std::string path;
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    std::thread thread;
+};
+
+/// What `readAhead` began, until an open takes it.
+struct ImageOpen::ReadAhead
+{
+    ReadAhead() = default;
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    ~ReadAhead() { clear(); }
+
+    void clear()
+    {
+        if (reader)
+            reader->stop();
+        look.reset();
+        reader.reset();
+        path.clear();
+        lookSide = 0;
+    }
+
+    std::string path;
+    unsigned lookSide = 0;
+    std::unique_ptr<FirstLook> look;
+    std::unique_ptr<ImageOpenReader> reader;
+};
+
+ImageOpen::ImageOpen(ImageOpenTarget& target, std::shared_ptr<ImageOpenRoads> roads,
+                     std::function<Clock::time_point()> now)
+    : target(target), roads(std::move(roads)), now(now ? std::move(now) : [] { return Clock::now(); }),
+      timeLimit(std::chrono::seconds(ImageFileReader::kDecodeSeconds))
+{}
+
+ImageOpen::~ImageOpen()
+{
+    if (reader)
+        reader->stop();
+    if (preparedReader)
+        preparedReader->stop();
+    if (firstLook)
+        firstLook->shared->stop = true;
+    for (const auto& retired : retiredReaders)
+        retired->stop();
+}
+
+void ImageOpen::start(const std::string& newPath, const std::string& newFileName, unsigned firstLookSide)
+{
+    abandon();
+    path = newPath;
+    fileName = newFileName;
+    started = now();
+    deadline = started + timeLimit;
+    error = nullptr;
+    decoderRoad = false;
+    firstLookShown = false;
+    sourceInstalled = false;
+    adoptReadAhead(path);
+
+    // The first look (one decoded ahead for this path, or one begun now) and
+    // the picture are read on threads of their own; the steps hand on what
+    // they have.
+    if (firstLookSide > 0) {
+        if (!firstLook || firstLook->path != path) {
+            retire(std::move(firstLook));
+            firstLook = launchFirstLook(roads, path, firstLookSide, deadline);
+        }
+    } else {
+        retire(std::move(firstLook));
+    }
+    if (preparedReader && preparedReaderPath == path) {
+        reader = std::move(preparedReader);
+    } else {
+        retire(std::move(preparedReader));
+        reader = roads->startBands(path, deadline);
+    }
+    preparedReaderPath.clear();
+    reader->setDeadline(deadline);
+    reader->setWhileDecoding([this](unsigned width, unsigned height) { target.whileDecoding(width, height); });
+    stage = Stage::Reading;
+}
+
+ImageOpen::State ImageOpen::step()
+{
+    reapRetired();
+    if (stage == Stage::None)
+        return State::IDLE;
+    if (stage != Stage::Ended) {
+        try {
+            target.beginOpenStep();
+            if (now() >= deadline)
+                std::rethrow_exception(timedOut());
+            const bool lookPending = firstLookPending();
+            if (stage == Stage::Reading && !readStep(lookPending))
+                return State::RUNNING;
+            if (!target.prepareStep(kStepBudget))
+                return State::RUNNING;
+            target.completeOpen(path, fileName);
+            sourceInstalled = false;
+            firstLookShown = false;
+            stage = Stage::Ended;
+            answer = State::OPENED;
+        } catch (...) {
+            end(State::FAILED, std::current_exception());
+        }
+    }
+    stage = Stage::None;
+    return answer;
+}
+
+bool ImageOpen::readStep(bool firstLookStillPending)
+{
+    const ImageOpenReader::Progress progress = reader->step(kStepBudget);
+    if (progress == ImageOpenReader::Progress::RUNNING)
+        return false;
+    if (progress == ImageOpenReader::Progress::NOT_TAKEN) {
+        if (decoderRoad)
+            throw Exception(ET_UNKNOWN, "INTERNAL ERROR: GUI::ImageOpen: the image decoder declined a file");
+        // Every other file, and any JPEG the band road does not take, goes
+        // to the image decoder, whose process may take its time without
+        // holding up this thread.
+        retire(std::move(reader));
+        decoderRoad = true;
+        reader = roads->startDecoder(path, deadline);
+        return false;
+    }
+    // The whole picture comes after the first look, never before it.
+    if (firstLookStillPending)
+        return false;
+    ImageOpenSource source = reader->take();
+    retire(std::move(reader));
+    stage = Stage::Preparing;
+    sourceInstalled = true;
+    target.installSource(std::move(source));
+    return true;
+}
+
+bool ImageOpen::firstLookPending()
+{
+    if (!firstLook)
+        return false;
+    if (!firstLook->done())
+        return true;
+    const std::unique_ptr<FirstLook> look = std::move(firstLook);
+    if (look->shared->picture.width == 0)
+        return false;
+    // Withdrawn again should the open end without an image.
+    firstLookShown = true;
+    target.showFirstLook(look->shared->picture);
+    return false;
+}
+
+void ImageOpen::cancel()
+{
+    if (stage == Stage::None || stage == Stage::Ended)
+        return;
+    end(State::CANCELLED, std::make_exception_ptr(FileLoadException(ImageFileReader::kCancelledTitle, "", 2)));
+}
+
+void ImageOpen::abandon()
+{
+    if (stage == Stage::None)
+        return;
+    if (stage != Stage::Ended)
+        end(State::CANCELLED, nullptr);
+    stage = Stage::None;
+    answer = State::IDLE;
+    error = nullptr;
+}
+
+void ImageOpen::end(State endAnswer, std::exception_ptr cause)
+{
+    retire(std::move(reader));
+    retire(std::move(firstLook));
+    stage = Stage::Ended;
+    answer = endAnswer;
+    error = cause ? describeFailure(path, isTimeOut(cause) ? timedOut() : cause) : nullptr;
+    const bool lookShown = std::exchange(firstLookShown, false);
+    const bool installed = std::exchange(sourceInstalled, false);
+    // What the windows were given goes, however the open ended. A failure
+    // of that clearing up is a second one of the same open: the first says
+    // what went wrong.
+    try {
+        if (lookShown)
+            target.withdrawFirstLook();
+        if (installed)
+            target.discardSource();
+    } catch (...) {
+        if (!error)
+            error = describeFailure(path, std::current_exception());
+    }
+}
+
+ImageOpen::State ImageOpen::finish()
+{
+    for (;;) {
+        const State state = step();
+        if (state != State::RUNNING)
+            return state;
+        // Waiting is what this caller asked for.
+        if (!hasWorkNow())
+            waitForWork(std::chrono::milliseconds(2));
+    }
+}
+
+bool ImageOpen::hasWorkNow()
+{
+    switch (stage) {
+    case Stage::None:
+        return false;
+    case Stage::Reading:
+        return (firstLook && firstLook->done()) || (reader && reader->hasWorkNow());
+    default:
+        return true;
+    }
+}
+
+void ImageOpen::waitForWork(std::chrono::milliseconds most)
+{
+    if (stage == Stage::Reading && reader)
+        reader->waitForWork(most);
+    else
+        std::this_thread::sleep_for(most);
+}
+
+ImageOpen::Clock::duration ImageOpen::getElapsed() const
+{
+    return stage == Stage::None ? Clock::duration::zero() : now() - started;
+}
+
+void ImageOpen::getProgress(std::uint64_t* done, std::uint64_t* total) const
+{
+    if (stage == Stage::None) {
+        *done = 0;
+        *total = 0;
+        return;
+    }
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    const auto limit = static_cast<std::uint64_t>(std::max<std::int64_t>(1, timeLimit.count()));
+    const auto elapsed =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(0, duration_cast<milliseconds>(getElapsed()).count()));
+    *total = limit;
+    *done = std::min(elapsed, limit - 1);
+}
+
+std::exception_ptr ImageOpen::takeError()
+{
+    return std::exchange(error, nullptr);
+}
+
+std::exception_ptr ImageOpen::timedOut() const
+{
+    const std::int64_t seconds = ProcessingEngine::TimeLeft::wholeSeconds(timeLimit);
+    return std::make_exception_ptr(FileLoadException(ImageFileReader::kTimedOutTitle,
+                                                     "Lumaret did not read it within " + std::to_string(seconds) +
+                                                         (seconds == 1 ? " second" : " seconds") + " and stopped.",
+                                                     2));
+}
+
+bool ImageOpen::isTimeOut(std::exception_ptr cause)
+{
+    // The decoder's own bound gives the same end as the open's.
+    try {
+        std::rethrow_exception(cause);
+    } catch (const FileLoadException& e) {
+        return e.getTitle() == ImageFileReader::kTimedOutTitle;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::exception_ptr ImageOpen::describeFailure(const std::string& failedPath, std::exception_ptr cause)
+{
+    const std::string named = "\"" + failedPath + "\"";
+    const auto withDetails = [&named](const std::string& details) {
+        return details.empty() ? named : named + ": " + details;
+    };
+    try {
+        std::rethrow_exception(cause);
+    } catch (const FileLoadException& e) {
+        return std::make_exception_ptr(
+            FileLoadException(e.getTitle(), withDetails(e.hasDetails() ? e.getDetails() : ""), e.getCode()));
+    } catch (const Exception& e) {
+        std::string what = e.getTitle();
+        if (e.hasDetails() && e.getDetails() != e.getTitle())
+            what += ": " + e.getDetails();
+        return std::make_exception_ptr(FileLoadException(kNotReadyTitle, withDetails(what), 3));
+    } catch (const std::bad_alloc&) {
+        return std::make_exception_ptr(FileLoadException(kNotReadyTitle, withDetails("not enough memory"), 3));
+    } catch (const std::exception& e) {
+        return std::make_exception_ptr(FileLoadException(kNotReadyTitle, withDetails(e.what()), 3));
+    } catch (const char* text) {
+        return std::make_exception_ptr(FileLoadException(kNotReadyTitle, withDetails(text ? text : ""), 3));
+    } catch (...) {
+        return std::make_exception_ptr(FileLoadException(kNotReadyTitle, named, 3));
+    }
+}
+
+void ImageOpen::prepareFirstLook(const std::string& lookPath, unsigned longSide)
+{
+    adoptReadAhead(lookPath);
+    if (firstLook && firstLook->path == lookPath)
+        return;
+    retire(std::move(firstLook));
+    firstLook = launchFirstLook(roads, lookPath, longSide, now() + timeLimit);
+}
+
+ImageOpen::ReadAhead& ImageOpen::readAheadSlot()
+{
+    static ReadAhead slot;
+    return slot;
+}
+
+void ImageOpen::readAhead(const std::string& aheadPath, unsigned firstLookSide, std::shared_ptr<ImageOpenRoads> roads)
+{
+    ReadAhead& slot = readAheadSlot();
+    // The program may begin the reading before its toolkit starts and again
+    // once the toolkit has read the command line: what is under way goes on.
+    if (slot.path == aheadPath && slot.lookSide == firstLookSide && slot.look && slot.reader)
+        return;
+    slot.clear();
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds);
+    slot.path = aheadPath;
+    slot.lookSide = firstLookSide;
+    slot.look = launchFirstLook(roads, aheadPath, firstLookSide, deadline);
+    slot.reader = roads->startBands(aheadPath, deadline);
+}
+
+void ImageOpen::adoptReadAhead(const std::string& openPath)
+{
+    ReadAhead& slot = readAheadSlot();
+    if (slot.path.empty())
+        return;
+    if (slot.path == openPath) {
+        if (slot.look) {
+            retire(std::move(firstLook));
+            firstLook = std::move(slot.look);
+        }
+        if (slot.reader) {
+            retire(std::move(preparedReader));
+            preparedReader = std::move(slot.reader);
+            preparedReaderPath = openPath;
+        }
+    } else {
+        retire(std::move(slot.look));
+        retire(std::move(slot.reader));
+    }
+    slot.clear();
+}
+
+std::unique_ptr<ImageOpen::FirstLook> ImageOpen::launchFirstLook(std::shared_ptr<ImageOpenRoads> roads,
+                                                                 const std::string& lookPath, unsigned longSide,
+                                                                 Clock::time_point deadline)
+{
+    auto look = std::make_unique<FirstLook>();
+    look->path = lookPath;
+    look->thread = std::thread([shared = look->shared, roads = std::move(roads), lookPath, longSide, deadline] {
+        try {
+            shared->picture = roads->decodeFirstLook(lookPath, longSide, shared->stop, deadline);
+        } catch (...) {
+            // A stand-in for the eye: without it the open only shows less.
+            shared->picture = {};
+        }
+        shared->done = true;
+    });
+    return look;
+}
+
+void ImageOpen::retire(std::unique_ptr<ImageOpenReader> stopped)
+{
+    if (!stopped)
+        return;
+    stopped->stop();
+    retiredReaders.push_back(std::move(stopped));
+}
+
+void ImageOpen::retire(std::unique_ptr<FirstLook> stopped)
+{
+    if (!stopped)
+        return;
+    stopped->shared->stop = true;
+    retiredLooks.push_back(std::move(stopped));
+}
+
+void ImageOpen::reapRetired()
+{
+    retiredReaders.erase(std::remove_if(retiredReaders.begin(), retiredReaders.end(),
+                                        [](const std::unique_ptr<ImageOpenReader>& r) { return r->ended(); }),
+                         retiredReaders.end());
+    retiredLooks.erase(std::remove_if(retiredLooks.begin(), retiredLooks.end(),
+                                      [](const std::unique_ptr<FirstLook>& look) { return look->done(); }),
+                       retiredLooks.end());
+}
+
+} // namespace GUI
