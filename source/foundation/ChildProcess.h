@@ -43,7 +43,10 @@ public:
         bool timedOut = false;
         /// The wait was cancelled and the child killed.
         bool cancelled = false;
-        /// Its largest resident size, as the kernel accounted it.
+        /// Its largest resident size, as the kernel accounted it: never less
+        /// than this process's own largest size when the child was started
+        /// (the kernel counts the memory the two share until the child's
+        /// program starts as the child's).
         std::uint64_t peakResidentBytes = 0;
         /// The processor time it took, user and system.
         double cpuSeconds = 0.0;

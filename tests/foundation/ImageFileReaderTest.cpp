@@ -651,6 +651,19 @@ private:
     static inline int counter = 0;
 };
 
+/// This process's resident size now.
+std::uint64_t residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
 // What the hostile files cost before the decoder was bounded by the picture:
 // 2 to 4 GB and up to 28 s each. The decoder program alone takes a few
 // megabytes of its own (its libraries); a refusal must stay near that.
@@ -692,7 +705,13 @@ TEST(ImageFileReader, HostileFilesEndWithTheirCodeAtOnceAndSmall)
         }
 
         // The decoder on its own, given the file as the road would: it reads
-        // the header first too, whatever the caller checked.
+        // the header first too, whatever the caller checked. The kernel
+        // counts the memory this process has when the decoder starts as the
+        // decoder's (the two share it until the decoder's program starts);
+        // with the peak set back to the present first, that is this
+        // process's present size, which a sanitizer's quarantine makes large.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::uint64_t ownBytes = residentBytes();
         const int input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         const int output = ::memfd_create("report", MFD_CLOEXEC);
         ASSERT_GE(input, 0);
@@ -707,7 +726,7 @@ TEST(ImageFileReader, HostileFilesEndWithTheirCodeAtOnceAndSmall)
         // wall time of a fresh process says more about the machine.
         EXPECT_LT(ending.cpuSeconds, 1.0);
         EXPECT_GT(ending.peakResidentBytes, 0u);
-        EXPECT_LT(ending.peakResidentBytes, kDecoderFigureBytes);
+        EXPECT_LT(ending.peakResidentBytes, ownBytes + kDecoderFigureBytes);
     }
 }
 
