@@ -881,6 +881,39 @@ void writeFile(const std::filesystem::path& path, const ReaderBytes& bytes)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+TEST(ImageFileReader, TheDecoderReadsAFileOfSmallReadsWithoutASystemCallForEach)
+{
+    // The library reads an ASCII pixmap a character at a time: 4 MB of
+    // them took the decoder a second and a half of system time, a read
+    // each (and 11 MB, 4 s).
+    ReaderScratchFolder folder;
+    const auto path = folder.path / "ascii.ppm";
+    {
+        std::ofstream out(path);
+        out << "P3\n1000 400\n255\n";
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 1000; ++x) {
+                out << x % 256 << ' ' << y % 256 << " 200 ";
+            }
+            out << '\n';
+        }
+    }
+    ASSERT_GT(std::filesystem::file_size(path), 4000000u);
+    const int input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int output = ::memfd_create("report", MFD_CLOEXEC);
+    ASSERT_GE(input, 0);
+    ASSERT_GE(output, 0);
+    ChildProcess decoder(ImageDecoderLocation::path(), {"--file-name", "ascii.ppm"}, input, output);
+    const ChildProcess::Ending ending = decoder.wait(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    ::close(input);
+    ::close(output);
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.exitCode, 0);
+    // The time in system calls, which a loaded machine does not stretch.
+    EXPECT_LT(ending.systemSeconds, 0.5);
+    EXPECT_EQ(fileOutcome(path.string()).first, "loaded");
+}
+
 TEST(ImageFileReader, SaysWhatIsWrongWithAFileItCannotOpen)
 {
     ReaderScratchFolder folder;
