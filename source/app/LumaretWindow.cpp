@@ -135,6 +135,7 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
 
     if (!Create(nullptr, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_FRAME_STYLE, "frame"))
         return;
+    normalSize = GetSize();
     if (wxPrompt)
         wxPrompt->setParent(this);
     if (wxPublishPrompt)
@@ -294,6 +295,8 @@ void LumaretWindow::buildGUI()
         if (!message.empty())
             prompt->showError(message.utf8_string(), "An exception occurred.");
         followLoadedLayout();
+        followBuiltInSideDock(layoutFiles.getLastLoadedPerspective().empty() ||
+                              layoutFiles.getLastLoadedPerspective() == layoutFiles.getFactoryPerspective());
         disableImageControls();
     } catch (...) {
         dockManager.UnInit();
@@ -605,6 +608,8 @@ void LumaretWindow::addPanes()
     Bind(wxEVT_AUI_PANE_CLOSE, &LumaretWindow::onPaneClose, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
+        keepNormalSize();
+        fitSideDock();
         fitToolbarRow();
     });
     fitToolbarRow();
@@ -666,6 +671,62 @@ void LumaretWindow::fitToolbarRow()
     dockManager.Update();
 }
 
+void LumaretWindow::followBuiltInSideDock(bool builtIn)
+{
+    sideDockFollowsFrame = builtIn;
+    sideDockWidth = 0;
+    fitSideDock();
+}
+
+void LumaretWindow::fitSideDock()
+{
+    if (!sideDockFollowsFrame)
+        return;
+    const int now = dockManager.getDockSize(wxAUI_DOCK_RIGHT, 0, 0);
+    const int wanted = dockManager.getNewDockSize(wxAUI_DOCK_RIGHT, 0, 0);
+    if (now == 0 || wanted == 0)
+        return;
+    // A width neither this nor the manager gave: the person's own.
+    if (sideDockWidth != 0 && now != sideDockWidth && now != wanted) {
+        sideDockFollowsFrame = false;
+        return;
+    }
+    sideDockWidth = wanted;
+    if (now == wanted)
+        return;
+    dockManager.setDockSize(wxAUI_DOCK_RIGHT, 0, 0, wanted);
+    dockManager.Update();
+}
+
+void LumaretWindow::keepNormalSize()
+{
+    if (IsIconized() || IsFullScreen())
+        return;
+    if (IsMaximized()) {
+        maximizedSeen = true;
+        return;
+    }
+    // Less than this holds neither the toolbars nor the side panes beside
+    // a picture.
+    const wxSize least = FromDIP(wxSize(400, 300));
+    const wxSize size = GetSize();
+    if (size.x >= least.x && size.y >= least.y) {
+        normalSize = size;
+        maximizedSeen = false;
+        return;
+    }
+    // A restore to what the toolkit had for a moment before the first show
+    // (openbox gives a frame maximised at its first show a menu bar's size
+    // back); sizes like it while the frame comes up are not restores.
+    if (!maximizedSeen)
+        return;
+    maximizedSeen = false;
+    CallAfter([this] {
+        if (!IsMaximized())
+            SetSize(normalSize);
+    });
+}
+
 void LumaretWindow::followLoadedLayout()
 {
     noteToolbarOrder(true);
@@ -686,6 +747,7 @@ void LumaretWindow::loadGUILayout(const wxString& fileName)
         throw;
     }
     followLoadedLayout();
+    followBuiltInSideDock(false);
 }
 
 void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
@@ -1317,12 +1379,14 @@ void LumaretWindow::onReloadGUILayout(wxCommandEvent&)
 {
     layoutFiles.reload();
     followLoadedLayout();
+    followBuiltInSideDock(layoutFiles.getLastLoadedPerspective() == layoutFiles.getFactoryPerspective());
 }
 
 void LumaretWindow::onResetGUILayout(wxCommandEvent&)
 {
     layoutFiles.reset();
     followLoadedLayout();
+    followBuiltInSideDock(true);
 }
 
 // ---- Update checker listener

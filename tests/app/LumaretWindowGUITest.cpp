@@ -1132,9 +1132,10 @@ TEST_F(MainWindowFixture, AHiddenToolbarLeavesNoGap)
 }
 
 // At the program's first size the Colour Adjust panel shows every row or
-// scrolls to it (its sliders shrink rather than leave the fields outside);
-// on a 1280-pixel-wide screen the factory layout gives every slider at least
-// 150 pixels.
+// scrolls to it, each slider at least 150 pixels long with its field below
+// it; on a 1280-pixel-wide screen the factory layout gives every slider at
+// least 150 pixels with its field beside it, also to a window made at the
+// first size and then stretched (maximised) to the screen.
 TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
 {
     const wxString folder = wxFileName::CreateTempFileName("lumaret-config");
@@ -1144,19 +1145,35 @@ TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
     auto prompt = std::make_shared<AnsweringPrompt>();
     struct Row
     {
+        wxSize made;
         wxSize size;
-        int minSlider;
+        bool beside; // each field beside its slider, else below it
     };
-    for (const Row& row : {Row{wxSize(800, 600), 1}, Row{wxSize(1280, 1000), 150}}) {
-        SCOPED_TRACE(row.size.x);
-        auto* window = new LumaretWindow("Lumaret", row.size, prompt);
-        window->SetSize(row.size);
+    for (const Row& row :
+         {Row{wxSize(800, 600), wxSize(800, 600), false}, Row{wxSize(1280, 1000), wxSize(1280, 1000), true},
+          Row{wxSize(800, 600), wxSize(1280, 1000), true}}) {
+        SCOPED_TRACE(std::to_string(row.made.x) + " wide, then " + std::to_string(row.size.x));
+        auto* window = new LumaretWindow("Lumaret", row.made, prompt);
+        window->SetSize(row.made);
         ASSERT_TRUE(GUITest::showAndWait(window));
+        if (row.size != row.made) {
+            window->SetSize(row.size);
+            ASSERT_TRUE(GUITest::showAndWait(window));
+        }
         GUITest::pumpFor(200);
         GUI::BasicColourAdjustPanel* panel = window->getColourAdjustPanel();
-        for (int index = 0; index < GUI::BCA_ROW_COUNT; ++index)
-            EXPECT_GE(panel->getSlider(static_cast<GUI::BasicColourAdjustRow>(index))->GetSize().x, row.minSlider)
-                << "row " << index;
+        for (int index = 0; index < GUI::BCA_ROW_COUNT; ++index) {
+            const auto which = static_cast<GUI::BasicColourAdjustRow>(index);
+            const wxRect slider = panel->getSlider(which)->GetRect();
+            const wxRect field = panel->getSpinCtrl(which)->GetRect();
+            EXPECT_GE(slider.width, 150) << "row " << index;
+            const int fieldMiddle = field.y + field.height / 2;
+            if (row.beside)
+                EXPECT_TRUE(fieldMiddle > slider.y && fieldMiddle < slider.GetBottom() && field.x > slider.GetRight())
+                    << "row " << index << ": the field is not beside its slider";
+            else
+                EXPECT_GT(field.y, slider.y + slider.height / 2) << "row " << index << ": the field is not below";
+        }
 
         // The last field is in view, or the panel's scroll bars bring it
         // there (their "to the end" moves).

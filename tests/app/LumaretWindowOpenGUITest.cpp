@@ -14,6 +14,7 @@
 #include "support/GUITestHarness.h"
 #include "support/ReadGate.h"
 
+#include <wx/aui/auibar.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +295,57 @@ TEST_F(WindowOpenFixture, WhileAJPEGsFileIsHeldTheWindowAnswersAndTheOpenEndsOnc
         EXPECT_EQ(statusText(), wxString());
         window->getProject()->setReadHook({});
     }
+}
+
+TEST_F(WindowOpenFixture, FileCloseAndCtrlWCancelAnOpenUnderWay)
+{
+    // A decoder that stops itself keeps the open under way for as long as
+    // the test needs.
+    StandInDecoder stopped("head -c 1 > /dev/null; kill -STOP $$");
+    struct Way
+    {
+        const char* name;
+        std::function<void(LumaretWindow&)> close;
+    };
+    const Way ways[] = {
+        {"File > Close, as the menu sends it", [](LumaretWindow& w) { EXPECT_TRUE(w.ProcessCommand(wxID_CLOSE)); }},
+        {"Ctrl+W",
+         [](LumaretWindow& w) {
+             w.Raise();
+             w.SetFocus();
+             GUITest::pumpFor(100);
+             wxUIActionSimulator keyboard;
+             keyboard.Char('w', wxMOD_CONTROL);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        prompt->errors.clear();
+        ASSERT_TRUE(window->startOpenImage(photo, true, false));
+        EXPECT_TRUE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
+        EXPECT_TRUE(window->getFileToolBar()->GetToolEnabled(wxID_CLOSE));
+        way.close(*window);
+        ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 20000));
+        EXPECT_FALSE(window->getProject()->isImageOpen());
+        EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
+        EXPECT_EQ(statusText(), wxString());
+        EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
+    }
+}
+
+TEST_F(WindowOpenFixture, EscAfterTheOpenEndedLeavesThePictureOpen)
+{
+    ASSERT_TRUE(window->startOpenImage(photo, true, false));
+    ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 30000));
+    ASSERT_TRUE(window->getProject()->isImageOpen());
+    window->Raise();
+    window->SetFocus();
+    GUITest::pumpFor(100);
+    wxUIActionSimulator keyboard;
+    keyboard.Char(WXK_ESCAPE);
+    GUITest::pumpFor(300);
+    EXPECT_TRUE(window->getProject()->isImageOpen());
+    EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
 }
 
 } // namespace
