@@ -140,6 +140,14 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
         wxPrompt->setParent(this);
     if (wxPublishPrompt)
         wxPublishPrompt->setParent(this);
+#ifdef __WXGTK__
+    // Under a window manager the toolkit would hold the first show back
+    // until it knows the frame's borders, realizing the frame at a width of
+    // 2 pixels meanwhile, and GTK then lays the menu bar out in those 2
+    // pixels (a critical warning at every start). The frame is maximized, so
+    // the borders do not change its size.
+    m_deferShow = false;
+#endif
     Maximize(true);
 
     wxAcceleratorEntry accelerators[2];
