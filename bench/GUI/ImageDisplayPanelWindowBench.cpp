@@ -12,7 +12,7 @@
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "foundation/GLSupport.h"
 #include "foundation/ImageCPU.h"
-#include "foundation/LargePageMemory.h"
+#include "app/launcher/LargePageMemory.h"
 #include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/BenchPicture.h"
@@ -148,7 +148,7 @@ BENCHMARK(WindowRepaintAfterZoomStep)->Unit(benchmark::kMillisecond)->UseRealTim
 int main(int argc, char** argv)
 {
     // As the program itself starts: it may start again.
-    ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful(argv);
+    LargePageMemory::beginProgram(argv);
     benchmark::Initialize(&argc, argv);
     if (!openWindow(argc, argv))
         return 1;

@@ -19,7 +19,7 @@
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
-#include "foundation/LargePageMemory.h"
+#include "app/launcher/LargePageMemory.h"
 
 #include <GL/gl.h>
 #include <wx/app.h>
@@ -180,6 +180,6 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv)
 {
-    ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful(argv);
+    LargePageMemory::beginProgram(argv);
     return wxEntry(argc, argv);
 }

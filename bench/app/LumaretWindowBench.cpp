@@ -34,7 +34,7 @@
 #include "engine/operators/SlowTaskScheduler.h"
 #include "foundation/Image.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
-#include "foundation/LargePageMemory.h"
+#include "app/launcher/LargePageMemory.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "app/ImageHandlers.h"
@@ -371,7 +371,7 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 int main(int argc, char** argv)
 {
     // As the program itself starts: it may start again.
-    ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful(argv);
+    LargePageMemory::beginProgram(argv);
     if (argc >= 2)
         LumaretWindow::readAhead(argv[1]);
     return wxEntry(argc, argv);

@@ -11,8 +11,11 @@
 #include "support/GUITestHarness.h"
 #include "support/MainWindowFixture.h"
 
-#include <FreeImage.h>
 #include <wx/glcanvas.h>
+
+// After the toolkit's headers, which would take the _WINDOWS_ it defines for
+// Windows' own.
+#include <FreeImage.h>
 
 #include <gtest/gtest.h>
 
