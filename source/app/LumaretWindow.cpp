@@ -804,6 +804,7 @@ void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
         try {
             setUpProcessing();
         } catch (...) {
+            afterFirstPaint.fail();
             reportStartFailure(GUI::ErrorMessage::of(std::current_exception(), [](const char* text) {
                                    return tr(text).utf8_string();
                                }).message);
@@ -815,20 +816,18 @@ void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
             fileToOpenAfterPaint.clear();
             openImageAfterFirstPaint(path);
         }
-        if (afterFirstPaint) {
-            const std::function<void()> action = std::move(afterFirstPaint);
-            afterFirstPaint = nullptr;
-            action();
-        }
+        afterFirstPaint.open();
     });
 }
 
 void LumaretWindow::callAfterFirstPaint(std::function<void()> action)
 {
-    if (firstPaintDone)
+    // Once the gate is open an action comes after the events waiting now,
+    // as it would have after the first paint.
+    if (afterFirstPaint.isOpen())
         CallAfter(std::move(action));
     else
-        afterFirstPaint = std::move(action);
+        afterFirstPaint.callAfter(std::move(action));
 }
 
 void LumaretWindow::reportStartFailure(const std::string& message)

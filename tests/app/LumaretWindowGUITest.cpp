@@ -947,6 +947,35 @@ TEST_F(MainWindowFixture, TheSeeThroughWindowShowsTheUncorrectedPictureAroundThe
     EXPECT_TRUE(isGrey(pixel(farRight)));
 }
 
+TEST(LumaretWindowStart, WorkHeldForTheFirstPaintRunsAfterItAndTheGraphicsCheckInOrder)
+{
+    const wxString folder = wxFileName::CreateTempFileName("lumaret-config");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT));
+    wxSetEnv("XDG_CONFIG_HOME", folder);
+    auto prompt = std::make_shared<AnsweringPrompt>();
+    auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt);
+    // As the program holds back its update check.
+    std::vector<std::string> ran;
+    bool processingReady = false;
+    window->callAfterFirstPaint([&] {
+        ran.push_back("first");
+        processingReady = window->isProcessingReady();
+    });
+    window->callAfterFirstPaint([&] { ran.push_back("second"); });
+    // Not shown, so never painted: nothing runs.
+    GUITest::pumpFor(200);
+    EXPECT_TRUE(ran.empty());
+
+    ASSERT_TRUE(GUITest::showAndWait(window));
+    ASSERT_TRUE(GUITest::waitFor([&] { return ran.size() >= 2; }, 10000));
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(processingReady);
+    window->Destroy();
+    GUITest::pumpEvents();
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
 TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutKept)
 {
     const wxString folder = wxFileName::CreateTempFileName("lumaret-config");
