@@ -161,21 +161,34 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
 
 LumaretWindow::~LumaretWindow()
 {
-    // The subsystems let go first (the wizard's pages use the panes' models,
+    // The project is this frame's alone, and it goes first, with the
+    // display's context current: its pictures and the colour processing
+    // it runs are that context's, and every subsystem is still there to
+    // hear the image close.
+    try {
+        if (previewController)
+            glContext->makeCurrent();
+    } catch (const Exception&) {
+    }
+    if (project) {
+        finishEdits();
+        project->close(true);
+        project->setOperatorNetwork(nullptr);
+        project->setPreviewController(nullptr);
+        project->removeListener(this);
+    }
+    // The subsystems let go next (the wizard's pages use the panes' models,
     // which go with this frame's children), the last registered first.
     for (auto subsystem = subsystems.rbegin(); subsystem != subsystems.rend(); ++subsystem)
         (*subsystem)->frameClosing();
     dockManager.UnInit();
     if (displayPanel)
         displayPanel->getCanvas()->Unbind(wxEVT_PAINT, &LumaretWindow::onFirstCanvasPaint, this);
-    // GPU images are released while the display's context is current.
     try {
         if (previewController)
             glContext->makeCurrent();
     } catch (const Exception&) {
     }
-    if (project)
-        project->removeListener(this);
     if (displayPanel) {
         displayPanel->setLayer(0, nullptr);
         displayPanel->setLayer(1, nullptr);
@@ -659,23 +672,46 @@ void LumaretWindow::closeUpToolbarRows()
 
 void LumaretWindow::fitToolbarRow()
 {
-    wxAuiPaneInfo& zoom = dockManager.GetPane(zoomToolBar);
-    auto inTopRow = [](const wxAuiPaneInfo& pane, int row) {
+    auto inTopLayer = [](const wxAuiPaneInfo& pane) {
         return pane.IsOk() && pane.IsShown() && pane.IsDocked() && pane.dock_direction == wxAUI_DOCK_TOP &&
-               pane.dock_layer == 10 && pane.dock_row == row;
+               pane.dock_layer == 10;
     };
-    // Only a zoom toolbar in the shared row, or one this moved below it.
-    if (!inTopRow(zoom, 0) && !(zoomToolBarWrapped && inTopRow(zoom, 1)))
+    // The toolbars of the shared first row and those this moved below it, in
+    // their order; a toolbar a person put on a row of its own stays there.
+    noteToolbarOrder(false);
+    std::vector<wxWindow*> shared;
+    for (wxWindow* toolbar : toolbarOrder) {
+        const wxAuiPaneInfo& pane = dockManager.GetPane(toolbar);
+        const auto wrapped = wrappedRows.find(toolbar);
+        if (inTopLayer(pane) &&
+            (pane.dock_row == 0 || (wrapped != wrappedRows.end() && wrapped->second == pane.dock_row)))
+            shared.push_back(toolbar);
+    }
+    // As many as fit in a row, the next on the row below. The dock manager
+    // keeps a toolbar's place as a pixel offset from the last layout, which
+    // after a wider one may lie past the edge: such a row is laid out anew.
+    const int width = GetClientSize().x;
+    int row = 0;
+    int used = 0;
+    bool changed = false;
+    for (wxWindow* toolbar : shared) {
+        const int wide = toolbar->GetBestSize().x;
+        if (used > 0 && used + wide > width) {
+            ++row;
+            used = 0;
+        }
+        used += wide;
+        wxAuiPaneInfo& pane = dockManager.GetPane(toolbar);
+        changed = changed || pane.dock_row != row || pane.rect.GetRight() >= width;
+        pane.dock_row = row;
+        if (row > 0)
+            wrappedRows[toolbar] = row;
+        else
+            wrappedRows.erase(toolbar);
+    }
+    if (!changed)
         return;
-    int needed = 0;
-    for (wxWindow* toolbar : toolbarOrder)
-        if (toolbar == zoomToolBar || inTopRow(dockManager.GetPane(toolbar), 0))
-            needed += toolbar->GetBestSize().x;
-    const bool wrap = needed > GetClientSize().x;
-    if (wrap == (zoom.dock_row == 1))
-        return;
-    zoom.dock_row = wrap ? 1 : 0;
-    zoomToolBarWrapped = wrap;
+    closeUpToolbarRows();
     dockManager.Update();
 }
 

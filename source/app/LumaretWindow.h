@@ -273,9 +273,10 @@ private:
     /// Gives the toolbars their places in the noted order, so that each row
     /// shows its toolbars side by side with no room left for hidden ones.
     void closeUpToolbarRows();
-    /// Puts the zoom toolbar on a row of its own below the others while the
-    /// window is too narrow for all of them in one, and back when it is wide
-    /// enough again, so that no toolbar loses tools off the window's edge.
+    /// Lays the toolbars of the shared top row out in as many rows as the
+    /// window's width needs, each row as many of them, in their order, as fit
+    /// side by side, and back into one row when it is wide enough again, so
+    /// that no toolbar loses tools off the window's edge.
     void fitToolbarRow();
     /// While the side column has the width the built-in layout gives it (a
     /// share of the frame, as much as its panes ask for), gives it that width
@@ -361,7 +362,8 @@ private:
     std::map<int, wxWindow*> paneWindows;
     /// The toolbars in the order of their places in their rows.
     std::vector<wxWindow*> toolbarOrder;
-    bool zoomToolBarWrapped = false; // fitToolbarRow moved it to the row below
+    /// The toolbars fitToolbarRow moved below the first row, with their rows.
+    std::map<wxWindow*, int> wrappedRows;
     /// The frame's last size that was neither maximised nor too small
     /// (`keepNormalSize`); the size it was made with until it has one.
     wxSize normalSize;
