@@ -35,34 +35,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> head(data, data + size);
     for (int fif : kFormats) {
         for (std::uint64_t fileBytes : {std::uint64_t{size}, std::uint64_t{size} + (std::uint64_t{1} << 30)}) {
+            // The input as a whole file, its data checked too; and as the
+            // head of a longer one.
+            const bool whole = fileBytes == size;
             ImageHeaderReader::Picture picture;
             try {
-                if (ImageHeaderReader::read(fif, head.data(), head.size(), fileBytes, picture)) {
-                    if (picture.width == 0 || picture.height == 0 || picture.bytesPerPixel == 0 ||
-                        picture.width * picture.height > ImageFileReader::kMaxPixels ||
-                        ImageHeaderReader::decodeBudget(picture, fileBytes) <
-                            picture.width * picture.height * picture.bytesPerPixel) {
-                        __builtin_trap();
-                    }
+                const bool known =
+                    whole ? ImageHeaderReader::inspect(fif, head.data(), head.size(),
+                                                       JPEGEntropyCounter::readerOf(head.data(), head.size()),
+                                                       fileBytes, picture)
+                          : ImageHeaderReader::read(fif, head.data(), head.size(), fileBytes, picture);
+                // A picture taken is a real one whose memory its budget
+                // covers, and a whole file taken holds the least data it
+                // needs.
+                if (known && (picture.width == 0 || picture.height == 0 || picture.bytesPerPixel == 0 ||
+                              picture.width * picture.height > ImageFileReader::kMaxPixels ||
+                              ImageHeaderReader::decodeBudget(picture, fileBytes) <
+                                  picture.width * picture.height * picture.bytesPerPixel ||
+                              (whole && picture.leastDataBytes > size))) {
+                    __builtin_trap();
                 }
             } catch (const FileLoadException& e) {
                 if (e.getCode() != 2 && e.getCode() != 3) {
                     __builtin_trap();
                 }
-            }
-        }
-        // The input as a whole file, its data checked too: a file taken
-        // holds the least data its picture needs.
-        ImageHeaderReader::Picture picture;
-        try {
-            if (ImageHeaderReader::inspect(fif, head.data(), head.size(),
-                                           JPEGEntropyCounter::readerOf(head.data(), head.size()), size, picture) &&
-                (picture.width == 0 || picture.leastDataBytes > size)) {
-                __builtin_trap();
-            }
-        } catch (const FileLoadException& e) {
-            if (e.getCode() != 2 && e.getCode() != 3) {
-                __builtin_trap();
             }
         }
         std::uint64_t width = 0, height = 0;

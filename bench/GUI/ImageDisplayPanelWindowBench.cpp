@@ -5,7 +5,7 @@
 // glFinish, at fit zoom, at 100 %, and right after a zoom step. Run under
 // xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 and a 1280 x 1024 screen. The
 // photograph is read from $LUMARET_BENCH_PHOTO when set
-// (../shared/bench/photo.sh prints its path), otherwise the generated
+// (bench/photo.sh prints its path), otherwise the generated
 // picture of the same size is used.
 
 #include "GUI/display/wx/IDPBasicRenderer.h"

@@ -11,7 +11,7 @@
 //   machine's noise in opening hides.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 WX_LUMARET_DATA_DIR=$PWD xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX"
-//     build/bench/ImageWizardBench "$(bash ../shared/bench/photo.sh)"
+//     build/bench/ImageWizardBench "$(bash bench/photo.sh)"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"

@@ -22,7 +22,7 @@
 //   peak resident memory of the process.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 WX_LUMARET_DATA_DIR=$PWD xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX"
-//     build/bench/LumaretWindowBench "$(bash ../shared/bench/photo.sh)" [--start-only]
+//     build/bench/LumaretWindowBench "$(bash bench/photo.sh)" [--start-only]
 //   (--start-only: the start figures and the canvas size alone, for timing
 //   starts side by side with another program)
 

@@ -152,8 +152,10 @@ ChildProcess::Ending ChildProcess::wait(std::chrono::steady_clock::time_point de
     ending.exited = !ending.timedOut && !ending.cancelled && WIFEXITED(status);
     ending.exitCode = ending.exited ? WEXITSTATUS(status) : -1;
     ending.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-    ending.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    ending.systemSeconds =
+        static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+    ending.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6 +
+                        ending.systemSeconds;
     return ending;
 }
 } // namespace ProcessingEngine

@@ -43,10 +43,15 @@ public:
         bool timedOut = false;
         /// The wait was cancelled and the child killed.
         bool cancelled = false;
-        /// Its largest resident size, as the kernel accounted it.
+        /// Its largest resident size, as the kernel accounted it: never less
+        /// than this process's own largest size when the child was started
+        /// (the kernel counts the memory the two share until the child's
+        /// program starts as the child's).
         std::uint64_t peakResidentBytes = 0;
-        /// The processor time it took, user and system.
+        /// The processor time it took, user and system, and the part of it
+        /// spent in the system (in its system calls).
         double cpuSeconds = 0.0;
+        double systemSeconds = 0.0;
     };
 
     /// Reads the time against which `wait` measures its deadline; empty means

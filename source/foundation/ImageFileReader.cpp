@@ -732,14 +732,33 @@ private:
         if (filter) {
             return filter->read(out, size);
         }
+        // Readers of text headers and run-length codes ask for a byte at a
+        // time: those reads come from a window of the file read once, not
+        // from a system call each (an ASCII pixmap of 11 MB took 4 s).
         std::size_t done = 0;
         while (done < size && position < fileBytes) {
-            const std::size_t got = readAt(out + done, size - done, position);
-            if (got == 0) {
-                break;
+            if (position < windowAt || position >= windowAt + windowLength) {
+                if (size - done >= kWindowBytes) {
+                    const std::size_t got = readAt(out + done, size - done, position);
+                    if (got == 0) {
+                        break;
+                    }
+                    done += got;
+                    position += got;
+                    continue;
+                }
+                window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, fileBytes)));
+                windowAt = position;
+                windowLength = readAt(window.data(), window.size(), position);
+                if (windowLength == 0) {
+                    break;
+                }
             }
-            done += got;
-            position += got;
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(size - done, windowAt + windowLength - position));
+            std::memcpy(out + done, window.data() + (position - windowAt), n);
+            done += n;
+            position += n;
         }
         return done;
     }
@@ -802,10 +821,16 @@ private:
         return static_cast<long>(static_cast<LibrarySource*>(handle)->tell());
     }
 
+    static constexpr std::size_t kWindowBytes = 64 * 1024;
+
     JPEGEntropyCounter::ReadAt readAt;
     std::uint64_t fileBytes;
     std::uint64_t position = 0;
     std::unique_ptr<JPEGMetadataFilter> filter;
+    /// The part of the file at [windowAt, windowAt + windowLength).
+    std::vector<std::uint8_t> window;
+    std::uint64_t windowAt = 0;
+    std::size_t windowLength = 0;
 };
 
 /// The decoding of `decodeInProcess` for a file of `size` bytes read through

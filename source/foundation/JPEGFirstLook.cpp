@@ -1,6 +1,7 @@
 #include "foundation/JPEGFirstLook.h"
 
 #include "foundation/JPEGEntropyCounter.h"
+#include "foundation/ImageFileReader.h"
 #include "foundation/JPEGGuard.h"
 #include "foundation/RegularFile.h"
 
@@ -102,6 +103,15 @@ struct Decoder
 
 JPEGFirstLook::Picture JPEGFirstLook::decode(const std::string& utf8Path, unsigned longSide)
 {
+    const std::atomic<bool> never{false};
+    return decode(utf8Path, longSide, never,
+                  std::chrono::steady_clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds));
+}
+
+JPEGFirstLook::Picture JPEGFirstLook::decode(const std::string& utf8Path, unsigned longSide,
+                                             const std::atomic<bool>& stop,
+                                             std::chrono::steady_clock::time_point deadline)
+{
     // Runs on a thread of its own while the window starts: a named pipe or
     // a device in the photograph's place must not hold it.
     RegularFile regular(utf8Path);
@@ -122,6 +132,8 @@ JPEGFirstLook::Picture JPEGFirstLook::decode(const std::string& utf8Path, unsign
     regular.release(); // closed with the stream
     // Destroyed before the file is closed.
     Decoder decoder;
+    decoder.guard.alsoStop = &stop;
+    decoder.guard.setDeadline(deadline);
     std::FILE* file = source.file;
     decoder.run(
         longSide, fileBytes, [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); },

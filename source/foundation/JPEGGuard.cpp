@@ -15,7 +15,12 @@ JPEGGuard::JPEGGuard()
     errors.emit_message = emitMessage;
     info.client_data = this;
     progress.progress_monitor = checkProgress;
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds);
+    setDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds));
+}
+
+void JPEGGuard::setDeadline(std::chrono::steady_clock::time_point newDeadline)
+{
+    deadline = newDeadline.time_since_epoch().count();
 }
 
 JPEGGuard::~JPEGGuard()
@@ -38,8 +43,9 @@ void JPEGGuard::emitMessage(j_common_ptr common, int level)
 void JPEGGuard::checkProgress(j_common_ptr common)
 {
     auto* self = static_cast<JPEGGuard*>(common->client_data);
-    if (self->info.input_scan_number > kMostScans || std::chrono::steady_clock::now() > self->deadline ||
-        self->stopRequested)
+    if (self->info.input_scan_number > kMostScans ||
+        std::chrono::steady_clock::now().time_since_epoch().count() > self->deadline || self->stopRequested ||
+        (self->alsoStop && *self->alsoStop))
         std::longjmp(self->jump, 1);
 }
 

@@ -67,10 +67,18 @@ public:
         return warnings == 0;
     }
 
+    /// When the decode under way gives up, as a failure, at libjpeg's next
+    /// progress report: first the general loader's time bound from the
+    /// guard's making; an open moves it to its own deadline. Any thread.
+    void setDeadline(std::chrono::steady_clock::time_point deadline);
+
     jpeg_decompress_struct info{};
     /// Set from any thread: the decode under way gives up at libjpeg's next
     /// progress report, as a failure.
     std::atomic<bool> stopRequested{false};
+    /// Another flag that stops the decode the same way (may be null; set
+    /// before the decode starts, and it outlives the decode).
+    const std::atomic<bool>* alsoStop = nullptr;
 
 private:
     static void errorExit(j_common_ptr common);
@@ -79,7 +87,7 @@ private:
 
     jpeg_error_mgr errors{};
     jpeg_progress_mgr progress{};
-    std::chrono::steady_clock::time_point deadline;
+    std::atomic<std::chrono::steady_clock::rep> deadline;
     std::jmp_buf jump{};
     bool created = false;
     int warnings = 0;

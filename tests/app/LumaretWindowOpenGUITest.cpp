@@ -13,6 +13,7 @@
 #include "foundation/MipMappedImage.h"
 #include "support/GUITestHarness.h"
 #include "support/ReadGate.h"
+#include "support/StandInDecoder.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/filename.h>
@@ -37,47 +38,10 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-using ProcessingEngine::ImageDecoderLocation;
 using ProcessingEngine::ImageFileReader;
 
-/// A folder of its own, removed at the end.
-struct Scratch
-{
-    Scratch()
-    {
-        path = std::filesystem::temp_directory_path() /
-               ("lumaret-open-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path);
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-    static inline int counter = 0;
-};
-
-/// Puts a shell script in the image decoder's place while it lives; an empty
-/// script leaves nothing there.
-class StandInDecoder
-{
-public:
-    explicit StandInDecoder(const std::string& script)
-    {
-        const auto program = folder.path / "decoder";
-        if (!script.empty()) {
-            std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
-            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-        }
-        ImageDecoderLocation::usePath(program.string());
-    }
-    ~StandInDecoder() { ImageDecoderLocation::usePath(""); }
-    std::filesystem::path file(const char* name) const { return folder.path / name; }
-
-private:
-    Scratch folder;
-};
+using Scratch = TestSupport::ScratchFolder;
+using TestSupport::StandInDecoder;
 
 class WindowOpenFixture : public ::testing::Test
 {

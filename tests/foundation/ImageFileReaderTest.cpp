@@ -651,6 +651,19 @@ private:
     static inline int counter = 0;
 };
 
+/// This process's resident size now.
+std::uint64_t residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
 // What the hostile files cost before the decoder was bounded by the picture:
 // 2 to 4 GB and up to 28 s each. The decoder program alone takes a few
 // megabytes of its own (its libraries); a refusal must stay near that.
@@ -692,7 +705,13 @@ TEST(ImageFileReader, HostileFilesEndWithTheirCodeAtOnceAndSmall)
         }
 
         // The decoder on its own, given the file as the road would: it reads
-        // the header first too, whatever the caller checked.
+        // the header first too, whatever the caller checked. The kernel
+        // counts the memory this process has when the decoder starts as the
+        // decoder's (the two share it until the decoder's program starts);
+        // with the peak set back to the present first, that is this
+        // process's present size, which a sanitizer's quarantine makes large.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::uint64_t ownBytes = residentBytes();
         const int input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         const int output = ::memfd_create("report", MFD_CLOEXEC);
         ASSERT_GE(input, 0);
@@ -707,7 +726,7 @@ TEST(ImageFileReader, HostileFilesEndWithTheirCodeAtOnceAndSmall)
         // wall time of a fresh process says more about the machine.
         EXPECT_LT(ending.cpuSeconds, 1.0);
         EXPECT_GT(ending.peakResidentBytes, 0u);
-        EXPECT_LT(ending.peakResidentBytes, kDecoderFigureBytes);
+        EXPECT_LT(ending.peakResidentBytes, ownBytes + kDecoderFigureBytes);
     }
 }
 
@@ -860,6 +879,39 @@ void writeFile(const std::filesystem::path& path, const ReaderBytes& bytes)
 {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(ImageFileReader, TheDecoderReadsAFileOfSmallReadsWithoutASystemCallForEach)
+{
+    // The library reads an ASCII pixmap a character at a time: 4 MB of
+    // them took the decoder a second and a half of system time, a read
+    // each (and 11 MB, 4 s).
+    ReaderScratchFolder folder;
+    const auto path = folder.path / "ascii.ppm";
+    {
+        std::ofstream out(path);
+        out << "P3\n1000 400\n255\n";
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 1000; ++x) {
+                out << x % 256 << ' ' << y % 256 << " 200 ";
+            }
+            out << '\n';
+        }
+    }
+    ASSERT_GT(std::filesystem::file_size(path), 4000000u);
+    const int input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int output = ::memfd_create("report", MFD_CLOEXEC);
+    ASSERT_GE(input, 0);
+    ASSERT_GE(output, 0);
+    ChildProcess decoder(ImageDecoderLocation::path(), {"--file-name", "ascii.ppm"}, input, output);
+    const ChildProcess::Ending ending = decoder.wait(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    ::close(input);
+    ::close(output);
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.exitCode, 0);
+    // The time in system calls, which a loaded machine does not stretch.
+    EXPECT_LT(ending.systemSeconds, 0.5);
+    EXPECT_EQ(fileOutcome(path.string()).first, "loaded");
 }
 
 TEST(ImageFileReader, SaysWhatIsWrongWithAFileItCannotOpen)

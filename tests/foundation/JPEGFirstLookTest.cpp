@@ -7,7 +7,9 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +103,33 @@ TEST_F(JPEGFirstLookTest, GivesTheReducedPictureTheRightWayUp)
                 EXPECT_NEAR(p[1], expected[1], 8) << "x " << x << " y " << y;
                 EXPECT_NEAR(p[0], expected[2], 8) << "x " << x << " y " << y;
             }
+    }
+}
+
+TEST_F(JPEGFirstLookTest, GivesNothingOnceStoppedOrPastItsOpensDeadline)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Case
+    {
+        const char* name;
+        int flags;
+        bool stopped;
+        Clock::duration deadlineFromNow;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"sequential, in time", JPEG_QUALITYSUPERB, false, std::chrono::hours(2), true},
+        {"sequential, stopped", JPEG_QUALITYSUPERB, true, std::chrono::hours(2), false},
+        {"sequential, past the deadline", JPEG_QUALITYSUPERB, false, -std::chrono::seconds(1), false},
+        {"progressive, past the deadline", JPEG_PROGRESSIVE, false, -std::chrono::seconds(1), false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string path = write("picture.jpg", FIF_JPEG, row.flags);
+        const std::atomic<bool> stop{row.stopped};
+        const JPEGFirstLook::Picture picture =
+            JPEGFirstLook::decode(path, 300, stop, Clock::now() + row.deadlineFromNow);
+        EXPECT_EQ(picture.width > 0, row.picture);
     }
 }
 
