@@ -650,6 +650,38 @@ TEST_F(MainWindowFixture, ClosingTheImageLeavesNoGroupOpenAndNoEditPending)
     EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_SAVEAS));
 }
 
+TEST_F(MainWindowFixture, TheFrameClosesItsProjectBeforeItsSubsystemsGoAndHoldsItAlone)
+{
+    // The image's wizard is up, as after every open.
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
+    ASSERT_NE(window->getImageWizard(), nullptr);
+    struct Watcher : GUI::ImageProjectListener
+    {
+        LumaretWindow* frame = nullptr;
+        int closes = 0;
+        bool wizardThere = false;
+        bool pictureGone = false;
+        void imageClosed(GUI::ImageProject* closed) override
+        {
+            ++closes;
+            wizardThere = frame->getImageWizard() != nullptr;
+            pictureGone = !closed->isImageOpen() && !closed->getOutputImage();
+        }
+    } watcher;
+    watcher.frame = window;
+    const std::weak_ptr<GUI::ImageProject> project = window->getProject();
+    window->getProject()->addListener(&watcher);
+
+    window->Destroy();
+    window = nullptr;
+    GUITest::pumpEvents();
+    EXPECT_EQ(watcher.closes, 1);
+    EXPECT_TRUE(watcher.wizardThere) << "the subsystems went before the project was closed";
+    EXPECT_TRUE(watcher.pictureGone);
+    EXPECT_TRUE(project.expired());
+}
+
 TEST_F(MainWindowFixture, AFileThatFailsToLoadIsReportedAndTheProgramGoesOn)
 {
     window->openImageAfterFirstPaint("/nonexistent/folder/photo.jpg");

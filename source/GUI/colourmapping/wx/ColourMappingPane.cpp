@@ -27,8 +27,8 @@ void ColourMappingPane::attach(const FrameParts& parts)
 {
     panel->getList()->setImageDisplayPanel(parts.display);
     project = parts.project;
-    if (project)
-        project->addListener(panel);
+    if (const auto held = project.lock())
+        held->addListener(panel);
 }
 
 void ColourMappingPane::colourControllerMade(
@@ -73,8 +73,9 @@ void ColourMappingPane::frameClosing()
     // gone.
     if (panel)
         panel->getList()->endInPlaceEditing();
-    if (project && panel)
-        project->removeListener(panel);
+    if (const auto held = project.lock())
+        if (panel)
+            held->removeListener(panel);
     project.reset();
 }
 
