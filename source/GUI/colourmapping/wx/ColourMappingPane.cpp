@@ -68,6 +68,11 @@ void ColourMappingPane::finishEdits()
 
 void ColourMappingPane::frameClosing()
 {
+    // An in-place weight editor would hand its value over once more as it
+    // loses the focus to the going windows, with the picture's processing
+    // gone.
+    if (panel)
+        panel->getList()->endInPlaceEditing();
     if (const auto held = project.lock())
         if (panel)
             held->removeListener(panel);
