@@ -11,8 +11,9 @@
 #include "support/GUITestHarness.h"
 #include "support/MainWindowFixture.h"
 
-#include <FreeImage.h>
 #include <wx/glcanvas.h>
+
+#include <FreeImage.h>
 
 #include <gtest/gtest.h>
 
