@@ -134,9 +134,9 @@ TEST_F(WindowLargeOpenFixture, ALargePictureOpensWithoutHoldingTheWindow)
         // milliseconds of work (a tile's texture, a mebibyte of rows, a band
         // in one tile column, a window of the output); the longest single
         // turn left is the open's last one, which draws the first preview
-        // and builds the image wizard's window: about 0.2 s here, where the
-        // open in one piece held the window for 1.7 s (PNG) and 1.9 s
-        // (JPEG) at this size. A second leaves a loaded machine room.
+        // and builds the image wizard's window: 0.4 to 0.5 s here, where the
+        // open in one piece held the window for 1.2 to 1.9 s at this size. A
+        // second leaves a loaded machine room.
         EXPECT_LT(ms, 1000) << "the window did not answer for " << ms << " ms";
         dismissWizard();
         window->getProject()->close(true);
