@@ -52,7 +52,7 @@
 #include "foundation/ImageCPU.h"
 #include "foundation/InRAMImageFile.h"
 #include "foundation/JPEGRowEncoder.h"
-#include "foundation/LargePageMemory.h"
+#include "app/launcher/LargePageMemory.h"
 #include "foundation/MipMappedImage.h"
 #include "support/BenchGLContext.h"
 
@@ -645,7 +645,7 @@ int main(int argc, char** argv)
     // speed nothing up and a second start would only cost.
     const bool bandRoad = argc == 4 && std::string(argv[1]) == "road";
     if (!bandRoad || isProgressiveJPEG(argv[2]))
-        LargePageMemory::restartWithHugePagesIfUseful(argv);
+        ::LargePageMemory::beginProgram(argv);
     const Clock::time_point start = Clock::now();
     if (argc < 3)
         return usage();

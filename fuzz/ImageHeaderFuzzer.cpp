@@ -1,6 +1,8 @@
 // Fuzzes the header readers that decide, before any decoding, what a picture
 // file claims and whether to refuse it: every format's reader on the input as
-// a whole file and as the head of a much longer one, the size claims of the
+// the head of a file and of a much longer one, and on it as a whole file with
+// its picture data checked (the JPEG frame header found behind any segments,
+// the least data its picture needs counted), the size claims of the
 // formats the image library cannot read headers of, and the JPEG metadata
 // stripping. All of it runs in the program's own process (and in the
 // decoder's before the image library), so it runs here in the fuzzer's,
@@ -12,6 +14,7 @@
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
 #include "foundation/ImageHeaderReader.h"
+#include "foundation/JPEGEntropyCounter.h"
 
 #include <FreeImage.h>
 
@@ -23,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using ProcessingEngine::ImageFileReader;
     using ProcessingEngine::ImageHeaderReader;
+    using ProcessingEngine::JPEGEntropyCounter;
     static const int kFormats[] = {FIF_PNG,    FIF_JPEG, FIF_TIFF,   FIF_BMP, FIF_PSD, FIF_PBM,   FIF_PBMRAW, FIF_PGM,
                                    FIF_PGMRAW, FIF_PPM,  FIF_PPMRAW, FIF_HDR, FIF_PCX, FIF_TARGA, FIF_RAS,    FIF_CUT,
                                    FIF_GIF,    FIF_DDS,  FIF_SGI,    FIF_IFF, FIF_MNG, FIF_J2K,   FIF_JP2};
@@ -31,15 +35,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> head(data, data + size);
     for (int fif : kFormats) {
         for (std::uint64_t fileBytes : {std::uint64_t{size}, std::uint64_t{size} + (std::uint64_t{1} << 30)}) {
+            // The input as a whole file, its data checked too; and as the
+            // head of a longer one.
+            const bool whole = fileBytes == size;
             ImageHeaderReader::Picture picture;
             try {
-                if (ImageHeaderReader::read(fif, head.data(), head.size(), fileBytes, picture)) {
-                    if (picture.width == 0 || picture.height == 0 || picture.bytesPerPixel == 0 ||
-                        picture.width * picture.height > ImageFileReader::kMaxPixels ||
-                        ImageHeaderReader::decodeBudget(picture, fileBytes) <
-                            picture.width * picture.height * picture.bytesPerPixel) {
-                        __builtin_trap();
-                    }
+                const bool known =
+                    whole ? ImageHeaderReader::inspect(fif, head.data(), head.size(),
+                                                       JPEGEntropyCounter::readerOf(head.data(), head.size()),
+                                                       fileBytes, picture)
+                          : ImageHeaderReader::read(fif, head.data(), head.size(), fileBytes, picture);
+                // A picture taken is a real one whose memory its budget
+                // covers, and a whole file taken holds the least data it
+                // needs.
+                if (known && (picture.width == 0 || picture.height == 0 || picture.bytesPerPixel == 0 ||
+                              picture.width * picture.height > ImageFileReader::kMaxPixels ||
+                              ImageHeaderReader::decodeBudget(picture, fileBytes) <
+                                  picture.width * picture.height * picture.bytesPerPixel ||
+                              (whole && picture.leastDataBytes > size))) {
+                    __builtin_trap();
                 }
             } catch (const FileLoadException& e) {
                 if (e.getCode() != 2 && e.getCode() != 3) {

@@ -2,13 +2,16 @@
 // every format of the open dialog that Lumaret can read. Formats FreeImage can
 // write are encoded by it; the others are put together byte by byte here.
 // With a second folder, also writes there the hostile files of a few hundred
-// bytes that once made the decoder take gigabytes (they belong in
-// regressions/image-file/).
+// bytes that once made the decoder take gigabytes, and the files that were
+// once refused or opened wrongly (they belong in regressions/image-file/).
 // Usage: image_seed_writer <seed folder> [<hostile folder>]
 #include <FreeImage.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -351,6 +354,87 @@ Bytes hostileJPEG()
     return out;
 }
 
+/// An arithmetic-coded JPEG of `width` x `height` (grey: `components` 1),
+/// through libjpeg itself (FreeImage's writer does not code arithmetically),
+/// pixel (x, y) from the top left being `at`(x, y).
+template <class Colour>
+Bytes arithmeticJPEG(unsigned width, unsigned height, int components, bool progressive, Colour at)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &data, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    info.arith_code = TRUE;
+    if (progressive) {
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(std::size_t{width} * static_cast<std::size_t>(components));
+    while (info.next_scanline < height) {
+        for (unsigned x = 0; x < width; ++x) {
+            std::uint8_t rgb[3];
+            at(x, info.next_scanline, rgb);
+            for (int c = 0; c < components; ++c) {
+                row[std::size_t{x} * static_cast<std::size_t>(components) + static_cast<std::size_t>(c)] = rgb[c];
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes bytes(data, data + size);
+    jpeg_destroy_compress(&info);
+    std::free(data);
+    return bytes;
+}
+
+/// A slide: a dark blue ground, a white title bar and an orange box.
+void slideAt(unsigned x, unsigned y, std::uint8_t rgb[3])
+{
+    const bool title = y >= 200 && y < 360 && x >= 300 && x < 2700;
+    const bool box = y >= 700 && y < 1600 && x >= 900 && x < 2100;
+    rgb[0] = title ? 255 : box ? 240 : 20;
+    rgb[1] = title ? 255 : box ? 140 : 40;
+    rgb[2] = title ? 255 : box ? 30 : 120;
+}
+
+/// A small JPEG (`plain`, baseline) whose frame header claims 16384 x 16384
+/// and stands behind 260 KB of quantisation tables (each segment redefines
+/// table 0 over and over): beyond the head a reader looks at first.
+Bytes jpegClaimingBehindTables(const Bytes& plain)
+{
+    Bytes out(plain.begin(), plain.begin() + 2);
+    for (int segment = 0; segment < 5; ++segment) {
+        constexpr unsigned kTables = 810;
+        out.insert(out.end(), {0xFF, 0xDB});
+        be16(out, 2 + 65 * kTables);
+        for (unsigned i = 0; i < kTables; ++i) {
+            out.push_back(0);
+            out.resize(out.size() + 64, 1);
+        }
+    }
+    const std::size_t frameAt = out.size();
+    out.insert(out.end(), plain.begin() + 2, plain.end());
+    for (std::size_t i = frameAt; i + 8 < out.size(); ++i) {
+        if (out[i] == 0xFF && out[i + 1] == 0xC0) {
+            out[i + 5] = 0x40; // height, then width: 16384
+            out[i + 6] = 0;
+            out[i + 7] = 0x40;
+            out[i + 8] = 0;
+            return out;
+        }
+    }
+    return {};
+}
+
 /// Multiple-image network graphics: a header and one embedded PNG image.
 Bytes mng(const Bytes& png)
 {
@@ -450,6 +534,12 @@ int main(int argc, char** argv)
         ok &= write(hostile, "png-text-chunk-of-2-gib.png", pngWithHugeTextChunk(png));
         ok &= write(hostile, "tiff-16384-float-rgba-in-4-kb.tif", hostileTIFF());
         ok &= write(hostile, "jpeg-grey-16384-in-178-bytes.jpg", hostileJPEG());
+        // Valid files once refused.
+        ok &= write(hostile, "jpeg-arithmetic-progressive-flat-grey-4096.jpg",
+                    arithmeticJPEG(4096, 4096, 1, true, [](unsigned, unsigned, std::uint8_t rgb[3]) { rgb[0] = 200; }));
+        ok &= write(hostile, "jpeg-arithmetic-slide-3000x2000.jpg", arithmeticJPEG(3000, 2000, 3, false, slideAt));
+        ok &= write(hostile, "jpeg-16384-claimed-behind-260-kb-of-tables.jpg",
+                    jpegClaimingBehindTables(encode(rgb.get(), FIF_JPEG, JPEG_QUALITYGOOD | JPEG_BASELINE)));
     }
     return ok ? 0 : 1;
 }

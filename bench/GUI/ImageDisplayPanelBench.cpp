@@ -5,7 +5,7 @@
 // renderer's draw) into a 1280 x 1024 frame buffer, finished with glFinish;
 // the buffer swap and the window system are left out. Run under xvfb-run
 // with LIBGL_ALWAYS_SOFTWARE=1, as the GL tests. The photograph is read from
-// $LUMARET_BENCH_PHOTO when set (../shared/bench/photo.sh prints its path),
+// $LUMARET_BENCH_PHOTO when set (bench/photo.sh prints its path),
 // otherwise the generated picture of the same size is used.
 
 #include "GUI/display/wx/IDPBasicRenderer.h"

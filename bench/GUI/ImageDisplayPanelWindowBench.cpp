@@ -5,14 +5,14 @@
 // glFinish, at fit zoom, at 100 %, and right after a zoom step. Run under
 // xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 and a 1280 x 1024 screen. The
 // photograph is read from $LUMARET_BENCH_PHOTO when set
-// (../shared/bench/photo.sh prints its path), otherwise the generated
+// (bench/photo.sh prints its path), otherwise the generated
 // picture of the same size is used.
 
 #include "GUI/display/wx/IDPBasicRenderer.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "foundation/GLSupport.h"
 #include "foundation/ImageCPU.h"
-#include "foundation/LargePageMemory.h"
+#include "app/launcher/LargePageMemory.h"
 #include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/BenchPicture.h"
@@ -148,7 +148,7 @@ BENCHMARK(WindowRepaintAfterZoomStep)->Unit(benchmark::kMillisecond)->UseRealTim
 int main(int argc, char** argv)
 {
     // As the program itself starts: it may start again.
-    ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful(argv);
+    LargePageMemory::beginProgram(argv);
     benchmark::Initialize(&argc, argv);
     if (!openWindow(argc, argv))
         return 1;

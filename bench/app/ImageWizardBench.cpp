@@ -11,7 +11,7 @@
 //   machine's noise in opening hides.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 WX_LUMARET_DATA_DIR=$PWD xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX"
-//     build/bench/ImageWizardBench "$(bash ../shared/bench/photo.sh)"
+//     build/bench/ImageWizardBench "$(bash bench/photo.sh)"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
@@ -19,7 +19,7 @@
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
-#include "foundation/LargePageMemory.h"
+#include "app/launcher/LargePageMemory.h"
 
 #include <GL/gl.h>
 #include <wx/app.h>
@@ -180,6 +180,6 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv)
 {
-    ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful(argv);
+    LargePageMemory::beginProgram(argv);
     return wxEntry(argc, argv);
 }

@@ -22,7 +22,7 @@
 //   peak resident memory of the process.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 WX_LUMARET_DATA_DIR=$PWD xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX"
-//     build/bench/LumaretWindowBench "$(bash ../shared/bench/photo.sh)" [--start-only]
+//     build/bench/LumaretWindowBench "$(bash bench/photo.sh)" [--start-only]
 //   (--start-only: the start figures and the canvas size alone, for timing
 //   starts side by side with another program)
 
@@ -34,7 +34,7 @@
 #include "engine/operators/SlowTaskScheduler.h"
 #include "foundation/Image.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
-#include "foundation/LargePageMemory.h"
+#include "app/launcher/LargePageMemory.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "app/ImageHandlers.h"
@@ -371,7 +371,7 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 int main(int argc, char** argv)
 {
     // As the program itself starts: it may start again.
-    ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful(argv);
+    LargePageMemory::beginProgram(argv);
     if (argc >= 2)
         LumaretWindow::readAhead(argv[1]);
     return wxEntry(argc, argv);

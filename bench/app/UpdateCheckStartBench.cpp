@@ -6,7 +6,7 @@
 // once the check has finished too.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 WX_LUMARET_DATA_DIR=$PWD xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX"
-//     build/bench/UpdateCheckStartBench "$(bash ../shared/bench/photo.sh)" on|off
+//     build/bench/UpdateCheckStartBench "$(bash bench/photo.sh)" on|off
 
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/common/MemorySettingsStore.h"

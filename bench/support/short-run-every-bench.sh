@@ -27,6 +27,7 @@ for program in "$@"; do
     ImageProjectRoadBench) args=(stages "$picture" 1) ;;
     ImageWizardBench | LumaretWindowBench | LumaretOpenBench) args=("$picture") ;;
     UpdateCheckStartBench) args=("$picture" off) ;;
+    LumaretStartBench) args=("$picture" --runs 1 --settle 500) ;;
     # Google Benchmark programs: each benchmark a single short round.
     *) args=(--benchmark_min_time=0.001) ;;
   esac

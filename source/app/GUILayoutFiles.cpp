@@ -1,5 +1,6 @@
 #include "app/GUILayoutFiles.h"
 
+#include "GUI/common/SetAsideFile.h"
 #include "GUI/common/UserFolders.h"
 
 #include "GUI/common/GUILayoutCheck.h"
@@ -58,9 +59,21 @@ void GUILayoutFiles::loadDefault()
         }
     } fallback{this};
 
+    setAside = SetAside();
     const wxString user = getUserDefaultFile();
     if (wxFileExists(user)) {
-        load(user);
+        try {
+            load(user);
+        } catch (const FileLoadException& error) {
+            // Left where it is, it would be refused at every start.
+            if (error.getCode() == 2) {
+                std::string reason;
+                setAside.file = user;
+                setAside.copy = wxString::FromUTF8(GUI::SetAsideFile::setAside(user.utf8_string(), &reason));
+                setAside.reason = wxString::FromUTF8(reason);
+            }
+            throw;
+        }
         return;
     }
     const wxString system = getSystemDefaultFile();

@@ -34,8 +34,21 @@ public:
     /// Loads the user's default file when it exists, else the system-wide one
     /// when it exists; then makes the factory layout the last loaded one when
     /// no file was read. Throws what `load` throws (the last loaded layout is
-    /// then the factory one).
+    /// then the factory one). A user's file that is corrupt is first set
+    /// aside (`GUI::SetAsideFile`), so the next start begins with the default
+    /// layout again; `getSetAside` tells where it went.
     void loadDefault();
+
+    /// The user's default file that the last `loadDefault` found corrupt:
+    /// its path, and its copy's (empty when it could not be moved, `reason`
+    /// then says why). All empty when there was none.
+    struct SetAside
+    {
+        wxString file;
+        wxString copy;
+        wxString reason;
+    };
+    const SetAside& getSetAside() const { return setAside; }
 
     /// Writes the current layout to `fileName` through a temporary file in
     /// the same folder that replaces it only once it is complete, so a failed
@@ -64,4 +77,5 @@ private:
     wxAuiManager* manager;
     wxString factoryPerspective;
     wxString lastLoadedPerspective;
+    SetAside setAside;
 };

@@ -9,6 +9,7 @@
 #include "app/GUILayoutFiles.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
+#include "app/StartFiles.h"
 #include "foundation/Exception.h"
 #include "networking/NetworkingText.h"
 
@@ -116,8 +117,10 @@ bool LumaretApp::OnInit()
         const wxString settingsFile = settingsFolder + wxFILE_SEP_PATH + "Lumaret.conf";
         // The settings hold the upload key: the file is readable by its
         // user only, also when it was written with a wider mode before.
-        auto* config = new wxFileConfig(GUI::UserFolders::kProductName, GUI::UserFolders::kMakerName, settingsFile,
-                                        wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        // A file that cannot be read is set aside; the window says so, in the
+        // one message that names a set-aside layout file too.
+        wxString settingsNote;
+        auto* config = StartFiles::openSettings(settingsFile, &settingsNote);
         config->SetUmask(0077);
         if (wxFileName::FileExists(settingsFile))
             wxFileName(settingsFile).SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE);
@@ -130,7 +133,7 @@ bool LumaretApp::OnInit()
         // is built (main started the reading already; this goes on with it).
         if (!fileToOpenBytes.empty())
             LumaretWindow::readAhead(fileToOpenBytes);
-        mainWindow = new LumaretWindow("Lumaret", wxSize(800, 600));
+        mainWindow = new LumaretWindow("Lumaret", wxSize(800, 600), nullptr, nullptr, nullptr, settingsNote);
         mainWindow->Bind(wxEVT_DESTROY, &LumaretApp::mainWindowDestroyed, this, mainWindow->GetId());
         mainWindow->Show();
 

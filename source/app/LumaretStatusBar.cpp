@@ -16,10 +16,11 @@ LumaretStatusBar::LumaretStatusBar(wxFrame* frame, std::shared_ptr<ProcessingEng
 
 void LumaretStatusBar::onSize(wxSizeEvent& event)
 {
+    // A bar narrower than its fields' borders (for a moment while a window
+    // manager maximizes the frame) has no middle field to speak of: the
+    // panel stays where it is rather than be asked a negative size.
     wxRect rect;
-    if (GetFieldRect(1, rect)) {
-        progressPanel->Move(rect.GetTopLeft());
+    if (GetFieldRect(1, rect) && rect.width > 0 && rect.height > 0)
         progressPanel->SetSize(rect);
-    }
     event.Skip();
 }

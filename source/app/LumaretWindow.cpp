@@ -31,6 +31,7 @@
 #include "GUI/updates/wx/UpdateCheckCommand.h"
 #include "GUI/wizard/wx/ImageWizardSubsystem.h"
 #include "app/LumaretStatusBar.h"
+#include "app/StartFiles.h"
 #include "app/SlowTaskSchedulerStatusBar.h"
 #include "app/WxLumaretPrompt.h"
 #include "app/WizardTargetColourEditor.h"
@@ -113,10 +114,10 @@ private:
 
 LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::shared_ptr<LumaretPrompt> thePrompt,
                              std::shared_ptr<GUI::PublishPrompt> thePublishPrompt,
-                             std::shared_ptr<GUI::OnlineSettings> theOnlineSettings)
-    : dockManager(nullptr, wxAUI_MGR_DEFAULT), layoutFiles(&dockManager), prompt(std::move(thePrompt)),
-      publishPrompt(std::move(thePublishPrompt)), onlineSettings(std::move(theOnlineSettings)),
-      glContext(std::make_shared<DisplayGLContext>())
+                             std::shared_ptr<GUI::OnlineSettings> theOnlineSettings, const wxString& theStartNote)
+    : dockManager(nullptr, wxAUI_MGR_DEFAULT), layoutFiles(&dockManager), startNote(theStartNote),
+      prompt(std::move(thePrompt)), publishPrompt(std::move(thePublishPrompt)),
+      onlineSettings(std::move(theOnlineSettings)), glContext(std::make_shared<DisplayGLContext>())
 {
     auto wxPublishPrompt = std::dynamic_pointer_cast<GUI::WxPublishPrompt>(publishPrompt);
     if (!publishPrompt) {
@@ -135,10 +136,19 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
 
     if (!Create(nullptr, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_FRAME_STYLE, "frame"))
         return;
+    normalSize = GetSize();
     if (wxPrompt)
         wxPrompt->setParent(this);
     if (wxPublishPrompt)
         wxPublishPrompt->setParent(this);
+#ifdef __WXGTK__
+    // Under a window manager the toolkit would hold the first show back
+    // until it knows the frame's borders, realizing the frame at a width of
+    // 2 pixels meanwhile, and GTK then lays the menu bar out in those 2
+    // pixels (a critical warning at every start). The frame is maximized, so
+    // the borders do not change its size.
+    m_deferShow = false;
+#endif
     Maximize(true);
 
     wxAcceleratorEntry accelerators[2];
@@ -279,12 +289,23 @@ void LumaretWindow::buildGUI()
 
         updateMenuState();
         layoutFiles.keepFactoryPerspective();
+        // One message for everything start-up could not read.
+        wxString message;
         try {
             layoutFiles.loadDefault();
         } catch (...) {
-            prompt->showError(tr("The default GUI layout file was corrupt.").utf8_string(), "An exception occurred.");
+            message = tr("The default GUI layout file was corrupt.");
+            const GUILayoutFiles::SetAside& setAside = layoutFiles.getSetAside();
+            if (!setAside.file.empty())
+                message += "\n\n" + StartFiles::setAsideNote(setAside.file, setAside.copy, setAside.reason, true);
         }
+        if (!startNote.empty())
+            message += (message.empty() ? "" : "\n\n") + startNote;
+        if (!message.empty())
+            prompt->showError(message.utf8_string(), "An exception occurred.");
         followLoadedLayout();
+        followBuiltInSideDock(layoutFiles.getLastLoadedPerspective().empty() ||
+                              layoutFiles.getLastLoadedPerspective() == layoutFiles.getFactoryPerspective());
         disableImageControls();
     } catch (...) {
         dockManager.UnInit();
@@ -596,6 +617,8 @@ void LumaretWindow::addPanes()
     Bind(wxEVT_AUI_PANE_CLOSE, &LumaretWindow::onPaneClose, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
+        keepNormalSize();
+        fitSideDock();
         fitToolbarRow();
     });
     fitToolbarRow();
@@ -637,24 +660,103 @@ void LumaretWindow::closeUpToolbarRows()
 
 void LumaretWindow::fitToolbarRow()
 {
-    wxAuiPaneInfo& zoom = dockManager.GetPane(zoomToolBar);
-    auto inTopRow = [](const wxAuiPaneInfo& pane, int row) {
+    auto inTopLayer = [](const wxAuiPaneInfo& pane) {
         return pane.IsOk() && pane.IsShown() && pane.IsDocked() && pane.dock_direction == wxAUI_DOCK_TOP &&
-               pane.dock_layer == 10 && pane.dock_row == row;
+               pane.dock_layer == 10;
     };
-    // Only a zoom toolbar in the shared row, or one this moved below it.
-    if (!inTopRow(zoom, 0) && !(zoomToolBarWrapped && inTopRow(zoom, 1)))
+    // The toolbars of the shared first row and those this moved below it, in
+    // their order; a toolbar a person put on a row of its own stays there.
+    noteToolbarOrder(false);
+    std::vector<wxWindow*> shared;
+    for (wxWindow* toolbar : toolbarOrder) {
+        const wxAuiPaneInfo& pane = dockManager.GetPane(toolbar);
+        const auto wrapped = wrappedRows.find(toolbar);
+        if (inTopLayer(pane) &&
+            (pane.dock_row == 0 || (wrapped != wrappedRows.end() && wrapped->second == pane.dock_row)))
+            shared.push_back(toolbar);
+    }
+    // As many as fit in a row, the next on the row below. The dock manager
+    // keeps a toolbar's place as a pixel offset from the last layout, which
+    // after a wider one may lie past the edge: such a row is laid out anew.
+    const int width = GetClientSize().x;
+    int row = 0;
+    int used = 0;
+    bool changed = false;
+    for (wxWindow* toolbar : shared) {
+        const int wide = toolbar->GetBestSize().x;
+        if (used > 0 && used + wide > width) {
+            ++row;
+            used = 0;
+        }
+        used += wide;
+        wxAuiPaneInfo& pane = dockManager.GetPane(toolbar);
+        changed = changed || pane.dock_row != row || pane.rect.GetRight() >= width;
+        pane.dock_row = row;
+        if (row > 0)
+            wrappedRows[toolbar] = row;
+        else
+            wrappedRows.erase(toolbar);
+    }
+    if (!changed)
         return;
-    int needed = 0;
-    for (wxWindow* toolbar : toolbarOrder)
-        if (toolbar == zoomToolBar || inTopRow(dockManager.GetPane(toolbar), 0))
-            needed += toolbar->GetBestSize().x;
-    const bool wrap = needed > GetClientSize().x;
-    if (wrap == (zoom.dock_row == 1))
-        return;
-    zoom.dock_row = wrap ? 1 : 0;
-    zoomToolBarWrapped = wrap;
+    closeUpToolbarRows();
     dockManager.Update();
+}
+
+void LumaretWindow::followBuiltInSideDock(bool builtIn)
+{
+    sideDockFollowsFrame = builtIn;
+    sideDockWidth = 0;
+    fitSideDock();
+}
+
+void LumaretWindow::fitSideDock()
+{
+    if (!sideDockFollowsFrame)
+        return;
+    const int now = dockManager.getDockSize(wxAUI_DOCK_RIGHT, 0, 0);
+    const int wanted = dockManager.getNewDockSize(wxAUI_DOCK_RIGHT, 0, 0);
+    if (now == 0 || wanted == 0)
+        return;
+    // A width neither this nor the manager gave: the person's own.
+    if (sideDockWidth != 0 && now != sideDockWidth && now != wanted) {
+        sideDockFollowsFrame = false;
+        return;
+    }
+    sideDockWidth = wanted;
+    if (now == wanted)
+        return;
+    dockManager.setDockSize(wxAUI_DOCK_RIGHT, 0, 0, wanted);
+    dockManager.Update();
+}
+
+void LumaretWindow::keepNormalSize()
+{
+    if (IsIconized() || IsFullScreen())
+        return;
+    if (IsMaximized()) {
+        maximizedSeen = true;
+        return;
+    }
+    // Less than this holds neither the toolbars nor the side panes beside
+    // a picture.
+    const wxSize least = FromDIP(wxSize(400, 300));
+    const wxSize size = GetSize();
+    if (size.x >= least.x && size.y >= least.y) {
+        normalSize = size;
+        maximizedSeen = false;
+        return;
+    }
+    // A restore to what the toolkit had for a moment before the first show
+    // (openbox gives a frame maximised at its first show a menu bar's size
+    // back); sizes like it while the frame comes up are not restores.
+    if (!maximizedSeen)
+        return;
+    maximizedSeen = false;
+    CallAfter([this] {
+        if (!IsMaximized())
+            SetSize(normalSize);
+    });
 }
 
 void LumaretWindow::followLoadedLayout()
@@ -677,6 +779,7 @@ void LumaretWindow::loadGUILayout(const wxString& fileName)
         throw;
     }
     followLoadedLayout();
+    followBuiltInSideDock(false);
 }
 
 void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
@@ -1341,12 +1444,14 @@ void LumaretWindow::onReloadGUILayout(wxCommandEvent&)
 {
     layoutFiles.reload();
     followLoadedLayout();
+    followBuiltInSideDock(layoutFiles.getLastLoadedPerspective() == layoutFiles.getFactoryPerspective());
 }
 
 void LumaretWindow::onResetGUILayout(wxCommandEvent&)
 {
     layoutFiles.reset();
     followLoadedLayout();
+    followBuiltInSideDock(true);
 }
 
 // ---- Update checker listener

@@ -5,6 +5,7 @@
 #include "GUI/updates/UpdateNewsAndOfferListener.h"
 #include "GUI/project/ImageProjectListener.h"
 #include "GUI/undo/UndoStackListener.h"
+#include "app/FrameDockManager.h"
 #include "app/GUILayoutFiles.h"
 
 #include <wx/aui/framemanager.h>
@@ -109,11 +110,14 @@ class LumaretWindow : public wxFrame,
 public:
     /// Builds the whole frame, hidden. A null prompt means the toolkit's
     /// dialogs over this frame; null settings mean the toolkit's
-    /// configuration store. Throws `Exception` when the display panel offers
-    /// no keyboard source.
+    /// configuration store. `startNote` (what start-up has to tell about the
+    /// settings file, e.g. `StartFiles::openSettings`'s note) is shown with
+    /// what the default layout file's load has to tell, as one message.
+    /// Throws `Exception` when the display panel offers no keyboard source.
     LumaretWindow(const wxString& title, const wxSize& size, std::shared_ptr<LumaretPrompt> prompt = nullptr,
                   std::shared_ptr<GUI::PublishPrompt> publishPrompt = nullptr,
-                  std::shared_ptr<GUI::OnlineSettings> onlineSettings = nullptr);
+                  std::shared_ptr<GUI::OnlineSettings> onlineSettings = nullptr,
+                  const wxString& startNote = wxString());
     ~LumaretWindow() override;
 
     /// Opens an image through the project without waiting for the file: asks
@@ -269,10 +273,25 @@ private:
     /// Gives the toolbars their places in the noted order, so that each row
     /// shows its toolbars side by side with no room left for hidden ones.
     void closeUpToolbarRows();
-    /// Puts the zoom toolbar on a row of its own below the others while the
-    /// window is too narrow for all of them in one, and back when it is wide
-    /// enough again, so that no toolbar loses tools off the window's edge.
+    /// Lays the toolbars of the shared top row out in as many rows as the
+    /// window's width needs, each row as many of them, in their order, as fit
+    /// side by side, and back into one row when it is wide enough again, so
+    /// that no toolbar loses tools off the window's edge.
     void fitToolbarRow();
+    /// While the side column has the width the built-in layout gives it (a
+    /// share of the frame, as much as its panes ask for), gives it that width
+    /// again for the frame's new size: the column of an 800-pixel window is
+    /// no column for a maximised one. A width a person set by dragging the
+    /// column's edge, or one a layout file brought, stays.
+    void fitSideDock();
+    /// Whether the layout now shown is the built-in one (whose side column
+    /// follows the frame) and the column's width as `fitSideDock` last left it.
+    void followBuiltInSideDock(bool builtIn);
+    /// Notes the frame's size while it is neither maximised nor minimised;
+    /// when a restore from maximised leaves it too small to hold its panes
+    /// (some window managers give back the size the toolkit had for a moment
+    /// before the first show), gives it the last such size back.
+    void keepNormalSize();
     /// After a layout was loaded (which shows and hides panes behind the
     /// menu's back): closes up the toolbar rows and checks each View item
     /// whose pane is shown, clearing the others.
@@ -321,8 +340,10 @@ private:
     void onReloadGUILayout(wxCommandEvent& event);
     void onResetGUILayout(wxCommandEvent& event);
 
-    wxAuiManager dockManager;
+    FrameDockManager dockManager;
     GUILayoutFiles layoutFiles;
+    /// Shown with the default layout's report while the frame is built.
+    wxString startNote;
     std::shared_ptr<LumaretPrompt> prompt;
     std::shared_ptr<GUI::PublishPrompt> publishPrompt;
     std::shared_ptr<GUI::OnlineSettings> onlineSettings;
@@ -345,7 +366,14 @@ private:
     std::map<int, wxWindow*> paneWindows;
     /// The toolbars in the order of their places in their rows.
     std::vector<wxWindow*> toolbarOrder;
-    bool zoomToolBarWrapped = false; // fitToolbarRow moved it to the row below
+    /// The toolbars fitToolbarRow moved below the first row, with their rows.
+    std::map<wxWindow*, int> wrappedRows;
+    /// The frame's last size that was neither maximised nor too small
+    /// (`keepNormalSize`); the size it was made with until it has one.
+    wxSize normalSize;
+    bool maximizedSeen = false;       // maximised since the last normal size
+    bool sideDockFollowsFrame = true; // see fitSideDock
+    int sideDockWidth = 0;            // the side column's width as fitSideDock left it; 0: not yet
 
     std::shared_ptr<GUI::ImageProject> project;
     /// What the subsystems add to the menus, toolbars and dock.

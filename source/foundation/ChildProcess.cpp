@@ -6,14 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,70 +85,77 @@ ChildProcess::ChildProcess(const std::string& executable, const std::vector<std:
         pid = -1;
         throwStartFailure(error);
     }
-    // A descriptor that becomes readable when the child ends, so that waiting
-    // with a deadline needs no polling; kernels before 5.3 have none.
-    pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    try {
+        reaper = std::thread([this] { reap(); });
+    } catch (...) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        throwStartFailure(EAGAIN);
+    }
 }
 
 ChildProcess::~ChildProcess()
 {
-    if (pid > 0) {
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
         }
     }
-    if (pidFd >= 0) {
-        ::close(pidFd);
+    reaper.join();
+}
+
+void ChildProcess::reap()
+{
+    // Waits for the end without reaping, so that the process id stays the
+    // child's (a zombie's) until `ended` says otherwise: a kill under the
+    // lock can never reach another process that got the id since.
+    siginfo_t info;
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
+    std::lock_guard<std::mutex> lock(mutex);
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    ended = true;
+    endedChanged.notify_all();
+}
+
+bool ChildProcess::hasEnded()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return ended;
 }
 
 ChildProcess::Ending ChildProcess::wait(std::chrono::steady_clock::time_point deadline,
-                                        const std::atomic<bool>* cancelled)
+                                        const std::atomic<bool>* cancelled, const Clock& clock)
 {
     Ending ending;
-    if (pid <= 0) {
-        return ending;
-    }
-    int status = 0;
-    struct rusage usage;
-    std::memset(&usage, 0, sizeof usage);
-    for (;;) {
-        const pid_t ended = ::wait4(pid, &status, WNOHANG, &usage);
-        if (ended == pid) {
-            break;
-        }
-        if (ended < 0 && errno != EINTR) {
-            pid = -1;
-            return ending;
-        }
-        // Rounded up: with 0.4 ms left the child still has its 0.4 ms, and
-        // poll() waits at least the whole milliseconds it is given.
-        const std::int64_t left = TimeLeft::wholeMilliseconds(deadline, std::chrono::steady_clock::now());
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!ended) {
+        const auto now = clock ? clock() : std::chrono::steady_clock::now();
+        // Rounded up: with 0.4 ms left the child still has its 0.4 ms.
+        const std::int64_t left = TimeLeft::wholeMilliseconds(deadline, now);
         const bool cancelNow = cancelled && cancelled->load();
         if (left <= 0 || cancelNow) {
             ::kill(pid, SIGKILL);
             ending.timedOut = !cancelNow;
             ending.cancelled = cancelNow;
-            while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-            }
+            endedChanged.wait(lock, [this] { return ended; });
             break;
         }
-        if (pidFd >= 0) {
-            struct pollfd watch = {pidFd, POLLIN, 0};
-            // A cancel is a flag, not a descriptor: looked at every 20 ms.
-            const std::int64_t slice = cancelled ? 20 : 1000;
-            ::poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left, slice)));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        // A cancel is a flag, not an event: looked at every 20 ms.
+        const std::int64_t slice = cancelled ? 20 : 1000;
+        endedChanged.wait_for(lock, std::chrono::milliseconds(std::min(left, slice)));
     }
-    pid = -1;
+    ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     ending.exited = !ending.timedOut && !ending.cancelled && WIFEXITED(status);
     ending.exitCode = ending.exited ? WEXITSTATUS(status) : -1;
     ending.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-    ending.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    ending.systemSeconds =
+        static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+    ending.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6 +
+                        ending.systemSeconds;
     return ending;
 }
 } // namespace ProcessingEngine

@@ -2,10 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 namespace ProcessingEngine
@@ -18,8 +23,10 @@ namespace ProcessingEngine
 /// process's code runs in it: starting one is safe from any thread of a
 /// threaded program, and costs the same however large this process is.
 ///
-/// Owns the child: a child still running when the object goes is killed and
-/// reaped. Not for use from several threads at once.
+/// Owns the child, and a thread of its own that reaps it the moment it ends,
+/// whether or not anyone waits for it then (a child that dies unwaited never
+/// lingers as a zombie). A child still running when the object goes is
+/// killed and reaped. Not for use from several threads at once.
 class ChildProcess
 {
 public:
@@ -29,15 +36,27 @@ public:
         /// It returned from main or called exit; `exitCode` is then its code.
         bool exited = false;
         int exitCode = -1;
+        /// The signal that ended it (0 when it exited): a crash, or a kill by
+        /// another program or the system.
+        int signal = 0;
         /// It ran past the deadline and was killed.
         bool timedOut = false;
         /// The wait was cancelled and the child killed.
         bool cancelled = false;
-        /// Its largest resident size, as the kernel accounted it.
+        /// Its largest resident size, as the kernel accounted it: never less
+        /// than this process's own largest size when the child was started
+        /// (the kernel counts the memory the two share until the child's
+        /// program starts as the child's).
         std::uint64_t peakResidentBytes = 0;
-        /// The processor time it took, user and system.
+        /// The processor time it took, user and system, and the part of it
+        /// spent in the system (in its system calls).
         double cpuSeconds = 0.0;
+        double systemSeconds = 0.0;
     };
+
+    /// Reads the time against which `wait` measures its deadline; empty means
+    /// `std::chrono::steady_clock::now`.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     /// Starts `executable` with `arguments` (its argv[1] onwards) and this
     /// process's environment. Throws `Exception` (`ET_UNKNOWN`, the system's
@@ -47,13 +66,28 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    /// Waits for the child to end, killing it at `deadline`, or as soon as
-    /// `cancelled` (may be null; read from any thread) turns true, which is
-    /// noticed within about 20 ms. Call once.
-    Ending wait(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancelled = nullptr);
+    /// Waits for the child to end, killing it once `clock` reads `deadline`
+    /// or later (never sooner: the time left is waited in whole milliseconds
+    /// rounded up), or as soon as `cancelled` (may be null; read from any
+    /// thread) turns true, which is noticed within about 20 ms. Call once.
+    Ending wait(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancelled = nullptr,
+                const Clock& clock = Clock());
+
+    /// Whether the child has ended (it is reaped by then).
+    bool hasEnded();
 
 private:
+    void reap();
+
     pid_t pid = -1;
-    int pidFd = -1;
+    std::mutex mutex;
+    std::condition_variable endedChanged;
+    /// Under `mutex`: set by the reaping thread once the child is reaped,
+    /// with how it ended; until then `pid` names the child.
+    bool ended = false;
+    int status = 0;
+    struct rusage usage
+    {};
+    std::thread reaper;
 };
 } // namespace ProcessingEngine

@@ -78,8 +78,9 @@ public:
     /// (reads as "sRGB"). Throws `FileLoadException`: code 0 "File not found"
     /// (no such regular file, or it cannot be opened), 1 "File format not
     /// recognized" (also every format the open dialog does not list), 2 "File
-    /// appears to be corrupt" (also when the image library crashes, hangs or
-    /// reports a fatal error on it), 3 "An unknown error occurred during
+    /// appears to be corrupt" (also when the image library reports a fatal
+    /// error on it; a decoder that crashes, is killed or hangs is told with
+    /// titles of its own, see `ImageFileReader`), 3 "An unknown error occurred during
     /// loading a file" when the conversion fails or the picture is larger
     /// than `ImageFileReader::kMaxSide` a side or `ImageFileReader::kMaxPixels`
     /// in all (read from the header, before any pixel memory is taken; the

@@ -7,6 +7,7 @@
 #include "foundation/ImageHeaderReader.h"
 #include "foundation/JPEGEntropyCounter.h"
 #include "foundation/JPEGMetadataFilter.h"
+#include "foundation/RegularFile.h"
 
 #include <FreeImage.h>
 
@@ -21,6 +22,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -418,6 +420,21 @@ private:
     throw FileLoadException(kCorruptTitle, "", 2);
 }
 
+/// The decoder ended by `signal` before it wrote its report: a crash of the
+/// image library on this file, or a kill by another program or the system.
+[[noreturn]] void throwDecoderStopped(int signal)
+{
+    const std::string number = "signal " + std::to_string(signal);
+    throw FileLoadException(
+        ImageFileReader::kDecoderStoppedTitle,
+        signal == SIGKILL
+            ? "It was killed (" + number +
+                  ") by another program or by the system, which ends programs when memory runs short."
+            : "It crashed (" + number + ", " + ::strsignal(signal) +
+                  "): the image library could not cope with something in this file, which may be damaged.",
+        2);
+}
+
 [[noreturn]] void throwNotFound()
 {
     throw FileLoadException("File not found", "", 0);
@@ -525,8 +542,9 @@ std::unique_ptr<WaitingDecoder> takeWaitingDecoder(const std::string& program)
         std::lock_guard<std::mutex> lock(gWaitingMutex);
         waiting = std::move(gWaiting);
     }
-    // One started for another program (the decoder was moved) is not used.
-    if (waiting && waiting->program == program) {
+    // One started for another program (the decoder was moved), or one that
+    // has ended meanwhile, is not used.
+    if (waiting && waiting->program == program && !waiting->process->hasEnded()) {
         return waiting;
     }
     return WaitingDecoder::start(program);
@@ -573,22 +591,10 @@ BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8
         throw FileLoadException("File format not recognized", "", 1);
     }
     ImageHeaderReader::checkFileBytes(fif, fileBytes);
-    // Without its metadata a JPEG file's frame header comes within its first
-    // few kilobytes.
-    std::vector<std::uint8_t> filtered;
-    if (fif == FIF_JPEG) {
-        JPEGMetadataFilter filter(JPEGEntropyCounter::readerOf(fd), fileBytes);
-        filtered.resize(ImageFileReader::kHeadBytes);
-        filtered.resize(filter.read(filtered.data(), filtered.size()));
-        head = filtered.data();
-        headSize = filtered.size();
-    }
+    // A file whose data cannot hold its picture is refused here, before a
+    // decoder reads it.
     ImageHeaderReader::Picture picture;
-    if (ImageHeaderReader::read(fif, head, headSize, fileBytes, picture)) {
-        // A file whose data cannot hold its picture is refused here, before
-        // a decoder reads it.
-        ImageHeaderReader::checkData(fif, picture, JPEGEntropyCounter::readerOf(fd), fileBytes);
-    }
+    ImageHeaderReader::inspect(fif, head, headSize, JPEGEntropyCounter::readerOf(fd), fileBytes, picture);
 
     const std::string decoder = ImageDecoderLocation::path();
     if (decoder.empty()) {
@@ -649,9 +655,12 @@ BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8
             ImageFileReader::kNoDecoderTitle,
             "\"" + decoder + "\" ended with code " + std::to_string(ending.exitCode) + " before it read the file.", 3);
     }
-    if (!ending.exited || ending.exitCode != kDecoderWroteReport) {
-        // The reader crashed or ran out of memory.
-        throwCorrupt();
+    if (!ending.exited) {
+        throwDecoderStopped(ending.signal);
+    }
+    if (ending.exitCode != kDecoderWroteReport) {
+        throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
+                                "It could not hand the picture back; the system may be short of memory.", 2);
     }
 
     ChildReport header;
@@ -713,15 +722,6 @@ public:
     LibrarySource(const LibrarySource&) = delete;
     LibrarySource& operator=(const LibrarySource&) = delete;
 
-    /// The first `size` bytes (fewer in a shorter file), read where the
-    /// library's next read starts again.
-    std::vector<std::uint8_t> head(std::size_t size)
-    {
-        std::vector<std::uint8_t> bytes(size);
-        bytes.resize(read(bytes.data(), bytes.size()));
-        seek(0);
-        return bytes;
-    }
     void rewind() { seek(0); }
 
     FreeImageIO io{};
@@ -732,14 +732,33 @@ private:
         if (filter) {
             return filter->read(out, size);
         }
+        // Readers of text headers and run-length codes ask for a byte at a
+        // time: those reads come from a window of the file read once, not
+        // from a system call each (an ASCII pixmap of 11 MB took 4 s).
         std::size_t done = 0;
         while (done < size && position < fileBytes) {
-            const std::size_t got = readAt(out + done, size - done, position);
-            if (got == 0) {
-                break;
+            if (position < windowAt || position >= windowAt + windowLength) {
+                if (size - done >= kWindowBytes) {
+                    const std::size_t got = readAt(out + done, size - done, position);
+                    if (got == 0) {
+                        break;
+                    }
+                    done += got;
+                    position += got;
+                    continue;
+                }
+                window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, fileBytes)));
+                windowAt = position;
+                windowLength = readAt(window.data(), window.size(), position);
+                if (windowLength == 0) {
+                    break;
+                }
             }
-            done += got;
-            position += got;
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(size - done, windowAt + windowLength - position));
+            std::memcpy(out + done, window.data() + (position - windowAt), n);
+            done += n;
+            position += n;
         }
         return done;
     }
@@ -802,10 +821,16 @@ private:
         return static_cast<long>(static_cast<LibrarySource*>(handle)->tell());
     }
 
+    static constexpr std::size_t kWindowBytes = 64 * 1024;
+
     JPEGEntropyCounter::ReadAt readAt;
     std::uint64_t fileBytes;
     std::uint64_t position = 0;
     std::unique_ptr<JPEGMetadataFilter> filter;
+    /// The part of the file at [windowAt, windowAt + windowLength).
+    std::vector<std::uint8_t> window;
+    std::uint64_t windowAt = 0;
+    std::size_t windowLength = 0;
 };
 
 /// The decoding of `decodeInProcess` for a file of `size` bytes read through
@@ -825,16 +850,8 @@ BitmapPointer decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64
     }
     ImageHeaderReader::checkFileBytes(fif, size);
     LibrarySource source(readAt, size, fif == FIF_JPEG);
-    if (fif == FIF_JPEG) {
-        // Without its metadata a JPEG file's frame header comes within its
-        // first few kilobytes.
-        head = source.head(ImageFileReader::kHeadBytes);
-    }
     ImageHeaderReader::Picture picture;
-    bool known = ImageHeaderReader::read(fif, head.data(), head.size(), size, picture);
-    if (known) {
-        ImageHeaderReader::checkData(fif, picture, readAt, size);
-    }
+    bool known = ImageHeaderReader::inspect(fif, head.data(), head.size(), readAt, size, picture);
 
     std::vector<std::string> messages;
     struct MessageScope
@@ -976,38 +993,18 @@ BitmapMemory::Pointer ImageFileReader::decode(const std::uint8_t* data, std::siz
 
 BitmapMemory::Pointer ImageFileReader::decodeFile(const std::string& utf8Path, DecoderUse* use)
 {
-    // On POSIX a narrow path is passed to the file system byte for byte.
-    // Opening a named pipe waits for a writer, a device may do anything: only
-    // regular files are opened, and without waiting, in case the path was
-    // replaced by something else between the look and the open.
-    struct stat status;
-    if (::stat(utf8Path.c_str(), &status) != 0) {
-        throwCannotOpen(errno);
+    const RegularFile file(utf8Path);
+    if (!file.isOpen()) {
+        throwCannotOpen(file.error(), file.mode());
     }
-    if (!S_ISREG(status.st_mode)) {
-        throwCannotOpen(0, status.st_mode);
-    }
-    FileDescriptor file(::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) {
-        throwCannotOpen(errno);
-    }
-    if (::fstat(file.get(), &status) != 0) {
-        throwCannotOpen(errno);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throwCannotOpen(0, status.st_mode);
-    }
-    // Reads of a regular file never wait for a writer; the decoder gets the
-    // descriptor as an ordinary one.
-    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-    const auto fileBytes = static_cast<std::uint64_t>(status.st_size);
+    const std::uint64_t fileBytes = file.bytes();
     std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(fileBytes, kHeadBytes)));
-    if (!readAllAt(file.get(), head.data(), head.size(), 0)) {
+    if (!readAllAt(file.descriptor(), head.data(), head.size(), 0)) {
         throwNotFound();
     }
     const std::size_t slash = utf8Path.find_last_of('/');
     const std::string name = slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1);
-    return decodeDescriptor(file.get(), fileBytes, head.data(), head.size(), name, use);
+    return decodeDescriptor(file.descriptor(), fileBytes, head.data(), head.size(), name, use);
 }
 
 ImageFileReader::ControlScope::ControlScope(const Control& control) : previous(gControl)

@@ -33,8 +33,9 @@ namespace ProcessingEngine
 ///   ("lumaret-image-decoder", see `ImageDecoderLocation`), one process for
 ///   each file, given the file as its input and a shared memory file for the
 ///   decoded pixels as its output, so a fault in the library
-///   costs the load, not the program: a crash, a decode that runs past
-///   `kDecodeSeconds` or a decoder that runs out of memory is code 2. The
+///   costs the load, not the program: a decoder that crashes or is killed
+///   (`kDecoderStoppedTitle`), a decode that runs past `kDecodeSeconds`
+///   (`kTimedOutTitle`) or a decoder that runs out of memory is code 2. The
 ///   decoder's address space is bounded by what the header says the picture
 ///   needs (`ImageHeaderReader::decodeBudget`), so a few bytes claiming a
 ///   huge picture cannot take gigabytes. Each decoder is started as a
@@ -67,8 +68,9 @@ public:
 
     /// Titles of the `FileLoadException`s that say what is wrong with a file
     /// or with the decoder, rather than with the picture in it. Code 0 for
-    /// files that cannot be opened, 2 for a decode that ran out of time, 3
-    /// for a decoder that cannot be started and for pictures too large.
+    /// files that cannot be opened, 2 for a decode that ran out of time or a
+    /// decoder that stopped before it gave its answer, 3 for a decoder that
+    /// cannot be started and for pictures too large.
     static constexpr const char* kNoPermissionTitle = "Lumaret has no permission to read this file";
     static constexpr const char* kFolderTitle = "This is a folder, not a picture file";
     static constexpr const char* kNotRegularTitle =
@@ -78,6 +80,7 @@ public:
         "(268435456) pixels in all";
     static constexpr const char* kTimedOutTitle = "The picture could not be read in time";
     static constexpr const char* kNoDecoderTitle = "Lumaret could not start the image decoder";
+    static constexpr const char* kDecoderStoppedTitle = "The image decoder stopped before it finished the picture";
     static constexpr const char* kCancelledTitle = "Opening the picture was cancelled";
 
     /// How long the decoder of a file may take, and whether it is to stop

@@ -55,6 +55,40 @@ void setLayout(Picture& picture, unsigned bytes, bool usable)
 
 // ---- PNG: IHDR, and every chunk must end within the file ---------------------
 
+/// Walks the chunks of a PNG file of `fileBytes` bytes read through `readAt`,
+/// from the one after the signature up to IEND or to where `readAt` gives no
+/// more, calling `visit(type, length, dataAt)` for each but IEND. A chunk
+/// that claims to run past the end of the file is a damaged file (libpng
+/// takes the memory of a text chunk's claimed length before it reads it).
+template <class Visit>
+void walkPNGChunks(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t fileBytes, Visit visit)
+{
+    // Chunk headers only: read in pieces, the chunks' data skipped.
+    std::uint8_t piece[16 * 1024];
+    std::uint64_t pieceAt = 0;
+    std::size_t pieceLength = 0;
+    std::uint64_t at = 8;
+    while (at + 8 <= fileBytes) {
+        if (at < pieceAt || at + 8 > pieceAt + pieceLength) {
+            pieceAt = at;
+            pieceLength = readAt(piece, sizeof piece, at);
+            if (pieceLength < 8) {
+                break;
+            }
+        }
+        const std::uint8_t* chunk = piece + (at - pieceAt);
+        const std::uint64_t length = bigEndian32(chunk);
+        if (length > 0x7FFFFFFFu || at + 12 + length > fileBytes) {
+            throwTooSmall("A part of the file runs past its end.");
+        }
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+            break;
+        }
+        visit(chunk + 4, length, at + 8);
+        at += 12 + length;
+    }
+}
+
 bool readPNG(const std::uint8_t* head, std::size_t size, std::uint64_t fileBytes, Picture& picture)
 {
     if (size < 33 || std::memcmp(head + 12, "IHDR", 4) != 0) {
@@ -66,20 +100,9 @@ bool readPNG(const std::uint8_t* head, std::size_t size, std::uint64_t fileBytes
         return false; // the library's own reading refuses it
     }
     ImageFileReader::checkSize(width, height);
-    // Walk the chunks whose headers lie in `head`: a length past the end of
-    // the file (libpng takes the memory of a text chunk's claimed length
-    // before it reads it) is a damaged file.
-    std::uint64_t at = 8;
-    while (at + 8 <= size) {
-        const std::uint64_t length = bigEndian32(head + at);
-        if (length > 0x7FFFFFFFu || at + 12 + length > fileBytes) {
-            throwTooSmall("A part of the file runs past its end.");
-        }
-        if (std::memcmp(head + at + 4, "IEND", 4) == 0) {
-            break;
-        }
-        at += 12 + length;
-    }
+    // The chunks whose headers lie in `head`.
+    walkPNGChunks(JPEGEntropyCounter::readerOf(head, size), fileBytes,
+                  [](const std::uint8_t*, std::uint64_t, std::uint64_t) {});
     unsigned channels = 1;
     switch (colourType) {
     case 0: // grey: 16-bit stays, fewer bits become 32-bit colour
@@ -105,62 +128,120 @@ bool readPNG(const std::uint8_t* head, std::size_t size, std::uint64_t fileBytes
     }
     picture.width = width;
     picture.height = height;
-    // Deflate expands its data at most 1032 times.
+    // The rows as they are deflated, each after its filter byte. An
+    // interlaced picture's passes take no fewer bytes: each row of the
+    // picture is in one pass row at least, and each pass row has its own
+    // filter byte.
     const std::uint64_t rowBytes = 1 + (width * channels * std::max(1u, depth) + 7) / 8;
-    checkHolds(fileBytes, 1032, rowBytes * height);
+    picture.leastDataBytes = ImageHeaderReader::deflatedLeastBytes(rowBytes * height);
+    checkHolds(fileBytes, 1, picture.leastDataBytes);
     return true;
 }
 
-// ---- JPEG: the frame header after any other segments ------------------------
+// ---- JPEG: the frame header, behind any other segments ----------------------
+
+/// The least entropy-coded data of a frame of `width` x `height` pixels:
+/// every 8 x 8 block of every component is coded at least once, its DC
+/// difference in a code of a bit at the least, and in a sequential frame
+/// with the end-of-block code of its AC coefficients, another bit. Arithmetic
+/// coding needs no whole bit for a block, and libjpeg reads no other kind of
+/// frame (lossless, hierarchical): no floor for those.
+std::uint64_t leastEntropyBytes(const JPEGEntropyCounter::FrameSegment& frame, std::uint64_t width,
+                                std::uint64_t height, unsigned components)
+{
+    unsigned bitsPerBlock = 0;
+    if (frame.marker == 0xC0 || frame.marker == 0xC1) {
+        bitsPerBlock = 2;
+    } else if (frame.marker == 0xC2) {
+        bitsPerBlock = 1;
+    }
+    if (bitsPerBlock == 0 || frame.size < 6 + 3 * std::size_t{components}) {
+        return 0; // a short frame header is libjpeg's to refuse
+    }
+    unsigned mostH = 0, mostV = 0;
+    for (unsigned c = 0; c < components; ++c) {
+        const unsigned h = frame.bytes[6 + 3 * c + 1] >> 4, v = frame.bytes[6 + 3 * c + 1] & 15;
+        if (h < 1 || h > 4 || v < 1 || v > 4) {
+            return 0; // sampling libjpeg refuses
+        }
+        mostH = std::max(mostH, h);
+        mostV = std::max(mostV, v);
+    }
+    // A component's blocks as libjpeg counts them: its share of the picture,
+    // rounded up to whole blocks.
+    std::uint64_t blocks = 0;
+    for (unsigned c = 0; c < components; ++c) {
+        const unsigned h = frame.bytes[6 + 3 * c + 1] >> 4, v = frame.bytes[6 + 3 * c + 1] & 15;
+        blocks += (width * h + 8 * mostH - 1) / (8 * mostH) * ((height * v + 8 * mostV - 1) / (8 * mostV));
+    }
+    return (blocks * bitsPerBlock + 7) / 8;
+}
+
+/// Reads a frame header into `picture`; false when it is not one.
+bool readJPEGFrame(const JPEGEntropyCounter::FrameSegment& frame, std::uint64_t fileBytes, Picture& picture)
+{
+    if (frame.size < 6) {
+        return false;
+    }
+    const std::uint64_t height = bigEndian16(frame.bytes + 1), width = bigEndian16(frame.bytes + 3);
+    const unsigned components = frame.bytes[5];
+    if (width == 0 || height == 0 || components == 0) {
+        return false;
+    }
+    ImageFileReader::checkSize(width, height);
+    picture.width = width;
+    picture.height = height;
+    // Grey becomes 32-bit colour; colour and CMYK become 24-bit.
+    setLayout(picture, components == 1 ? 1 : 3, components != 1);
+    // A file of several scans holds all its coefficients, 2 bytes each,
+    // until the last scan.
+    picture.workingBytesPerPixel = 2 * std::min(components, 4u);
+    picture.leastDataBytes = leastEntropyBytes(frame, width, height, components);
+    // The file's length bounds its entropy-coded data.
+    checkHolds(fileBytes, 1, picture.leastDataBytes);
+    return true;
+}
 
 bool readJPEG(const std::uint8_t* head, std::size_t size, std::uint64_t fileBytes, Picture& picture)
 {
-    std::size_t at = 2;
-    while (at + 4 <= size) {
-        if (head[at] != 0xFF) {
-            return false;
-        }
-        const std::uint8_t marker = head[at + 1];
-        if (marker == 0xFF) {
-            ++at; // fill
-            continue;
-        }
-        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA) {
-            return false; // no frame before the first scan
-        }
-        const std::size_t length = bigEndian16(head + at + 2);
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (at + 10 > size) {
+    JPEGEntropyCounter counter;
+    counter.feed(head, size);
+    return counter.frame() && readJPEGFrame(*counter.frame(), fileBytes, picture);
+}
+
+/// `ImageHeaderReader::inspect` of a JPEG file: one pass, as far as the frame
+/// header and then the least entropy-coded data its picture needs.
+bool inspectJPEG(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t fileBytes, Picture& picture)
+{
+    JPEGEntropyCounter counter;
+    std::uint8_t piece[32 * 1024];
+    std::uint64_t offset = 0;
+    bool known = false;
+    for (;;) {
+        if (!known && counter.frame()) {
+            if (!readJPEGFrame(*counter.frame(), fileBytes, picture)) {
                 return false;
             }
-            const std::uint64_t height = bigEndian16(head + at + 5), width = bigEndian16(head + at + 7);
-            const unsigned components = head[at + 9];
-            if (width == 0 || height == 0 || components == 0) {
-                return false;
-            }
-            ImageFileReader::checkSize(width, height);
-            picture.width = width;
-            picture.height = height;
-            // Grey becomes 32-bit colour; colour and CMYK become 24-bit.
-            setLayout(picture, components == 1 ? 1 : 3, components != 1);
-            // A file of several scans holds all its coefficients, 2 bytes
-            // each, until the last scan.
-            picture.workingBytesPerPixel = 2 * std::min(components, 4u);
-            // Every 8 x 8 block of the first component takes at least one bit.
-            checkHolds(fileBytes, 8 * 64, width * height);
+            known = true;
+        }
+        if (known && counter.entropyBytes() >= picture.leastDataBytes) {
             return true;
         }
-        if (length < 2) {
-            return false;
+        if (counter.ended()) {
+            break;
         }
-        at += 2 + length;
+        const std::size_t got = readAt(piece, sizeof piece, offset);
+        if (got == 0) {
+            break;
+        }
+        counter.feed(piece, got);
+        offset += got;
     }
-    return false;
+    if (!known) {
+        picture = Picture();
+        return false;
+    }
+    throwDamaged();
 }
 
 // ---- TIFF: the first image directory ----------------------------------------
@@ -256,26 +337,23 @@ bool readTIFF(const std::uint8_t* head, std::size_t size, std::uint64_t fileByte
     // How far each compression can expand its data: none, PackBits, LZW
     // (12-bit codes of at most 4096 bytes), deflate; others are not bounded
     // here.
-    std::uint64_t ratio = 0;
+    const std::uint64_t rawBytes = (width * knownBits * samples + 7) / 8 * height;
     switch (compression) {
     case 1:
-        ratio = 1;
+        checkHolds(fileBytes, 1, rawBytes);
         break;
     case 32773:
-        ratio = 64;
+        checkHolds(fileBytes, 64, rawBytes);
         break;
     case 5:
-        ratio = 4096;
+        checkHolds(fileBytes, 4096, rawBytes);
         break;
     case 8:
     case 32946:
-        ratio = 1032;
+        checkHolds(fileBytes, 1, ImageHeaderReader::deflatedLeastBytes(rawBytes));
         break;
     default:
         break;
-    }
-    if (ratio) {
-        checkHolds(fileBytes, ratio, (width * knownBits * samples + 7) / 8 * height);
     }
     return true;
 }
@@ -605,56 +683,52 @@ void ImageHeaderReader::checkData(int fif, const Picture& picture, const JPEGEnt
                                   std::uint64_t fileBytes)
 {
     if (fif == FIF_JPEG) {
-        const std::uint64_t blocks = (picture.width + 7) / 8 * ((picture.height + 7) / 8);
-        if (!JPEGEntropyCounter::hasAtLeast(readAt, (blocks + 7) / 8)) {
+        if (!JPEGEntropyCounter::hasAtLeast(readAt, picture.leastDataBytes)) {
             throwDamaged();
         }
     } else if (fif == FIF_PNG) {
-        // Chunk headers only: read in pieces, the chunks' data skipped but
-        // for the start of the picture data.
+        // The picture data's length, and the start of it.
         constexpr std::size_t kStartBytes = 64 * 1024;
         std::vector<std::uint8_t> start;
         std::uint64_t pictureBytes = 0;
-        std::vector<std::uint8_t> piece(64 * 1024);
-        std::uint64_t pieceAt = 0;
-        std::size_t pieceLength = 0;
-        std::uint64_t at = 8;
-        while (at + 8 <= fileBytes) {
-            if (at < pieceAt || at + 8 > pieceAt + pieceLength) {
-                pieceAt = at;
-                pieceLength = readAt(piece.data(), piece.size(), at);
-                if (pieceLength < 8) {
-                    break;
-                }
+        walkPNGChunks(readAt, fileBytes, [&](const std::uint8_t* type, std::uint64_t length, std::uint64_t dataAt) {
+            if (std::memcmp(type, "IDAT", 4) != 0) {
+                return;
             }
-            const std::uint8_t* chunk = piece.data() + (at - pieceAt);
-            const std::uint64_t length = bigEndian32(chunk);
-            if (length > 0x7FFFFFFFu || at + 12 + length > fileBytes) {
-                throwTooSmall("A part of the file runs past its end.");
+            pictureBytes += length;
+            const std::size_t first = start.size();
+            const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(length, kStartBytes - first));
+            if (more > 0) {
+                start.resize(first + more);
+                start.resize(first + readAt(start.data() + first, more, dataAt));
             }
-            if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
-                break;
-            }
-            if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
-                pictureBytes += length;
-                const std::size_t first = start.size();
-                const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(length, kStartBytes - first));
-                if (more > 0) {
-                    start.resize(first + more);
-                    start.resize(first + readAt(start.data() + first, more, at + 8));
-                }
-            }
-            at += 12 + length;
-        }
+        });
         // The image library takes the picture's memory before it reads the
-        // picture data: data far too short for the picture (deflate expands
-        // at most 1032 times; a pixel is a bit at the least), or a stream
-        // that is not deflate from its start, is refused first.
-        const std::uint64_t pixels = picture.width * picture.height;
-        if (pictureBytes * 1032 * 8 < pixels || !inflatesFromStart(start)) {
+        // picture data: data too short for the picture, or a stream that is
+        // not deflate from its start, is refused first.
+        if (pictureBytes < picture.leastDataBytes || !inflatesFromStart(start)) {
             throwDamaged();
         }
     }
+}
+
+bool ImageHeaderReader::inspect(int fif, const std::uint8_t* head, std::size_t headSize,
+                                const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t fileBytes, Picture& picture)
+{
+    if (fif == FIF_JPEG) {
+        picture = Picture();
+        return inspectJPEG(readAt, fileBytes, picture);
+    }
+    if (!read(fif, head, headSize, fileBytes, picture)) {
+        return false;
+    }
+    checkData(fif, picture, readAt, fileBytes);
+    return true;
+}
+
+std::uint64_t ImageHeaderReader::deflatedLeastBytes(std::uint64_t rawBytes)
+{
+    return (rawBytes + 1031) / 1032;
 }
 
 std::uint64_t ImageHeaderReader::decodeBudget(const Picture& picture, std::uint64_t fileBytes)

@@ -8,10 +8,13 @@
 namespace ProcessingEngine
 {
 /// Reads what a picture's header promises before any of its pixels are
-/// decoded: its size and what its pixels take in memory once decoded. The
-/// program refuses files from that alone (too large a picture, a file far too
-/// small for the picture it claims, a part that claims to run past the file's
-/// end), and bounds the memory of the decoder by it.
+/// decoded: its size, what its pixels take in memory once decoded, and the
+/// least picture data a file of it holds. The program refuses files from
+/// that alone (too large a picture, a file far too small for the picture it
+/// claims, a part that claims to run past the file's end), and bounds the
+/// memory of the decoder by it. Every road that opens a file (the decoder
+/// process, the program before it starts one, the JPEG decoders in the
+/// program) asks `inspect`, so that all of them refuse the same files.
 ///
 /// Every function reads only the bytes it is given (the start of a file, or
 /// all of it) and the file's length, keeps no state and may be called from
@@ -37,6 +40,14 @@ public:
         /// decoding (coefficients of a JPEG with several scans, a TIFF strip,
         /// the component planes of JPEG 2000).
         unsigned workingBytesPerPixel = 0;
+        /// The least picture data any file of this picture holds, as
+        /// `checkData` counts it: a JPEG's entropy-coded bytes (a bit for
+        /// every 8 x 8 block of every component of a progressive Huffman-coded
+        /// frame, two of a sequential one; none is known for arithmetic
+        /// coding, which can code a flat block in a fraction of a bit), a
+        /// PNG's compressed picture data (its rows deflated at deflate's
+        /// largest ratio). 0 for other formats.
+        std::uint64_t leastDataBytes = 0;
     };
 
     /// Room for the decoder's own code and tables beyond what a picture
@@ -60,14 +71,26 @@ public:
 
     /// Checks what `read` cannot see in a file's head, reading the file of
     /// `fileBytes` bytes through `readAt` only as far as needed: a JPEG file
-    /// must have the entropy-coded data its picture needs at the least (a
-    /// bit for every 8 x 8 block; metadata and comments hold none of it), and
-    /// every part of a PNG file must end within it, and its picture data must
-    /// be long enough for a bit a pixel and inflate from its start. Throws
-    /// code 2 as the class says (without details where the picture data
-    /// itself is missing or damaged, as the image library's refusal).
+    /// must hold `picture.leastDataBytes` of entropy-coded data (no other
+    /// segment holds any of it), and every part of a PNG file must end
+    /// within it, and its picture data must hold `picture.leastDataBytes`
+    /// and inflate from its start. Throws code 2 as the class says (without
+    /// details where the picture data itself is missing or damaged, as the
+    /// image library's refusal).
     static void checkData(int fif, const Picture& picture, const JPEGEntropyCounter::ReadAt& readAt,
                           std::uint64_t fileBytes);
+
+    /// `read` and then `checkData` of a whole file of `fileBytes` bytes, read
+    /// through `readAt`, of which `head` holds the first `headSize` (may be
+    /// fewer than `kHeadBytes` of the file reader). A JPEG file is read
+    /// through `readAt` alone, so its frame header is found behind any
+    /// number of other segments. False when `read` is; throws as both.
+    static bool inspect(int fif, const std::uint8_t* head, std::size_t headSize,
+                        const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t fileBytes, Picture& picture);
+
+    /// The fewest bytes that deflate (zlib) data of `rawBytes` can take:
+    /// deflate codes at most 258 bytes in two bits.
+    static std::uint64_t deflatedLeastBytes(std::uint64_t rawBytes);
 
     /// The memory the decoder of a file of `fileBytes` bytes may take for
     /// `picture`: its bitmap, a converted copy, the reader's working memory,

@@ -73,8 +73,24 @@ void JPEGEntropyCounter::marker(std::uint8_t code)
         state = State::MARKER; // markers without a segment
     } else {
         inScan = code == 0xDA;
+        // Start-of-frame markers; 0xC4, 0xC8 and 0xCC are tables and a
+        // reserved code.
+        if (frameState == FrameState::NONE && code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 &&
+            code != 0xCC) {
+            frameState = FrameState::READING;
+            frameSegment.marker = code;
+            frameSegment.size = 0;
+        }
         state = State::LENGTH_HIGH;
     }
+}
+
+void JPEGEntropyCounter::segmentEnded()
+{
+    if (frameState == FrameState::READING) {
+        frameState = FrameState::READ;
+    }
+    state = inScan ? State::ENTROPY : State::MARKER;
 }
 
 void JPEGEntropyCounter::feed(const std::uint8_t* data, std::size_t size)
@@ -86,10 +102,15 @@ void JPEGEntropyCounter::feed(const std::uint8_t* data, std::size_t size)
             return;
         case State::SKIP: {
             const std::size_t step = std::min<std::size_t>(left, static_cast<std::size_t>(end - data));
+            if (frameState == FrameState::READING) {
+                const std::size_t kept = std::min(step, FrameSegment::kMostBytes - frameSegment.size);
+                std::copy(data, data + kept, frameSegment.bytes + frameSegment.size);
+                frameSegment.size += kept;
+            }
             data += step;
             left -= static_cast<std::uint32_t>(step);
             if (left == 0) {
-                state = inScan ? State::ENTROPY : State::MARKER;
+                segmentEnded();
             }
             continue;
         }
@@ -147,7 +168,11 @@ void JPEGEntropyCounter::feed(const std::uint8_t* data, std::size_t size)
                 stop(true);
             } else {
                 left = length - 2;
-                state = left > 0 ? State::SKIP : (inScan ? State::ENTROPY : State::MARKER);
+                if (left > 0) {
+                    state = State::SKIP;
+                } else {
+                    segmentEnded();
+                }
             }
             break;
         case State::ENTROPY_FF:

@@ -10,7 +10,9 @@ namespace ProcessingEngine
 /// after each start of scan) as the file is fed to it in pieces of any size,
 /// leaving out every marker segment: metadata, comments, tables. A file's
 /// entropy-coded data, unlike its length, tells how much picture it can
-/// hold: padding a file with comments adds nothing to it.
+/// hold: padding a file with comments or tables adds nothing to it. On the
+/// way it keeps the first frame header (start of frame), wherever it lies,
+/// so that one pass over a file reads both what it claims and what it holds.
 ///
 /// Counting stops at the end-of-image marker and at bytes where a marker
 /// must be (libjpeg warns about those, and the streamed road gives up on any
@@ -35,6 +37,19 @@ public:
     /// Counts `size` more bytes of the file; nothing once `ended`.
     void feed(const std::uint8_t* data, std::size_t size);
 
+    /// A frame header segment: its marker's code (0xC0 to 0xCF but for
+    /// tables) and its bytes after the length field (no more than a frame of
+    /// 255 components takes).
+    struct FrameSegment
+    {
+        static constexpr std::size_t kMostBytes = 6 + 3 * 255;
+        std::uint8_t marker = 0;
+        std::size_t size = 0;
+        std::uint8_t bytes[kMostBytes] = {};
+    };
+    /// The first frame header once the whole of it was fed; null before.
+    const FrameSegment* frame() const { return frameState == FrameState::READ ? &frameSegment : nullptr; }
+
     /// Entropy-coded bytes so far; a stuffed 0xFF 0x00 pair counts as one.
     std::uint64_t entropyBytes() const { return count; }
     /// The end-of-image marker was seen, or the data stopped being a JPEG
@@ -57,6 +72,8 @@ private:
         ENDED
     };
     void marker(std::uint8_t code);
+    /// The segment being skipped has ended.
+    void segmentEnded();
     void stop(bool damage);
 
     State state = State::START;
@@ -65,5 +82,13 @@ private:
     std::uint32_t left = 0;
     bool inScan = false; // the segment being skipped starts a scan
     bool broken = false;
+    enum class FrameState
+    {
+        NONE,
+        READING, // the segment being skipped is the first frame header
+        READ
+    };
+    FrameState frameState = FrameState::NONE;
+    FrameSegment frameSegment;
 };
 } // namespace ProcessingEngine

@@ -1,13 +1,13 @@
 #include "foundation/JPEGFirstLook.h"
 
 #include "foundation/JPEGEntropyCounter.h"
+#include "foundation/ImageFileReader.h"
 #include "foundation/JPEGGuard.h"
+#include "foundation/RegularFile.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
-#include <system_error>
 
 namespace ProcessingEngine
 {
@@ -103,13 +103,21 @@ struct Decoder
 
 JPEGFirstLook::Picture JPEGFirstLook::decode(const std::string& utf8Path, unsigned longSide)
 {
-    std::error_code error;
-    const std::filesystem::path path(utf8Path);
-    if (!std::filesystem::is_regular_file(path, error))
+    const std::atomic<bool> never{false};
+    return decode(utf8Path, longSide, never,
+                  std::chrono::steady_clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds));
+}
+
+JPEGFirstLook::Picture JPEGFirstLook::decode(const std::string& utf8Path, unsigned longSide,
+                                             const std::atomic<bool>& stop,
+                                             std::chrono::steady_clock::time_point deadline)
+{
+    // Runs on a thread of its own while the window starts: a named pipe or
+    // a device in the photograph's place must not hold it.
+    RegularFile regular(utf8Path);
+    if (!regular.isOpen())
         return {};
-    const std::uintmax_t fileBytes = std::filesystem::file_size(path, error);
-    if (error)
-        return {};
+    const std::uint64_t fileBytes = regular.bytes();
     struct FileCloser
     {
         std::FILE* file;
@@ -118,11 +126,14 @@ JPEGFirstLook::Picture JPEGFirstLook::decode(const std::string& utf8Path, unsign
             if (file)
                 std::fclose(file);
         }
-    } source{std::fopen(utf8Path.c_str(), "rbe")};
+    } source{::fdopen(regular.descriptor(), "rb")};
     if (!source.file)
         return {};
+    regular.release(); // closed with the stream
     // Destroyed before the file is closed.
     Decoder decoder;
+    decoder.guard.alsoStop = &stop;
+    decoder.guard.setDeadline(deadline);
     std::FILE* file = source.file;
     decoder.run(
         longSide, fileBytes, [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); },

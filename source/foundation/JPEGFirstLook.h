@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,6 +38,10 @@ public:
     /// Nothing for anything but an 8-bit three-component JPEG the guard
     /// admits, and on any failure.
     static Picture decode(const std::string& utf8Path, unsigned longSide);
+    /// The same, given up (with no picture) once `stop` is set, from any
+    /// thread, or at `deadline`.
+    static Picture decode(const std::string& utf8Path, unsigned longSide, const std::atomic<bool>& stop,
+                          std::chrono::steady_clock::time_point deadline);
     /// The same for a file of `size` bytes at `data`.
     static Picture decode(const std::uint8_t* data, std::size_t size, unsigned longSide);
 };

@@ -1,5 +1,6 @@
 #include "foundation/JPEGGuard.h"
 
+#include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
 #include "foundation/ImageHeaderReader.h"
 
@@ -14,7 +15,12 @@ JPEGGuard::JPEGGuard()
     errors.emit_message = emitMessage;
     info.client_data = this;
     progress.progress_monitor = checkProgress;
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds);
+    setDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds));
+}
+
+void JPEGGuard::setDeadline(std::chrono::steady_clock::time_point newDeadline)
+{
+    deadline = newDeadline.time_since_epoch().count();
 }
 
 JPEGGuard::~JPEGGuard()
@@ -37,8 +43,9 @@ void JPEGGuard::emitMessage(j_common_ptr common, int level)
 void JPEGGuard::checkProgress(j_common_ptr common)
 {
     auto* self = static_cast<JPEGGuard*>(common->client_data);
-    if (self->info.input_scan_number > kMostScans || std::chrono::steady_clock::now() > self->deadline ||
-        self->stopRequested)
+    if (self->info.input_scan_number > kMostScans ||
+        std::chrono::steady_clock::now().time_since_epoch().count() > self->deadline || self->stopRequested ||
+        (self->alsoStop && *self->alsoStop))
         std::longjmp(self->jump, 1);
 }
 
@@ -52,19 +59,23 @@ bool JPEGGuard::admit(std::uint64_t fileBytes, const std::function<void(j_decomp
         setSource(&info);
         jpeg_read_header(&info, TRUE);
     });
-    const std::uint64_t pixels = std::uint64_t{info.image_width} * info.image_height;
-    if (!header || info.num_components != 3 || info.out_color_space != JCS_RGB || info.image_width < 1 ||
-        info.image_height < 1 || info.image_width > ImageFileReader::kMaxSide ||
-        info.image_height > ImageFileReader::kMaxSide || pixels > ImageFileReader::kMaxPixels ||
-        fileBytes > ImageHeaderReader::largestFileBytes(FIF_JPEG) ||
-        !JPEGEntropyCounter::hasAtLeast(readAt, (pixels + kMostPixelsPerByte - 1) / kMostPixelsPerByte)) {
+    if (!header || info.num_components != 3 || info.out_color_space != JCS_RGB ||
+        fileBytes > ImageHeaderReader::largestFileBytes(FIF_JPEG)) {
         return false;
     }
+    // The header rules of every road, the least picture data among them; the
+    // picture they read must be the one libjpeg read.
     ImageHeaderReader::Picture picture;
-    picture.width = info.image_width;
-    picture.height = info.image_height;
-    picture.bytesPerPixel = 3;
-    picture.workingBytesPerPixel = 2 * 3;
+    try {
+        if (!ImageHeaderReader::inspect(FIF_JPEG, nullptr, 0, readAt, fileBytes, picture)) {
+            return false;
+        }
+    } catch (const FileLoadException&) {
+        return false;
+    }
+    if (picture.width != info.image_width || picture.height != info.image_height) {
+        return false;
+    }
     info.mem->max_memory_to_use = static_cast<long>(ImageHeaderReader::decodeBudget(picture, fileBytes));
     info.out_color_space = JCS_EXT_BGR;
     return true;

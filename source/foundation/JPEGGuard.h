@@ -20,11 +20,11 @@ namespace ProcessingEngine
 /// libjpeg-turbo alone and so must decline, before any memory of a picture's
 /// size is taken, every file the decoder process is there for:
 /// - anything but an 8-bit file of three components decoded to RGB;
-/// - a picture beyond the general loader's size limits, and a file longer than
-///   any picture within them needs;
-/// - a file with less than a byte of entropy-coded data per
-///   `kMostPixelsPerByte` pixels (a few bytes claiming a huge picture, or a
-///   file padded with comments): photographs have a byte for every few pixels;
+/// - every file the header rules of all roads refuse
+///   (`ImageHeaderReader::inspect`): a picture beyond the general loader's
+///   size limits, a file longer than any picture within them needs, a file
+///   with less entropy-coded data than its picture can be coded in (a few
+///   bytes claiming a huge picture, or a file padded with other segments);
 /// - libjpeg's picture-sized memory (the coefficients of a file of several
 ///   scans) is held to what the decoder process may take for the picture;
 /// - a decode with more than `kMostScans` scans or past the general loader's
@@ -41,7 +41,6 @@ public:
     /// Photographs have a few dozen scans at most; hostile files use
     /// thousands to keep a decoder busy for minutes.
     static constexpr int kMostScans = 500;
-    static constexpr std::uint64_t kMostPixelsPerByte = 64;
 
     using ReadAt = JPEGEntropyCounter::ReadAt;
 
@@ -68,10 +67,18 @@ public:
         return warnings == 0;
     }
 
+    /// When the decode under way gives up, as a failure, at libjpeg's next
+    /// progress report: first the general loader's time bound from the
+    /// guard's making; an open moves it to its own deadline. Any thread.
+    void setDeadline(std::chrono::steady_clock::time_point deadline);
+
     jpeg_decompress_struct info{};
     /// Set from any thread: the decode under way gives up at libjpeg's next
     /// progress report, as a failure.
     std::atomic<bool> stopRequested{false};
+    /// Another flag that stops the decode the same way (may be null; set
+    /// before the decode starts, and it outlives the decode).
+    const std::atomic<bool>* alsoStop = nullptr;
 
 private:
     static void errorExit(j_common_ptr common);
@@ -80,7 +87,7 @@ private:
 
     jpeg_error_mgr errors{};
     jpeg_progress_mgr progress{};
-    std::chrono::steady_clock::time_point deadline;
+    std::atomic<std::chrono::steady_clock::rep> deadline;
     std::jmp_buf jump{};
     bool created = false;
     int warnings = 0;

@@ -20,7 +20,9 @@ bool endsEntropy(std::uint8_t next)
 } // namespace
 
 JPEGMetadataFilter::JPEGMetadataFilter(JPEGEntropyCounter::ReadAt readAt, std::uint64_t fileBytes)
-    : readAt(std::move(readAt)), fileBytes(fileBytes), buffer(kFilterPieceBytes)
+    : readAt(std::move(readAt)), fileBytes(fileBytes),
+      // A piece, but no larger than the file: a small file costs no more.
+      buffer(static_cast<std::size_t>(std::min<std::uint64_t>(kFilterPieceBytes, fileBytes)))
 {}
 
 std::size_t JPEGMetadataFilter::window(std::uint64_t offset, const std::uint8_t*& bytes)

@@ -429,6 +429,8 @@ struct StreamedJPEGLoader::Load::State
 {
     State(const std::string& utf8Path, Options givenOptions) : path(utf8Path), options(std::move(givenOptions))
     {
+        if (options.deadline != std::chrono::steady_clock::time_point{})
+            decoder.guard.setDeadline(options.deadline);
         reader = std::thread([this] { read(); });
     }
     ~State()
@@ -803,6 +805,11 @@ void StreamedJPEGLoader::Load::waitForWork(std::chrono::milliseconds most)
 void StreamedJPEGLoader::Load::stop()
 {
     state->stop();
+}
+
+void StreamedJPEGLoader::Load::setDeadline(std::chrono::steady_clock::time_point deadline)
+{
+    state->decoder.guard.setDeadline(deadline);
 }
 
 bool StreamedJPEGLoader::Load::readerEnded()

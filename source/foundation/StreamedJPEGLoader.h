@@ -65,6 +65,9 @@ public:
         /// each band is decoded (may be empty): lets a test make the reading
         /// as slow as a slow disk.
         std::function<void()> beforeRead;
+        /// When the decode gives up (the load then ends NOT_TAKEN); the
+        /// general loader's time bound from now when not set.
+        std::chrono::steady_clock::time_point deadline{};
     };
     enum class Progress
     {
@@ -105,6 +108,9 @@ public:
     /// Asks the reading thread to end soon (the load then ends NOT_TAKEN);
     /// any thread.
     void stop();
+    /// Moves the time at which the decode gives up (as `stop` does); any
+    /// thread: a load read ahead of its open takes the open's deadline.
+    void setDeadline(std::chrono::steady_clock::time_point deadline);
     /// Whether the reading thread has ended, so that the destructor will not
     /// wait.
     bool readerEnded();

@@ -3,6 +3,8 @@
 
 #include "support/GUITestHarness.h"
 
+#include <FreeImage.h>
+
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/utils.h>
@@ -21,6 +23,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -89,6 +92,123 @@ wxString windowTitles()
     return all;
 }
 
+/// Starts the program as a user starts it, with `argument`; its environment
+/// is this process's with `settings` ("NAME=value") in place of the
+/// variables of those names (and of every LC_ one when LC_ALL is among
+/// them). The process id, or 0 when it could not be started.
+pid_t startProgram(const std::string& argument, const std::vector<std::string>& settings)
+{
+    const auto replaced = [&settings](const std::string& entry) {
+        for (const std::string& setting : settings) {
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            if (entry.rfind(name, 0) == 0 || (name == "LC_ALL=" && entry.rfind("LC_", 0) == 0))
+                return true;
+        }
+        return false;
+    };
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (!replaced(*variable))
+            environment.push_back(*variable);
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = LUMARET_PROGRAM;
+    std::string given = argument;
+    char* argv[] = {program.data(), given.data(), nullptr};
+    pid_t pid = 0;
+    return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : 0;
+}
+
+/// How often `text` occurs in `in`.
+int occurrences(const wxString& in, const wxString& text)
+{
+    int count = 0;
+    for (size_t at = in.find(text); at != wxString::npos; at = in.find(text, at + text.length()))
+        ++count;
+    return count;
+}
+
+std::string readFile(const wxString& path)
+{
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(LumaretProgram, SetsAsideASettingsOrLayoutFileItCannotReadAndSaysSoOnce)
+{
+    // Line 2 is no "key=value" line; the layout file holds no layout.
+    const std::string settings = "UploadKey=0123\nthis line is broken\n";
+    const std::string layout = "[Window]\nWidth=300\n";
+    struct Row
+    {
+        const char* name;
+        bool badSettings;
+        bool badLayout;
+    };
+    const Row rows[] = {
+        {"the settings file", true, false},
+        {"the layout file", false, true},
+        {"both", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        wxString home = wxFileName::CreateTempFileName("lumaret-corrupt");
+        wxRemoveFile(home);
+        ASSERT_TRUE(wxFileName::Mkdir(home + "/Lumaret", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        const wxString settingsFile = home + "/Lumaret/Lumaret.conf";
+        const wxString layoutFile = home + "/Lumaret/LumaretGUILayout.cfg";
+        if (row.badSettings)
+            std::ofstream(settingsFile.utf8_string()) << settings;
+        if (row.badLayout)
+            std::ofstream(layoutFile.utf8_string()) << layout;
+
+        wxString previous;
+        const bool hadPrevious = wxGetEnv("XDG_CONFIG_HOME", &previous);
+        wxSetEnv("XDG_CONFIG_HOME", home);
+        const long pid = wxExecute(wxString(LUMARET_PROGRAM), wxEXEC_ASYNC | wxEXEC_NODISABLE);
+        if (hadPrevious)
+            wxSetEnv("XDG_CONFIG_HOME", previous);
+        else
+            wxUnsetEnv("XDG_CONFIG_HOME");
+        ASSERT_GT(pid, 0);
+        // The message is shown while the window is built, and holds up the
+        // start until it is answered; the toolkit's own box for the parser's
+        // text would be titled "Lumaret Error".
+        EXPECT_TRUE(GUITest::waitFor(
+            [] {
+                const wxString titles = windowTitles();
+                return titles.Contains("\"An exception occurred.\"") || titles.Contains("Lumaret Error");
+            },
+            60000))
+            << windowTitles();
+        const wxString titles = windowTitles();
+        EXPECT_EQ(occurrences(titles, "\"An exception occurred.\""), 1) << titles;
+        EXPECT_FALSE(titles.Contains("Lumaret Error")) << titles;
+
+        EXPECT_EQ(wxFileExists(settingsFile + ".corrupt"), row.badSettings);
+        EXPECT_EQ(wxFileExists(layoutFile + ".corrupt"), row.badLayout);
+        if (row.badSettings) {
+            EXPECT_EQ(readFile(settingsFile + ".corrupt"), settings);
+            EXPECT_FALSE(wxFileExists(settingsFile));
+        }
+        if (row.badLayout) {
+            EXPECT_EQ(readFile(layoutFile + ".corrupt"), layout);
+            EXPECT_FALSE(wxFileExists(layoutFile));
+        }
+        wxKill(pid, wxSIGKILL);
+        GUITest::waitFor(
+            [] {
+                const wxString titles = windowTitles();
+                return !titles.Contains("\"An exception occurred.\"") && !titles.Contains("Lumaret Error");
+            },
+            10000);
+        wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+    }
+}
+
 TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)
 {
     // The open shows itself by the image wizard it starts. The program is
@@ -118,24 +238,8 @@ TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)
 
         // The program gets the name's bytes as they are, whatever the
         // toolkit of this process would make of them.
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable; ++variable) {
-            const std::string entry = *variable;
-            if (entry.rfind("LANG=", 0) != 0 && entry.rfind("LC_", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0)
-                environment.push_back(entry);
-        }
-        environment.push_back(std::string("LANG=") + row.locale);
-        environment.push_back(std::string("LC_ALL=") + row.locale);
-        environment.push_back("XDG_CONFIG_HOME=" + home.utf8_string());
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string program = LUMARET_PROGRAM;
-        std::string argument = photo;
-        char* argv[] = {program.data(), argument.data(), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        const pid_t pid = startProgram(photo, {std::string("LANG=") + row.locale, std::string("LC_ALL=") + row.locale,
+                                               "XDG_CONFIG_HOME=" + home.utf8_string()});
         ASSERT_GT(pid, 0);
         EXPECT_TRUE(GUITest::waitFor([] { return windowTitles().Contains("Image Enhancement Wizard"); }, 60000))
             << windowTitles();
@@ -146,6 +250,41 @@ TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)
         GUITest::waitFor([] { return !windowTitles().Contains("Image Enhancement Wizard"); }, 10000);
         wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
     }
+}
+
+TEST(LumaretProgram, APictureTheGraphicsDriverCannotHoldFailsItsOpenNotTheProgram)
+{
+    // A driver without float textures (Mesa told to hide them) and a float
+    // picture: the open fails with a message, the program goes on.
+    wxString home = wxFileName::CreateTempFileName("lumaret-nofloat");
+    wxRemoveFile(home);
+    ASSERT_TRUE(wxFileName::Mkdir(home, wxS_DIR_DEFAULT));
+    const std::string photo = home.utf8_string() + "/float.tif";
+    FIBITMAP* bitmap = FreeImage_AllocateT(FIT_RGBF, 32, 24, 96);
+    ASSERT_NE(bitmap, nullptr);
+    for (unsigned y = 0; y < 24; ++y) {
+        auto* row = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(bitmap, static_cast<int>(y)));
+        for (unsigned x = 0; x < 32; ++x)
+            row[x] = {x / 32.0f, y / 24.0f, 0.5f};
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_TIFF, bitmap, photo.c_str(), TIFF_NONE));
+    FreeImage_Unload(bitmap);
+
+    const pid_t pid = startProgram(photo, {"XDG_CONFIG_HOME=" + home.utf8_string(),
+                                           "MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_float -GL_ARB_color_buffer_float"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(GUITest::waitFor([] { return windowTitles().Contains("An exception occurred"); }, 60000))
+        << windowTitles();
+    GUITest::pumpFor(500);
+    const wxString titles = windowTitles();
+    EXPECT_FALSE(titles.Contains("Compatibility Check Failure")) << titles;
+    EXPECT_TRUE(titles.Contains("\"Lumaret\"")) << titles;
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program ended";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    GUITest::waitFor([] { return !windowTitles().Contains("An exception occurred"); }, 10000);
+    wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
 }
 
 } // namespace

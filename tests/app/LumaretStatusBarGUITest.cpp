@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 
@@ -44,6 +46,30 @@ TEST(LumaretStatusBar, ShowsSlowWorkInsideItsMiddleFieldAndLeavesTheScheduler)
     frame->Destroy();
     GUITest::pumpEvents();
     EXPECT_FALSE(scheduler->removeListener(panel)); // it left when destroyed
+}
+
+TEST(LumaretStatusBar, AFrameTooNarrowForItsFieldsAsksNoSizeOfThePanelItCannotHave)
+{
+    // A frame is that narrow for a moment while a window manager maximizes
+    // it. The harness fails the test on any critical message of the toolkit.
+    auto scheduler = std::make_shared<ProcessingEngine::SlowTaskScheduler>();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Status", wxPoint(10, 10), wxSize(600, 300));
+    auto* bar = new LumaretStatusBar(frame, scheduler);
+    frame->SetStatusBar(bar);
+    ASSERT_TRUE(GUITest::showAndWait(frame));
+    GUI::SlowTaskSchedulerStatusBar* panel = bar->getProgressPanel();
+    for (int width : {2, 12, 40, 700}) {
+        SCOPED_TRACE("frame width " + std::to_string(width));
+        bar->SetSize(wxSize(width, bar->GetSize().y));
+        GUITest::pumpEvents();
+        EXPECT_GE(panel->GetSize().x, 0);
+        EXPECT_GE(panel->GetSize().y, 0);
+    }
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(1, field));
+    EXPECT_TRUE(field.Contains(panel->GetRect())) << "panel outside the middle field";
+    frame->Destroy();
+    GUITest::pumpEvents();
 }
 
 } // namespace

@@ -24,20 +24,25 @@
 #include "GUI/undo/BaseUndoStack.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/LumaretPrompt.h"
+#include "app/StartFiles.h"
 #include "support/GUITestHarness.h"
 #include "support/MainWindowFixture.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/combobox.h>
 #include <wx/ffile.h>
+#include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -922,8 +927,21 @@ TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutK
     }
     auto prompt = std::make_shared<AnsweringPrompt>();
     auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt);
+    // Set aside, so that the next start does not meet it again.
+    const std::string layoutFile = (folder + "/Lumaret/LumaretGUILayout.cfg").utf8_string();
     EXPECT_EQ(prompt->errors,
-              std::vector<std::string>{"An exception occurred.: The default GUI layout file was corrupt."});
+              std::vector<std::string>{"An exception occurred.: The default GUI layout file was corrupt.\n\nThe "
+                                       "layout file \"" +
+                                       layoutFile +
+                                       "\" could not be read. It was kept beside it as "
+                                       "\"LumaretGUILayout.cfg.corrupt\", and Lumaret starts with the default "
+                                       "layout."});
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(layoutFile)));
+    wxFFile kept(wxString::FromUTF8(layoutFile + ".corrupt"), "r");
+    wxString keptText;
+    ASSERT_TRUE(kept.IsOpened());
+    kept.ReadAll(&keptText);
+    EXPECT_EQ(keptText, "[Window]\nWidth=300\n");
     EXPECT_EQ(window->getLayoutFiles().getLastLoadedPerspective(), window->getLayoutFiles().getFactoryPerspective());
     EXPECT_FALSE(window->getColourAdjustPanel()->IsEnabled());
     EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
@@ -944,7 +962,69 @@ TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutK
     wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
 
-/// The View item of each pane, by label and pane name.
+TEST(LumaretWindowStart, CorruptSettingsAndLayoutFilesAreToldInOneMessageAndBothSetAside)
+{
+    const wxString folder = wxFileName::CreateTempFileName("lumaret-config");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxFileName::Mkdir(folder + "/Lumaret", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    wxSetEnv("XDG_CONFIG_HOME", folder);
+    const wxString settingsFile = folder + "/Lumaret/Lumaret.conf";
+    const wxString layoutFile = folder + "/Lumaret/LumaretGUILayout.cfg";
+    {
+        wxFFile(settingsFile, "w").Write("UploadKey=0123\nthis line is broken\n");
+        wxFFile(settingsFile + ".corrupt", "w").Write("an earlier copy");
+        wxFFile(layoutFile, "w").Write("[Window]\nWidth=300\n");
+    }
+
+    // As the program starts: the settings first, then the window.
+    struct CollectLog : wxLog
+    {
+        int errors = 0;
+        void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override
+        {
+            errors += level <= wxLOG_Error ? 1 : 0;
+        }
+    } log;
+    wxLog* const previousLog = wxLog::SetActiveTarget(&log);
+    wxString note;
+    std::unique_ptr<wxFileConfig> config(StartFiles::openSettings(settingsFile, &note));
+    wxLog::SetActiveTarget(previousLog);
+    EXPECT_EQ(log.errors, 0) << "the parser's own text is not shown";
+    wxString key;
+    EXPECT_FALSE(config->Read("UploadKey", &key)) << "the settings start empty";
+
+    auto prompt = std::make_shared<AnsweringPrompt>();
+    auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt, nullptr, nullptr, note);
+    const std::string expected =
+        "An exception occurred.: The default GUI layout file was corrupt.\n\nThe layout file \"" +
+        layoutFile.utf8_string() +
+        "\" could not be read. It was kept beside it as \"LumaretGUILayout.cfg.corrupt\", and Lumaret starts "
+        "with the default layout.\n\nThe settings file \"" +
+        settingsFile.utf8_string() +
+        "\" could not be read. It was kept beside it as \"Lumaret.conf.corrupt-2\", and Lumaret starts with the "
+        "default settings.";
+    EXPECT_EQ(prompt->errors, std::vector<std::string>{expected});
+    EXPECT_FALSE(wxFileExists(settingsFile));
+    EXPECT_TRUE(wxFileExists(layoutFile + ".corrupt"));
+    wxFFile earlier(settingsFile + ".corrupt", "r");
+    wxString earlierText;
+    earlier.ReadAll(&earlierText);
+    EXPECT_EQ(earlierText, "an earlier copy");
+    wxFFile kept(settingsFile + ".corrupt-2", "r");
+    wxString keptText;
+    kept.ReadAll(&keptText);
+    EXPECT_EQ(keptText, "UploadKey=0123\nthis line is broken\n");
+    // It holds the upload key: readable by its user only.
+    struct stat info = {};
+    ASSERT_EQ(::stat((settingsFile + ".corrupt-2").utf8_string().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    window->Destroy();
+    GUITest::pumpEvents();
+    config.reset();
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+/// The View item of each pane, by label and pane name./// The View item of each pane, by label and pane name.
 struct ViewRow
 {
     const char* item;
@@ -1052,9 +1132,10 @@ TEST_F(MainWindowFixture, AHiddenToolbarLeavesNoGap)
 }
 
 // At the program's first size the Colour Adjust panel shows every row or
-// scrolls to it (its sliders shrink rather than leave the fields outside);
-// on a 1280-pixel-wide screen the factory layout gives every slider at least
-// 150 pixels.
+// scrolls to it, each slider at least 150 pixels long with its field below
+// it; on a 1280-pixel-wide screen the factory layout gives every slider at
+// least 150 pixels with its field beside it, also to a window made at the
+// first size and then stretched (maximised) to the screen.
 TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
 {
     const wxString folder = wxFileName::CreateTempFileName("lumaret-config");
@@ -1064,19 +1145,35 @@ TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
     auto prompt = std::make_shared<AnsweringPrompt>();
     struct Row
     {
+        wxSize made;
         wxSize size;
-        int minSlider;
+        bool beside; // each field beside its slider, else below it
     };
-    for (const Row& row : {Row{wxSize(800, 600), 1}, Row{wxSize(1280, 1000), 150}}) {
-        SCOPED_TRACE(row.size.x);
-        auto* window = new LumaretWindow("Lumaret", row.size, prompt);
-        window->SetSize(row.size);
+    for (const Row& row :
+         {Row{wxSize(800, 600), wxSize(800, 600), false}, Row{wxSize(1280, 1000), wxSize(1280, 1000), true},
+          Row{wxSize(800, 600), wxSize(1280, 1000), true}}) {
+        SCOPED_TRACE(std::to_string(row.made.x) + " wide, then " + std::to_string(row.size.x));
+        auto* window = new LumaretWindow("Lumaret", row.made, prompt);
+        window->SetSize(row.made);
         ASSERT_TRUE(GUITest::showAndWait(window));
+        if (row.size != row.made) {
+            window->SetSize(row.size);
+            ASSERT_TRUE(GUITest::showAndWait(window));
+        }
         GUITest::pumpFor(200);
         GUI::BasicColourAdjustPanel* panel = window->getColourAdjustPanel();
-        for (int index = 0; index < GUI::BCA_ROW_COUNT; ++index)
-            EXPECT_GE(panel->getSlider(static_cast<GUI::BasicColourAdjustRow>(index))->GetSize().x, row.minSlider)
-                << "row " << index;
+        for (int index = 0; index < GUI::BCA_ROW_COUNT; ++index) {
+            const auto which = static_cast<GUI::BasicColourAdjustRow>(index);
+            const wxRect slider = panel->getSlider(which)->GetRect();
+            const wxRect field = panel->getSpinCtrl(which)->GetRect();
+            EXPECT_GE(slider.width, 150) << "row " << index;
+            const int fieldMiddle = field.y + field.height / 2;
+            if (row.beside)
+                EXPECT_TRUE(fieldMiddle > slider.y && fieldMiddle < slider.GetBottom() && field.x > slider.GetRight())
+                    << "row " << index << ": the field is not beside its slider";
+            else
+                EXPECT_GT(field.y, slider.y + slider.height / 2) << "row " << index << ": the field is not below";
+        }
 
         // The last field is in view, or the panel's scroll bars bring it
         // there (their "to the end" moves).

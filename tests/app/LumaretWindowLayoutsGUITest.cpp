@@ -13,6 +13,8 @@
 
 #include <wx/glcanvas.h>
 
+// After the toolkit's headers, which would take the _WINDOWS_ it defines for
+// Windows' own.
 #include <FreeImage.h>
 
 #include <gtest/gtest.h>

@@ -13,7 +13,9 @@
 #include "foundation/MipMappedImage.h"
 #include "support/GUITestHarness.h"
 #include "support/ReadGate.h"
+#include "support/StandInDecoder.h"
 
+#include <wx/aui/auibar.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -35,47 +38,10 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-using ProcessingEngine::ImageDecoderLocation;
 using ProcessingEngine::ImageFileReader;
 
-/// A folder of its own, removed at the end.
-struct Scratch
-{
-    Scratch()
-    {
-        path = std::filesystem::temp_directory_path() /
-               ("lumaret-open-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path);
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-    static inline int counter = 0;
-};
-
-/// Puts a shell script in the image decoder's place while it lives; an empty
-/// script leaves nothing there.
-class StandInDecoder
-{
-public:
-    explicit StandInDecoder(const std::string& script)
-    {
-        const auto program = folder.path / "decoder";
-        if (!script.empty()) {
-            std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
-            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-        }
-        ImageDecoderLocation::usePath(program.string());
-    }
-    ~StandInDecoder() { ImageDecoderLocation::usePath(""); }
-    std::filesystem::path file(const char* name) const { return folder.path / name; }
-
-private:
-    Scratch folder;
-};
+using Scratch = TestSupport::ScratchFolder;
+using TestSupport::StandInDecoder;
 
 class WindowOpenFixture : public ::testing::Test
 {
@@ -293,6 +259,57 @@ TEST_F(WindowOpenFixture, WhileAJPEGsFileIsHeldTheWindowAnswersAndTheOpenEndsOnc
         EXPECT_EQ(statusText(), wxString());
         window->getProject()->setReadHook({});
     }
+}
+
+TEST_F(WindowOpenFixture, FileCloseAndCtrlWCancelAnOpenUnderWay)
+{
+    // A decoder that stops itself keeps the open under way for as long as
+    // the test needs.
+    StandInDecoder stopped("head -c 1 > /dev/null; kill -STOP $$");
+    struct Way
+    {
+        const char* name;
+        std::function<void(LumaretWindow&)> close;
+    };
+    const Way ways[] = {
+        {"File > Close, as the menu sends it", [](LumaretWindow& w) { EXPECT_TRUE(w.ProcessCommand(wxID_CLOSE)); }},
+        {"Ctrl+W",
+         [](LumaretWindow& w) {
+             w.Raise();
+             w.SetFocus();
+             GUITest::pumpFor(100);
+             wxUIActionSimulator keyboard;
+             keyboard.Char('w', wxMOD_CONTROL);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        prompt->errors.clear();
+        ASSERT_TRUE(window->startOpenImage(photo, true, false));
+        EXPECT_TRUE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
+        EXPECT_TRUE(window->getFileToolBar()->GetToolEnabled(wxID_CLOSE));
+        way.close(*window);
+        ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 20000));
+        EXPECT_FALSE(window->getProject()->isImageOpen());
+        EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
+        EXPECT_EQ(statusText(), wxString());
+        EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
+    }
+}
+
+TEST_F(WindowOpenFixture, EscAfterTheOpenEndedLeavesThePictureOpen)
+{
+    ASSERT_TRUE(window->startOpenImage(photo, true, false));
+    ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 30000));
+    ASSERT_TRUE(window->getProject()->isImageOpen());
+    window->Raise();
+    window->SetFocus();
+    GUITest::pumpFor(100);
+    wxUIActionSimulator keyboard;
+    keyboard.Char(WXK_ESCAPE);
+    GUITest::pumpFor(300);
+    EXPECT_TRUE(window->getProject()->isImageOpen());
+    EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
 }
 
 } // namespace

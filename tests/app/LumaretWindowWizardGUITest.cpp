@@ -603,11 +603,15 @@ TEST_F(WizardFixture, AWizardThatChangedNothingLeavesNothing)
         const char* name;
         int problem;
         bool backFromTheColourPage;
+        /// A reference area drawn on the picture, and no target chosen.
+        bool drawRegion;
     };
     const Way ways[] = {
-        {"Tinted, straight through", WizardProblemChoice::PROBLEM_TINT, false},
-        {"Not sure, straight through", WizardProblemChoice::PROBLEM_NOT_SURE, false},
-        {"Tinted, back from the colour page and untick", WizardProblemChoice::PROBLEM_TINT, true},
+        {"Tinted, straight through", WizardProblemChoice::PROBLEM_TINT, false, false},
+        {"Not sure, straight through", WizardProblemChoice::PROBLEM_NOT_SURE, false, false},
+        {"Tinted, back from the colour page and untick", WizardProblemChoice::PROBLEM_TINT, true, false},
+        {"Tinted, a region drawn, back and untick", WizardProblemChoice::PROBLEM_TINT, true, true},
+        {"Tinted, a region drawn, on without a target", WizardProblemChoice::PROBLEM_TINT, false, true},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
@@ -619,8 +623,19 @@ TEST_F(WizardFixture, AWizardThatChangedNothingLeavesNothing)
         ASSERT_EQ(mappings->getList()->getRowCount(), 0);
         press(wxID_FORWARD);
         tick(way.problem, true);
-        if (way.backFromTheColourPage) {
+        if (way.drawRegion) {
             press(wxID_FORWARD);
+            ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
+            ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+            moveWizardAside();
+            GUI::CCWSubPageContainer* container = colourPage()->getContainer();
+            drag(screenPoint(100, 90), screenPoint(140, 30));
+            ASSERT_TRUE(GUITest::waitFor([&] { return container->getPage2()->IsShown(); }, 10000));
+            ASSERT_EQ(mappings->getList()->getRowCount(), 1);
+        }
+        if (way.backFromTheColourPage) {
+            if (!way.drawRegion)
+                press(wxID_FORWARD);
             ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
             press(wxID_BACKWARD);
             tick(WizardProblemChoice::PROBLEM_TINT, false);
@@ -637,6 +652,43 @@ TEST_F(WizardFixture, AWizardThatChangedNothingLeavesNothing)
         EXPECT_FALSE(globalUndoStack.canRedo());
         EXPECT_FALSE(window->getProject()->isModified());
     }
+}
+
+// A reference area without a target, with a change made after it: the
+// mapping still goes at Finish (its removal is part of the run), the change
+// stays, and undo and redo of the run never bring the mapping back.
+TEST_F(WizardFixture, AMappingWithoutATargetGoesAtFinishUnderLaterChangesToo)
+{
+    GUI::ColourMappingPanel* mappings = window->getColourMappingPanel();
+    press(wxID_FORWARD);
+    tick(WizardProblemChoice::PROBLEM_TINT, true);
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
+    ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+    moveWizardAside();
+    GUI::CCWSubPageContainer* container = colourPage()->getContainer();
+    drag(screenPoint(100, 90), screenPoint(140, 30));
+    ASSERT_TRUE(GUITest::waitFor([&] { return container->getPage2()->IsShown(); }, 10000));
+    press(wxID_BACKWARD);
+    tick(WizardProblemChoice::PROBLEM_TINT, false);
+    tick(WizardProblemChoice::PROBLEM_DULL, true);
+    press(wxID_FORWARD);
+    ASSERT_EQ(wizard()->GetCurrentPage(), saturationPage());
+    type(saturationPage()->getSpinCtrl(GUI::SaturationWizardPage::VALUE_SATURATION), 1.5);
+    walkToTheEnd();
+    press(wxID_FORWARD); // Finish
+
+    ASSERT_EQ(window->getImageWizard(), nullptr);
+    EXPECT_EQ(mappings->getList()->getRowCount(), 0);
+    EXPECT_FLOAT_EQ(adjustment(GUI::BCA_SATURATION), 1.5f);
+    ASSERT_EQ(globalUndoStack.getUndoCount(), 1u);
+    EXPECT_EQ(globalUndoStack.getUndoDescription(), "Wizard Adjustments");
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    EXPECT_FLOAT_EQ(adjustment(GUI::BCA_SATURATION), 1.0f);
+    EXPECT_EQ(mappings->getList()->getRowCount(), 0);
+    ASSERT_TRUE(globalUndoStack.redoLastAction());
+    EXPECT_FLOAT_EQ(adjustment(GUI::BCA_SATURATION), 1.5f);
+    EXPECT_EQ(mappings->getList()->getRowCount(), 0);
 }
 
 TEST_F(WizardFixture, TheColourPagesToolOnThePictureGoesWithThePage)
@@ -670,33 +722,88 @@ TEST_F(WizardFixture, TheColourPagesToolOnThePictureGoesWithThePage)
     ASSERT_TRUE(GUITest::waitFor([&] { return mapping->getSourceImage() != nullptr; }, 10000));
 }
 
-TEST_F(WizardFixture, OnTheColourPageTheWizardMovesOffThePicture)
+// The pages that ask the person to work on the picture (the exposure page's
+// Grab, the colour page's reference area) move the wizard beside the picture
+// in view, wherever it stood, and keep it wholly on the screen: a small
+// photograph at 100 %, and a portrait fitted to the window with room beside
+// it in the display.
+TEST_F(WizardFixture, PagesThatAskForThePictureMoveTheWizardBesideIt)
 {
-    const wxRect picture = window->getDisplayPanel()->GetScreenRect();
-    auto covered = [&] { return wizard()->GetScreenRect().Intersect(picture); };
-    press(wxID_FORWARD);
-    tick(WizardProblemChoice::PROBLEM_TINT, true);
-    ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
-    // Where the first slide left it, over the picture.
-    wizard()->Move(picture.x + picture.width / 4, picture.y + picture.height / 4);
-    GUITest::pumpFor(100);
-    const wxRect before = covered();
-    ASSERT_GT(before.width * before.height, 0);
+    const wxString portrait = wxFileName::CreateTempFileName("lumaret-portrait") + ".png";
+    wxImage tall(400, 900);
+    tall.SetRGB(wxRect(0, 0, 400, 900), 150, 120, 100);
+    ASSERT_TRUE(tall.SaveFile(portrait, wxBITMAP_TYPE_PNG));
+    struct Way
+    {
+        const char* name;
+        const wxString* photo;
+        int problem;
+        int width, height;
+    };
+    const Way ways[] = {
+        {"the exposure page, a small photograph", &photo, WizardProblemChoice::PROBLEM_EXPOSURE, 160, 120},
+        {"the colour page, a portrait fitted", &portrait, WizardProblemChoice::PROBLEM_TINT, 400, 900},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (*way.photo != photo || !wizard()) {
+            prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+            ASSERT_TRUE(openFromFileMenu(*window, *prompt, way.photo->utf8_string()));
+            GUITest::pumpFor(200);
+        }
+        // The picture on screen, from its corners.
+        const wxPoint corners[] = {screenPoint(0, 0), screenPoint(way.width, way.height)};
+        const wxRect picture(
+            wxPoint(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y)),
+            wxPoint(std::max(corners[0].x, corners[1].x) - 1, std::max(corners[0].y, corners[1].y) - 1));
+        press(wxID_FORWARD);
+        tick(way.problem, true);
+        ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+        // Where the first slide left it, over the picture.
+        wizard()->Move(picture.x + picture.width / 4, picture.y + picture.height / 4);
+        GUITest::pumpFor(100);
+        ASSERT_TRUE(wizard()->GetScreenRect().Intersects(picture));
 
+        press(wxID_FORWARD);
+        ASSERT_NE(wizard()->GetCurrentPage(), menu());
+        ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+        GUITest::pumpFor(100);
+        EXPECT_FALSE(wizard()->GetScreenRect().Intersects(picture))
+            << "the picture at " << picture.x << ", " << picture.y << ", " << picture.width << " x " << picture.height
+            << "; the wizard at " << wizard()->GetPosition().x << ", " << wizard()->GetPosition().y;
+        EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(wizard()->GetScreenRect()));
+        press(wxID_CANCEL);
+    }
+    wxRemoveFile(portrait);
+}
+
+// On a screen of 800 x 600 the whole wizard, its Back, Next and Cancel
+// buttons too, fits below a title bar: on every page it is no larger.
+TEST_F(WizardFixture, TheWizardFitsAnEightHundredBySixHundredScreen)
+{
+    const wxSize screen(800, 600 - 40);
+    std::vector<wxWizardPage*> pages = {wizard()->getWelcomePage()};
     press(wxID_FORWARD);
-    ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
-    ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
-    GUITest::pumpFor(100);
-    const wxRect after = covered();
-    const wxRect screen = wxDisplay(0u).GetClientArea();
-    EXPECT_TRUE(screen.Contains(wizard()->GetScreenRect()));
-    // The screen's room beside the main window is what the wizard may use.
-    const int roomRight = screen.GetRight() - picture.GetRight();
-    const int roomLeft = picture.x - screen.x;
-    const int spare = std::max(roomRight, roomLeft);
-    const int overhang = std::max(0, wizard()->GetSize().GetWidth() - spare);
-    const long long coveredArea = after.IsEmpty() ? 0 : 1LL * after.width * after.height;
-    EXPECT_LE(coveredArea, 1LL * overhang * wizard()->GetSize().GetHeight())
-        << "covers " << after.width << " x " << after.height << ", spare " << spare;
-    EXPECT_LT(coveredArea, 1LL * before.width * before.height);
+    pages.push_back(wizard()->GetCurrentPage());
+    for (wxWizardPage* page : walkToTheEnd())
+        pages.push_back(page);
+    ASSERT_EQ(pages.size(), 6u);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(wizard()->GetSize().GetWidth(), screen.GetWidth());
+        EXPECT_LE(wizard()->GetSize().GetHeight(), screen.GetHeight());
+        const wxRect inside(wxPoint(0, 0), wizard()->GetClientSize());
+        for (int id : {wxID_BACKWARD, wxID_FORWARD, wxID_CANCEL}) {
+            wxWindow* button = wizard()->FindWindow(id);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(inside.Contains(button->GetRect())) << "button " << id;
+        }
+        // The page's own controls lie within the page.
+        const wxRect page(wxPoint(0, 0), pages[i]->GetClientSize());
+        for (wxWindow* child : pages[i]->GetChildren())
+            if (child->IsShown())
+                EXPECT_TRUE(page.Contains(child->GetRect())) << child->GetName();
+        if (i + 1 < pages.size())
+            press(wxID_BACKWARD);
+    }
 }

@@ -1,7 +1,8 @@
 // Every text of the program's windows is drawn whole: the main window with its
 // toolbars and side panels, the colour-mapping editor with its region editor,
 // the exposure page's grab window and the About window, each with the main
-// window at 1280 x 1024 and at 800 x 600. A text is whole when the control
+// window at 1280 x 1024 and at 800 x 600, and the main window made 700 pixels
+// wide on a desktop. A text is whole when the control
 // that draws it is at least as large as the text needs and nothing around
 // it (its parent, its window) cuts it off.
 
@@ -28,6 +29,7 @@
 #include "GUI/wizard/wx/LuminanceWizardPage.h"
 #include "support/GUITestHarness.h"
 #include "support/MainWindowFixture.h"
+#include "support/WindowManager.h"
 
 #include <wx/aui/aui.h>
 #include <wx/button.h>
@@ -256,6 +258,16 @@ TEST_P(WindowTextsFixture, TheMainWindowShowsEveryTextWhole)
     GUITest::pumpFor(100);
     saveShot(window, "main");
     EXPECT_EQ(cutTexts(window), std::vector<std::string>()) << joined(cutTexts(window));
+
+    // Scaled down, the picture fits the window at more than 100 %: a
+    // percentage of three digits.
+    window->getProject()->setScale(true, true, 0.25);
+    ASSERT_TRUE(GUITest::waitFor([combo] {
+        return combo->GetValue().StartsWith("Fit to window (") && combo->GetValue().AfterFirst('(').Len() >= 8;
+    })) << combo->GetValue();
+    GUITest::pumpFor(100);
+    saveShot(window, "main-scaled");
+    EXPECT_EQ(cutTexts(window), std::vector<std::string>()) << joined(cutTexts(window));
 }
 
 // Each side panel the View menu ticks is on screen, inside the window, with
@@ -307,6 +319,14 @@ TEST_P(WindowTextsFixture, TheColourMappingEditorAndItsRegionEditorShowEveryText
     GUITest::pumpFor(200);
     saveShot(region, "region");
     EXPECT_EQ(cutTexts(region), std::vector<std::string>()) << joined(cutTexts(region));
+    // The region editor leaves the editor's own texts in sight, its OK and
+    // Cancel among them.
+    for (const int id : {wxID_OK, wxID_CANCEL}) {
+        const wxWindow* button = editor->FindWindow(id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(region->GetScreenRect().Intersects(button->GetScreenRect()))
+            << nameOf(button) << " lies under the region editor";
+    }
 }
 
 TEST_P(WindowTextsFixture, TheGrabWindowShowsItsNoteWhole)
@@ -355,4 +375,42 @@ INSTANTIATE_TEST_SUITE_P(MainWindowSizes, WindowTextsFixture, ::testing::Values(
                              return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
                          });
 
+/// The main window on a desktop, come up maximised (with a window manager),
+/// restored, and then made narrow by a person.
+class NarrowWindowTextsFixture : public WindowTextsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(manager.start(), "");
+        WindowTextsFixture::SetUp();
+        ASSERT_TRUE(GUITest::waitFor([this] { return window->IsMaximized(); }));
+        window->Maximize(false);
+        ASSERT_TRUE(GUITest::waitFor([this] { return !window->IsMaximized(); }));
+        window->SetSize(wxRect(wxPoint(0, 0), GetParam()));
+        ASSERT_TRUE(GUITest::waitFor([this] { return window->GetSize() == GetParam(); }));
+        ASSERT_TRUE(GUITest::showAndWait(window));
+    }
+    void TearDown() override
+    {
+        WindowTextsFixture::TearDown();
+        manager.stop();
+    }
+    GUITest::WindowManager manager;
+};
+
+// Every toolbar's tools stay in reach: the toolbars take as many rows as the
+// width needs.
+TEST_P(NarrowWindowTextsFixture, TheMainWindowShowsEveryTextAndToolWhole)
+{
+    cancelWizard();
+    GUITest::pumpFor(100);
+    saveShot(window, "main");
+    EXPECT_EQ(cutTexts(window), std::vector<std::string>()) << joined(cutTexts(window));
+}
+
+INSTANTIATE_TEST_SUITE_P(NarrowMainWindow, NarrowWindowTextsFixture, ::testing::Values(wxSize(700, 600)),
+                         [](const ::testing::TestParamInfo<wxSize>& info) {
+                             return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                         });
 } // namespace

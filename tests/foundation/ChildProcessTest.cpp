@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -107,6 +111,74 @@ TEST(ChildProcess, NoDeadlineBetweenTwoWholeMillisecondsFiresEarly)
     }
     ::close(input);
     ::close(output);
+}
+
+TEST(ChildProcess, IsNeverKilledBeforeItsClockReadsTheDeadline)
+{
+    // The clock is the test's: it reads the instants of a row one after the
+    // other (the last one from then on), so that what the wait makes of a
+    // reading does not depend on how busy the machine is. A child killed
+    // before the clock reached the deadline has used fewer readings.
+    using std::chrono::microseconds;
+    struct Row
+    {
+        const char* name;
+        std::vector<microseconds> readings; // from the deadline
+        std::size_t readingsAtTheKill;
+    };
+    const Row rows[] = {
+        {"0.4 ms left: not yet", {microseconds(-400), microseconds(0)}, 2},
+        {"1 us left: not yet", {microseconds(-1), microseconds(-1), microseconds(5)}, 3},
+        {"1.6 ms, then 0.6 ms left", {microseconds(-1600), microseconds(-600), microseconds(0)}, 3},
+        {"at the deadline", {microseconds(0)}, 1},
+        {"past it", {microseconds(2500)}, 1},
+    };
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
+        std::size_t read = 0;
+        const ChildProcess::Clock clock = [&] {
+            const microseconds at = row.readings[std::min(read, row.readings.size() - 1)];
+            ++read;
+            return deadline + at;
+        };
+        ChildProcess child("/bin/sleep", {"20"}, input, output);
+        const ChildProcess::Ending ending = child.wait(deadline, nullptr, clock);
+        EXPECT_TRUE(ending.timedOut);
+        EXPECT_FALSE(ending.exited);
+        EXPECT_EQ(read, row.readingsAtTheKill);
+    }
+    ::close(input);
+    ::close(output);
+}
+
+TEST(ChildProcess, AChildThatDiesUnwaitedIsReapedAtOnce)
+{
+    // Nobody waits for it: it must not stay a zombie (which a signal 0 still
+    // reaches) until someone does.
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // The shell tells its own process id, then crashes.
+    ChildProcess child("/bin/sh", {"-c", "echo $$; kill -SEGV $$"}, input, pipe[1]);
+    ::close(pipe[1]);
+    char text[32] = {};
+    ASSERT_GT(::read(pipe[0], text, sizeof text - 1), 0);
+    const pid_t pid = static_cast<pid_t>(std::atol(text));
+    ASSERT_GT(pid, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(::kill(pid, 0), 0) << "still there (a zombie) a minute after it crashed";
+    EXPECT_TRUE(child.hasEnded());
+    const ChildProcess::Ending ending = child.wait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    EXPECT_FALSE(ending.exited);
+    EXPECT_EQ(ending.signal, SIGSEGV);
+    ::close(pipe[0]);
+    ::close(input);
 }
 
 TEST(ChildProcess, ExitCodeComesBackAndAMissingProgramThrows)

@@ -7,6 +7,7 @@
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +27,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace
@@ -433,7 +435,7 @@ TEST(ImageFileReader, TruncatedFilesDecodeAsBeforeButFatalErrorsAreCorrupt)
     }
 }
 
-TEST(ImageFileReader, ACrashOfTheImageLibraryIsACorruptFile)
+TEST(ImageFileReader, ACrashOfTheImageLibraryIsToldAsTheDecoderStopping)
 {
     // FreeImage's PSD reader runs a memset past its buffer on this file (a
     // 64 x 48 PSD cut at 30%); in the child process that ends only the child.
@@ -443,7 +445,84 @@ TEST(ImageFileReader, ACrashOfTheImageLibraryIsACorruptFile)
     const LoadOutcome outcome = load(cut, "cut.psd");
     EXPECT_FALSE(outcome.loaded);
     EXPECT_EQ(outcome.code, 2);
-    EXPECT_EQ(outcome.title, "File appears to be corrupt");
+    EXPECT_EQ(outcome.title, ImageFileReader::kDecoderStoppedTitle);
+    EXPECT_EQ(outcome.details.rfind("It crashed (signal ", 0), 0u) << outcome.details;
+}
+
+TEST(ImageFileReader, ValidArithmeticCodedJPEGsOpen)
+{
+    // Arithmetic coding can code a flat block in a fraction of a bit: these
+    // were refused as far too small for their pictures.
+    struct Row
+    {
+        const char* file;
+        unsigned width, height;
+        int blue, green, red; // at the lower left
+    };
+    const Row rows[] = {
+        {"jpeg-arithmetic-progressive-flat-grey-4096.jpg", 4096, 4096, 200, 200, 200},
+        {"jpeg-arithmetic-slide-3000x2000.jpg", 3000, 2000, 120, 40, 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = std::string("fuzz/regressions/image-file/") + row.file;
+        ASSERT_LT(std::filesystem::file_size(path), 8000u);
+        ReaderBitmap bitmap(ImageFileReader::decodeFile(path));
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(FreeImage_GetWidth(bitmap.get()), row.width);
+        EXPECT_EQ(FreeImage_GetHeight(bitmap.get()), row.height);
+        const BYTE* pixel = FreeImage_GetBits(bitmap.get());
+        EXPECT_NEAR(pixel[FI_RGBA_BLUE], row.blue, 3);
+        EXPECT_NEAR(pixel[FI_RGBA_GREEN], row.green, 3);
+        EXPECT_NEAR(pixel[FI_RGBA_RED], row.red, 3);
+    }
+}
+
+TEST(ImageFileReader, AJPEGClaimingAPictureItsDataCannotHoldIsRefusedBehindAnySegments)
+{
+    // 260 KB of quantisation tables put the frame header, which claims
+    // 16384 x 16384, out of reach of the head; the picture data is a small
+    // picture's. It once opened as the picture it claimed.
+    const std::string path = "fuzz/regressions/image-file/jpeg-16384-claimed-behind-260-kb-of-tables.jpg";
+    ASSERT_GT(std::filesystem::file_size(path), ImageFileReader::kHeadBytes);
+    ImageFileReader::DecoderUse use;
+    const auto outcome = [&]() -> std::pair<std::string, int> {
+        try {
+            ReaderBitmap bitmap(ImageFileReader::decodeFile(path, &use));
+            return {"loaded", -1};
+        } catch (const FileLoadException& e) {
+            return {e.getTitle(), e.getCode()};
+        }
+    }();
+    EXPECT_EQ(outcome.first, "File appears to be corrupt");
+    EXPECT_EQ(outcome.second, 2);
+    EXPECT_FALSE(use.started);
+}
+
+TEST(ImageFileReader, ALargeHighlyCompressedPNGOfOneBitAPixelOpens)
+{
+    // 4096 x 2048 black pixels of one bit, deflated by zlib at its best to
+    // about a thousandth: near the least data such a picture can hold.
+    const std::uint32_t width = 4096, height = 2048;
+    ReaderBytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    ReaderBytes header;
+    putBigEndian32(header, width);
+    putBigEndian32(header, height);
+    header.insert(header.end(), {1, 0, 0, 0, 0});
+    putPNGChunk(png, "IHDR", header);
+    const ReaderBytes raw((1 + width / 8) * height, 0);
+    uLongf deflatedBytes = compressBound(static_cast<uLong>(raw.size()));
+    ReaderBytes deflated(deflatedBytes);
+    ASSERT_EQ(compress2(deflated.data(), &deflatedBytes, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+    deflated.resize(deflatedBytes);
+    ASSERT_LT(deflated.size(), raw.size() / 1000);
+    putPNGChunk(png, "IDAT", deflated);
+    putPNGChunk(png, "IEND", {});
+
+    const LoadOutcome outcome = load(png);
+    EXPECT_TRUE(outcome.loaded) << outcome.title << " " << outcome.details;
+    EXPECT_EQ(outcome.width, width);
+    EXPECT_EQ(outcome.height, height);
 }
 
 TEST(ImageFileReader, FormatsTheOpenDialogDoesNotListAreNotRecognised)
@@ -572,6 +651,19 @@ private:
     static inline int counter = 0;
 };
 
+/// This process's resident size now.
+std::uint64_t residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
 // What the hostile files cost before the decoder was bounded by the picture:
 // 2 to 4 GB and up to 28 s each. The decoder program alone takes a few
 // megabytes of its own (its libraries); a refusal must stay near that.
@@ -613,7 +705,13 @@ TEST(ImageFileReader, HostileFilesEndWithTheirCodeAtOnceAndSmall)
         }
 
         // The decoder on its own, given the file as the road would: it reads
-        // the header first too, whatever the caller checked.
+        // the header first too, whatever the caller checked. The kernel
+        // counts the memory this process has when the decoder starts as the
+        // decoder's (the two share it until the decoder's program starts);
+        // with the peak set back to the present first, that is this
+        // process's present size, which a sanitizer's quarantine makes large.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::uint64_t ownBytes = residentBytes();
         const int input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         const int output = ::memfd_create("report", MFD_CLOEXEC);
         ASSERT_GE(input, 0);
@@ -628,7 +726,7 @@ TEST(ImageFileReader, HostileFilesEndWithTheirCodeAtOnceAndSmall)
         // wall time of a fresh process says more about the machine.
         EXPECT_LT(ending.cpuSeconds, 1.0);
         EXPECT_GT(ending.peakResidentBytes, 0u);
-        EXPECT_LT(ending.peakResidentBytes, kDecoderFigureBytes);
+        EXPECT_LT(ending.peakResidentBytes, ownBytes + kDecoderFigureBytes);
     }
 }
 
@@ -783,6 +881,39 @@ void writeFile(const std::filesystem::path& path, const ReaderBytes& bytes)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+TEST(ImageFileReader, TheDecoderReadsAFileOfSmallReadsWithoutASystemCallForEach)
+{
+    // The library reads an ASCII pixmap a character at a time: 4 MB of
+    // them took the decoder a second and a half of system time, a read
+    // each (and 11 MB, 4 s).
+    ReaderScratchFolder folder;
+    const auto path = folder.path / "ascii.ppm";
+    {
+        std::ofstream out(path);
+        out << "P3\n1000 400\n255\n";
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 1000; ++x) {
+                out << x % 256 << ' ' << y % 256 << " 200 ";
+            }
+            out << '\n';
+        }
+    }
+    ASSERT_GT(std::filesystem::file_size(path), 4000000u);
+    const int input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int output = ::memfd_create("report", MFD_CLOEXEC);
+    ASSERT_GE(input, 0);
+    ASSERT_GE(output, 0);
+    ChildProcess decoder(ImageDecoderLocation::path(), {"--file-name", "ascii.ppm"}, input, output);
+    const ChildProcess::Ending ending = decoder.wait(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    ::close(input);
+    ::close(output);
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.exitCode, 0);
+    // The time in system calls, which a loaded machine does not stretch.
+    EXPECT_LT(ending.systemSeconds, 0.5);
+    EXPECT_EQ(fileOutcome(path.string()).first, "loaded");
+}
+
 TEST(ImageFileReader, SaysWhatIsWrongWithAFileItCannotOpen)
 {
     ReaderScratchFolder folder;
@@ -845,6 +976,8 @@ public:
         ImageDecoderLocation::usePath(program.string());
     }
     ~StandInDecoder() { ImageDecoderLocation::usePath(""); }
+    /// A file beside the stand-in.
+    std::filesystem::path file(const char* name) const { return folder.path / name; }
 
 private:
     ReaderScratchFolder folder;
@@ -883,6 +1016,67 @@ TEST(ImageFileReader, ADecoderThatStopsIsKilledAtItsTimeLimitOrOnACancel)
     canceller.join();
     EXPECT_EQ(outcome.first, ImageFileReader::kCancelledTitle);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST(ImageFileReader, ADecoderThatCrashesOrIsKilledIsToldAsStoppingAndReapedAtOnce)
+{
+    ReaderScratchFolder files;
+    const auto photo = files.path / "photo.png";
+    writeFile(photo, encode(gradient().get(), FIF_PNG));
+    struct Row
+    {
+        const char* name;
+        const char* signal;
+        const char* details;
+    };
+    const Row rows[] = {
+        {"a decoder that crashes", "SEGV", "It crashed (signal 11, Segmentation fault)"},
+        {"a decoder that is killed", "KILL", "It was killed (signal 9) by another program or by the system"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Each stand-in notes its process id; the one given the file ends
+        // by the signal, the next one (started for the next file) waits.
+        StandInDecoder decoder(std::string("echo $$ >> \"$(dirname \"$0\")/pids\"; head -c 1 > /dev/null; kill -") +
+                               row.signal + " $$");
+        const auto outcome = [&]() -> std::pair<std::string, std::string> {
+            try {
+                ImageFileReader::decodeFile(photo.string());
+                return {"loaded", ""};
+            } catch (const FileLoadException& e) {
+                EXPECT_EQ(e.getCode(), 2);
+                return {e.getTitle(), e.getDetails()};
+            }
+        }();
+        EXPECT_EQ(outcome.first, ImageFileReader::kDecoderStoppedTitle);
+        EXPECT_EQ(outcome.second.rfind(row.details, 0), 0u) << outcome.second;
+
+        // The waiting one, killed with no file to decode, is reaped at once
+        // (a zombie still takes a signal 0), not at the next open.
+        std::vector<pid_t> pids;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pids.size() < 2 && std::chrono::steady_clock::now() < until) {
+            pids.clear();
+            std::ifstream list(decoder.file("pids"));
+            for (long pid = 0; list >> pid;) {
+                pids.push_back(static_cast<pid_t>(pid));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(pids.size(), 2u);
+        // The one given the file is gone; the other one waits.
+        std::vector<pid_t> there;
+        std::copy_if(pids.begin(), pids.end(), std::back_inserter(there),
+                     [](pid_t pid) { return ::kill(pid, 0) == 0; });
+        ASSERT_EQ(there.size(), 1u);
+        ASSERT_EQ(::kill(there[0], SIGKILL), 0);
+        while (::kill(there[0], 0) == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_NE(::kill(there[0], 0), 0) << "the waiting decoder stays a zombie";
+    }
+    // The real one again: the picture loads.
+    EXPECT_EQ(fileOutcome(photo.string()).first, "loaded");
 }
 
 TEST(ImageFileReader, AMissingOrBrokenDecoderIsNamedAsSuchNotAsACorruptFile)

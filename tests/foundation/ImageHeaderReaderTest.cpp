@@ -1,9 +1,12 @@
 #include "foundation/ImageHeaderReader.h"
 
 #include "foundation/FileLoadException.h"
+#include "foundation/ImageFileReader.h"
+#include "foundation/JPEGEntropyCounter.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -80,6 +83,37 @@ HeaderBytes tiff(std::uint32_t width, std::uint32_t height, std::uint32_t sample
         be32(out, e[3]);
     }
     be32(out, 0);
+    return out;
+}
+
+/// A PNG of one colour, its rows deflated by zlib at its best, in one
+/// picture data chunk (CRCs included, as libpng checks them).
+HeaderBytes flatPNG(std::uint32_t width, std::uint32_t height, int depth, int colourType)
+{
+    const auto chunk = [](HeaderBytes& out, const char* type, const HeaderBytes& data) {
+        be32(out, static_cast<std::uint32_t>(data.size()));
+        HeaderBytes typed(type, type + 4);
+        typed.insert(typed.end(), data.begin(), data.end());
+        out.insert(out.end(), typed.begin(), typed.end());
+        be32(out, static_cast<std::uint32_t>(::crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+    };
+    HeaderBytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    HeaderBytes header;
+    be32(header, width);
+    be32(header, height);
+    header.insert(header.end(), {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(colourType), 0, 0, 0});
+    chunk(out, "IHDR", header);
+    if (colourType == 3) {
+        chunk(out, "PLTE", HeaderBytes(3 * (std::size_t{1} << depth), 0x80));
+    }
+    const std::size_t rowBytes = 1 + (std::size_t{width} * static_cast<std::size_t>(depth) + 7) / 8;
+    const HeaderBytes raw(rowBytes * height, 0);
+    uLongf deflatedBytes = compressBound(static_cast<uLong>(raw.size()));
+    HeaderBytes deflated(deflatedBytes);
+    EXPECT_EQ(compress2(deflated.data(), &deflatedBytes, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+    deflated.resize(deflatedBytes);
+    chunk(out, "IDAT", deflated);
+    chunk(out, "IEND", {});
     return out;
 }
 
@@ -160,6 +194,200 @@ TEST(ImageHeaderReader, RefusesFilesThatCannotHoldTheirPicture)
         } catch (const FileLoadException& e) {
             EXPECT_EQ(e.getCode(), row.code);
         }
+    }
+}
+
+/// A JPEG of `width` x `height` pixels, put together byte by byte: one
+/// quantisation table, a frame header of marker `frame` (0xC0 sequential,
+/// 0xC2 progressive, 0xC9 arithmetic) whose components have the sampling
+/// factors `sampling` (0x22: 2 x 2), Huffman tables of one code of one bit
+/// (DC difference 0, end of block), one scan of all components (DC only when
+/// progressive) and `dataBytes` of zero bits, which code every block flat.
+HeaderBytes flatJPEG(std::uint32_t width, std::uint32_t height, std::uint8_t frame,
+                     const std::vector<std::uint8_t>& sampling, std::size_t dataBytes)
+{
+    HeaderBytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+    out.resize(out.size() + 64, 1);
+    out.insert(out.end(), {0xFF, frame});
+    be16(out, static_cast<std::uint32_t>(8 + 3 * sampling.size()));
+    out.push_back(8);
+    be16(out, height);
+    be16(out, width);
+    out.push_back(static_cast<std::uint8_t>(sampling.size()));
+    for (std::size_t c = 0; c < sampling.size(); ++c) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(c + 1), sampling[c], 0});
+    }
+    for (std::uint8_t table : {0x00, 0x10}) {
+        out.insert(out.end(), {0xFF, 0xC4, 0, 20, table, 1});
+        out.resize(out.size() + 15, 0);
+        out.push_back(0);
+    }
+    out.insert(out.end(), {0xFF, 0xDA});
+    be16(out, static_cast<std::uint32_t>(6 + 2 * sampling.size()));
+    out.push_back(static_cast<std::uint8_t>(sampling.size()));
+    for (std::size_t c = 0; c < sampling.size(); ++c) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(c + 1), 0x00});
+    }
+    out.insert(out.end(), {0, static_cast<std::uint8_t>(frame == 0xC2 ? 0 : 63), 0});
+    out.resize(out.size() + dataBytes, 0);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+TEST(ImageHeaderReader, AJPEGWithTheLeastDataItsPictureCanHoldOpensAndOneByteLessDoesNot)
+{
+    // Every 8 x 8 block of every component takes a bit of a Huffman-coded
+    // DC scan at the least, and a bit more for its end of block in a
+    // sequential frame; arithmetic coding has no such floor. `bytes` is the
+    // data of the smallest file of each picture.
+    struct Row
+    {
+        const char* name;
+        std::uint32_t width, height;
+        std::uint8_t frame;
+        std::vector<std::uint8_t> sampling;
+        std::size_t bytes;
+    };
+    const Row rows[] = {
+        {"grey, sequential: 64 blocks of 2 bits", 64, 64, 0xC0, {0x11}, 16},
+        {"grey, progressive: 64 blocks of a bit", 64, 64, 0xC2, {0x11}, 8},
+        {"colour 4:2:0, sequential: 64 + 16 + 16 blocks", 64, 64, 0xC0, {0x22, 0x11, 0x11}, 24},
+        {"grey of part blocks, sequential: 9 x 5 blocks, 90 bits", 65, 33, 0xC0, {0x11}, 12},
+        {"colour sampled 2 x 1, 1 x 2, 1 x 1, progressive: 16 x 8 + 8 x 16 + 8 x 8 blocks",
+         128,
+         128,
+         0xC2,
+         {0x21, 0x12, 0x11},
+         40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const HeaderBytes least = flatJPEG(row.width, row.height, row.frame, row.sampling, row.bytes);
+        ImageHeaderReader::Picture picture;
+        ASSERT_TRUE(ImageHeaderReader::inspect(FIF_JPEG, least.data(), least.size(),
+                                               JPEGEntropyCounter::readerOf(least.data(), least.size()), least.size(),
+                                               picture));
+        EXPECT_EQ(picture.leastDataBytes, row.bytes);
+        // The image library reads it as the flat picture it is.
+        ImageFileReader::DecoderUse use;
+        const BitmapMemory::Pointer bitmap = ImageFileReader::decode(least.data(), least.size(), "", &use);
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(FreeImage_GetWidth(bitmap.get()), row.width);
+        EXPECT_EQ(FreeImage_GetHeight(bitmap.get()), row.height);
+        const std::uint8_t* pixel = FreeImage_GetBits(bitmap.get());
+        EXPECT_NEAR(pixel[0], 128, 1);
+        EXPECT_NEAR(pixel[1], 128, 1);
+
+        const HeaderBytes short1 = flatJPEG(row.width, row.height, row.frame, row.sampling, row.bytes - 1);
+        try {
+            ImageHeaderReader::inspect(FIF_JPEG, short1.data(), short1.size(),
+                                       JPEGEntropyCounter::readerOf(short1.data(), short1.size()), short1.size(),
+                                       picture);
+            ADD_FAILURE() << "a byte less accepted";
+        } catch (const FileLoadException& e) {
+            EXPECT_EQ(e.getCode(), 2);
+        }
+        // The open refuses it before a decoder reads it.
+        use = ImageFileReader::DecoderUse();
+        EXPECT_THROW(ImageFileReader::decode(short1.data(), short1.size(), "", &use), FileLoadException);
+        EXPECT_FALSE(use.started);
+    }
+
+    // Arithmetic coding: no floor, even for no data at all (the library
+    // decides on such a file).
+    const HeaderBytes arithmetic = flatJPEG(16384, 16384, 0xC9, {0x11}, 0);
+    ImageHeaderReader::Picture picture;
+    EXPECT_TRUE(ImageHeaderReader::inspect(FIF_JPEG, arithmetic.data(), arithmetic.size(),
+                                           JPEGEntropyCounter::readerOf(arithmetic.data(), arithmetic.size()),
+                                           arithmetic.size(), picture));
+    EXPECT_EQ(picture.width, 16384u);
+    EXPECT_EQ(picture.leastDataBytes, 0u);
+}
+
+TEST(ImageHeaderReader, OnlyScanDataCountsWhateverTheSegmentsAround)
+{
+    // A 64 x 64 grey file of the least data, made to claim 16384 x 16384
+    // (which needs 1 MiB of data) and padded to 300 KB: the frame header
+    // behind tables, or tables and comments between the frame and the scan.
+    const HeaderBytes small = flatJPEG(64, 64, 0xC0, {0x11}, 16);
+    const HeaderBytes claiming = flatJPEG(16384, 16384, 0xC0, {0x11}, 16);
+    ASSERT_EQ(small.size(), claiming.size());
+    HeaderBytes tables = {0xFF, 0xDB};
+    be16(tables, 2 + 65 * 1000);
+    for (int i = 0; i < 1000; ++i) {
+        tables.push_back(0);
+        tables.resize(tables.size() + 64, 1);
+    }
+    HeaderBytes comment = {0xFF, 0xFE, 0xFF, 0xFF};
+    comment.resize(comment.size() + 0xFFFD, 'x');
+    const std::size_t frameAt = 2 + 4 + 65; // after SOI and the table
+    const auto padded = [&](const HeaderBytes& file, std::size_t at, const std::vector<HeaderBytes>& padding) {
+        HeaderBytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+        for (int i = 0; i < 5; ++i) {
+            for (const HeaderBytes& segment : padding) {
+                out.insert(out.end(), segment.begin(), segment.end());
+            }
+        }
+        out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
+        return out;
+    };
+    const std::size_t scanAt = frameAt + 13 + 2 * 22; // after the frame and the Huffman tables
+    struct Row
+    {
+        const char* name;
+        HeaderBytes file;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"tables before the frame", padded(claiming, 2, {tables}), false},
+        {"tables and comments before the scan", padded(claiming, scanAt, {tables, comment}), false},
+        {"the true size behind the same tables", padded(small, 2, {tables}), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_GT(row.file.size(), 300000u);
+        ImageHeaderReader::Picture picture;
+        const auto readAt = JPEGEntropyCounter::readerOf(row.file.data(), row.file.size());
+        if (row.opens) {
+            EXPECT_TRUE(ImageHeaderReader::inspect(FIF_JPEG, row.file.data(), ImageFileReader::kHeadBytes, readAt,
+                                                   row.file.size(), picture));
+            EXPECT_EQ(picture.width, 64u);
+        } else {
+            EXPECT_THROW(ImageHeaderReader::inspect(FIF_JPEG, row.file.data(), ImageFileReader::kHeadBytes, readAt,
+                                                    row.file.size(), picture),
+                         FileLoadException);
+        }
+    }
+}
+
+TEST(ImageHeaderReader, LargeHighlyCompressiblePNGsOfFewBitsAPixelAreTaken)
+{
+    // Flat pictures deflated as tightly as zlib can: they come close to
+    // deflate's own limit, and must stay on the right side of the floor.
+    struct Row
+    {
+        const char* name;
+        std::uint32_t width, height;
+        int depth, colourType;
+    };
+    const Row rows[] = {
+        {"1-bit grey, 65500 x 2048", 65500, 2048, 1, 0},
+        {"2-bit grey, 16384 x 2048", 16384, 2048, 2, 0},
+        {"4-bit palette, 8192 x 2048", 8192, 2048, 4, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const HeaderBytes file = flatPNG(row.width, row.height, row.depth, row.colourType);
+        ImageHeaderReader::Picture picture;
+        ASSERT_TRUE(ImageHeaderReader::inspect(FIF_PNG, file.data(), file.size(),
+                                               JPEGEntropyCounter::readerOf(file.data(), file.size()), file.size(),
+                                               picture));
+        EXPECT_EQ(picture.width, row.width);
+        // Deflate writes 258 bytes in 2 bits at best; the rows hold a filter
+        // byte each.
+        const std::uint64_t raw = (1 + (std::uint64_t{row.width} * row.depth + 7) / 8) * row.height;
+        EXPECT_EQ(picture.leastDataBytes, (raw + 1031) / 1032);
+        EXPECT_LT(file.size(), picture.leastDataBytes + picture.leastDataBytes / 20 + 100) << "not a tight file";
     }
 }
 

@@ -7,12 +7,21 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ProcessingEngine::JPEGFirstLook;
 
@@ -97,6 +106,33 @@ TEST_F(JPEGFirstLookTest, GivesTheReducedPictureTheRightWayUp)
     }
 }
 
+TEST_F(JPEGFirstLookTest, GivesNothingOnceStoppedOrPastItsOpensDeadline)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Case
+    {
+        const char* name;
+        int flags;
+        bool stopped;
+        Clock::duration deadlineFromNow;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"sequential, in time", JPEG_QUALITYSUPERB, false, std::chrono::hours(2), true},
+        {"sequential, stopped", JPEG_QUALITYSUPERB, true, std::chrono::hours(2), false},
+        {"sequential, past the deadline", JPEG_QUALITYSUPERB, false, -std::chrono::seconds(1), false},
+        {"progressive, past the deadline", JPEG_PROGRESSIVE, false, -std::chrono::seconds(1), false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string path = write("picture.jpg", FIF_JPEG, row.flags);
+        const std::atomic<bool> stop{row.stopped};
+        const JPEGFirstLook::Picture picture =
+            JPEGFirstLook::decode(path, 300, stop, Clock::now() + row.deadlineFromNow);
+        EXPECT_EQ(picture.width > 0, row.picture);
+    }
+}
+
 TEST_F(JPEGFirstLookTest, GivesNothingForOtherFilesAndDamagedOnes)
 {
     const std::string png = write("picture.png", FIF_PNG, 0);
@@ -167,5 +203,55 @@ TEST_F(JPEGFirstLookTest, GivesNothingForAPaddedFileClaimingAHugePicture)
     ASSERT_LT(before, statusBytes("VmRSS:") + (std::uint64_t{16} << 20)) << "the peak could not be reset";
     EXPECT_EQ(JPEGFirstLook::decode(path, 300).width, 0u);
     EXPECT_LT(statusBytes("VmHWM:") - before, std::uint64_t{64} << 20);
+}
+
+TEST_F(JPEGFirstLookTest, NeverOpensAnythingButARegularFile)
+{
+    // The first look runs while the window starts: a named pipe in the
+    // photograph's place would hold it until a writer came (one is ready
+    // here, so that a first look that opened it would not hang the test), a
+    // folder is no file. inotify tells of every open of them, wherever it
+    // came from and however soon it was closed again.
+    const std::filesystem::path pipe = folder / "photo.jpg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::filesystem::path subfolder = folder / "folder.jpg";
+    std::filesystem::create_directory(subfolder);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, pipe.c_str(), IN_OPEN), 0);
+    ASSERT_GE(::inotify_add_watch(watch, subfolder.c_str(), IN_OPEN), 0);
+    std::thread writer([&] {
+        // Waits until someone opens the pipe for reading, then closes it:
+        // the reader finds it empty.
+        ::close(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC));
+    });
+
+    EXPECT_EQ(JPEGFirstLook::decode(pipe.string(), 300).width, 0u);
+    EXPECT_EQ(JPEGFirstLook::decode(subfolder.string(), 300).width, 0u);
+    char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    EXPECT_LT(got, 0) << "opened";
+    EXPECT_EQ(errno, EAGAIN);
+
+    // Lets the writer go.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    ::close(reader);
+    ::close(watch);
+}
+
+TEST_F(JPEGFirstLookTest, GivesTheLookOfAnArithmeticCodedPhotograph)
+{
+    // Arithmetic-coded files are read in the program as Huffman-coded ones
+    // are; this slide's data is far less than a bit a block.
+    const JPEGFirstLook::Picture picture =
+        JPEGFirstLook::decode("fuzz/regressions/image-file/jpeg-arithmetic-slide-3000x2000.jpg", 300);
+    ASSERT_EQ(picture.width, 3000u / 8);
+    EXPECT_EQ(picture.fullWidth, 3000u);
+    EXPECT_EQ(picture.fullHeight, 2000u);
+    // Blue, green, red at the lower left: the slide's background.
+    EXPECT_NEAR(picture.pixels[0], 120, 4);
+    EXPECT_NEAR(picture.pixels[1], 40, 4);
+    EXPECT_NEAR(picture.pixels[2], 20, 4);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/GLTestEnvironment.h"
+#include "support/ReadGate.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -355,6 +356,45 @@ TEST_F(StreamedJPEGLoaderGLTest, WorkGivenAfterTheStartRunsOnceInsteadOfTheFirst
         ImageCPU fromCPU(row.width, row.height, PF_BGR, PET_UINT8, nullptr);
         fromCPU.copy(*load.takeCPU());
         expectSamePixels(fromCPU, expected);
+    }
+}
+
+TEST_F(StreamedJPEGLoaderGLTest, TheDecodeKeepsTheLastDeadlineItWasGiven)
+{
+    // A load read ahead of its open takes the open's deadline once the open
+    // takes it over: the deadline given last counts, not one fixed when the
+    // load was made. The reading is held until then.
+    using Clock = std::chrono::steady_clock;
+    using Progress = StreamedJPEGLoader::Load::Progress;
+    struct Row
+    {
+        const char* name;
+        Clock::duration atFirst;
+        Clock::duration movedTo; // zero: not moved
+        Progress expected;
+    };
+    const Row rows[] = {
+        {"past when made, moved later", -std::chrono::seconds(1), std::chrono::hours(1), Progress::LOADED},
+        {"in time when made, moved into the past", std::chrono::hours(1), -std::chrono::seconds(1),
+         Progress::NOT_TAKEN},
+        {"past when made and not moved", -std::chrono::seconds(1), Clock::duration::zero(), Progress::NOT_TAKEN},
+    };
+    const std::string path = writeJPEG("picture.jpg", 300, 200, 85 | JPEG_PROGRESSIVE);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReadGate gate;
+        StreamedJPEGLoader::Load::Options options;
+        options.deadline = Clock::now() + row.atFirst;
+        options.beforeRead = gate.hook();
+        StreamedJPEGLoader::Load load(path, options);
+        ASSERT_TRUE(gate.waitUntilHeld(1, std::chrono::minutes(1)));
+        if (row.movedTo != Clock::duration::zero())
+            load.setDeadline(Clock::now() + row.movedTo);
+        gate.open();
+        Progress progress;
+        while ((progress = load.step(std::chrono::hours(1))) == Progress::RUNNING)
+            load.waitForWork(std::chrono::milliseconds(2));
+        EXPECT_EQ(progress, row.expected);
     }
 }
 

@@ -205,11 +205,13 @@ TEST(CURLConnection, CancelAfterTheLastProgressReport_NextTransferRuns)
 {
     // The transfer is over (no progress report comes any more) but its end
     // is not reported yet: a cancel made now is accepted, has nothing left
-    // to stop, and must not end the owner's next transfer.
+    // to stop, and must not end the owner's next transfer, whether the owner
+    // starts it later or right from the end's report.
     class LateCancel : public CURLConnection
     {
     public:
         ~LateCancel() override { stopWorker(); }
+        using CURLConnection::isCancelPending;
         std::atomic<int> cancelsAccepted{0};
         std::atomic<bool> cancelNextEnd{true};
 
@@ -222,19 +224,46 @@ TEST(CURLConnection, CancelAfterTheLastProgressReport_NextTransferRuns)
             CURLConnection::onFinished(result);
         }
     };
-    LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "reply", 0}; });
-    RecordingListener listener;
-    LateCancel connection;
-    connection.addListener(&listener);
-    prepareGet(connection, server.url("/first"));
-    ASSERT_TRUE(connection.start());
-    EXPECT_EQ(listener.waitForFinished(1), (std::vector<int>{0}));
-    EXPECT_EQ(connection.cancelsAccepted, 1);
-    EXPECT_FALSE(connection.isBusy());
+    struct Row
+    {
+        const char* name;
+        bool nextFromTheEndReport;
+    };
+    const Row rows[] = {{"the next transfer started afterwards", false},
+                        {"the next transfer started from the end's report", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LocalHTTPServer server([](const TestHTTPRequest&) { return TestHTTPReply{200, "reply", 0}; });
+        RecordingListener listener;
+        LateCancel connection;
+        connection.addListener(&listener);
+        // Told on the worker, before anyone else can start a transfer.
+        std::atomic<int> pendingAtTheEnd{-1};
+        std::atomic<bool> startedFromTheEnd{false};
+        listener.onFinish = [&](Networking::CURLConnection*, int) {
+            if (pendingAtTheEnd.load() != -1)
+                return;
+            pendingAtTheEnd = connection.isCancelPending() ? 1 : 0;
+            if (row.nextFromTheEndReport) {
+                prepareGet(connection, server.url("/second"));
+                startedFromTheEnd = connection.start();
+            }
+        };
+        prepareGet(connection, server.url("/first"));
+        ASSERT_TRUE(connection.start());
+        ASSERT_EQ(listener.waitForFinished(1), (std::vector<int>{0}));
+        EXPECT_EQ(connection.cancelsAccepted, 1);
+        EXPECT_EQ(pendingAtTheEnd, 0) << "the ended transfer's cancel is still waiting";
 
-    prepareGet(connection, server.url("/second"));
-    ASSERT_TRUE(connection.start());
-    EXPECT_EQ(listener.waitForFinished(2), (std::vector<int>{0, 0}));
-    EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(connection.getResponse(), "reply");
+        if (row.nextFromTheEndReport) {
+            EXPECT_TRUE(startedFromTheEnd);
+        } else {
+            EXPECT_FALSE(connection.isBusy());
+            prepareGet(connection, server.url("/second"));
+            ASSERT_TRUE(connection.start());
+        }
+        EXPECT_EQ(listener.waitForFinished(2), (std::vector<int>{0, 0}));
+        EXPECT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(connection.getResponse(), "reply");
+    }
 }

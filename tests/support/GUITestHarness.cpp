@@ -115,6 +115,17 @@ bool waitForCanvasSize(wxGLCanvas* canvas, wxSize size, int timeoutMs)
         timeoutMs);
 }
 
+wxSize nativeCanvasSize(wxGLCanvas* canvas)
+{
+    // A round trip on the toolkit's own connection: the server answers after
+    // it has carried out everything the toolkit sent before.
+    XWindowAttributes attributes;
+    if (!canvas->GetXWindow() ||
+        !XGetWindowAttributes(wxGetX11Display(), static_cast<Window>(canvas->GetXWindow()), &attributes))
+        return wxSize(0, 0);
+    return wxSize(attributes.width, attributes.height);
+}
+
 namespace
 {
 void fillModifiers(wxKeyboardState& state, int modifiers)

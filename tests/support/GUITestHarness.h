@@ -6,12 +6,13 @@
 // A program linked with lumaret_guitest_main has, before its first test runs:
 // an X server of its own (a private Xvfb, so that tests running in parallel do
 // not cover each other's windows or take each other's focus;
-// LUMARET_GUI_TEST_DISPLAY=shared uses $DISPLAY instead), one wxApp (application name "Lumaret", all image handlers), an active event
-// loop (so wxYield and the helpers below process events), wx asserts turned
-// into gtest failures, wx log messages sent to stderr instead of message boxes,
-// and a modal-dialog guard that fails the test and cancels any modal dialog a
-// test did not announce with wxTEST_DIALOG (see <wx/testing.h>). Nothing can
-// therefore wait for a person.
+// LUMARET_GUI_TEST_DISPLAY=shared uses $DISPLAY instead), one wxApp
+// (application name "Lumaret", all image handlers), an active event loop (so
+// wxYield and the helpers below process events), wx asserts and the toolkit's
+// (GTK's) critical messages turned into gtest failures, wx log messages sent
+// to stderr instead of message boxes, and a modal-dialog guard that fails the
+// test and cancels any modal dialog a test did not announce with
+// wxTEST_DIALOG (see <wx/testing.h>). Nothing can therefore wait for a person.
 //
 // Every helper runs on the main thread, the GUI thread of the program.
 
@@ -63,6 +64,11 @@ bool showAndWait(wxTopLevelWindow* window, int timeoutMs = 5000);
 /// which the next OpenGL call may replace by an empty one of the new size.
 /// False after `loadTolerantMs(timeoutMs)`.
 bool waitForCanvasSize(wxGLCanvas* canvas, wxSize size, int timeoutMs = 5000);
+
+/// The size the X server has the OpenGL canvas's window at now (what OpenGL
+/// draws into and a person sees), after every request the toolkit made
+/// before; 0 x 0 when the canvas has no window.
+wxSize nativeCanvasSize(wxGLCanvas* canvas);
 
 /// Sends a synthetic mouse event of `type` (wxEVT_LEFT_DOWN, wxEVT_MOTION,
 /// ...) at `position` (client coordinates of `target`) straight to the

@@ -17,6 +17,7 @@
 #include <wx/modalhook.h>
 #include <wx/toplevel.h>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +65,22 @@ void reportAssert(const wxString& file, int line, const wxString& function, cons
     ADD_FAILURE_AT(file.ToStdString().c_str(), line)
         << "wx assert failed in " << function.ToStdString() << ": " << condition.ToStdString()
         << (message.empty() ? std::string() : " (" + message.ToStdString() + ")");
+}
+
+/// A critical message of the toolkit underneath (a GTK assertion that failed,
+/// such as a size asked of a widget before it has one) fails the test that
+/// caused it. The message is printed as well.
+void reportCritical(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
+{
+    ADD_FAILURE() << (domain ? domain : "") << "-CRITICAL: " << (message ? message : "");
+    g_log_default_handler(domain, level, message, nullptr);
+}
+
+void failOnToolkitCriticals()
+{
+    for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "GLib", "GLib-GIO", "Pango", "GdkPixbuf", "Atk"})
+        g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL), reportCritical,
+                          nullptr);
 }
 
 /// Any modal dialog that no wxTEST_DIALOG of the running test handled:
@@ -188,6 +205,7 @@ public:
     void start()
     {
         wxSetAssertHandler(reportAssert);
+        failOnToolkitCriticals();
         if (!wantsSharedDisplay()) {
             const std::string failure = display_.start();
             ASSERT_TRUE(failure.empty()) << failure;

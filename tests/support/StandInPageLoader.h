@@ -4,6 +4,7 @@
 #include "GUI/updates/UNAOPageLoader.h"
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,19 @@ public:
     int getLoadState() const override { return state; }
     void reload() override { state = 0; }
     void abandonLoad() override {}
-    std::string getPageSource() const override { return source; }
+    /// Answered once the test's page has arrived (`finishLoad`), as the
+    /// window answers after WebKit's.
+    void readPageSource(std::size_t maxBytes, std::function<void(PageSource)> done) override
+    {
+        pendingRead = [this, maxBytes, done = std::move(done)] {
+            PageSource page;
+            if (source.size() > maxBytes)
+                page.tooLarge = true;
+            else
+                page.bytes = source;
+            done(page);
+        };
+    }
     std::string getErrorText() const override { return ""; }
     void showWithCountdown(float) override {}
     void destroy() override {}
@@ -28,9 +41,14 @@ public:
         source = html;
         state = 1;
         checker->onDisplayEvent(1);
+        if (auto read = std::move(pendingRead)) {
+            pendingRead = nullptr;
+            read();
+        }
     }
 
     GUI::UpdateNewsAndOfferChecker* checker = nullptr;
+    std::function<void()> pendingRead;
     int state = 0;
     std::string source;
 };

@@ -50,7 +50,7 @@ public:
     void stop() override { load.stop(); }
     bool ended() override { return load.readerEnded(); }
     ImageOpenSource take() override { return {load.takeCPU(), load.takeGPU(), load.takeMipMapped()}; }
-    void setDeadline(std::chrono::steady_clock::time_point) override {}
+    void setDeadline(std::chrono::steady_clock::time_point deadline) override { load.setDeadline(deadline); }
     void setWhileDecoding(std::function<void(unsigned width, unsigned height)> work) override
     {
         load.setWhileDecoding(std::move(work));
@@ -164,13 +164,13 @@ private:
 
 JPEGFirstLook::Picture ImageFileRoads::decodeFirstLook(const std::string& path, unsigned longSide,
                                                        const std::atomic<bool>& stop,
-                                                       std::chrono::steady_clock::time_point)
+                                                       std::chrono::steady_clock::time_point deadline)
 {
     JPEGFirstLook::Picture picture;
     if (const std::function<void()> hook = getReadHook())
         hook();
     if (!stop)
-        picture = JPEGFirstLook::decode(path, longSide);
+        picture = JPEGFirstLook::decode(path, longSide, stop, deadline);
     // The decoder's memory (a progressive photograph's coefficients, tens of
     // megabytes) came from this thread's own malloc arena, which glibc keeps
     // after it is freed: given back now, it does not add to the peak of the
@@ -180,9 +180,10 @@ JPEGFirstLook::Picture ImageFileRoads::decodeFirstLook(const std::string& path, 
 }
 
 std::unique_ptr<ImageOpenReader> ImageFileRoads::startBands(const std::string& path,
-                                                            std::chrono::steady_clock::time_point)
+                                                            std::chrono::steady_clock::time_point deadline)
 {
     Load::Options options;
+    options.deadline = deadline;
     options.cpuCopy = copyInMemory;
     options.reducedLevels = true;
     options.beforeRead = getReadHook();

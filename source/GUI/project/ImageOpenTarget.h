@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GUI/project/ImageOpenReader.h"
 #include "foundation/JPEGFirstLook.h"
 
 #include <chrono>
@@ -7,8 +8,6 @@
 
 namespace GUI
 {
-
-struct ImageOpenSource;
 
 /// What an `ImageOpen` hands its results to: the project in the program, a
 /// recorder in tests. Called on the GUI thread from `ImageOpen`'s

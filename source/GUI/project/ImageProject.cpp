@@ -11,6 +11,7 @@
 #include "GUI/project/ImageProjectPrompt.h"
 #include "GUI/project/ImageSaveFormats.h"
 #include "GUI/project/PreviewGLContext.h"
+#include "GUI/project/ReplacingFile.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "engine/operators/ImageOperatorNetwork.h"
 #include "foundation/Exception.h"
@@ -513,43 +514,14 @@ bool ImageProject::save(bool saveAs)
 bool ImageProject::writeFile(const std::string& target, int formatIndex)
 {
     const ImageSaveFormats::Format& format = ImageSaveFormats::formats()[formatIndex];
-    const char* const failedTitle =
-        "Saving failed. Possibly there is not enough disk space, or you lack access permissions.";
     try {
         makeContextCurrent();
-        // Write beside the target and rename over it, so a failed write never
-        // destroys an existing file.
-        const std::filesystem::path finalPath = std::filesystem::u8path(target);
-        std::filesystem::path temporary = finalPath;
-        temporary += ".lumaret-partial";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            const auto discard = [&temporary] {
-                std::error_code ignored;
-                std::filesystem::remove(temporary, ignored);
-            };
-            try {
-                if (!out.is_open())
-                    throw FileSaveException(failedTitle, "Could not write \"" + target + "\"", 4);
-                if (format.freeImageFormat != FIF_JPEG || !writeStreamedJPEG(out))
-                    writeEncoded(format.freeImageFormat, out);
-                out.close();
-            } catch (...) {
-                discard();
-                throw;
-            }
-            if (!out) {
-                discard();
-                throw FileSaveException(failedTitle, "Could not write \"" + target + "\"", 4);
-            }
-        }
-        std::error_code renameError;
-        std::filesystem::rename(temporary, finalPath, renameError);
-        if (renameError) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw FileSaveException(failedTitle, "Could not write \"" + target + "\": " + renameError.message(), 4);
-        }
+        // Beside the target, and over it only once whole and on the disk: a
+        // failed or killed save never destroys the existing file.
+        ReplacingFile file(target);
+        if (format.freeImageFormat != FIF_JPEG || !writeStreamedJPEG(file.stream()))
+            writeEncoded(format.freeImageFormat, file.stream());
+        file.commit();
         return true;
     } catch (const Exception& e) {
         prompt->showError(e.getTitle() + "\n\n" + target, "Saving failed");

@@ -31,11 +31,9 @@ const char* const kSchemaTechArticle = "http://schema.org/TechArticle";
 namespace
 {
 
-// A real offer page is a few kilobytes with a nesting depth of a few dozen.
-// Larger or deeper pages are refused before the parser sees them: the parser
-// crashes on a megabyte of nested elements and takes minutes over a few
-// hundred kilobytes of unclosed inline tags.
-constexpr std::size_t kMaxPageBytes = 1024 * 1024;
+// A real offer page has a nesting depth of a few dozen. Larger
+// (`kMaxMicrodataPageBytes`) or deeper pages are refused before the parser
+// sees them.
 constexpr int kMaxOpenElements = 1000;
 // Products read through "itemref" while another is being read; a real page
 // has one level (a variant names its product).
@@ -741,7 +739,7 @@ void readMicrodataProduct(MicrodataNode element, MicrodataDoc document, UNAOItem
 
 bool readMicrodataPage(const std::string& source, UNAOItemLists& lists, std::time_t now)
 {
-    if (source.size() > kMaxPageBytes || deepestNesting(source) > kMaxOpenElements)
+    if (source.size() > kMaxMicrodataPageBytes || deepestNesting(source) > kMaxOpenElements)
         return false;
     const std::string page = validUTF8(source) ? source : latin1ToUTF8(source);
 

@@ -4,6 +4,7 @@
 #include "GUI/updates/UNAOPriceSpecification.h"
 #include "networking/NetworkingText.h"
 
+#include <cstddef>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -108,8 +109,13 @@ struct UNAOItemLists
 void readMicrodataProduct(MicrodataNode element, MicrodataDoc document, UNAOItemLists& lists,
                           std::time_t now = std::time(nullptr));
 
+/// The largest page `readMicrodataPage` reads (1 MiB). A real offer page is
+/// a few kilobytes; the parser crashes on a megabyte of nested elements and
+/// takes minutes over a few hundred kilobytes of unclosed inline tags.
+constexpr std::size_t kMaxMicrodataPageBytes = 1024 * 1024;
+
 /// Reads a whole page's products and news into the lists. False when the
-/// page is refused (over 1 MiB, more than 1000 unclosed elements), the parser
+/// page is refused (over `kMaxMicrodataPageBytes`, more than 1000 unclosed elements), the parser
 /// rejects it or it has no body; exceptions of the product reading pass.
 /// The page may be UTF-8 or, failing that, Latin-1. The time taken grows in
 /// step with the page's size. Touches nothing but its arguments, so it may

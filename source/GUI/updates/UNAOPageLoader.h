@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace GUI
@@ -23,8 +25,20 @@ public:
     /// Gives up a load that takes too long: state 2 with an error text, the
     /// failure view, and the checker told (state 2). Nothing when not loading.
     virtual void abandonLoad() = 0;
-    /// The page source of the loaded page (empty when there is none).
-    virtual std::string getPageSource() const = 0;
+    /// What `readPageSource` hands over.
+    struct PageSource
+    {
+        /// The loaded page as the server sent it; empty when there is none
+        /// or it is too large.
+        std::string bytes;
+        /// The page is larger than asked for; nothing of it was handed over.
+        bool tooLarge = false;
+    };
+    /// Reads the loaded page's source without holding up the GUI thread and
+    /// hands it to `done` on the GUI thread, later (never after the loader
+    /// went). A page larger than `maxBytes` is refused by its size alone,
+    /// before it is copied or converted.
+    virtual void readPageSource(std::size_t maxBytes, std::function<void(PageSource)> done) = 0;
     /// Why the last load failed (empty when it did not).
     virtual std::string getErrorText() const = 0;
     /// Shows the window, its close button held back for `seconds` when above 0.

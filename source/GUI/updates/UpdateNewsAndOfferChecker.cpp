@@ -279,26 +279,19 @@ void UpdateNewsAndOfferChecker::onDisplayEvent(int state)
         break;
     case 1: {
         loadTimeoutTimer->stop();
-        std::string source = offersWindow ? offersWindow->getPageSource() : std::string();
         errorText.clear();
-        if (source.empty()) {
-            ++readingGeneration;
-            parseFailure.clear();
-            statusFlags = UNAO_FAILED;
-            errorText = failedParseMessage();
-            notifyListeners(getFailureTitle(), errorText, "");
+        const unsigned generation = ++readingGeneration;
+        if (!offersWindow) {
+            pageSourceRead(std::string());
             break;
         }
-        auto page = std::make_shared<const std::string>(std::move(source));
-        parsePageThen(*page, false, [this, page](bool success) {
-            if (success) {
-                notifyResult();
-                savePageToCache(*page);
+        // A page too large to read is refused by its size before the GUI
+        // thread copies or converts any of it.
+        offersWindow->readPageSource(kMaxMicrodataPageBytes, [this, alive = std::weak_ptr<int>(aliveToken),
+                                                              generation](UNAOPageLoader::PageSource page) {
+            if (alive.expired() || generation != readingGeneration)
                 return;
-            }
-            statusFlags = UNAO_FAILED;
-            errorText = failedParseMessage();
-            notifyListeners(getFailureTitle(), errorText, "");
+            pageSourceRead(std::move(page.bytes));
         });
         break;
     }
@@ -328,6 +321,29 @@ void UpdateNewsAndOfferChecker::onDisplayEvent(int state)
         statusFlags = UNAO_FAILED;
         throw Exception("ERROR: Corrupt internal data detected", "oDSC:" + std::to_string(state));
     }
+}
+
+void UpdateNewsAndOfferChecker::pageSourceRead(std::string source)
+{
+    if (source.empty()) {
+        ++readingGeneration;
+        parseFailure.clear();
+        statusFlags = UNAO_FAILED;
+        errorText = failedParseMessage();
+        notifyListeners(getFailureTitle(), errorText, "");
+        return;
+    }
+    auto page = std::make_shared<const std::string>(std::move(source));
+    parsePageThen(*page, false, [this, page](bool success) {
+        if (success) {
+            notifyResult();
+            savePageToCache(*page);
+            return;
+        }
+        statusFlags = UNAO_FAILED;
+        errorText = failedParseMessage();
+        notifyListeners(getFailureTitle(), errorText, "");
+    });
 }
 
 void UpdateNewsAndOfferChecker::startRetryCountdown(float seconds)

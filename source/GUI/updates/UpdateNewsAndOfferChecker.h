@@ -163,6 +163,10 @@ private:
     /// a newer state of the check is dropped.
     void parsePageThen(std::string source, bool fromCacheFile, std::function<void(bool)> then);
     void notifyResult();
+    /// The loaded page's source came from the offers window (empty when it
+    /// had none or refused it as too large): reads it, or ends the check as
+    /// failed.
+    void pageSourceRead(std::string source);
     void startLoad();
     void notifyListeners(const std::string& title, const std::string& message, const std::string& link);
     void createOffersWindow(const std::string& trackingQuery, const std::string& address);

@@ -1,6 +1,7 @@
 #include "GUI/wizard/ColourPageUndoSession.h"
 
 #include "GUI/undo/BaseUndoStack.h"
+#include "GUI/undo/UndoStack.h"
 #include "GUI/wizard/WizardUndoSession.h"
 
 namespace GUI
@@ -18,6 +19,7 @@ void ColourPageUndoSession::enter(const std::string& name, const std::function<b
     if (addMapping && addMapping()) {
         addEntry = base.getLastAction();
         addVisitName = name;
+        addVisit = outer->getSubStack();
     }
     inner = std::make_unique<WizardUndoSession>(base, nullptr);
     inner->begin(name);
@@ -29,8 +31,13 @@ bool ColourPageUndoSession::leave(bool takeBackUnused)
     // by someone else.
     if (inner)
         inner->finish();
-    if (outer)
+    if (outer) {
         outer->finish();
+        // A group that holds anything became an entry of the level around it
+        // (whoever closed it).
+        if (outer->getSubStack() && outer->getSubStack()->canUndo())
+            visits.push_back(outer->getSubStack());
+    }
     inner.reset();
     outer.reset();
     return takeBackUnused && takeBackUnusedMapping();
@@ -51,6 +58,32 @@ bool ColourPageUndoSession::takeBackUnusedMapping()
     // itself) that holds nothing after the adding: undoing it removes the
     // mapping and nothing else.
     return base.undoLastAction();
+}
+
+bool ColourPageUndoSession::takeBackVisits()
+{
+    const std::shared_ptr<UndoStack> adding = addVisit.lock();
+    if (!adding)
+        return false;
+    for (;;) {
+        // The newest entry of the current level is a visit when its name and
+        // its newest plain entry are the visit's.
+        std::shared_ptr<UndoStack> newest;
+        for (auto it = visits.rbegin(); it != visits.rend() && !newest; ++it) {
+            const std::shared_ptr<UndoStack> visit = it->lock();
+            if (visit && visit->canUndo() && base.getUndoDescription() == visit->getDescription() &&
+                base.getLastActionConst() == visit->getLastActionConst())
+                newest = visit;
+        }
+        if (!newest || !base.undoLastAction())
+            return false;
+        if (newest == adding) {
+            addEntry.reset();
+            addVisit.reset();
+            visits.clear();
+            return true;
+        }
+    }
 }
 
 bool ColourPageUndoSession::isOpen() const

@@ -3,11 +3,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace GUI
 {
 
 class BaseUndoStack;
+class UndoStack;
 class UndoStackEntry;
 class WizardUndoSession;
 
@@ -50,6 +52,13 @@ public:
     /// forgotten either way once it is undone.
     bool takeBackUnusedMapping();
 
+    /// Undoes the page's visits, newest first, while one of them is the
+    /// newest entry of the current level, down to the visit that added the
+    /// mapping: the mapping goes with every edit of it. Returns whether that
+    /// visit was undone; false when anything else lies on top of the visits
+    /// (which then stay, except those above it that were undone).
+    bool takeBackVisits();
+
     /// Whether a visit's outer group is open (from `enter` until it is closed
     /// by `leave` or by anyone else).
     bool isOpen() const;
@@ -60,6 +69,10 @@ private:
     std::unique_ptr<WizardUndoSession> inner;
     /// The recorded adding of the page's mapping, while it may be taken back.
     std::weak_ptr<UndoStackEntry> addEntry;
+    /// The visits that became entries of the level around them, oldest
+    /// first, and the one that added the mapping.
+    std::vector<std::weak_ptr<UndoStack>> visits;
+    std::weak_ptr<UndoStack> addVisit;
     /// The name of the visit that added the mapping.
     std::string addVisitName;
 };

@@ -23,7 +23,8 @@ long long WizardPlacement::overlap(const Rect& a, const Rect& b)
     return w > 0 && h > 0 ? w * h : 0;
 }
 
-WizardPlacement::Point WizardPlacement::besidePicture(const Rect& screen, const Rect& picture, int width, int height)
+WizardPlacement::Point WizardPlacement::besidePicture(const Rect& screen, const Rect& picture, const Rect& region,
+                                                      int width, int height)
 {
     const int right = picture.x + picture.width;
     const int bottom = picture.y + picture.height;
@@ -40,14 +41,19 @@ WizardPlacement::Point WizardPlacement::besidePicture(const Rect& screen, const 
         {screenRight - width, screenBottom - height},
     };
     Point best;
-    long long bestCover = -1;
+    long long bestRegionCover = -1;
+    long long bestPictureCover = -1;
     for (const Point& candidate : candidates) {
         const Point moved{clampInto(candidate.x, width, screen.x, screen.width),
                           clampInto(candidate.y, height, screen.y, screen.height)};
-        const long long cover = overlap(picture, {moved.x, moved.y, width, height});
-        if (bestCover < 0 || cover < bestCover) {
+        const Rect window{moved.x, moved.y, width, height};
+        const long long regionCover = overlap(region, window);
+        const long long pictureCover = overlap(picture, window);
+        if (bestRegionCover < 0 || regionCover < bestRegionCover ||
+            (regionCover == bestRegionCover && pictureCover < bestPictureCover)) {
             best = moved;
-            bestCover = cover;
+            bestRegionCover = regionCover;
+            bestPictureCover = pictureCover;
         }
     }
     return best;

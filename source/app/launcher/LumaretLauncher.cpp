@@ -3,7 +3,7 @@
 // with the huge-page setting, rather than loaded, started again and loaded a
 // second time.
 
-#include "foundation/LargePageMemory.h"
+#include "app/launcher/LargePageMemory.h"
 
 #ifndef LUMARET_LAUNCHED_PROGRAM
 #error "LUMARET_LAUNCHED_PROGRAM names the program file this launcher starts"
@@ -11,5 +11,5 @@
 
 int main(int /*argc*/, char** argv)
 {
-    return ProcessingEngine::LargePageMemory::startBeside(argv, LUMARET_LAUNCHED_PROGRAM);
+    return LargePageMemory::startBeside(argv, LUMARET_LAUNCHED_PROGRAM);
 }

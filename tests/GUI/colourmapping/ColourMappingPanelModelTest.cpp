@@ -485,6 +485,25 @@ TEST_F(ColourMappingPanelModelTest, RowChangesReachEveryControllerInRowOrder)
         EXPECT_EQ(mappings[2]->getPublishedCACColourMapping(), records[1]);
     }
 
+    // Undoing the deletion puts the middle mapping back at its row, in the
+    // list and in every solver alike; redoing takes it out again.
+    ASSERT_EQ(globalUndoStack.getUndoDescription(), "Delete Colour Mapping");
+    ASSERT_TRUE(globalUndoStack.undoLastAction());
+    ASSERT_EQ(3, list.getRowCount());
+    EXPECT_EQ(mappings[1], list.rows[1]->mapping);
+    for (const auto& c : {std::static_pointer_cast<InspectableController>(controller), second}) {
+        const auto records = c->records();
+        ASSERT_EQ(3u, records.size());
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(mappings[i]->getPublishedCACColourMapping(), records[i]) << "row " << i;
+    }
+    ASSERT_TRUE(globalUndoStack.redoLastAction());
+    for (const auto& c : {std::static_pointer_cast<InspectableController>(controller), second}) {
+        const auto records = c->records();
+        ASSERT_EQ(2u, records.size());
+        EXPECT_EQ(mappings[2]->getPublishedCACColourMapping(), records[1]);
+    }
+
     // A replaced published record (ignore brightness) reaches the solvers.
     mappings[2]->setIgnoreBrightness(true, true);
     list.modified(1);

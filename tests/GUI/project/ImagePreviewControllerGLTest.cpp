@@ -16,7 +16,9 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -316,6 +318,80 @@ TEST_F(ImagePreviewControllerGLTest, Scroll_DuringADragLeavesNoStaleTileAfterThe
     EXPECT_EQ(largestDifference(readLevel(*output, 0), whole.at(0.3f), 0, 0, kWidth, kHeight), 0);
     const Pixels fit = readLevel(*output, fitLevel);
     EXPECT_EQ(largestDifference(fit, wholeFit.at(0.3f), 0, 0, fit.width, fit.height), 0);
+}
+
+TEST_F(ImagePreviewControllerGLTest, Scroll_RightByLessThanAScreenDuringADragShowsTheStepEverywhereInView)
+{
+    // The new view overlaps the part the step reached: what comes into view
+    // at its right must be brought up to date as well.
+    const std::map<float, Pixels> whole = wholeRuns({0.2f}, 0);
+    const Pixels before = readLevel(*output, 0);
+    struct Scroll
+    {
+        const char* name;
+        double dx, dy;
+    };
+    const Scroll scrolls[] = {
+        {"right by a third of the view", 100, 0}, {"right by a few pixels", 5, 0}, {"down and right", 40, 30}};
+    for (const Scroll& scroll : scrolls) {
+        SCOPED_TRACE(scroll.name);
+        colour.setBrightness(0.0f);
+        controller->processFullImage();
+        view.show(100, 100, 300, 200, 1.0);
+        step(0.2f);
+        view.show(100 + scroll.dx, 100 + scroll.dy, 300, 200, 1.0);
+        controller->bringViewCurrent();
+        const Pixels shown = readLevel(*output, 0);
+        const unsigned x0 = unsigned(100 + scroll.dx), y0 = unsigned(100 + scroll.dy);
+        EXPECT_EQ(largestDifference(shown, whole.at(0.2f), x0, y0, x0 + 300, y0 + 200), 0);
+        // Beyond the view the previous run stays until the release: the step
+        // ran over the part in view only.
+        EXPECT_EQ(largestDifference(shown, before, kWidth - 20, 0, kWidth, 20), 0);
+        controller->editEnded();
+    }
+}
+
+TEST_F(ImagePreviewControllerGLTest, Step_ReachesTheNeighboursTheDisplayFiltersAtEachEdgeOfAScrolledView)
+{
+    // At a scale between two levels the display draws a reduced level with
+    // linear filtering, which reads the level pixel beyond each edge of the
+    // view too: those must show the step, not the previous run.
+    struct ViewCase
+    {
+        const char* name;
+        double x, y, width, height, scale;
+    };
+    const ViewCase cases[] = {
+        {"scrolled at 30 %", 123.4, 77.7, 400, 300, 0.3},
+        {"scrolled at 20 %", 201.3, 150.6, 350, 250, 0.2},
+    };
+    for (const ViewCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const unsigned level = static_cast<unsigned>(output->calcMipmapIndex(row.scale, nullptr));
+        ASSERT_GT(level, 0u);
+        const std::map<float, Pixels> whole = wholeRuns({0.2f}, level);
+        const Pixels before = readLevel(*output, level);
+        const double rx = double(before.width) / kWidth;
+        const double ry = double(before.height) / kHeight;
+        // The level pixels the display reads: those the view covers and one
+        // more on every side.
+        const unsigned x0 = unsigned(std::floor(row.x * rx)) - 1;
+        const unsigned y0 = unsigned(std::floor(row.y * ry)) - 1;
+        const unsigned x1 = unsigned(std::ceil((row.x + row.width) * rx)) + 1;
+        const unsigned y1 = unsigned(std::ceil((row.y + row.height) * ry)) + 1;
+        ASSERT_LT(x1, before.width);
+        ASSERT_LT(y1, before.height);
+
+        view.show(row.x, row.y, row.width, row.height, row.scale);
+        step(0.2f);
+        const Pixels shown = readLevel(*output, level);
+        EXPECT_LE(largestDifference(shown, whole.at(0.2f), x0, y0, x1, y1), 2);
+        EXPECT_EQ(largestDifference(shown, before, 0, 0, x0 - 2, before.height), 0)
+            << "a step runs over the part in view only";
+        controller->editEnded();
+        colour.setBrightness(0.0f);
+        controller->processFullImage();
+    }
 }
 
 // An open's first run held back: nothing runs and no listener hears of it;

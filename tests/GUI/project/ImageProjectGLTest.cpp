@@ -235,6 +235,36 @@ TEST_F(ImageProjectGLTest, Save_EveryFormatWritesTheKindItsNamePromisesAndOpensA
     }
 }
 
+TEST_F(ImageProjectGLTest, Save_ThatFailsKeepsTheFileItWasToReplaceAndLeavesNothingBeside)
+{
+    connectAndOpen();
+    // A save that was killed while writing left its partial file, and the
+    // photograph of that name is still there.
+    const std::string target = (folder / "holiday.jp2").string();
+    const std::string partial = target + ".lumaret-partial";
+    std::ofstream(target, std::ios::binary) << "the photograph as it was";
+    std::ofstream(partial, std::ios::binary) << std::string(6000, 'x');
+
+    // The JPEG 2000 encoder refuses a 6 x 4 picture: this save fails.
+    prompt->saveChoices.push_back({target, 5});
+    EXPECT_FALSE(project->save(true));
+    ASSERT_EQ(prompt->errors.size(), 1u);
+    EXPECT_NE(prompt->errors[0].find(target), std::string::npos) << prompt->errors[0];
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "the photograph as it was");
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_EQ(project->getSavedFileName(), "") << "a failed save names no file";
+
+    // The next save of that name replaces it whole.
+    std::ofstream(partial, std::ios::binary) << std::string(6000, 'x');
+    project->setScale(true, true, 16.0);
+    prompt->saveChoices.push_back({target, 5});
+    EXPECT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_EQ(ImageCPU(target).getWidth(), 96u);
+}
+
 TEST_F(ImageProjectGLTest, IsModified_FollowsTheHistoryAndSaves)
 {
     connectAndOpen();

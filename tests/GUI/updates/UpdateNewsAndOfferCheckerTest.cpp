@@ -1,4 +1,5 @@
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
+#include "GUI/updates/MicrodataReader.h"
 
 #include "GUI/common/MemorySettingsStore.h"
 #include "GUI/updates/UNAOProduct.h"
@@ -99,7 +100,25 @@ public:
         error = "The server did not answer.";
         checker->onDisplayEvent(2);
     }
-    std::string getPageSource() const override { return source; }
+    /// Held until the test answers it (`answerRead`), as WebKit answers
+    /// later; `finishLoad` answers at once after the loaded event.
+    void readPageSource(std::size_t maxBytes, std::function<void(PageSource)> done) override
+    {
+        askedMaxBytes = maxBytes;
+        pendingRead = std::move(done);
+    }
+    void answerRead()
+    {
+        auto done = std::move(pendingRead);
+        pendingRead = nullptr;
+        ASSERT_TRUE(done) << "no page source was asked for";
+        PageSource page;
+        if (source.size() > askedMaxBytes)
+            page.tooLarge = true;
+        else
+            page.bytes = source;
+        done(page);
+    }
     std::string getErrorText() const override { return error; }
     void showWithCountdown(float seconds) override { shownWithSeconds = seconds; }
     void destroy() override { destroyed = true; }
@@ -109,6 +128,7 @@ public:
         source = html;
         state = 1;
         checker->onDisplayEvent(1);
+        answerRead();
     }
     void failLoad(const std::string& text)
     {
@@ -122,6 +142,8 @@ public:
     int state = 0;
     int reloads = 0;
     std::string source, error;
+    std::size_t askedMaxBytes = 0;
+    std::function<void(PageSource)> pendingRead;
     float shownWithSeconds = -1.0f;
     bool destroyed = false;
 };
@@ -390,6 +412,10 @@ TEST_F(CheckerFixture, Load_UnusablePagesFailWithAMessageAndAreNotCached)
         {"empty source", "", "Invalid data received."},
         {"only news", checkerPage(kNews), "Invalid data received."},
         {"a ring of item references", checkerPage(kRing), "Corrupt HTML structured data detected"},
+        // Refused by its size before the window hands any of it over.
+        {"a page larger than the reader reads",
+         checkerPage(checkerProduct("Lumaret", "Linux", "2.0.0") + std::string(GUI::kMaxMicrodataPageBytes, ' ')),
+         "Invalid data received."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -404,7 +430,30 @@ TEST_F(CheckerFixture, Load_UnusablePagesFailWithAMessageAndAreNotCached)
         EXPECT_EQ(recorder.received.back().message, row.message);
         EXPECT_FALSE(std::filesystem::exists(cacheFile()));
         EXPECT_FALSE(retryTimer().running) << "a page that arrived is not loaded again";
+        // The window may refuse every page the reader would refuse by its
+        // size, and none it would read.
+        EXPECT_EQ(loader().askedMaxBytes, GUI::kMaxMicrodataPageBytes);
     }
+}
+
+TEST_F(CheckerFixture, Load_ASourceThatArrivesAfterTheNextLoadStartedIsDropped)
+{
+    UpdateNewsAndOfferChecker& c = make();
+    c.check(true);
+    const std::string old = checkerPage(checkerProduct("Lumaret", "Linux", "2.0.0"));
+    loader().source = old;
+    loader().state = 1;
+    c.onDisplayEvent(1); // the window reads the page ...
+    c.onDisplayEvent(0); // ... while a reload starts
+    const std::size_t told = recorder.received.size();
+    loader().answerRead();
+    EXPECT_EQ(recorder.received.size(), told);
+    EXPECT_EQ(c.getStatusFlags(), UNAO_CHECKING);
+    EXPECT_FALSE(std::filesystem::exists(cacheFile()));
+
+    loader().finishLoad(checkerPage(checkerProduct("Lumaret", "Linux", "1.9.1")));
+    EXPECT_EQ(c.getStatusFlags(), 0);
+    EXPECT_EQ(recorder.received.back().flags, 0);
 }
 
 TEST_F(CheckerFixture, Load_BadVersionKeepsTheReadingAndReportsIt)

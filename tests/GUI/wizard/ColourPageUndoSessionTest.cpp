@@ -185,4 +185,54 @@ TEST_F(ColourPageFixture, ShowingThePageTwiceWithoutLeavingOpensOneVisit)
     EXPECT_FALSE(base.popSubStack());
 }
 
+// A mapping that never got both colours changes nothing in the picture: its
+// visits go, newest first, while each is the newest entry of the run.
+TEST_F(ColourPageFixture, TakingBackTheVisitsRemovesTheMappingWithItsEdits)
+{
+    struct Case
+    {
+        const char* name;
+        bool secondVisit;
+    };
+    for (const Case& c : {Case{"one visit with an edit", false}, Case{"an edit on a second visit", true}}) {
+        SCOPED_TRACE(c.name);
+        showPage();
+        if (!c.secondVisit)
+            edit(2);
+        page.leave(false);
+        if (c.secondVisit) {
+            showPage();
+            edit(2);
+            page.leave(false);
+        }
+        ASSERT_EQ(rows.size(), 1u);
+
+        EXPECT_TRUE(page.takeBackVisits());
+        EXPECT_TRUE(rows.empty());
+        EXPECT_EQ(value, 1);
+        EXPECT_FALSE(run.getSubStack()->canUndo());
+        // Nothing left to take back.
+        EXPECT_FALSE(page.takeBackVisits());
+    }
+    run.finish();
+    EXPECT_EQ(base.getUndoCount(), 1u);
+    EXPECT_FALSE(base.canRedo());
+}
+
+TEST_F(ColourPageFixture, VisitsUnderALaterEditStay)
+{
+    showPage();
+    edit(2);
+    page.leave(false);
+    int other = 0;
+    base.addAction(std::make_shared<SetValue>(&other, 0, 5));
+    other = 5;
+
+    EXPECT_FALSE(page.takeBackVisits());
+    EXPECT_EQ(rows.size(), 1u);
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(other, 5);
+    EXPECT_EQ(run.getSubStack()->getUndoCount(), 2u);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,25 @@ TEST_F(LuminancePageModelTest, AHalfTypedLevelNeverDragsTheOtherOne)
     // The typing and its end are one entry.
     EXPECT_EQ(globalUndoStack.getUndoCount(), 2u);
     EXPECT_EQ(globalUndoStack.getUndoDescription(), "Levels Adjust");
+}
+
+TEST_F(LuminancePageModelTest, AHalfTypedWhiteNeverShowsCrossedLevels)
+{
+    model.setBlackLevel(0.4, true);
+    view.shown.clear();
+    // "0.75" typed into White keystroke by keystroke: "0", "0.", "0.7" lie
+    // below black and wait; "0.75" is applied.
+    for (double typed : {0.0, 0.0, 0.7, 0.75}) {
+        SCOPED_TRACE(typed);
+        model.typeLevel(true, typed);
+        EXPECT_LE(model.getBlackLevel(), model.getWhiteLevel());
+        for (const auto& shown : view.shown)
+            EXPECT_GE(shown.level, 0.4) << (shown.white ? "white" : "black") << " shown as " << shown.level;
+    }
+    EXPECT_DOUBLE_EQ(model.getWhiteLevel(), 0.75);
+    ASSERT_FALSE(view.shown.empty());
+    EXPECT_TRUE(view.shown.back().white);
+    EXPECT_DOUBLE_EQ(view.shown.back().level, 0.75);
 }
 
 TEST_F(LuminancePageModelTest, AFinalLevelPastTheOtherPushesItAlong)
@@ -161,6 +181,49 @@ TEST_F(LuminancePageModelTest, FollowsChangesMadeElsewhereButNotItsOwnEcho)
     ASSERT_TRUE(globalUndoStack.undoLastAction());
     EXPECT_NEAR(model.getBlackLevel(), 0.1, 1e-6);
     EXPECT_NEAR(model.getWhiteLevel(), 0.8, 1e-6);
+}
+
+// Contrast K, then brightness P, then exposure E made elsewhere, one after
+// the other: the levels are the input greys that the controller's transform
+// now takes to black and white. By hand, from its order (exposure, then
+// brightness, then contrast about mid-grey): out = K (E in + P - 0.5) + 0.5.
+TEST_F(LuminancePageModelTest, EachLevelsAdjustmentMadeElsewhereKeepsTheLevelsRight)
+{
+    struct Change
+    {
+        const char* name;
+        GUI::BasicColourAdjustRow row;
+        float value;
+        double black;
+        double white;
+    };
+    const Change changes[] = {
+        // 2 (in - 0.5) + 0.5 is 0 at 0.25 and 1 at 0.75.
+        {"contrast 2", GUI::BCA_CONTRAST, 2.0f, 0.25, 0.75},
+        // 2 (in - 0.4) + 0.5 is 0 at 0.15 and 1 at 0.65.
+        {"then brightness 0.1", GUI::BCA_BRIGHTNESS, 0.1f, 0.15, 0.65},
+        // 2 (1.25 in - 0.4) + 0.5 is 0 at 0.12 and 1 at 0.52.
+        {"then exposure 1.25", GUI::BCA_EXPOSURE, 1.25f, 0.12, 0.52},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        view.shown.clear();
+        adjust.setValue(change.row, true, change.value, true);
+        EXPECT_NEAR(model.getBlackLevel(), change.black, 1e-6);
+        EXPECT_NEAR(model.getWhiteLevel(), change.white, 1e-6);
+        ASSERT_EQ(view.shown.size(), 2u);
+        for (const auto& shown : view.shown)
+            EXPECT_NEAR(shown.level, shown.white ? change.white : change.black, 1e-6);
+        // The controller's own transform agrees.
+        const Eigen::Matrix4f& transform = controller->getTransform();
+        for (const auto& [level, out] : {std::pair<double, float>{change.black, 0.0f}, {change.white, 1.0f}}) {
+            const Eigen::Vector4f grey(static_cast<float>(level), static_cast<float>(level), static_cast<float>(level),
+                                       1.0f);
+            const Eigen::Vector4f result = transform * grey;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(result[i], out, 1e-5) << "channel " << i << " of grey " << level;
+        }
+    }
 }
 
 TEST_F(LuminancePageModelTest, AMeasuredLuminanceGoesToTheLevelOfItsGrab)

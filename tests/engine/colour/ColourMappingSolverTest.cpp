@@ -18,6 +18,7 @@
 #include "foundation/RGBColourSpace.h"
 #include "support/ColourPairs.h"
 
+#include <Eigen/Cholesky>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -335,6 +336,21 @@ std::vector<std::shared_ptr<CACColourMapping>> regionsToPresets(int count, float
     return pairs;
 }
 
+/// How far `m` takes the pair's source mean from its target mean, in the
+/// pair's own uncertainty: the squared Mahalanobis distance of the miss
+/// under the target's covariance plus the source's carried through the map
+/// (computed in double precision, apart from the solver).
+double squaredMisfit(const Eigen::Matrix4f& m, const CACColourMapping& pair)
+{
+    const Eigen::Matrix4d md = m.cast<double>();
+    const Eigen::Vector3d miss = md.topLeftCorner<3, 3>() * pair.sourceMean.cast<double>() + md.topRightCorner<3, 1>() -
+                                 pair.targetMean.cast<double>();
+    const Eigen::Matrix3d a = md.topLeftCorner<3, 3>();
+    const Eigen::Matrix3d spread =
+        pair.targetCovariance.cast<double>() + a * pair.sourceCovariance.cast<double>() * a.transpose();
+    return miss.dot(spread.ldlt().solve(miss));
+}
+
 // The fitted transforms of a table of pair lists, pinned. The figures are
 // those of solving every source estimate's 4x4 system through a single
 // precision singular value decomposition; the solver must stay within 1e-5
@@ -342,6 +358,12 @@ std::vector<std::shared_ptr<CACColourMapping>> regionsToPresets(int count, float
 // an 8-bit channel. (Fits that stop at the iteration limit with badly
 // conditioned pairs are left out: there a change of one source colour in
 // its last bit moves the result by more than that.)
+// Beside the figures, each fit is checked for doing its job, by what the
+// pairs allow: where a transform of the models can take every source to its
+// target within the pairs' uncertainty, each mapped source lies within the
+// given number of standard deviations of its target; where the pairs
+// conflict at their precision (0 in the table), the weighted misfit of all
+// pairs is below that of leaving the colours alone.
 TEST(ColourMappingSolver, KeepsItsFittedTransformsOverATableOfPairLists)
 {
     std::vector<std::shared_ptr<CACColourMapping>> warmCast;
@@ -383,26 +405,38 @@ TEST(ColourMappingSolver, KeepsItsFittedTransformsOverATableOfPairLists)
         const char* name;
         std::vector<std::shared_ptr<CACColourMapping>> pairs;
         std::vector<float> expected; // row by row
+        double withinDeviations;
     } rows[] = {
         {"eight measured regions of a warm cast",
          warmCast,
          {0.741344392f, 0.199907869f, -0.0142393298f, 0.0f, 0.0327164084f, 0.950264215f, 0.0196985286f, 0.0f,
-          -0.107509859f, 0.0480716005f, 1.41679573f, 0.0f, 0, 0, 0, 1}},
+          -0.107509859f, 0.0480716005f, 1.41679573f, 0.0f, 0, 0, 0, 1},
+         // Regions measured with their spread, a cast a linear map undoes.
+         2.0},
         {"eight regions to presets",
          regionsToPresets(8, 0.01f),
-         {2.46927357f, 0, 0, 0, 0, 2.46927357f, 0, 0, 0, 0, 2.46927357f, 0, 0, 0, 0, 1}},
+         {2.46927357f, 0, 0, 0, 0, 2.46927357f, 0, 0, 0, 0, 2.46927357f, 0, 0, 0, 0, 1},
+         // Everyday colours to white and to black alike: they conflict.
+         0.0},
         {"three narrow regions to presets",
          regionsToPresets(3, 0.002f),
          {1.75033259f, 2.12847066f, -1.9293257f, 0.0f, 2.14599228f, 1.88754189f, -1.99519384f, 0.0f, 2.95829868f,
-          1.33679891f, -2.10165787f, 0.0f, 0, 0, 0, 1}},
+          1.33679891f, -2.10165787f, 0.0f, 0, 0, 0, 1},
+         // Three pairs, nine equations: a 3 x 3 map meets them.
+         0.1},
         {"four flat regions to presets",
          regionsToPresets(4, 0.0f),
          {-1.2520628f, 2.41809177f, -4.19563341f, 1.66976702f, 1.84350431f, -1.37124455f, -4.20954704f, 1.89526188f,
-          0.831815779f, -0.040218357f, -4.66162443f, 2.01373291f, 0, 0, 0, 1}},
+          0.831815779f, -0.040218357f, -4.66162443f, 2.01373291f, 0, 0, 0, 1},
+         // Four pairs, twelve equations: the full map meets them, with the
+         // large coefficients that exact points ask for.
+         1.0},
         {"six well measured pairs of a nearly affine map",
          nearlyAffine,
          {1.0f, 0.0f, 0.0f, 0.00781141408f, 0.0f, 1.0f, 0.0f, 0.00821847562f, 0.0f, 0.0f, 1.0f, 0.00894852262f, 0, 0, 0,
-          1}},
+          1},
+         // Each pair lies off the map by up to 15 times its tiny uncertainty.
+         0.0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -411,6 +445,18 @@ TEST(ColourMappingSolver, KeepsItsFittedTransformsOverATableOfPairLists)
             solver.addColourMapping(pair);
         }
         const Eigen::Matrix4f result = solveFor(solver);
+        if (row.withinDeviations > 0.0) {
+            for (std::size_t p = 0; p < row.pairs.size(); ++p)
+                EXPECT_LT(std::sqrt(squaredMisfit(result, *row.pairs[p])), row.withinDeviations) << "pair " << p;
+        } else {
+            double fitted = 0.0;
+            double left = 0.0;
+            for (const auto& pair : row.pairs) {
+                fitted += pair->weight * squaredMisfit(result, *pair);
+                left += pair->weight * squaredMisfit(Eigen::Matrix4f::Identity(), *pair);
+            }
+            EXPECT_LT(fitted, left);
+        }
         for (int i = 0; i < 16; ++i) {
             const float expected = row.expected[static_cast<size_t>(i)];
             EXPECT_NEAR(result(i / 4, i % 4), expected, 1e-5f * std::max(1.0f, std::abs(expected)))

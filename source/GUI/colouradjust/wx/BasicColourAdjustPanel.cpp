@@ -3,6 +3,7 @@
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
 #include "GUI/project/ImageProject.h"
 
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
@@ -108,6 +109,7 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
 
         sliders[index] = slider;
         spinCtrls[index] = spin;
+        rowSizers[index] = rowSizer;
 
         for (const auto& type : kScrollEvents)
             slider->Bind(type, [this, row](wxScrollEvent& event) { onSlider(row, event); });
@@ -125,6 +127,10 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
     // view that way) the rows would lose the start of their labels.
     SetScrollRate(0, FromDIP(kScrollStep));
     FitInside();
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        arrangeRows();
+    });
     model.setView(this);
     if (parent)
         CentreOnParent(wxBOTH);
@@ -137,15 +143,55 @@ BasicColourAdjustPanel::~BasicColourAdjustPanel()
         attached->removeListener(this);
 }
 
+void BasicColourAdjustPanel::arrangeRows()
+{
+    if (!rowSizers[0])
+        return;
+    // Decided on the width without a scroll bar's, so that the bar coming
+    // and going with the rows' height never flips the arrangement back.
+    const int width = GetSize().x - GetWindowBorderSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    const bool stack = width < besideRoom();
+    if (stack == stacked)
+        return;
+    stacked = stack;
+    for (int index = 0; index < BCA_ROW_COUNT; ++index) {
+        wxBoxSizer* row = rowSizers[index];
+        row->SetOrientation(stack ? wxVERTICAL : wxHORIZONTAL);
+        if (wxSizerItem* slider = row->GetItem(sliders[index])) {
+            slider->SetProportion(stack ? 0 : 1);
+            slider->SetFlag(wxEXPAND | wxLEFT | wxBOTTOM);
+        }
+        if (wxSizerItem* spin = row->GetItem(spinCtrls[index])) {
+            spin->SetFlag(stack ? wxALIGN_RIGHT | wxLEFT : wxALIGN_CENTER_VERTICAL);
+            spin->SetBorder(stack ? FromDIP(5) : 0);
+        }
+    }
+    Layout();
+    FitInside();
+}
+
 wxSize BasicColourAdjustPanel::DoGetBestSize() const
 {
-    // The rows at their smallest, widened so that the sliders get their
-    // best length.
+    // The rows with each field beside a slider of the best length, however
+    // they are arranged now.
     wxSize best = wxPanel::DoGetBestSize();
-    const int slider = sliders[0] ? sliders[0]->GetEffectiveMinSize().x : 0;
-    if (slider < FromDIP(kBestSliderLength))
-        best.x += FromDIP(kBestSliderLength) - slider;
+    if (!sliders[0] || !spinCtrls[0])
+        return best;
+    // With room for a scroll bar, which `arrangeRows` keeps in reserve.
+    best.x =
+        std::max(best.x, besideRoom() + GetWindowBorderSize().x +
+                             wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, const_cast<BasicColourAdjustPanel*>(this)));
     return best;
+}
+
+int BasicColourAdjustPanel::besideRoom() const
+{
+    // A slider of the best length, the widest field and the row's borders.
+    int field = 0;
+    for (const CustomSpinCtrlDouble* spin : spinCtrls)
+        if (spin)
+            field = std::max(field, spin->GetMinSize().x);
+    return FromDIP(kBestSliderLength) + field + FromDIP(5) * 2;
 }
 
 wxSize BasicColourAdjustPanel::GetMinSize() const

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CustomSpinCtrlDouble;
+class wxBoxSizer;
 class wxCommandEvent;
 class wxMouseEvent;
 class wxScrollEvent;
@@ -31,10 +32,10 @@ class ImageProject;
 /// (the toolkit's end-of-scroll event), which together make one undo entry;
 /// the spin controls do the same with their updating and final events.
 ///
-/// The panel asks for room for 150-pixel sliders, so that a pixel is a small
-/// step; given less, the sliders shrink, and rows that still do not fit
-/// scroll up and down (never sideways: the rows always take the panel's
-/// width). The mouse wheel scrolls the panel; a slider or spin field takes
+/// The panel asks for room for 150-pixel sliders beside their fields, so
+/// that a pixel is a small step; given less width, each field goes below its
+/// slider, which then takes the whole width, and rows that do not fit scroll
+/// up and down (never sideways: the rows always take the panel's width). The mouse wheel scrolls the panel; a slider or spin field takes
 /// the wheel only while it has the keyboard focus.
 ///
 /// A child window owned by its parent. It listens to the controller it is
@@ -103,9 +104,18 @@ private:
     /// Scrolls the panel by a wheel turn over `control`, unless `control`
     /// has the focus; then the control takes the turn.
     void onControlWheel(wxWindow* control, wxMouseEvent& event);
+    /// Puts each row's field beside its slider when the panel is wide enough
+    /// for a slider of the best length beside it, else below the slider,
+    /// which then takes the whole width.
+    void arrangeRows();
+    /// The width a row needs with its field beside a slider of the best
+    /// length.
+    int besideRoom() const;
 
     std::array<wxSlider*, BCA_ROW_COUNT> sliders{};
     std::array<CustomSpinCtrlDouble*, BCA_ROW_COUNT> spinCtrls{};
+    std::array<wxBoxSizer*, BCA_ROW_COUNT> rowSizers{};
+    bool stacked = false; // the fields are below their sliders
     BasicColourAdjustModel model;
     std::weak_ptr<ImageProject> project;
     int wheelRotation = 0; // wheel turn not yet scrolled (less than one notch)

@@ -3,6 +3,7 @@
 #include "GUI/common/wx/WindowHelpers.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
@@ -49,10 +50,26 @@ void CMPopupFrame::popUpBelow(wxWindow* list, const wxRect& itemRect)
     const wxPoint listOrigin = list->ClientToScreen(wxPoint(0, 0));
     const wxRect top = topLevel ? topLevel->GetScreenRect() : wxRect(listOrigin, list->GetSize());
     const int centre = top.x + top.width / 2;
-    int x = centre;
-    if (list->GetScreenPosition().x < centre)
-        x -= GetSize().x;
-    Move(x, listOrigin.y + itemRect.y + itemRect.height);
+    const bool listOnTheLeft = list->GetScreenPosition().x < centre;
+    const wxSize size = GetSize();
+    // Under the row, from the window's middle outwards.
+    wxRect place(wxPoint(listOnTheLeft ? centre - size.x : centre, listOrigin.y + itemRect.GetBottom() + 1), size);
+    // There it covers the window's lower part, its OK and Cancel among it:
+    // below the window, else beside it on the list's side, else on the other,
+    // wherever the screen has room.
+    if (topLevel && place.Intersects(top)) {
+        const int at = wxDisplay::GetFromWindow(topLevel);
+        const wxRect screen = wxDisplay(at == wxNOT_FOUND ? 0 : static_cast<unsigned>(at)).GetClientArea();
+        const wxRect below(wxPoint(place.x, top.GetBottom() + 1), size);
+        const wxRect left(wxPoint(top.x - size.x, place.y), size);
+        const wxRect right(wxPoint(top.GetRight() + 1, place.y), size);
+        for (const wxRect& candidate : {below, listOnTheLeft ? left : right, listOnTheLeft ? right : left})
+            if (screen.Contains(candidate)) {
+                place = candidate;
+                break;
+            }
+    }
+    Move(place.GetPosition());
     if (topLevel)
         offset = GetPosition() - topLevel->GetScreenPosition();
     Show();

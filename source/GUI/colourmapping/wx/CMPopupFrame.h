@@ -26,7 +26,9 @@ public:
     /// Places the frame under a row of `list` (`itemRect` in the list's
     /// client coordinates): its top at the row's bottom; its left edge at the
     /// top-level window's horizontal centre, or its right edge there when the
-    /// list lies left of that centre. Then shows it.
+    /// list lies left of that centre. Where that covers part of the top-level
+    /// window (its buttons), the frame goes below the window, or beside it,
+    /// where the screen has room. Then shows it.
     void popUpBelow(wxWindow* list, const wxRect& itemRect);
     /// Hides the frame when it is shown.
     virtual void hidePopup();

@@ -25,6 +25,8 @@
 #include <exception>
 #include <utility>
 
+#include <dlfcn.h>
+
 namespace GUI
 {
 namespace
@@ -50,6 +52,23 @@ private:
 wxIMPLEMENT_DYNAMIC_CLASS(SharedGLContextModule, wxModule);
 
 const int kDefaultGLAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
+
+/// Gives the panel no scrollbars and the canvas the panel's whole area,
+/// whatever the scroll state. GTK's scrollbars would sit under the canvas's
+/// own window, out of sight and out of reach, and as they faded in and out
+/// their room came and went: the canvas, and the picture on it, changed size
+/// during every open and a second after it. GTK's "external" policy shows no
+/// scrollbar and still gives the contents the panel's size (the toolkit's
+/// "never" would make the panel as large as its contents); the toolkit has no
+/// call for it, so it is taken from the GTK the toolkit runs on.
+void hideScrollbars(wxWindow* panel)
+{
+    using SetPolicy = void (*)(void*, int, int);
+    constexpr int kPolicyExternal = 3; // GTK_POLICY_EXTERNAL
+    const auto setPolicy = reinterpret_cast<SetPolicy>(::dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_policy"));
+    if (setPolicy && panel->GetHandle())
+        setPolicy(panel->GetHandle(), kPolicyExternal, kPolicyExternal);
+}
 } // namespace
 
 std::shared_ptr<wxGLContext> getSharedGLContext()
@@ -67,6 +86,8 @@ ImageDisplayPanel::ImageDisplayPanel(wxWindow* parent, const int* glAttributes, 
                            wxHSCROLL | wxVSCROLL | wxBORDER_NONE | wxTAB_TRAVERSAL | wxWANTS_CHARS, name),
       layers(2), view(this)
 {
+    // The view moves by the arrow keys and the zoom.
+    hideScrollbars(this);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     canvas = new wxGLCanvas(this, wxID_ANY, glAttributes ? glAttributes : kDefaultGLAttributes, wxDefaultPosition,
                             wxDefaultSize, 0, "GLCanvas");

@@ -48,11 +48,11 @@ ZoomToolBar::ZoomToolBar(wxWindow* parent, wxWindowID id, bool compact)
                                wxCB_DROPDOWN | wxTE_PROCESS_ENTER, wxDefaultValidator, "comboBox");
         combo->SetHelpText(_("Adjust the display zoom"));
         combo->SetToolTip(_("Adjust the zoom"));
-        // Wide enough for what opening a photograph larger than the window
-        // shows, the fit to the window with its zoom below 100 % ("Fit to
-        // window (99.99%)"), and no wider: the four toolbars share one row,
-        // also in an 800-pixel window.
-        const wxString fitShown = items[2] + " (" + wxString::FromUTF8(ZoomToolBarModel::formatPercent(99.99)) + ")";
+        // Wide enough for the fit to the window with a four-digit zoom ("Fit
+        // to window (1234.56%)"): a picture scaled down or cropped fits a
+        // window at more than 100 %, and one as small as a hundredth of the
+        // window still shows whole.
+        const wxString fitShown = items[2] + " (" + wxString::FromUTF8(ZoomToolBarModel::formatPercent(8888.88)) + ")";
         // The field's padding on each side is taken to be as wide as above
         // and below the text, and its drop-down button as wide as the field
         // is tall.

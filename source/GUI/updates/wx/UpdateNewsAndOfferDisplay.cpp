@@ -10,6 +10,10 @@
 #include <wx/webview.h>
 
 #include <cmath>
+#include <memory>
+
+#include <dlfcn.h>
+#include <gio/gio.h>
 
 namespace GUI
 {
@@ -20,6 +24,71 @@ namespace
 std::string toUTF8(const wxString& text)
 {
     return std::string(text.utf8_str());
+}
+
+/// WebKitGTK's calls for the page a web view loaded, looked up in the
+/// library the toolkit's web view has loaded into the process (Lumaret is
+/// not built against WebKit's headers). The toolkit's own reading of a page
+/// waits for it in a nested event loop and converts all of it to the
+/// toolkit's text, on the GUI thread, before anyone can look at its size.
+struct WebKitResourceCalls
+{
+    void* (*mainResource)(void* webView) = nullptr;
+    void* (*response)(void* resource) = nullptr;
+    guint64 (*contentLength)(void* response) = nullptr;
+    void (*getData)(void* resource, void* cancellable, GAsyncReadyCallback callback, gpointer data) = nullptr;
+    guchar* (*getDataFinish)(void* resource, GAsyncResult* result, gsize* length, GError** error) = nullptr;
+
+    bool usable() const { return mainResource && response && contentLength && getData && getDataFinish; }
+
+    static const WebKitResourceCalls& get()
+    {
+        static const WebKitResourceCalls calls = [] {
+            WebKitResourceCalls found;
+            lookUp(found.mainResource, "webkit_web_view_get_main_resource");
+            lookUp(found.response, "webkit_web_resource_get_response");
+            lookUp(found.contentLength, "webkit_uri_response_get_content_length");
+            lookUp(found.getData, "webkit_web_resource_get_data");
+            lookUp(found.getDataFinish, "webkit_web_resource_get_data_finish");
+            return found;
+        }();
+        return calls;
+    }
+
+private:
+    template <typename Function>
+    static void lookUp(Function& function, const char* name)
+    {
+        function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+    }
+};
+
+/// One page-source read under way: its window's life, its limit and whom to
+/// hand the page.
+struct SourceRead
+{
+    std::weak_ptr<int> alive;
+    std::size_t maxBytes;
+    std::function<void(UNAOPageLoader::PageSource)> done;
+};
+
+/// WebKit's answer, on the GUI thread's main loop.
+void sourceArrived(GObject* resource, GAsyncResult* result, gpointer data)
+{
+    const std::unique_ptr<SourceRead> read(static_cast<SourceRead*>(data));
+    gsize length = 0;
+    GError* error = nullptr;
+    guchar* bytes = WebKitResourceCalls::get().getDataFinish(resource, result, &length, &error);
+    UNAOPageLoader::PageSource page;
+    if (bytes && length > read->maxBytes)
+        page.tooLarge = true;
+    else if (bytes)
+        page.bytes.assign(reinterpret_cast<const char*>(bytes), length);
+    g_free(bytes);
+    if (error)
+        g_error_free(error);
+    if (!read->alive.expired())
+        read->done(std::move(page));
 }
 
 } // namespace
@@ -114,9 +183,40 @@ void UpdateNewsAndOfferDisplay::abandonLoad()
     failLoad(toUTF8(_("Could not connect to server.")));
 }
 
-std::string UpdateNewsAndOfferDisplay::getPageSource() const
+void UpdateNewsAndOfferDisplay::readPageSource(std::size_t maxBytes, std::function<void(PageSource)> done)
 {
-    return toUTF8(view->getWebView()->GetPageSource());
+    const WebKitResourceCalls& webKit = WebKitResourceCalls::get();
+    if (!webKit.usable()) {
+        // Another web engine: the toolkit's own reading, which waits for the
+        // page and converts it on this thread.
+        const std::string source = toUTF8(view->getWebView()->GetPageSource());
+        PageSource page;
+        if (source.size() > maxBytes)
+            page.tooLarge = true;
+        else
+            page.bytes = source;
+        CallAfter([done = std::move(done), page = std::move(page)] { done(page); });
+        return;
+    }
+    void* resource = webKit.mainResource(view->getWebView()->GetNativeBackend());
+    if (!resource) {
+        CallAfter([done = std::move(done)] { done(PageSource()); });
+        return;
+    }
+    // The announced length (0 when the server gave none) refuses a page
+    // before it is even fetched from the web process.
+    void* response = webKit.response(resource);
+    if (response && webKit.contentLength(response) > maxBytes) {
+        CallAfter([done = std::move(done)] {
+            PageSource page;
+            page.tooLarge = true;
+            done(page);
+        });
+        return;
+    }
+    auto read = std::make_unique<SourceRead>(SourceRead{aliveToken, maxBytes, std::move(done)});
+    // WebKit hands it back to `sourceArrived`, which owns it from then on.
+    webKit.getData(resource, nullptr, &sourceArrived, read.release());
 }
 
 void UpdateNewsAndOfferDisplay::showLoading()

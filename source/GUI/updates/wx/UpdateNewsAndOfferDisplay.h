@@ -46,7 +46,10 @@ public:
     int getLoadState() const override;
     void reload() override;
     void abandonLoad() override;
-    std::string getPageSource() const override;
+    /// Reads the page through WebKit's own asynchronous call: its length
+    /// as the server announced it is checked first, then the length of what
+    /// arrived, before anything is converted.
+    void readPageSource(std::size_t maxBytes, std::function<void(PageSource)> done) override;
     std::string getErrorText() const override;
     void showWithCountdown(float seconds) override;
     void destroy() override;
@@ -84,6 +87,8 @@ private:
     bool closing = false;
     wxTimer timer;
     std::unique_ptr<WebPageView> view;
+    /// Expires with the window: a page source arriving later is dropped.
+    std::shared_ptr<int> aliveToken = std::make_shared<int>(0);
 };
 
 } // namespace GUI

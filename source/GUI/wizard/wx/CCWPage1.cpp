@@ -24,7 +24,10 @@ CCWPage1::CCWPage1(wxWindow* parent)
     const wxBitmap picture = GUI::loadDataBitmap("images/CCWPSelectRegion.png");
     if (picture.IsOk())
         textWrap.setLeastWidth(std::max(300, picture.GetWidth()));
-    sizer->Add(new wxStaticBitmap(this, wxID_ANY, picture), 1, wxALL, 5);
+    // Not stretched itself: the spacers around it centre it. Stretched, the
+    // picture would ask the page for three times its height (once for each
+    // stretching item), and the wizard would outgrow a small screen.
+    sizer->Add(new wxStaticBitmap(this, wxID_ANY, picture), 0, wxALL, 5);
     sizer->AddStretchSpacer(1);
     SetSizer(sizer);
     textWrap.add(textCtrl, [this] { return text; });

@@ -98,6 +98,12 @@ bool ColourCorrectionWizardPage::isMappingUnused() const
            !mapping->getTargetImage();
 }
 
+bool ColourCorrectionWizardPage::isMappingIncomplete() const
+{
+    const std::shared_ptr<ColourMapping> mapping = container->getColourMapping();
+    return mapping && !(mapping->isSourceValid() && mapping->isTargetValid());
+}
+
 void ColourCorrectionWizardPage::releaseTool()
 {
     // A drag on the picture must not reach the page's mapping once the page
@@ -132,10 +138,16 @@ void ColourCorrectionWizardPage::onCancel(wxWizardEvent& event)
 void ColourCorrectionWizardPage::onFinished(wxWizardEvent& event)
 {
     event.Skip();
-    // A mapping left unused on an earlier visit (the page was left by Back
-    // and then dropped from the chain) goes too.
-    if (isMappingUnused())
-        undo.takeBackUnusedMapping();
+    // A mapping the wizard ends with that lacks its target (or its reference
+    // area) changes nothing in the picture: it goes, with its rectangle.
+    // Its visits are taken back when nothing was recorded after them, so a
+    // wizard that changed nothing leaves no step and no unsaved change;
+    // otherwise its removal is one more step of the run.
+    if (isMappingIncomplete() && !undo.takeBackVisits() && !undo.takeBackUnusedMapping()) {
+        const int row = mappingRow();
+        if (row >= 0 && context.mappings)
+            context.mappings->removeColourMapping(row, true);
+    }
     container->setColourMapping(nullptr);
 }
 

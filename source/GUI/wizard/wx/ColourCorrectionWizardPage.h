@@ -47,6 +47,9 @@ private:
     void releaseTool();
     /// The page's mapping exists and holds no colour on either side.
     bool isMappingUnused() const;
+    /// The page's mapping exists and lacks a colour on one side at least, so
+    /// its weight is 0 and it does nothing to the picture.
+    bool isMappingIncomplete() const;
 
     wxString titleText;
     wxStaticText* title = nullptr;

@@ -2,13 +2,16 @@
 
 #include "GUI/common/wx/IconLoader.h"
 #include "GUI/colouradjust/BasicColourAdjustModel.h"
+#include "GUI/colourmapping/ColourMapping.h"
 #include "GUI/colourmapping/ColourMappingPanelModel.h"
+#include "GUI/display/IDPViewState.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "GUI/wizard/WizardPlacement.h"
 #include "GUI/wizard/WizardUndoSession.h"
+#include "GUI/wizard/wx/CCWSubPageContainer.h"
 #include "GUI/wizard/wx/ColourCorrectionWizardPage.h"
 #include "GUI/wizard/wx/DisplayGrabLayerHost.h"
 #include "GUI/wizard/wx/LIWMenuPage.h"
@@ -18,9 +21,14 @@
 
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/glcanvas.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 LumaretImageWizard::LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& colourEditors)
 {
@@ -53,6 +61,52 @@ LumaretImageWizard::LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetCol
 
 LumaretImageWizard::~LumaretImageWizard() = default;
 
+namespace
+{
+
+GUI::WizardPlacement::Rect toPlacement(const wxRect& rect)
+{
+    return {rect.x, rect.y, rect.width, rect.height};
+}
+
+/// The screen rectangle of an image rectangle (source-image pixels, y up) as
+/// the display shows it, cut to the display's canvas; empty without a
+/// picture in view.
+wxRect onScreen(const GUI::ImageDisplayPanel& display, const GUI::ImageRect& rect)
+{
+    const GUI::IDPViewState& view = display.getViewState();
+    wxWindow* canvas = display.getCanvas();
+    if (!canvas || !view.hasImage())
+        return wxRect();
+    double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+    bool first = true;
+    for (const auto& [cornerX, cornerY] : {std::pair<double, double>{rect.x, rect.y},
+                                           {rect.x + rect.width, rect.y},
+                                           {rect.x, rect.y + rect.height},
+                                           {rect.x + rect.width, rect.y + rect.height}}) {
+        double x = cornerX;
+        double y = cornerY;
+        if (!view.virtualToScreen(&x, &y, 0))
+            return wxRect();
+        // Window pixels count from the bottom; the toolkit's from the top.
+        y = view.getClientHeight() - y;
+        left = first ? x : std::min(left, x);
+        right = first ? x : std::max(right, x);
+        bottom = first ? y : std::max(bottom, y);
+        top = first ? y : std::min(top, y);
+        first = false;
+    }
+    // Every pixel the rectangle touches, partly covered ones too.
+    const wxPoint origin = canvas->ClientToScreen(wxPoint(0, 0));
+    const int x0 = static_cast<int>(std::floor(left));
+    const int y0 = static_cast<int>(std::floor(top));
+    const wxRect shown(origin.x + x0, origin.y + y0, static_cast<int>(std::ceil(right)) - x0,
+                       static_cast<int>(std::ceil(bottom)) - y0);
+    return shown.Intersect(canvas->GetScreenRect());
+}
+
+} // namespace
+
 void LumaretImageWizard::runWizard(const GUI::WizardContext& theContext)
 {
     if (!welcomePage || running)
@@ -65,8 +119,24 @@ void LumaretImageWizard::runWizard(const GUI::WizardContext& theContext)
     undoSession = std::make_unique<GUI::WizardUndoSession>(GUI::globalUndoStack, [this] { endPendingEdits(); });
     undoSession->begin(_("Wizard Adjustments").utf8_string());
     menuPage->setWizardContext(context);
+    layOutPages();
     ShowPage(welcomePage, true);
     Show();
+}
+
+void LumaretImageWizard::layOutPages()
+{
+    // The pages make their texts 200 pixels wide, and tall; the wizard takes
+    // its size once, at its first page, from every page's. Laid out at the
+    // page area's width first, the texts re-wrap (on their size events) to
+    // the height they will be shown with, so the wizard is no taller than
+    // its pages need and its buttons stay on a small screen.
+    const int width = GetPageAreaSizer()->CalcMin().GetWidth();
+    for (wxWindow* child : GetChildren())
+        if (auto* page = dynamic_cast<wxWizardPage*>(child)) {
+            page->SetSize(width, std::max(page->GetSize().GetHeight(), 1));
+            page->Layout();
+        }
 }
 
 void LumaretImageWizard::endPendingEdits()
@@ -104,25 +174,35 @@ bool LumaretImageWizard::ShowPage(wxWizardPage* page, bool goingForward)
     // leaves it enabled on the first page, where it would end the wizard).
     if (wxWindow* back = FindWindow(wxID_BACKWARD))
         back->Enable(current && current->GetPrev());
-    // The colour page asks the user to draw on the picture: the wizard moves
-    // out of its way.
-    if (shown && current && menuPage && current == menuPage->getColourCorrectionPage())
-        welcomePage->startSlide(placeBesidePicture());
+    // The exposure page's Grab and the colour page ask the user to work on
+    // the picture: the wizard moves beside it, clear of a reference area
+    // drawn there before.
+    if (shown && current && menuPage) {
+        GUI::ColourCorrectionWizardPage* colour = menuPage->getColourCorrectionPage();
+        if (current == colour) {
+            const std::shared_ptr<GUI::ColourMapping> mapping = colour->getContainer()->getColourMapping();
+            const bool drawn = mapping && mapping->getSourceImage();
+            welcomePage->startSlide(placeBesidePicture(drawn ? &mapping->getSourceRect() : nullptr));
+        } else if (current == menuPage->getLuminancePage()) {
+            welcomePage->startSlide(placeBesidePicture(nullptr));
+        }
+    }
     return shown;
 }
 
-wxPoint LumaretImageWizard::placeBesidePicture() const
+wxPoint LumaretImageWizard::placeBesidePicture(const GUI::ImageRect* region) const
 {
-    wxWindow* pictureWindow = context.display;
-    if (!pictureWindow)
+    const GUI::ImageDisplayPanel* display = context.display;
+    if (!display)
         return GetPosition();
-    const int display = wxDisplay::GetFromWindow(pictureWindow);
-    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-    const wxRect picture = pictureWindow->GetScreenRect();
+    const int index = wxDisplay::GetFromWindow(display);
+    const wxRect screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    const GUI::IDPViewState& view = display->getViewState();
+    const wxRect picture = onScreen(*display, GUI::ImageRect(0.0, 0.0, view.getImageWidth(), view.getImageHeight()));
+    const wxRect regionShown = region ? onScreen(*display, *region) : wxRect();
     const wxSize size = GetSize();
     const GUI::WizardPlacement::Point at = GUI::WizardPlacement::besidePicture(
-        {screen.x, screen.y, screen.width, screen.height}, {picture.x, picture.y, picture.width, picture.height},
-        size.GetWidth(), size.GetHeight());
+        toPlacement(screen), toPlacement(picture), toPlacement(regionShown), size.GetWidth(), size.GetHeight());
     return wxPoint(at.x, at.y);
 }
 

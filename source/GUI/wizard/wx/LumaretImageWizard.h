@@ -14,6 +14,7 @@ class wxCloseEvent;
 namespace GUI
 {
 class ImageProject;
+struct ImageRect;
 class WizardUndoSession;
 } // namespace GUI
 
@@ -59,8 +60,9 @@ public:
     void resumeUndo();
 
     /// The toolkit's page change, then Back enabled exactly where there is
-    /// a previous page, and the wizard moved off the picture on a page that
-    /// asks the user to draw on it.
+    /// a previous page, and the wizard moved beside the picture (out of the
+    /// way of the reference area drawn there) on a page that asks the user
+    /// to work on it: the exposure page (its Grab) and the colour page.
     bool ShowPage(wxWizardPage* page, bool goingForward = true) override;
 
     LIWWelcomePage* getWelcomePage() const { return welcomePage; }
@@ -69,8 +71,14 @@ public:
 
 private:
     void onBack(wxCommandEvent& event);
-    /// Where the wizard covers the least of the main window's picture.
-    wxPoint placeBesidePicture() const;
+    /// Where the wizard stands beside the part of the main window's picture
+    /// in view, keeping clear of `region` (source-image pixels; none when
+    /// null), wholly on the screen that shows the picture.
+    wxPoint placeBesidePicture(const GUI::ImageRect* region) const;
+    /// Lays every page out at the width of the page area, so that their
+    /// texts are wrapped as they will be shown before the wizard takes its
+    /// size from them.
+    void layOutPages();
     void onCancel(wxWizardEvent& event);
     void onFinished(wxWizardEvent& event);
     void onClose(wxCloseEvent& event);

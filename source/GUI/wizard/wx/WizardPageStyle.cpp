@@ -55,10 +55,14 @@ wxStaticText* makeLabel(wxWindow* parent, const wxString& text, const wxFont& fo
 
 bool rewrapWizardText(wxStaticText* control, const wxString& text, int width)
 {
+    // A control the layout has not sized yet (0 wide) keeps its lines: set
+    // unwrapped, the text would ask for the width of its longest paragraph,
+    // and the wizard would take that width for good.
+    if (width <= 0)
+        return false;
     const wxSize before = control->GetBestSize();
     control->SetLabel(text);
-    if (width > 0)
-        control->Wrap(width);
+    control->Wrap(width);
     control->InvalidateBestSize();
     return control->GetBestSize() != before;
 }

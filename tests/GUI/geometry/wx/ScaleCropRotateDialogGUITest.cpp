@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using GUI::globalUndoStack;
@@ -279,6 +280,31 @@ TEST_F(DialogFixture, Dialog_OutputSizeFollowsTheScale)
     project->calcOutputSize(&w, &h);
     EXPECT_EQ(w, 500u);
     EXPECT_EQ(h, 349u);
+}
+
+// The size fields show the size that will be saved when the scale changes
+// without the dialog: set elsewhere, by a preset, undone.
+TEST_F(DialogFixture, Dialog_SizeFieldsFollowAScaleChangedElsewhere)
+{
+    struct Change
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* width;
+        const char* height;
+    };
+    const Change changes[] = {
+        {"half scale", [this] { project->setScale(true, true, 0.5); }, "300", "200"},
+        {"undone", [] { globalUndoStack.undoLastAction(); }, "600", "400"},
+        // Email: 500 pixels wide, 400 x 500 / 600 = 333.3 high.
+        {"the email preset", [this] { project->setScalePreset(1, false, true); }, "500", "333"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make();
+        EXPECT_EQ(dialog->getOutputWidthText()->GetValue(), change.width);
+        EXPECT_EQ(dialog->getOutputHeightText()->GetValue(), change.height);
+    }
 }
 
 TEST_F(DialogFixture, Dialog_TypedAngleTurnsProjectAndDisplay)

@@ -17,6 +17,8 @@
 #include <wx/webview.h>
 
 #include <algorithm>
+#include <ctime>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -174,6 +176,64 @@ TEST_F(OffersWindowFixture, RedirectAndSilentServer_FailWithoutLaunchingAnything
     EXPECT_TRUE(launched.empty());
 }
 
+namespace
+{
+
+// The processor time this thread has used: what the GUI thread works, which
+// a loaded machine does not stretch as it stretches the clock.
+double guiThreadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+/// Notes the GUI thread's time when the checker reports an end.
+struct EndOfCheck : UpdateNewsAndOfferListener
+{
+    double endedAtMs = -1.0;
+    void checkerStatusChanged(UpdateNewsAndOfferChecker*, int flags, const std::string&, const std::string&,
+                              const std::string&, const std::string&) override
+    {
+        if (!(flags & UNAO_CHECKING) && endedAtMs < 0.0)
+            endedAtMs = guiThreadMilliseconds();
+    }
+};
+
+} // namespace
+
+TEST_F(OffersWindowFixture, PagesTooLargeToRead_RefusedBeforeTheGUIThreadWorksOnThem)
+{
+    // The offer page with a 20 MB comment, where a real one is a few
+    // kilobytes.
+    std::string huge = kOfferPage;
+    huge.insert(huge.find("</body>"), "<!--" + std::string(20u << 20, 'x') + "-->");
+    LocalHTTPServer server([&](const TestHTTPRequest&) { return html(huge); });
+    UpdateNewsAndOfferChecker& checker = makeChecker(server.url(""));
+    EndOfCheck end;
+    checker.addListener(&end);
+    checker.check(true);
+    ASSERT_NE(window(checker), nullptr);
+    // Runs before the window's own handler of the same event, which was
+    // bound first.
+    double loadedAtMs = -1.0;
+    window(checker)->getWebView()->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& event) {
+        if (loadedAtMs < 0.0)
+            loadedAtMs = guiThreadMilliseconds();
+        event.Skip();
+    });
+    ASSERT_TRUE(GUITest::waitFor([&] { return finished(checker); }, kLoadWaitMs));
+    EXPECT_EQ(checker.getStatusFlags(), UNAO_FAILED);
+    EXPECT_EQ(checker.getErrorText(), "Invalid data received.");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/UNAOCache"));
+    ASSERT_GE(loadedAtMs, 0.0);
+    ASSERT_GE(end.endedAtMs, loadedAtMs);
+    // Copying and converting the page took a quarter of a second of it.
+    const double spentMs = end.endedAtMs - loadedAtMs;
+    std::printf("from the loaded page to its refusal: %.1f ms of the GUI thread's time\n", spentMs);
+    EXPECT_LT(spentMs, 50.0);
+}
+
 TEST_F(OffersWindowFixture, ShownWindow_LinkOpensTheBrowserAndTheWindowCloses)
 {
     LocalHTTPServer server([](const TestHTTPRequest&) { return html(kOfferPage); });
@@ -222,7 +282,15 @@ TEST_F(OffersWindowFixture, FilePages_FoundInAnOddFolderAndMissingOnesReported)
         EXPECT_EQ(display->getErrorText(), row.error);
         if (row.state == 1) {
             EXPECT_TRUE(display->getWebView()->IsShown());
-            EXPECT_NE(display->getPageSource().find("Winter news"), std::string::npos);
+            bool read = false;
+            UNAOPageLoader::PageSource source;
+            display->readPageSource(1 << 20, [&](UNAOPageLoader::PageSource page) {
+                source = std::move(page);
+                read = true;
+            });
+            ASSERT_TRUE(GUITest::waitFor([&] { return read; }, kLoadWaitMs));
+            EXPECT_EQ(source.bytes, kOfferPage);
+            EXPECT_FALSE(source.tooLarge);
         }
         display->destroy();
         GUITest::pumpFor(50);

@@ -390,7 +390,10 @@ TEST_F(WizardFixture, TheGrabWindowFollowsTheWizardAndHidesWithIt)
     // Two thirds of the page; GTK without a window manager (Xvfb) guesses
     // the frame's decorations and takes a few pixels off.
     EXPECT_NEAR(grab->GetSize().GetWidth(), exposurePage()->GetClientSize().GetWidth() * 2 / 3, 20);
-    EXPECT_TRUE(grab->getMessage()->GetLabel().StartsWith("Click or drag a box over the brightest region"));
+    // Wrapped to the window's width: the lines joined again.
+    wxString message = grab->getMessage()->GetLabel();
+    message.Replace("\n", " ");
+    EXPECT_TRUE(message.StartsWith("Click or drag a box over the brightest region")) << message;
     const wxPoint offset = grab->GetPosition() - wizard()->GetPosition();
 
     wizard()->Move(260, 190);

@@ -1,4 +1,4 @@
-#include "foundation/LargePageMemory.h"
+#include "app/launcher/LargePageMemory.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,21 +14,24 @@
 #include <unistd.h>
 #endif
 
-namespace ProcessingEngine
+namespace LargePageMemory
 {
 namespace
 {
+constexpr const char* kTunablesVariable = "GLIBC_TUNABLES";
 constexpr const char* kTunable = "glibc.malloc.hugetlb";
-}
+constexpr const char* kUserHadNone = "unset";
+constexpr const char* kUserValuePrefix = "set:";
+} // namespace
 
-bool LargePageMemory::restartWanted(const std::string& kernelMode, const char* tunables)
+bool restartWanted(const std::string& kernelMode, const char* tunables)
 {
     if (kernelMode.find("[madvise]") == std::string::npos)
         return false;
     return !tunables || std::strstr(tunables, kTunable) == nullptr;
 }
 
-std::string LargePageMemory::tunablesWithHugePages(const char* tunables)
+std::string tunablesWithHugePages(const char* tunables)
 {
     const std::string setting = std::string(kTunable) + "=1";
     if (!tunables || !*tunables)
@@ -52,9 +55,10 @@ std::string ownProgramFile()
     return std::string();
 }
 
-/// Sets the tunable for the program started next when a restart would be
-/// wanted on this glibc and kernel; false when it is not wanted.
-bool setTunableIfUseful()
+/// Sets the tunable for the program started next, noting what the user had,
+/// when that start is worth it on this glibc and kernel; false when it is
+/// not.
+bool setTunableIfUseful(const char* kernelModeFile)
 {
 #if defined(__linux__) && defined(__GLIBC__)
     // Older glibc ignores the tunable: a restart would only cost time.
@@ -62,19 +66,38 @@ bool setTunableIfUseful()
     int minor = 0;
     if (std::sscanf(gnu_get_libc_version(), "%d.%d", &major, &minor) != 2 || major < 2 || (major == 2 && minor < 35))
         return false;
-    std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::ifstream file(kernelModeFile);
     const std::string mode((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (!LargePageMemory::restartWanted(mode, tunables))
+    const char* tunables = std::getenv(kTunablesVariable);
+    if (!restartWanted(mode, tunables))
         return false;
-    return ::setenv("GLIBC_TUNABLES", LargePageMemory::tunablesWithHugePages(tunables).c_str(), 1) == 0;
+    const std::string user = tunables ? kUserValuePrefix + std::string(tunables) : std::string(kUserHadNone);
+    const std::string withHugePages = tunablesWithHugePages(tunables);
+    return ::setenv(kUserTunablesVariable, user.c_str(), 1) == 0 &&
+           ::setenv(kTunablesVariable, withHugePages.c_str(), 1) == 0;
 #else
+    (void)kernelModeFile;
     return false;
 #endif
 }
+
+/// Puts GLIBC_TUNABLES back as the user had it when a start added the
+/// tunable; the tunable stays in force for this process, which read it when
+/// it started.
+void restoreUserTunables()
+{
+    const char* user = std::getenv(kUserTunablesVariable);
+    if (!user)
+        return;
+    if (std::strncmp(user, kUserValuePrefix, std::strlen(kUserValuePrefix)) == 0)
+        ::setenv(kTunablesVariable, user + std::strlen(kUserValuePrefix), 1);
+    else
+        ::unsetenv(kTunablesVariable);
+    ::unsetenv(kUserTunablesVariable);
+}
 } // namespace
 
-int LargePageMemory::startBeside(char** argv, const char* fileName)
+int startBeside(char** argv, const char* fileName, const char* kernelModeFile)
 {
     std::string program = ownProgramFile();
     if (!program.empty()) {
@@ -85,25 +108,24 @@ int LargePageMemory::startBeside(char** argv, const char* fileName)
         std::fprintf(stderr, "Cannot find the program %s beside this launcher.\n", fileName);
         return 127;
     }
-    setTunableIfUseful();
+    setTunableIfUseful(kernelModeFile);
     ::execv(program.c_str(), argv);
     std::fprintf(stderr, "Cannot start %s: %s\n", program.c_str(), std::strerror(errno));
     return 127;
 }
 
-void LargePageMemory::restartWithHugePagesIfUseful(char** argv)
+void beginProgram(char** argv, const char* kernelModeFile)
 {
 #if defined(__linux__) && defined(__GLIBC__)
-    if (!argv || !argv[0])
-        return;
-    const std::string self = ownProgramFile();
-    if (self.empty() || !setTunableIfUseful())
-        return;
-    ::execv(self.c_str(), argv);
-    // The program goes on as it is; the variable stays set, so programs it
-    // starts still get the setting and nothing tries again.
+    const std::string self = argv && argv[0] ? ownProgramFile() : std::string();
+    // Started with the tunable (by the launcher, or by this call before the
+    // exec), the program is not started again: `restartWanted` says no.
+    if (!self.empty() && setTunableIfUseful(kernelModeFile))
+        ::execv(self.c_str(), argv);
 #else
     (void)argv;
+    (void)kernelModeFile;
 #endif
+    restoreUserTunables();
 }
-} // namespace ProcessingEngine
+} // namespace LargePageMemory

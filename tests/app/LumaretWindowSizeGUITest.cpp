@@ -1,0 +1,78 @@
+// The main window at the sizes a person gives it: maximised and restored
+// under a window manager, stretched from its first size to a large screen's,
+// and squeezed to a narrow one. Whatever the size, every tool is in reach and
+// the panes hold what they show.
+
+#include "app/LumaretWindow.h"
+
+#include "support/GUITestHarness.h"
+#include "support/MainWindowFixture.h"
+#include "support/WindowManager.h"
+
+#include <wx/toplevel.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+std::string sizeText(const wxSize& size)
+{
+    return std::to_string(size.x) + " x " + std::to_string(size.y);
+}
+
+/// The main window without a photograph, on a display with a window
+/// manager, which maximises it at its first show as on a desktop.
+class ManagedWindowFixture : public ::testing::Test, public TestSupport::MainWindowHarness
+{
+protected:
+    void SetUp() override
+    {
+        setUp();
+        ASSERT_EQ(manager.start(), "");
+        openWindow(wxSize(800, 600));
+    }
+    void TearDown() override
+    {
+        tearDown();
+        manager.stop();
+    }
+
+    /// Asks the window manager to maximise or restore the window, as the
+    /// title bar's button does, and waits until it has.
+    bool maximize(bool on)
+    {
+        window->Maximize(on);
+        return GUITest::waitFor([&] { return window->IsMaximized() == on; });
+    }
+
+    GUITest::WindowManager manager;
+};
+
+// The window manager keeps the size a window had when it was maximised and
+// gives it back on a restore. The window comes up maximised, and the size it
+// had just then may be the few pixels of a menu bar (the toolkit's own, for a
+// moment before the first show, when the window manager is quick): a restore
+// gives the last size the window had that holds its panes.
+TEST_F(ManagedWindowFixture, ARestoreToLessThanHoldsThePanesGivesTheLastNormalSize)
+{
+    ASSERT_TRUE(GUITest::waitFor([this] { return window->IsMaximized(); }));
+    ASSERT_TRUE(maximize(false));
+    ASSERT_TRUE(GUITest::showAndWait(window));
+    const wxSize normal = window->GetSize();
+    EXPECT_GE(normal.x, 800);
+    EXPECT_GE(normal.y, 600);
+
+    // The menu bar's size for a moment, then maximised.
+    window->SetSize(wxSize(176, 50));
+    ASSERT_TRUE(GUITest::waitFor([&] { return window->GetSize().y < 100; })) << sizeText(window->GetSize());
+    ASSERT_TRUE(maximize(true));
+
+    ASSERT_TRUE(maximize(false));
+    EXPECT_TRUE(GUITest::waitFor([&] { return window->GetSize() == normal; }))
+        << "restored to " << sizeText(window->GetSize()) << ", not " << sizeText(normal);
+}
+
+} // namespace
