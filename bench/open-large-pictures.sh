@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Opens pictures of 2^28 pixels (16384 x 16384, the largest the program
 # opens) of every kind in the running program's window, one at a time, and
-# prints for each the time to the picture shown, the longest time the window
-# did not answer, and the peak memory of the process tree (LumaretOpenBench).
+# prints for each the time to the picture shown and to its whole output, the
+# longest time the window did not answer, and the peak memory of the process
+# tree (LumaretOpenBench).
 #
 #   bench/open-large-pictures.sh PHOTO [FOLDER]
 #
-# PHOTO is any photograph (../shared/bench/photo.sh prints the one the issues
-# measure with); it is scaled to 16384 x 16384 and written as a baseline JPEG,
+# PHOTO is any photograph (bench/photo.sh prints the one the other benches are
+# measured on); it is scaled to 16384 x 16384 and written as a baseline JPEG,
 # a progressive JPEG, a PNG, an LZW-compressed TIFF and a 16-bit PNG into
 # FOLDER (default: a temporary folder, removed at the end; a folder given is
 # kept, and pictures already there are used again). Needs vips (package

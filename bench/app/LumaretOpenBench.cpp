@@ -18,7 +18,7 @@
 #include "GUI/project/ImageProjectListener.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
-#include "foundation/LargePageMemory.h"
+#include "app/launcher/LargePageMemory.h"
 #include "foundation/MipMappedImage.h"
 #include "support/ProcessTreeMemory.h"
 
@@ -197,6 +197,6 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 int main(int argc, char** argv)
 {
     // As the program itself starts: it may start again.
-    ProcessingEngine::LargePageMemory::restartWithHugePagesIfUseful(argv);
+    LargePageMemory::beginProgram(argv);
     return wxEntry(argc, argv);
 }
