@@ -14,8 +14,9 @@
 //                    window manager (a display that has one is used as it is)
 // --thumbnail WxH    vipsthumbnail's size (default 924x908)
 // --verbose          every change of the canvas: when, where, how many pixels
-// --program PATH     the launcher to start (default: this build's), to set
-//                    two builds side by side
+// --program PATH     the launcher to start (default: this build's); given
+//                    more than once, the builds are started in turns, run
+//                    for run, so that they are measured under the same load
 //
 // Each run prints, from the launcher's start: the first picture on the
 // canvas (the first look), the sharp whole preview (the first frame of the
@@ -63,6 +64,13 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
+
+/// Windows come and go between a look at the tree and a look at one of them
+/// (a tooltip, a splash, a dialog closing); such a window is simply skipped.
+int ignoreVanishedWindow(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 double msSince(Clock::time_point start)
 {
@@ -696,7 +704,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: LumaretStartBench PHOTO [--runs N] [--window-manager] [--thumbnail WxH] "
-                             "[--settle MS]\n");
+                             "[--settle MS] [--verbose] [--program PATH]...\n");
         return 2;
     }
     const std::string photo = argv[1];
@@ -705,7 +713,7 @@ int main(int argc, char** argv)
     std::string thumbnail = "924x908";
     int settleMs = 3000;
     bool verbose = false;
-    std::string launcher = LUMARET_PROGRAM;
+    std::vector<std::string> launchers;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--verbose") {
@@ -719,7 +727,7 @@ int main(int argc, char** argv)
         else if (a == "--thumbnail" && i + 1 < argc)
             thumbnail = argv[++i];
         else if (a == "--program" && i + 1 < argc)
-            launcher = argv[++i];
+            launchers.push_back(argv[++i]);
         else if (a == "--settle" && i + 1 < argc)
             settleMs = std::max(100, std::atoi(argv[++i]));
         else {
@@ -727,6 +735,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (launchers.empty())
+        launchers.push_back(LUMARET_PROGRAM);
     if (::access(photo.c_str(), R_OK) != 0) {
         std::fprintf(stderr, "cannot read %s\n", photo.c_str());
         return 2;
@@ -736,6 +746,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X display (run under xvfb-run)\n");
         return 2;
     }
+    XSetErrorHandler(ignoreVanishedWindow);
     char scratchTemplate[] = "/tmp/lumaret-start-bench-XXXXXX";
     const std::string scratch = ::mkdtemp(scratchTemplate);
     ScreenReader screen(display);
@@ -749,55 +760,70 @@ int main(int argc, char** argv)
         }
         managerText = "openbox";
     }
-    std::printf("program %s\n", launcher.c_str());
+    for (std::size_t p = 0; p < launchers.size(); ++p)
+        std::printf("program %zu: %s\n", p + 1, launchers[p].c_str());
     std::printf("photograph %s; screen %d x %d; window manager: %s; load %s\n", photo.c_str(), screen.width,
                 screen.height, managerText.c_str(), loadAverage().c_str());
     std::fflush(stdout);
 
-    std::vector<double> firstPicture;
-    std::vector<double> wholePreview;
-    std::vector<double> lastChange;
-    std::vector<double> vips;
+    struct Series
+    {
+        std::vector<double> firstPicture;
+        std::vector<double> wholePreview;
+        std::vector<double> lastChange;
+        std::vector<double> vips;
+    };
+    std::vector<Series> series(launchers.size());
     int failures = 0;
     // One start of each first, not counted: the files are then cached for
-    // both alike.
+    // all alike.
     for (int run = 0; run <= runs; ++run) {
-        const std::string runScratch = scratch + "/run" + std::to_string(run);
-        ::mkdir(runScratch.c_str(), 0700);
-        const StartFigures start = watchOneStart(screen, launcher, photo, runScratch, settleMs);
-        const double thumb = timeThumbnail(photo, thumbnail, runScratch);
-        if (!start.ok || thumb < 0.0) {
-            std::printf("run %d: failed: %s\n", run, start.ok ? "vipsthumbnail failed" : start.why.c_str());
-            std::ifstream log(runScratch + (start.ok ? "/vips.log" : "/lumaret.log"));
-            std::string line;
-            for (int lines = 0; lines < 20 && std::getline(log, line); ++lines)
-                std::printf("   %s\n", line.c_str());
-            ++failures;
-            continue;
+        for (std::size_t p = 0; p < launchers.size(); ++p) {
+            const std::string runScratch = scratch + "/run" + std::to_string(run) + "-" + std::to_string(p);
+            ::mkdir(runScratch.c_str(), 0700);
+            const StartFigures start = watchOneStart(screen, launchers[p], photo, runScratch, settleMs);
+            const double thumb = timeThumbnail(photo, thumbnail, runScratch);
+            const std::string label = launchers.size() > 1 ? " (program " + std::to_string(p + 1) + ")" : std::string();
+            if (!start.ok || thumb < 0.0) {
+                std::printf("run %d%s: failed: %s\n", run, label.c_str(),
+                            start.ok ? "vipsthumbnail failed" : start.why.c_str());
+                std::ifstream log(runScratch + (start.ok ? "/vips.log" : "/lumaret.log"));
+                std::string line;
+                for (int lines = 0; lines < 20 && std::getline(log, line); ++lines)
+                    std::printf("   %s\n", line.c_str());
+                ++failures;
+                continue;
+            }
+            std::printf("%s %d%s: first picture %.0f ms, sharp whole preview %.0f ms, last change of the canvas "
+                        "%.0f ms (%d changes; canvas %d x %d at %d, %d; wizard up at %.0f ms); vipsthumbnail -s %s "
+                        "%.0f ms\n",
+                        run == 0 ? "warm-up" : "run", run, label.c_str(), start.firstPicture, start.wholePreview,
+                        start.lastChange, start.changes, start.canvas.w, start.canvas.h, start.canvas.x, start.canvas.y,
+                        start.wizard, thumbnail.c_str(), thumb);
+            if (verbose)
+                std::printf("%s", start.changeLog.c_str());
+            std::fflush(stdout);
+            if (run == 0)
+                continue;
+            series[p].firstPicture.push_back(start.firstPicture);
+            series[p].wholePreview.push_back(start.wholePreview);
+            series[p].lastChange.push_back(start.lastChange);
+            series[p].vips.push_back(thumb);
         }
-        std::printf("%s %d: first picture %.0f ms, sharp whole preview %.0f ms, last change of the canvas %.0f ms "
-                    "(%d changes; canvas %d x %d at %d, %d; wizard up at %.0f ms); vipsthumbnail -s %s %.0f ms\n",
-                    run == 0 ? "warm-up" : "run", run, start.firstPicture, start.wholePreview, start.lastChange,
-                    start.changes, start.canvas.w, start.canvas.h, start.canvas.x, start.canvas.y, start.wizard,
-                    thumbnail.c_str(), thumb);
-        if (verbose)
-            std::printf("%s", start.changeLog.c_str());
-        std::fflush(stdout);
-        if (run == 0)
-            continue;
-        firstPicture.push_back(start.firstPicture);
-        wholePreview.push_back(start.wholePreview);
-        lastChange.push_back(start.lastChange);
-        vips.push_back(thumb);
     }
-    std::printf("medians of %zu runs (ranges), load now %s:\n", lastChange.size(), loadAverage().c_str());
-    std::printf("  first picture         %s = %s vipsthumbnail\n", summary(firstPicture).c_str(),
-                ratios(firstPicture, vips).c_str());
-    std::printf("  sharp whole preview   %s = %s vipsthumbnail\n", summary(wholePreview).c_str(),
-                ratios(wholePreview, vips).c_str());
-    std::printf("  last canvas change    %s = %s vipsthumbnail\n", summary(lastChange).c_str(),
-                ratios(lastChange, vips).c_str());
-    std::printf("  vipsthumbnail -s %s %s\n", thumbnail.c_str(), summary(vips).c_str());
+    for (std::size_t p = 0; p < launchers.size(); ++p) {
+        const Series& s = series[p];
+        if (launchers.size() > 1)
+            std::printf("program %zu (%s):\n", p + 1, launchers[p].c_str());
+        std::printf("medians of %zu runs (ranges), load now %s:\n", s.lastChange.size(), loadAverage().c_str());
+        std::printf("  first picture         %s = %s vipsthumbnail\n", summary(s.firstPicture).c_str(),
+                    ratios(s.firstPicture, s.vips).c_str());
+        std::printf("  sharp whole preview   %s = %s vipsthumbnail\n", summary(s.wholePreview).c_str(),
+                    ratios(s.wholePreview, s.vips).c_str());
+        std::printf("  last canvas change    %s = %s vipsthumbnail\n", summary(s.lastChange).c_str(),
+                    ratios(s.lastChange, s.vips).c_str());
+        std::printf("  vipsthumbnail -s %s %s\n", thumbnail.c_str(), summary(s.vips).c_str());
+    }
     if (manager) {
         manager->end();
         delete manager;
