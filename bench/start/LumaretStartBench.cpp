@@ -19,14 +19,17 @@
 //                    for run, so that they are measured under the same load
 //
 // Each run prints, from the launcher's start: the first picture on the
-// canvas (the first look), the sharp whole preview (the first frame of the
-// canvas equal to its last one), the last change of the canvas (its size, its
+// canvas (the first look of the canvas like its last one at a glance: the
+// photograph's first look, not what the screen showed where the canvas's
+// window grew), the sharp whole preview (the first frame of the canvas equal
+// to its last one), the last change of the canvas (its size, its
 // place on the screen or any of its pixels not covered by another window),
 // and vipsthumbnail's time; then medians and ranges, with the machine's load.
 // A start is watched until the wizard is up and nothing on the canvas has
 // changed for --settle milliseconds (default 3000). With
 // LUMARET_START_BENCH_FRAMES set to a folder, every distinct look of the
-// canvas is kept there (frame-<ms>.ppm, the screen's pixels under it).
+// canvas is kept there (run<N>-<program>-frame-<ms>.ppm, the screen's pixels
+// under it).
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -482,6 +485,44 @@ bool showsAPicture(const Frame& frame)
     return false;
 }
 
+/// How much of `frame` looks like `last` at a glance: the share of 16 x 16
+/// blocks (those mostly visible in both) whose mean colours are within 32 of
+/// each other in every channel. A first look decoded at a fraction of the
+/// size scores high; a canvas still showing what was on the screen before
+/// its window grew over it (toolbars, a status bar) or black does not.
+double resemblance(const Frame& frame, const Frame& last)
+{
+    if (frame.rect != last.rect)
+        return 0.0;
+    constexpr int kBlock = 16;
+    int blocks = 0;
+    int alike = 0;
+    for (int by = 0; by + kBlock <= frame.rect.h; by += kBlock)
+        for (int bx = 0; bx + kBlock <= frame.rect.w; bx += kBlock) {
+            long sums[2][3] = {};
+            int visible = 0;
+            for (int y = by; y < by + kBlock; ++y)
+                for (int x = bx; x < bx + kBlock; ++x) {
+                    const int i = y * frame.rect.w + x;
+                    if (!frame.visible(i) || !last.visible(i))
+                        continue;
+                    ++visible;
+                    for (int c = 0; c < 3; ++c) {
+                        sums[0][c] += (frame.pixels[std::size_t(i)] >> (8 * c)) & 0xff;
+                        sums[1][c] += (last.pixels[std::size_t(i)] >> (8 * c)) & 0xff;
+                    }
+                }
+            if (visible * 2 < kBlock * kBlock)
+                continue;
+            ++blocks;
+            bool close = true;
+            for (int c = 0; c < 3; ++c)
+                close = close && std::abs(sums[0][c] - sums[1][c]) <= 32L * visible;
+            alike += close ? 1 : 0;
+        }
+    return blocks ? double(alike) / blocks : 0.0;
+}
+
 struct StartFigures
 {
     bool ok = false;
@@ -581,8 +622,6 @@ StartFigures watchOneStart(ScreenReader& screen, const std::string& launcher, co
                                   havePrevious ? describeChange(frame, previous).c_str()
                                                : "(first look at the canvas)");
                     figures.changeLog += entry;
-                    if (figures.firstPicture < 0.0 && showsAPicture(frame))
-                        figures.firstPicture = now;
                     distinct.push_back(frame);
                     if (distinct.size() > 40)
                         distinct.erase(distinct.begin() + 1);
@@ -603,8 +642,9 @@ StartFigures watchOneStart(ScreenReader& screen, const std::string& launcher, co
     }
     program.end();
     if (const char* dump = std::getenv("LUMARET_START_BENCH_FRAMES")) {
+        const std::string run = scratch.substr(scratch.rfind('/') + 1);
         for (const Frame& frame : distinct) {
-            const std::string name = std::string(dump) + "/frame-" + std::to_string(int(frame.at)) + ".ppm";
+            const std::string name = std::string(dump) + "/" + run + "-frame-" + std::to_string(int(frame.at)) + ".ppm";
             std::ofstream out(name, std::ios::binary);
             out << "P6\n" << frame.rect.w << " " << frame.rect.h << "\n255\n";
             for (std::uint32_t p : frame.pixels) {
@@ -627,7 +667,17 @@ StartFigures watchOneStart(ScreenReader& screen, const std::string& launcher, co
             break;
         }
     }
-    // A picture of few colours (a test card) is first seen whole.
+    // The first picture: the first look of the canvas that shows a picture
+    // and, at a glance, the one it ends with. A picture of few colours (a
+    // test card) is first seen whole.
+    for (const Frame& frame : distinct) {
+        const double alike = resemblance(frame, last);
+        char entry[96];
+        std::snprintf(entry, sizeof entry, "    %7.0f ms: %.0f %% like the last look\n", frame.at, 100.0 * alike);
+        figures.changeLog += entry;
+        if (figures.firstPicture < 0.0 && alike >= 0.9 && showsAPicture(frame))
+            figures.firstPicture = frame.at;
+    }
     if (figures.firstPicture < 0.0 || figures.firstPicture > figures.wholePreview)
         figures.firstPicture = figures.wholePreview;
     return figures;
