@@ -162,21 +162,34 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
 
 LumaretWindow::~LumaretWindow()
 {
-    // The subsystems let go first (the wizard's pages use the panes' models,
+    // The project is this frame's alone, and it goes first, with the
+    // display's context current: its pictures and the colour processing
+    // it runs are that context's, and every subsystem is still there to
+    // hear the image close.
+    try {
+        if (previewController)
+            glContext->makeCurrent();
+    } catch (const Exception&) {
+    }
+    if (project) {
+        finishEdits();
+        project->close(true);
+        project->setOperatorNetwork(nullptr);
+        project->setPreviewController(nullptr);
+        project->removeListener(this);
+    }
+    // The subsystems let go next (the wizard's pages use the panes' models,
     // which go with this frame's children), the last registered first.
     for (auto subsystem = subsystems.rbegin(); subsystem != subsystems.rend(); ++subsystem)
         (*subsystem)->frameClosing();
     dockManager.UnInit();
     if (displayPanel)
         displayPanel->getCanvas()->Unbind(wxEVT_PAINT, &LumaretWindow::onFirstCanvasPaint, this);
-    // GPU images are released while the display's context is current.
     try {
         if (previewController)
             glContext->makeCurrent();
     } catch (const Exception&) {
     }
-    if (project)
-        project->removeListener(this);
     if (displayPanel) {
         displayPanel->setLayer(0, nullptr);
         displayPanel->setLayer(1, nullptr);
@@ -792,6 +805,7 @@ void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
         try {
             setUpProcessing();
         } catch (...) {
+            afterFirstPaint.fail();
             reportStartFailure(GUI::ErrorMessage::of(std::current_exception(), [](const char* text) {
                                    return tr(text).utf8_string();
                                }).message);
@@ -803,20 +817,18 @@ void LumaretWindow::onFirstCanvasPaint(wxPaintEvent& event)
             fileToOpenAfterPaint.clear();
             openImageAfterFirstPaint(path);
         }
-        if (afterFirstPaint) {
-            const std::function<void()> action = std::move(afterFirstPaint);
-            afterFirstPaint = nullptr;
-            action();
-        }
+        afterFirstPaint.open();
     });
 }
 
 void LumaretWindow::callAfterFirstPaint(std::function<void()> action)
 {
-    if (firstPaintDone)
+    // Once the gate is open an action comes after the events waiting now,
+    // as it would have after the first paint.
+    if (afterFirstPaint.isOpen())
         CallAfter(std::move(action));
     else
-        afterFirstPaint = std::move(action);
+        afterFirstPaint.callAfter(std::move(action));
 }
 
 void LumaretWindow::reportStartFailure(const std::string& message)

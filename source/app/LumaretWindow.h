@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GUI/common/FirstPaintGate.h"
 #include "GUI/help/HelpHost.h"
 #include "GUI/publish/wx/PublishImageOnlineListener.h"
 #include "GUI/updates/UpdateNewsAndOfferListener.h"
@@ -145,9 +146,10 @@ public:
     /// been. A failure to load is shown and the program goes on without an
     /// image.
     void openImageAfterFirstPaint(const std::string& path);
-    /// Runs `action` once the display has been painted for the first time
-    /// and the image named at start (if any) has been passed on; later when
-    /// that happened already. Never when the first paint fails.
+    /// Runs `action` once the display has been painted for the first time,
+    /// the graphics check has passed and the image named at start (if any)
+    /// has been passed on; later when that happened already. Never when the
+    /// check fails. Several actions run in the order given.
     void callAfterFirstPaint(std::function<void()> action);
 
     /// Builds the processing objects once; needs the display panel's context.
@@ -399,7 +401,8 @@ private:
     /// Save can write there without asking.
     bool savedInSession = false;
     std::string fileToOpenAfterPaint;
-    std::function<void()> afterFirstPaint;
+    /// What waits for the first paint (the update check).
+    GUI::FirstPaintGate afterFirstPaint;
     /// The image named at start is being read.
     bool startOpenRunning = false;
     /// The project's open is being stepped (its completion tells the

@@ -20,8 +20,8 @@ namespace ProcessingEngine
 /// libjpeg-turbo alone and so must decline, before any memory of a picture's
 /// size is taken, every file the decoder process is there for:
 /// - anything but an 8-bit file of three components decoded to RGB;
-/// - every file the header rules of all roads refuse
-///   (`ImageHeaderReader::inspect`): a picture beyond the general loader's
+/// - every file the header rules of all roads refuse (`ImageHeaderReader`,
+///   its `inspect` above all): a picture beyond the general loader's
 ///   size limits, a file longer than any picture within them needs, a file
 ///   with less entropy-coded data than its picture can be coded in (a few
 ///   bytes claiming a huge picture, or a file padded with other segments);

@@ -21,6 +21,7 @@
 #include "GUI/colourmapping/wx/CMCustomColourFrame.h"
 #include "GUI/colourmapping/wx/ColourMappingEditorDialog.h"
 #include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
+#include "GUI/colourmapping/wx/ColourMappingListModel.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
@@ -35,6 +36,7 @@
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
@@ -390,4 +392,57 @@ TEST_F(ColourMappingWindowFixture, SaveAsWithTheEditorOpenEndsTheVisitAsOneEntry
     EXPECT_EQ("Colour Mapping Edit", globalUndoStack.getUndoDescription());
     EXPECT_EQ(1, panel->getList()->getRowCount());
     EXPECT_TRUE(panel->getAddButton()->IsEnabled());
+}
+
+// A double click anywhere on a mapping's row opens the editor on it, on the
+// swatches as on the weight, and moves nothing on the picture; a single click
+// on the selected row's weight still edits the weight in place.
+TEST_F(ColourMappingWindowFixture, ADoubleClickAnywhereOnARowOpensTheEditor)
+{
+    click(panel->getAddButton());
+    ASSERT_TRUE(GUITest::waitFor([&] { return editor->IsShownOnScreen(); }));
+    moveEditorAside();
+    const wxPoint c = canvasCentre();
+    dragOnDisplay(c - wxPoint(20, 20), c + wxPoint(20, 20));
+    clickColourRow(editor->getTargetPanel(), 0); // "White"
+    ASSERT_TRUE(GUITest::waitFor([&] { return editor->getColourMapping()->isTargetValid(); }));
+    click(editorButton(wxID_OK));
+    ASSERT_TRUE(GUITest::waitFor([&] { return !editor->IsShown(); }));
+    ASSERT_EQ(0, panel->getList()->getSelectedRow());
+
+    GUI::ColourMappingListCtrl* list = panel->getList();
+    GUI::ImageDisplayPanel* display = window->getDisplayPanel();
+    const double zoom = display->getZoom();
+    const double scrollX = display->getScrollX();
+    const double scrollY = display->getScrollY();
+    auto cellCentre = [list](int column) {
+        const wxRect cell = list->GetItemRect(list->getModel()->GetItem(0), list->GetColumn(column));
+        return list->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+    };
+    struct Row
+    {
+        const char* where;
+        int column;
+    };
+    for (const Row row : {Row{"on the swatches", 0}, Row{"on the weight", 1}}) {
+        SCOPED_TRACE(row.where);
+        raise(list);
+        clickAt(cellCentre(row.column), true);
+        EXPECT_TRUE(GUITest::waitFor([&] { return editor->IsShownOnScreen(); }));
+        EXPECT_EQ(0, editor->getRow());
+        EXPECT_EQ(nullptr, list->getWeightEditor()) << "the weight editor started instead";
+        EXPECT_EQ(zoom, display->getZoom());
+        EXPECT_EQ(scrollX, display->getScrollX());
+        EXPECT_EQ(scrollY, display->getScrollY());
+        click(editorButton(wxID_CANCEL));
+        ASSERT_TRUE(GUITest::waitFor([&] { return !editor->IsShown(); }));
+        GUITest::pumpFor(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC) + 100);
+    }
+
+    raise(list);
+    clickAt(cellCentre(1));
+    EXPECT_TRUE(GUITest::waitFor([&] { return list->getWeightEditor() != nullptr; })) << "no weight editor";
+    EXPECT_FALSE(editor->IsShown());
+    // The window then goes (tear-down) with the weight editor open, which
+    // must not hand its value to processing that is gone.
 }

@@ -650,6 +650,38 @@ TEST_F(MainWindowFixture, ClosingTheImageLeavesNoGroupOpenAndNoEditPending)
     EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_SAVEAS));
 }
 
+TEST_F(MainWindowFixture, TheFrameClosesItsProjectBeforeItsSubsystemsGoAndHoldsItAlone)
+{
+    // The image's wizard is up, as after every open.
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
+    ASSERT_NE(window->getImageWizard(), nullptr);
+    struct Watcher : GUI::ImageProjectListener
+    {
+        LumaretWindow* frame = nullptr;
+        int closes = 0;
+        bool wizardThere = false;
+        bool pictureGone = false;
+        void imageClosed(GUI::ImageProject* closed) override
+        {
+            ++closes;
+            wizardThere = frame->getImageWizard() != nullptr;
+            pictureGone = !closed->isImageOpen() && !closed->getOutputImage();
+        }
+    } watcher;
+    watcher.frame = window;
+    const std::weak_ptr<GUI::ImageProject> project = window->getProject();
+    window->getProject()->addListener(&watcher);
+
+    window->Destroy();
+    window = nullptr;
+    GUITest::pumpEvents();
+    EXPECT_EQ(watcher.closes, 1);
+    EXPECT_TRUE(watcher.wizardThere) << "the subsystems went before the project was closed";
+    EXPECT_TRUE(watcher.pictureGone);
+    EXPECT_TRUE(project.expired());
+}
+
 TEST_F(MainWindowFixture, AFileThatFailsToLoadIsReportedAndTheProgramGoesOn)
 {
     window->openImageAfterFirstPaint("/nonexistent/folder/photo.jpg");
@@ -913,6 +945,35 @@ TEST_F(MainWindowFixture, TheSeeThroughWindowShowsTheUncorrectedPictureAroundThe
     EXPECT_NEAR(original.Red(), 70, 4);
     EXPECT_NEAR(original.Blue(), 110, 4);
     EXPECT_TRUE(isGrey(pixel(farRight)));
+}
+
+TEST(LumaretWindowStart, WorkHeldForTheFirstPaintRunsAfterItAndTheGraphicsCheckInOrder)
+{
+    const wxString folder = wxFileName::CreateTempFileName("lumaret-config");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT));
+    wxSetEnv("XDG_CONFIG_HOME", folder);
+    auto prompt = std::make_shared<AnsweringPrompt>();
+    auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt);
+    // As the program holds back its update check.
+    std::vector<std::string> ran;
+    bool processingReady = false;
+    window->callAfterFirstPaint([&] {
+        ran.push_back("first");
+        processingReady = window->isProcessingReady();
+    });
+    window->callAfterFirstPaint([&] { ran.push_back("second"); });
+    // Not shown, so never painted: nothing runs.
+    GUITest::pumpFor(200);
+    EXPECT_TRUE(ran.empty());
+
+    ASSERT_TRUE(GUITest::showAndWait(window));
+    ASSERT_TRUE(GUITest::waitFor([&] { return ran.size() >= 2; }, 10000));
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(processingReady);
+    window->Destroy();
+    GUITest::pumpEvents();
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutKept)

@@ -5,11 +5,14 @@
 
 #include "app/LumaretWindow.h"
 
+#include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+
 #include "support/GUITestHarness.h"
 #include "support/MainWindowFixture.h"
 #include "support/WindowManager.h"
 
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,61 @@ TEST_F(ManagedWindowFixture, ARestoreToLessThanHoldsThePanesGivesTheLastNormalSi
     ASSERT_TRUE(maximize(false));
     EXPECT_TRUE(GUITest::waitFor([&] { return window->GetSize() == normal; }))
         << "restored to " << sizeText(window->GetSize()) << ", not " << sizeText(normal);
+}
+
+/// The main window without a photograph and without a window manager, at
+/// the program's first size.
+class MainWindowSizeFixture : public ::testing::Test, public TestSupport::MainWindowHarness
+{
+protected:
+    void SetUp() override
+    {
+        setUp();
+        openWindow(wxSize(800, 600));
+    }
+    void TearDown() override { tearDown(); }
+
+    /// Makes the window `size` large and waits until it is laid out so.
+    bool resize(const wxSize& size)
+    {
+        window->SetSize(size);
+        return GUITest::waitFor([&] { return window->GetSize() == size; }) && GUITest::showAndWait(window);
+    }
+};
+
+// The side column of the built-in layout follows the window's size; once a
+// person has dragged its edge, it keeps the width they gave it.
+TEST_F(MainWindowSizeFixture, TheSideColumnKeepsAWidthAPersonGaveIt)
+{
+    wxWindow* side = window->getColourAdjustPanel();
+    const int first = side->GetSize().x;
+    ASSERT_TRUE(resize(wxSize(1280, 1000)));
+    const int stretched = side->GetSize().x;
+    EXPECT_GT(stretched, first) << "the column did not follow the window";
+    ASSERT_TRUE(resize(wxSize(800, 600)));
+    EXPECT_EQ(side->GetSize().x, first);
+
+    // The column's edge, a few pixels left of its panes, dragged 80 pixels
+    // to the left with real input.
+    const wxRect rect = side->GetScreenRect();
+    const wxPoint edge(rect.x - 3, rect.y + rect.height / 2);
+    wxUIActionSimulator input;
+    input.MouseMove(edge);
+    GUITest::pumpFor(80);
+    input.MouseDown();
+    GUITest::pumpFor(80);
+    for (int step = 1; step <= 4; ++step) {
+        input.MouseMove(edge - wxPoint(20 * step, 0));
+        GUITest::pumpFor(60);
+    }
+    input.MouseUp();
+    ASSERT_TRUE(GUITest::waitFor([&] { return side->GetSize().x >= first + 60; })) << side->GetSize().x;
+    const int chosen = side->GetSize().x;
+
+    ASSERT_TRUE(resize(wxSize(1280, 1000)));
+    EXPECT_EQ(side->GetSize().x, chosen);
+    ASSERT_TRUE(resize(wxSize(900, 700)));
+    EXPECT_EQ(side->GetSize().x, chosen);
 }
 
 } // namespace

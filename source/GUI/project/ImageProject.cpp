@@ -307,8 +307,11 @@ void ImageProject::dropImage()
     outputKind = 0;
     savedMarker.reset();
 
-    // Both lists: an edit undone before the close must not be redone on the
-    // next image.
+    // Every group of the image's edits still open (a mapping editor's visit,
+    // the wizard's run) ends with it; then both lists go: an edit undone
+    // before the close must not be redone on the next image.
+    while (globalUndoStack.popSubStack()) {
+    }
     globalUndoStack.discardAll();
 
     notifyListeners([this](ImageProjectListener* l) { l->imageClosed(this); });

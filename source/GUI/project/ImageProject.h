@@ -136,7 +136,8 @@ public:
     /// true when the file was written; failures are told to the user.
     virtual bool save(bool saveAs);
     /// Closes the image; asks about unsaved changes unless `force`. Returns
-    /// false when the user cancelled.
+    /// false when the user cancelled. An open under way is abandoned; the
+    /// history is emptied, groups still open included.
     virtual bool close(bool force);
 
     /// True when the newest history entry is not the one that was newest at

@@ -22,7 +22,7 @@ void ColourAdjustPane::contribute(FrameSeam& seam)
 
 void ColourAdjustPane::attach(const FrameParts& parts)
 {
-    panel->attachToProject(parts.project);
+    panel->attachToProject(parts.project.lock());
 }
 
 void ColourAdjustPane::colourControllerMade(const std::shared_ptr<ProcessingEngine::ColourAdjustController>& controller)

@@ -12,6 +12,8 @@
 #include "GUI/undo/BaseUndoStack.h"
 
 #include <wx/intl.h>
+#include <wx/settings.h>
+#include <wx/time.h>
 #include <wx/spinctrl.h>
 
 #include <algorithm>
@@ -37,6 +39,14 @@ ColourMappingListCtrl::ColourMappingListCtrl(wxWindow* parent)
     AppendColumn(new wxDataViewColumn(_("Weight"), new ColourMappingWeightRenderer(this), 1, 60, wxALIGN_LEFT,
                                       wxDATAVIEW_COL_SORTABLE | wxDATAVIEW_COL_REORDERABLE));
     Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &ColourMappingListCtrl::onSelectionChanged, this);
+    Bind(wxEVT_DATAVIEW_ITEM_START_EDITING, &ColourMappingListCtrl::onStartEditing, this);
+    deferredEdit.SetOwner(this);
+    Bind(wxEVT_TIMER, &ColourMappingListCtrl::onDeferredEdit, this, deferredEdit.GetId());
+    // A double click is the row's: the edit its first click asked for is off.
+    Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent& event) {
+        event.Skip();
+        deferredEdit.Stop();
+    });
 }
 
 ColourMappingListCtrl::~ColourMappingListCtrl()
@@ -113,6 +123,7 @@ int ColourMappingListCtrl::insertColourMapping(const std::shared_ptr<ColourMappi
 
 void ColourMappingListCtrl::removeColourMapping(int row, bool makeUndo)
 {
+    deferredEdit.Stop();
     std::shared_ptr<ColourMappingListModelNode> node = model->getRow(row);
     if (!node)
         return;
@@ -148,6 +159,7 @@ void ColourMappingListCtrl::updateColourMapping(const std::shared_ptr<ColourMapp
 
 void ColourMappingListCtrl::clearColourMappings()
 {
+    deferredEdit.Stop();
     if (model->getRows().empty())
         return;
     // Dropped mappings may live on (in undo entries, in editors): they must
@@ -163,6 +175,7 @@ void ColourMappingListCtrl::clearColourMappings()
 void ColourMappingListCtrl::setImage(const std::shared_ptr<ProcessingEngine::Image>& newImage,
                                      ColourMappingListModel* newModel)
 {
+    deferredEdit.Stop();
     image = newImage;
     for (const auto& node : model->getRows()) {
         stopListening(node->mapping);
@@ -275,9 +288,57 @@ void ColourMappingListCtrl::checkSelection()
         listener->selectionChanged(this, row);
 }
 
+void ColourMappingListCtrl::onStartEditing(wxDataViewEvent& event)
+{
+    event.Skip();
+    if (editingOnPurpose)
+        return;
+    event.Veto();
+    // GTK asks to edit at each press on the selected row's weight, the second
+    // press of a double click too, and then activates nothing: that second
+    // press, or the first on the weight right after a press selected the row,
+    // makes the double click, which is the row's.
+    const wxLongLong now = wxGetUTCTimeMillis();
+    const int doubleClick = std::max(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC, this), 1);
+    const bool sameItem = event.GetItem() == deferredItem;
+    const bool secondPress = (deferredEdit.IsRunning() && sameItem) || now - selectedAt <= doubleClick;
+    deferredEdit.Stop();
+    if (secondPress) {
+        deferredItem = wxDataViewItem();
+        const wxDataViewItem item = event.GetItem();
+        CallAfter([this, item] {
+            wxDataViewEvent activated(wxEVT_DATAVIEW_ITEM_ACTIVATED, this, item);
+            ProcessWindowEvent(activated);
+        });
+        return;
+    }
+    deferredItem = event.GetItem();
+    deferredColumn = event.GetDataViewColumn();
+    deferredEdit.StartOnce(doubleClick);
+}
+
+void ColourMappingListCtrl::endInPlaceEditing()
+{
+    deferredEdit.Stop();
+    for (unsigned int column = 0; column < GetColumnCount(); ++column)
+        if (wxDataViewRenderer* renderer = GetColumn(column)->GetRenderer(); renderer && renderer->GetEditorCtrl())
+            renderer->CancelEditing();
+}
+
+void ColourMappingListCtrl::onDeferredEdit(wxTimerEvent&)
+{
+    if (!deferredItem.IsOk() || !deferredColumn || getSelectedRow() != static_cast<int>(model->GetRow(deferredItem)))
+        return;
+    editingOnPurpose = true;
+    EditItem(deferredItem, deferredColumn);
+    editingOnPurpose = false;
+}
+
 void ColourMappingListCtrl::onSelectionChanged(wxDataViewEvent& event)
 {
     event.Skip();
+    deferredEdit.Stop();
+    selectedAt = wxGetUTCTimeMillis();
     if (!changingRows)
         checkSelection();
 }

@@ -4,6 +4,8 @@
 #include "GUI/colourmapping/ColourMappingRowList.h"
 
 #include <wx/dataview.h>
+#include <wx/longlong.h>
+#include <wx/timer.h>
 
 #include <memory>
 #include <vector>
@@ -27,6 +29,12 @@ class ImageDisplayPanel;
 /// the selected row, turns every change of a listed mapping into a modified
 /// report for its row (it listens to each with the row as user value), and
 /// records adding and deleting on `globalUndoStack`.
+///
+/// A click on the selected row's weight starts the in-place weight editor
+/// once the toolkit's double-click time has passed without a second click, so
+/// that a double click anywhere on a row activates the row (which opens the
+/// mapping editor) rather than starting the weight editor with its first
+/// click and losing its second to it.
 ///
 /// It owns the region picking layer (list mode), which is its first update
 /// listener, and installs it on the display panel given by
@@ -79,6 +87,10 @@ public:
     int getReportedRow() const { return reportedRow; }
     ColourMappingListModel* getModel() const { return model.get(); }
     const std::shared_ptr<ColourMappingGGUIELayer>& getLayer() const { return layer; }
+    /// Closes an in-place editor without taking its value once more (the
+    /// weight follows the editor as it changes) and drops an edit a click
+    /// asked for: the window is going.
+    void endInPlaceEditing();
     /// The in-place weight editor the weight column made last; null before.
     wxWindow* getWeightEditor() const { return weightEditor; }
 
@@ -100,6 +112,10 @@ public:
 
 private:
     void checkSelection();
+    /// The toolkit starts an in-place editor: a start this list did not ask
+    /// for waits out the double-click time (`deferredEdit`).
+    void onStartEditing(wxDataViewEvent& event);
+    void onDeferredEdit(wxTimerEvent& event);
     void onSelectionChanged(wxDataViewEvent& event);
     void onWeightEditorChanged(wxSpinDoubleEvent& event);
     void onDisplayPanelDestroyed(wxWindowDestroyEvent& event);
@@ -117,6 +133,13 @@ private:
     bool changingRows = false;
     ImageDisplayPanel* displayPanel = nullptr;
     std::shared_ptr<ColourMappingGGUIELayer> layer;
+    /// Runs the in-place edit a click asked for, unless a second click made
+    /// it a double click first.
+    wxTimer deferredEdit;
+    wxDataViewItem deferredItem;
+    wxDataViewColumn* deferredColumn = nullptr;
+    bool editingOnPurpose = false; // the start comes from onDeferredEdit
+    wxLongLong selectedAt = 0;     // when a person last changed the selection (ms)
 };
 
 } // namespace GUI

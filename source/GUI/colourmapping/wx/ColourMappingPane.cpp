@@ -27,8 +27,8 @@ void ColourMappingPane::attach(const FrameParts& parts)
 {
     panel->getList()->setImageDisplayPanel(parts.display);
     project = parts.project;
-    if (project)
-        project->addListener(panel);
+    if (const auto held = project.lock())
+        held->addListener(panel);
 }
 
 void ColourMappingPane::colourControllerMade(
@@ -68,8 +68,14 @@ void ColourMappingPane::finishEdits()
 
 void ColourMappingPane::frameClosing()
 {
-    if (project && panel)
-        project->removeListener(panel);
+    // An in-place weight editor would hand its value over once more as it
+    // loses the focus to the going windows, with the picture's processing
+    // gone.
+    if (panel)
+        panel->getList()->endInPlaceEditing();
+    if (const auto held = project.lock())
+        if (panel)
+            held->removeListener(panel);
     project.reset();
 }
 

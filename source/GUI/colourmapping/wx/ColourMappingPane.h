@@ -30,7 +30,8 @@ public:
 
 private:
     ColourMappingPanel* panel = nullptr;
-    std::shared_ptr<ImageProject> project;
+    /// The frame's.
+    std::weak_ptr<ImageProject> project;
 };
 
 } // namespace GUI

@@ -106,12 +106,13 @@ private:
 /// What the main frame hands its subsystems once its windows are built and
 /// docked: the frame, its dock, the open image's project, the display and
 /// the display's OpenGL context as the project uses it. All belong to the
-/// frame and outlive its subsystems.
+/// frame and outlive its subsystems; the project is the frame's alone (it
+/// closes it before its subsystems hear `frameClosing`).
 struct FrameParts
 {
     wxFrame* frame = nullptr;
     wxAuiManager* dock = nullptr;
-    std::shared_ptr<ImageProject> project;
+    std::weak_ptr<ImageProject> project;
     ImageDisplayPanel* display = nullptr;
     PreviewGLContext* glContext = nullptr;
 };

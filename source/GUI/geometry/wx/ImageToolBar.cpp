@@ -7,6 +7,7 @@
 #include "GUI/geometry/RotateGGUIELayer.h"
 #include "GUI/geometry/wx/ImageDisplayPanelRotationView.h"
 #include "GUI/geometry/wx/ScaleCropRotateDialog.h"
+#include "GUI/common/ErrorMessage.h"
 #include "GUI/project/ImageProject.h"
 #include "foundation/Exception.h"
 
@@ -154,8 +155,8 @@ void ImageToolBar::onCropTool(wxCommandEvent& event)
             activateCropTool();
         else
             deactivateCropTool();
-    } catch (const Exception& error) {
-        wxLogError("%s %s", wxString::FromUTF8(error.getTitle()), wxString::FromUTF8(error.getDetails()));
+    } catch (const Exception&) {
+        wxLogError("%s", wxString::FromUTF8(ErrorMessage::of(std::current_exception()).message));
     }
 }
 
@@ -166,8 +167,8 @@ void ImageToolBar::onRotateTool(wxCommandEvent& event)
             activateRotateTool(true);
         else
             deactivateRotateTool();
-    } catch (const Exception& error) {
-        wxLogError("%s %s", wxString::FromUTF8(error.getTitle()), wxString::FromUTF8(error.getDetails()));
+    } catch (const Exception&) {
+        wxLogError("%s", wxString::FromUTF8(ErrorMessage::of(std::current_exception()).message));
     }
 }
 
@@ -189,8 +190,8 @@ void ImageToolBar::onDoubleClick(wxMouseEvent& event)
             activateCropTool();
         else
             activateRotateTool(false);
-    } catch (const Exception& error) {
-        wxLogError("%s %s", wxString::FromUTF8(error.getTitle()), wxString::FromUTF8(error.getDetails()));
+    } catch (const Exception&) {
+        wxLogError("%s", wxString::FromUTF8(ErrorMessage::of(std::current_exception()).message));
     }
 }
 

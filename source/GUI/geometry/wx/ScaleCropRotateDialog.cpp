@@ -7,6 +7,7 @@
 #include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/geometry/RotateGGUIELayer.h"
+#include "GUI/common/ErrorMessage.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/geometry/ScaleCropRotateController.h"
 #include "foundation/Exception.h"
@@ -288,8 +289,8 @@ void ScaleCropRotateDialog::guarded(const std::function<void()>& work)
         return;
     try {
         work();
-    } catch (const Exception& error) {
-        wxLogError("%s %s", wxString::FromUTF8(error.getTitle()), wxString::FromUTF8(error.getDetails()));
+    } catch (const Exception&) {
+        wxLogError("%s", wxString::FromUTF8(ErrorMessage::of(std::current_exception()).message));
     }
 }
 

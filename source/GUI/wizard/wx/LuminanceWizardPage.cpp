@@ -312,8 +312,8 @@ void LuminanceWizardPage::regionGrabbed(double x, double y, double width, double
     grabDialog = nullptr;
     probeTask->cancel();
     std::shared_ptr<ProcessingEngine::Image> image;
-    if (project)
-        image = project->getSourceImage();
+    if (const auto held = project.lock())
+        image = held->getSourceImage();
     if (!image)
         return;
     const GrabRectangle rect = GrabRectangle::fromSelection(x, y, width, height);

@@ -103,7 +103,8 @@ private:
     /// The mode the controls show; 0 until the constructor selects one.
     int shownMode = 0;
 
-    std::shared_ptr<ImageProject> project;
+    /// The main window's.
+    std::weak_ptr<ImageProject> project;
     std::shared_ptr<GrabLayerHost> grabLayers;
 
     std::shared_ptr<ProcessingEngine::ImageProbeSTask> probeTask;
