@@ -14,18 +14,22 @@
 //                    window manager (a display that has one is used as it is)
 // --thumbnail WxH    vipsthumbnail's size (default 924x908)
 // --verbose          every change of the canvas: when, where, how many pixels
-// --program PATH     the launcher to start (default: this build's), to set
-//                    two builds side by side
+// --program PATH     the launcher to start (default: this build's); given
+//                    more than once, the builds are started in turns, run
+//                    for run, so that they are measured under the same load
 //
 // Each run prints, from the launcher's start: the first picture on the
-// canvas (the first look), the sharp whole preview (the first frame of the
-// canvas equal to its last one), the last change of the canvas (its size, its
+// canvas (the first look of the canvas like its last one at a glance: the
+// photograph's first look, not what the screen showed where the canvas's
+// window grew), the sharp whole preview (the first frame of the canvas equal
+// to its last one), the last change of the canvas (its size, its
 // place on the screen or any of its pixels not covered by another window),
 // and vipsthumbnail's time; then medians and ranges, with the machine's load.
 // A start is watched until the wizard is up and nothing on the canvas has
 // changed for --settle milliseconds (default 3000). With
 // LUMARET_START_BENCH_FRAMES set to a folder, every distinct look of the
-// canvas is kept there (frame-<ms>.ppm, the screen's pixels under it).
+// canvas is kept there (run<N>-<program>-frame-<ms>.ppm, the screen's pixels
+// under it).
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -63,6 +67,13 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
+
+/// Windows come and go between a look at the tree and a look at one of them
+/// (a tooltip, a splash, a dialog closing); such a window is simply skipped.
+int ignoreVanishedWindow(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 double msSince(Clock::time_point start)
 {
@@ -474,6 +485,44 @@ bool showsAPicture(const Frame& frame)
     return false;
 }
 
+/// How much of `frame` looks like `last` at a glance: the share of 16 x 16
+/// blocks (those mostly visible in both) whose mean colours are within 32 of
+/// each other in every channel. A first look decoded at a fraction of the
+/// size scores high; a canvas still showing what was on the screen before
+/// its window grew over it (toolbars, a status bar) or black does not.
+double resemblance(const Frame& frame, const Frame& last)
+{
+    if (frame.rect != last.rect)
+        return 0.0;
+    constexpr int kBlock = 16;
+    int blocks = 0;
+    int alike = 0;
+    for (int by = 0; by + kBlock <= frame.rect.h; by += kBlock)
+        for (int bx = 0; bx + kBlock <= frame.rect.w; bx += kBlock) {
+            long sums[2][3] = {};
+            int visible = 0;
+            for (int y = by; y < by + kBlock; ++y)
+                for (int x = bx; x < bx + kBlock; ++x) {
+                    const int i = y * frame.rect.w + x;
+                    if (!frame.visible(i) || !last.visible(i))
+                        continue;
+                    ++visible;
+                    for (int c = 0; c < 3; ++c) {
+                        sums[0][c] += (frame.pixels[std::size_t(i)] >> (8 * c)) & 0xff;
+                        sums[1][c] += (last.pixels[std::size_t(i)] >> (8 * c)) & 0xff;
+                    }
+                }
+            if (visible * 2 < kBlock * kBlock)
+                continue;
+            ++blocks;
+            bool close = true;
+            for (int c = 0; c < 3; ++c)
+                close = close && std::abs(sums[0][c] - sums[1][c]) <= 32L * visible;
+            alike += close ? 1 : 0;
+        }
+    return blocks ? double(alike) / blocks : 0.0;
+}
+
 struct StartFigures
 {
     bool ok = false;
@@ -573,8 +622,6 @@ StartFigures watchOneStart(ScreenReader& screen, const std::string& launcher, co
                                   havePrevious ? describeChange(frame, previous).c_str()
                                                : "(first look at the canvas)");
                     figures.changeLog += entry;
-                    if (figures.firstPicture < 0.0 && showsAPicture(frame))
-                        figures.firstPicture = now;
                     distinct.push_back(frame);
                     if (distinct.size() > 40)
                         distinct.erase(distinct.begin() + 1);
@@ -595,8 +642,9 @@ StartFigures watchOneStart(ScreenReader& screen, const std::string& launcher, co
     }
     program.end();
     if (const char* dump = std::getenv("LUMARET_START_BENCH_FRAMES")) {
+        const std::string run = scratch.substr(scratch.rfind('/') + 1);
         for (const Frame& frame : distinct) {
-            const std::string name = std::string(dump) + "/frame-" + std::to_string(int(frame.at)) + ".ppm";
+            const std::string name = std::string(dump) + "/" + run + "-frame-" + std::to_string(int(frame.at)) + ".ppm";
             std::ofstream out(name, std::ios::binary);
             out << "P6\n" << frame.rect.w << " " << frame.rect.h << "\n255\n";
             for (std::uint32_t p : frame.pixels) {
@@ -619,7 +667,17 @@ StartFigures watchOneStart(ScreenReader& screen, const std::string& launcher, co
             break;
         }
     }
-    // A picture of few colours (a test card) is first seen whole.
+    // The first picture: the first look of the canvas that shows a picture
+    // and, at a glance, the one it ends with. A picture of few colours (a
+    // test card) is first seen whole.
+    for (const Frame& frame : distinct) {
+        const double alike = resemblance(frame, last);
+        char entry[96];
+        std::snprintf(entry, sizeof entry, "    %7.0f ms: %.0f %% like the last look\n", frame.at, 100.0 * alike);
+        figures.changeLog += entry;
+        if (figures.firstPicture < 0.0 && alike >= 0.9 && showsAPicture(frame))
+            figures.firstPicture = frame.at;
+    }
     if (figures.firstPicture < 0.0 || figures.firstPicture > figures.wholePreview)
         figures.firstPicture = figures.wholePreview;
     return figures;
@@ -696,7 +754,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: LumaretStartBench PHOTO [--runs N] [--window-manager] [--thumbnail WxH] "
-                             "[--settle MS]\n");
+                             "[--settle MS] [--verbose] [--program PATH]...\n");
         return 2;
     }
     const std::string photo = argv[1];
@@ -705,7 +763,7 @@ int main(int argc, char** argv)
     std::string thumbnail = "924x908";
     int settleMs = 3000;
     bool verbose = false;
-    std::string launcher = LUMARET_PROGRAM;
+    std::vector<std::string> launchers;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--verbose") {
@@ -719,7 +777,7 @@ int main(int argc, char** argv)
         else if (a == "--thumbnail" && i + 1 < argc)
             thumbnail = argv[++i];
         else if (a == "--program" && i + 1 < argc)
-            launcher = argv[++i];
+            launchers.push_back(argv[++i]);
         else if (a == "--settle" && i + 1 < argc)
             settleMs = std::max(100, std::atoi(argv[++i]));
         else {
@@ -727,6 +785,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (launchers.empty())
+        launchers.push_back(LUMARET_PROGRAM);
     if (::access(photo.c_str(), R_OK) != 0) {
         std::fprintf(stderr, "cannot read %s\n", photo.c_str());
         return 2;
@@ -736,6 +796,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X display (run under xvfb-run)\n");
         return 2;
     }
+    XSetErrorHandler(ignoreVanishedWindow);
     char scratchTemplate[] = "/tmp/lumaret-start-bench-XXXXXX";
     const std::string scratch = ::mkdtemp(scratchTemplate);
     ScreenReader screen(display);
@@ -749,55 +810,70 @@ int main(int argc, char** argv)
         }
         managerText = "openbox";
     }
-    std::printf("program %s\n", launcher.c_str());
+    for (std::size_t p = 0; p < launchers.size(); ++p)
+        std::printf("program %zu: %s\n", p + 1, launchers[p].c_str());
     std::printf("photograph %s; screen %d x %d; window manager: %s; load %s\n", photo.c_str(), screen.width,
                 screen.height, managerText.c_str(), loadAverage().c_str());
     std::fflush(stdout);
 
-    std::vector<double> firstPicture;
-    std::vector<double> wholePreview;
-    std::vector<double> lastChange;
-    std::vector<double> vips;
+    struct Series
+    {
+        std::vector<double> firstPicture;
+        std::vector<double> wholePreview;
+        std::vector<double> lastChange;
+        std::vector<double> vips;
+    };
+    std::vector<Series> series(launchers.size());
     int failures = 0;
     // One start of each first, not counted: the files are then cached for
-    // both alike.
+    // all alike.
     for (int run = 0; run <= runs; ++run) {
-        const std::string runScratch = scratch + "/run" + std::to_string(run);
-        ::mkdir(runScratch.c_str(), 0700);
-        const StartFigures start = watchOneStart(screen, launcher, photo, runScratch, settleMs);
-        const double thumb = timeThumbnail(photo, thumbnail, runScratch);
-        if (!start.ok || thumb < 0.0) {
-            std::printf("run %d: failed: %s\n", run, start.ok ? "vipsthumbnail failed" : start.why.c_str());
-            std::ifstream log(runScratch + (start.ok ? "/vips.log" : "/lumaret.log"));
-            std::string line;
-            for (int lines = 0; lines < 20 && std::getline(log, line); ++lines)
-                std::printf("   %s\n", line.c_str());
-            ++failures;
-            continue;
+        for (std::size_t p = 0; p < launchers.size(); ++p) {
+            const std::string runScratch = scratch + "/run" + std::to_string(run) + "-" + std::to_string(p);
+            ::mkdir(runScratch.c_str(), 0700);
+            const StartFigures start = watchOneStart(screen, launchers[p], photo, runScratch, settleMs);
+            const double thumb = timeThumbnail(photo, thumbnail, runScratch);
+            const std::string label = launchers.size() > 1 ? " (program " + std::to_string(p + 1) + ")" : std::string();
+            if (!start.ok || thumb < 0.0) {
+                std::printf("run %d%s: failed: %s\n", run, label.c_str(),
+                            start.ok ? "vipsthumbnail failed" : start.why.c_str());
+                std::ifstream log(runScratch + (start.ok ? "/vips.log" : "/lumaret.log"));
+                std::string line;
+                for (int lines = 0; lines < 20 && std::getline(log, line); ++lines)
+                    std::printf("   %s\n", line.c_str());
+                ++failures;
+                continue;
+            }
+            std::printf("%s %d%s: first picture %.0f ms, sharp whole preview %.0f ms, last change of the canvas "
+                        "%.0f ms (%d changes; canvas %d x %d at %d, %d; wizard up at %.0f ms); vipsthumbnail -s %s "
+                        "%.0f ms\n",
+                        run == 0 ? "warm-up" : "run", run, label.c_str(), start.firstPicture, start.wholePreview,
+                        start.lastChange, start.changes, start.canvas.w, start.canvas.h, start.canvas.x, start.canvas.y,
+                        start.wizard, thumbnail.c_str(), thumb);
+            if (verbose)
+                std::printf("%s", start.changeLog.c_str());
+            std::fflush(stdout);
+            if (run == 0)
+                continue;
+            series[p].firstPicture.push_back(start.firstPicture);
+            series[p].wholePreview.push_back(start.wholePreview);
+            series[p].lastChange.push_back(start.lastChange);
+            series[p].vips.push_back(thumb);
         }
-        std::printf("%s %d: first picture %.0f ms, sharp whole preview %.0f ms, last change of the canvas %.0f ms "
-                    "(%d changes; canvas %d x %d at %d, %d; wizard up at %.0f ms); vipsthumbnail -s %s %.0f ms\n",
-                    run == 0 ? "warm-up" : "run", run, start.firstPicture, start.wholePreview, start.lastChange,
-                    start.changes, start.canvas.w, start.canvas.h, start.canvas.x, start.canvas.y, start.wizard,
-                    thumbnail.c_str(), thumb);
-        if (verbose)
-            std::printf("%s", start.changeLog.c_str());
-        std::fflush(stdout);
-        if (run == 0)
-            continue;
-        firstPicture.push_back(start.firstPicture);
-        wholePreview.push_back(start.wholePreview);
-        lastChange.push_back(start.lastChange);
-        vips.push_back(thumb);
     }
-    std::printf("medians of %zu runs (ranges), load now %s:\n", lastChange.size(), loadAverage().c_str());
-    std::printf("  first picture         %s = %s vipsthumbnail\n", summary(firstPicture).c_str(),
-                ratios(firstPicture, vips).c_str());
-    std::printf("  sharp whole preview   %s = %s vipsthumbnail\n", summary(wholePreview).c_str(),
-                ratios(wholePreview, vips).c_str());
-    std::printf("  last canvas change    %s = %s vipsthumbnail\n", summary(lastChange).c_str(),
-                ratios(lastChange, vips).c_str());
-    std::printf("  vipsthumbnail -s %s %s\n", thumbnail.c_str(), summary(vips).c_str());
+    for (std::size_t p = 0; p < launchers.size(); ++p) {
+        const Series& s = series[p];
+        if (launchers.size() > 1)
+            std::printf("program %zu (%s):\n", p + 1, launchers[p].c_str());
+        std::printf("medians of %zu runs (ranges), load now %s:\n", s.lastChange.size(), loadAverage().c_str());
+        std::printf("  first picture         %s = %s vipsthumbnail\n", summary(s.firstPicture).c_str(),
+                    ratios(s.firstPicture, s.vips).c_str());
+        std::printf("  sharp whole preview   %s = %s vipsthumbnail\n", summary(s.wholePreview).c_str(),
+                    ratios(s.wholePreview, s.vips).c_str());
+        std::printf("  last canvas change    %s = %s vipsthumbnail\n", summary(s.lastChange).c_str(),
+                    ratios(s.lastChange, s.vips).c_str());
+        std::printf("  vipsthumbnail -s %s %s\n", thumbnail.c_str(), summary(s.vips).c_str());
+    }
     if (manager) {
         manager->end();
         delete manager;

@@ -25,7 +25,7 @@ for program in "$@"; do
   case $name in
     ImageOpenBench) args=(open "$picture" 2) ;;
     ImageProjectRoadBench) args=(stages "$picture" 1) ;;
-    ImageWizardBench | LumaretWindowBench) args=("$picture") ;;
+    ImageWizardBench | LumaretWindowBench | LumaretOpenBench) args=("$picture") ;;
     UpdateCheckStartBench) args=("$picture" off) ;;
     LumaretStartBench) args=("$picture" --runs 1 --settle 500) ;;
     # Google Benchmark programs: each benchmark a single short round.

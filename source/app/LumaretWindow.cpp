@@ -61,6 +61,7 @@
 #include <limits>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -964,14 +965,35 @@ void LumaretWindow::cancelOpenImage()
 
 void LumaretWindow::queueOpenStep()
 {
-    if (openPollQueued)
-        return;
+    // Stepped in the main loop's idle time: between two steps the window
+    // system's events (input, paints, timers) come first, which a chain of
+    // queued calls would keep waiting until it ended.
     openPollQueued = true;
-    CallAfter([this] {
-        openPollQueued = false;
-        if (isOpeningImage())
-            pollOpen();
-    });
+    wxWakeUpIdle();
+}
+
+void LumaretWindow::queueWholeRunStep()
+{
+    wholeRunQueued = true;
+    wxWakeUpIdle();
+}
+
+void LumaretWindow::wholeRunStep()
+{
+    if (!previewController || !previewController->isWholeRunInPieces())
+        return;
+    try {
+        if (!previewController->continueWholeRun(GUI::ImageOpen::kStepBudget))
+            queueWholeRunStep();
+    } catch (...) {
+        // As a failure of the rest of the open: the picture could not be
+        // made ready.
+        const std::exception_ptr failure =
+            GUI::ImageOpen::describeFailure(project->getPath(), std::current_exception());
+        project->close(true);
+        updateMenuState();
+        showOpenError(failure);
+    }
 }
 
 void LumaretWindow::pollOpen()
@@ -1086,7 +1108,9 @@ bool LumaretWindow::finishOpenedImage()
         if (previewController && project->isImageOpen() && previewController->isEditPreviewPending()) {
             if (const auto source = project->getSourceImageGPU())
                 source->releaseReducedLevels();
-            previewController->editEnded();
+            // In pieces between events, so that the window answers meanwhile.
+            previewController->beginWholeRunInPieces();
+            queueWholeRunStep();
         }
     } catch (...) {
         // The picture could not be made ready: that open failed, the program
@@ -1314,6 +1338,16 @@ void LumaretWindow::onClose(wxCloseEvent& event)
 
 void LumaretWindow::onIdle(wxIdleEvent& event)
 {
+    // One step of an open or of its whole output a turn: the toolkit asks
+    // for more while no event of the window system waits.
+    if (std::exchange(openPollQueued, false)) {
+        if (isOpeningImage())
+            pollOpen();
+    } else if (std::exchange(wholeRunQueued, false)) {
+        wholeRunStep();
+    }
+    if (openPollQueued || wholeRunQueued)
+        event.RequestMore();
     if (ProcessingEngine::SlowTaskScheduler::getInstance()->process())
         event.RequestMore();
     event.Skip();

@@ -312,6 +312,10 @@ private:
     void pollOpen();
     /// A step of the open comes once the events waiting now are handled.
     void queueOpenStep();
+    /// The next pieces of the opened picture's whole output come once the
+    /// events waiting now are handled.
+    void queueWholeRunStep();
+    void wholeRunStep();
     void showOpenProgress();
     void endOpenProgress();
     void showOpenError(std::exception_ptr error);
@@ -415,6 +419,7 @@ private:
     /// A step of the open under way is queued to come after the waiting
     /// events.
     bool openPollQueued = false;
+    bool wholeRunQueued = false;
     /// Moves an open under way on; runs only while one is.
     std::unique_ptr<wxTimer> openTimer;
 };

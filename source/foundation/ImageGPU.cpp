@@ -31,13 +31,13 @@ constexpr double kMinScale = 2.220446049250313e-13;
 constexpr GLbitfield kCopyAttribs = GL_SCISSOR_BIT | GL_VIEWPORT_BIT | GL_CURRENT_BIT;
 constexpr GLbitfield kClearingCopyAttribs = kCopyAttribs | GL_COLOR_BUFFER_BIT;
 
-// The components of a CPU image of doubles as floats, rows packed.
-std::vector<float> doublesAsFloats(const ImageCPU& source)
+// Rows [first, first + count) of a CPU image of doubles as floats, packed.
+std::vector<float> doublesAsFloats(const ImageCPU& source, unsigned first, unsigned count)
 {
     const std::size_t perRow = source.getBytesPerPixel() / sizeof(double) * source.getWidth();
-    std::vector<float> floats(perRow * source.getHeight());
-    for (std::uint32_t y = 0; y < source.getHeight(); ++y) {
-        const std::uint8_t* row = source.getPixels() + static_cast<std::ptrdiff_t>(y) * source.getPitch();
+    std::vector<float> floats(perRow * count);
+    for (std::uint32_t y = 0; y < count; ++y) {
+        const std::uint8_t* row = source.getPixels() + static_cast<std::ptrdiff_t>(first + y) * source.getPitch();
         for (std::size_t i = 0; i < perRow; ++i) {
             double value;
             std::memcpy(&value, row + i * sizeof(double), sizeof(double));
@@ -45,6 +45,27 @@ std::vector<float> doublesAsFloats(const ImageCPU& source)
         }
     }
     return floats;
+}
+
+// Hands `transfer` rows [first, first + count) of `source` as OpenGL takes
+// them (the element type and the first row's address), the unpack state set
+// for their layout: rows of the CPU image are `pitch` bytes apart, and
+// doubles, which OpenGL takes as no pixel data, are narrowed to floats.
+template <class Transfer>
+void transferRows(const ImageCPU& source, unsigned first, unsigned count, Transfer transfer)
+{
+    GLAttribScope savedStore(0, GL_CLIENT_PIXEL_STORE_BIT);
+    if (source.getPixelElementType() == PET_DOUBLE) {
+        const std::vector<float> floats = doublesAsFloats(source, first, count);
+        setUnpackRows(static_cast<int>(source.getBytesPerPixel() / 2 * source.getWidth()), 0, 0, 0);
+        transfer(GLenum(GL_FLOAT), static_cast<const void*>(floats.data()));
+    } else {
+        const int pitch = source.getPitch();
+        const int bytesPerPixel = static_cast<int>(source.getBytesPerPixel());
+        setUnpackRows(pitch, bytesPerPixel > 0 ? pitch / bytesPerPixel : 0, 0, 0);
+        transfer(static_cast<GLenum>(source.getPixelElementType()),
+                 static_cast<const void*>(source.getPixels() + static_cast<std::ptrdiff_t>(first) * pitch));
+    }
 }
 
 bool isPowerOfTwo(unsigned value)
@@ -102,24 +123,36 @@ ImageGPU::ImageGPU(ImageCPU& source)
             throw unsupportedFormat(pixelFormat, elementType);
 
         ImageCPUUseHandle use(source);
-        GLAttribScope savedStore(0, GL_CLIENT_PIXEL_STORE_BIT);
-        if (source.getPixelElementType() == PET_DOUBLE) {
-            // OpenGL takes no GL_DOUBLE pixel data: narrow to floats here,
-            // rows packed.
-            const std::vector<float> floats = doublesAsFloats(source);
-            setUnpackRows(static_cast<int>(source.getBytesPerPixel() / 2 * width), 0, 0, 0);
+        transferRows(source, 0, height, [&](GLenum type, const void* pixels) {
             glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                         source.getPixelFormat(), GL_FLOAT, floats.data());
-        } else {
-            // Rows of the CPU image are `pitch` bytes apart; the row length is
-            // the whole pixels in a pitch.
-            const int pitch = source.getPitch();
-            const int bytesPerPixel = static_cast<int>(source.getBytesPerPixel());
-            setUnpackRows(pitch, bytesPerPixel > 0 ? pitch / bytesPerPixel : 0, 0, 0);
-            glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                         source.getPixelFormat(), source.getPixelElementType(), source.getPixels());
-        }
+                         source.getPixelFormat(), type, pixels);
+        });
     });
+}
+
+void ImageGPU::uploadRows(ImageCPU& source, unsigned firstRow, unsigned rowCount)
+{
+    if (source.getWidth() != width || source.getHeight() != height || source.getPixelFormat() != pixelFormat ||
+        source.getPixelElementType() != elementType)
+        throw Exception(ET_INVALID_PARAMETERS, "An image of another size or layout was passed to "
+                                               "ProcessingEngine::ImageGPU::uploadRows");
+    if (firstRow > height || rowCount > height - firstRow)
+        throw Exception(ET_INVALID_PARAMETERS, "Rows outside the image were passed to "
+                                               "ProcessingEngine::ImageGPU::uploadRows");
+    if (rowCount == 0)
+        return;
+    LockKey key(*this, LT_EXCLUSIVE);
+    ImageCPUUseHandle use(source);
+    GLAttribScope saved(GL_TEXTURE_BIT);
+    glBindTexture(target, texture);
+    transferRows(source, firstRow, rowCount, [&](GLenum type, const void* pixels) {
+        glTexSubImage2D(target, 0, 0, static_cast<GLint>(firstRow), static_cast<GLsizei>(width),
+                        static_cast<GLsizei>(rowCount), source.getPixelFormat(), type, pixels);
+    });
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        throw glErrorException(error);
+    setColourSpace(source.getColourSpace());
 }
 
 void ImageGPU::createTexture(bool setParameters, const std::function<void()>& allocate)

@@ -60,6 +60,16 @@ public:
 
     ~ImageGPU() override;
 
+    /// Replaces rows [firstRow, firstRow + rowCount) (counted from the
+    /// bottom, as the images keep them) of the texture with those of a CPU
+    /// image of the same size, pixel format and element type, as the upload
+    /// of the second constructor takes them; takes its colour space. For an
+    /// upload made in pieces. This image is locked exclusively, the source
+    /// shared. Throws `Exception` kind `ET_INVALID_PARAMETERS` for another
+    /// size or layout and for rows outside the image, `GLException` code 0
+    /// for a GL error.
+    void uploadRows(ImageCPU& source, unsigned firstRow, unsigned rowCount);
+
     using Image::drawGL;
     void drawGL(double srcX, double srcY, double dstW, double dstH, double dstX, double dstY, double scaleX,
                 double scaleY) override;

@@ -248,6 +248,19 @@ void MipMappedImage::updateRegion(unsigned x, unsigned y, unsigned regionWidth, 
         level0Serial = levels[0]->getWriteSerial();
 }
 
+std::uint32_t MipMappedImage::lastEvenlyHalvedLevel(std::uint32_t width, std::uint32_t height)
+{
+    const std::uint32_t count = calcMipmapCount(width, height);
+    std::uint32_t last = 0;
+    std::uint32_t w = width;
+    std::uint32_t h = height;
+    while (last + 1 < count && w % 2 == 0 && h % 2 == 0) {
+        ++last;
+        calcMipmapSize(width, height, last, &w, &h);
+    }
+    return last;
+}
+
 void MipMappedImage::markRegionsRefreshed()
 {
     std::uint32_t last = 0;

@@ -88,6 +88,13 @@ public:
     /// is: a caller that wrote a region of level 0 and refreshed it this way
     /// keeps the levels valid.
     void updateRegion(unsigned x, unsigned y, unsigned width, unsigned height, int start, int last);
+    /// The last level that is made from levels of even sizes alone (each
+    /// pixel the mean of four of the finer level's), starting at level 0:
+    /// the levels worth bringing up to date piece by piece as a picture
+    /// arrives (`updateRegion`), while the first level of odd size, resampled
+    /// through a scratch image, and the small ones after it are made when
+    /// first used. 0 when level 0 itself has an odd side.
+    static std::uint32_t lastEvenlyHalvedLevel(std::uint32_t width, std::uint32_t height);
     /// For a caller that wrote the whole of level 0 piece by piece (without
     /// this image's write accessors) and refreshed every piece through all
     /// levels with `updateRegion` from level 0 as it went: every level now

@@ -16,6 +16,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -34,6 +35,8 @@ namespace
 /// nothing next to the decoding.
 constexpr unsigned kBandRows = 128;
 constexpr unsigned kBandCount = 3;
+/// The most picture rows one piece brings into the reduced levels.
+constexpr unsigned kRefreshRows = 2 * kBandRows;
 /// The decompressor (with the admission rules) and its file, closed after
 /// the decompressor is destroyed.
 struct StreamedDecoder
@@ -300,13 +303,13 @@ std::uint32_t lowestTileRowOf(unsigned y, unsigned stepY, unsigned overlap, std:
 }
 
 /// Uploads the band's picture rows [bottom, bottom + rows) of a picture
-/// `height` rows high into every tile whose rows (borders included) they
-/// cross, as parts of the tiles' textures. A tile of the last-but-one column
-/// or row can reach a pixel past the picture (when the rest of the picture is
-/// narrower than its border); there the picture's edge is repeated, as the
-/// border refresh of the tiled images does.
-void uploadBand(TiledImageGPU& gpu, const ImageCPU& band, unsigned bandRows, unsigned rows, unsigned bottom,
-                unsigned height)
+/// `height` rows high into the tiles of tile column `column` whose rows
+/// (borders included) they cross, as parts of the tiles' textures. A tile of
+/// the last-but-one column or row can reach a pixel past the picture (when
+/// the rest of the picture is narrower than its border); there the picture's
+/// edge is repeated, as the border refresh of the tiled images does.
+void uploadBandColumn(TiledImageGPU& gpu, const ImageCPU& band, unsigned bandRows, unsigned rows, unsigned bottom,
+                      unsigned height, std::uint32_t column)
 {
     const unsigned width = gpu.getWidth();
     const unsigned top = bottom + rows;
@@ -327,46 +330,44 @@ void uploadBand(TiledImageGPU& gpu, const ImageCPU& band, unsigned bandRows, uns
         const bool pastTop = top == height && tileTop > height;
         if (low >= high && !pastTop)
             continue; // the whole tile row lies outside the band
-        for (std::uint32_t column = 0; column < gpu.getColumns(); ++column) {
-            const std::uint32_t index = gpu.calcTileArrayIndex(column, row);
-            auto* tile = dynamic_cast<ImageGPU*>(gpu.peekTile(index).get());
-            if (!tile)
-                throw Exception(ET_UNKNOWN, "ProcessingEngine::StreamedJPEGLoader: a tile is missing");
-            const unsigned tileX = column * stepX;
-            glBindTexture(tile->getTarget(), tile->getTexture());
-            const unsigned inside = std::min(tile->getWidth(), width - tileX);
-            const unsigned pastRight = tile->getWidth() - inside;
-            if (low < high) {
-                setUnpackRows(pitch, pitch / 3, static_cast<GLint>(tileX), static_cast<GLint>(memoryRow(low)));
-                glTexSubImage2D(tile->getTarget(), 0, 0, static_cast<GLint>(low - tileY), static_cast<GLsizei>(inside),
-                                static_cast<GLsizei>(high - low), GL_BGR, GL_UNSIGNED_BYTE, band.getPixels());
-            }
-            // Past the picture its edge is repeated: the last column to the
-            // right of each row, its top row above it. That part is built from
-            // the band with clamped coordinates: to the right, the columns past
-            // the picture of the rows uploaded above; above, the whole tile
-            // width (and, with a right edge too, the rows below it again).
-            if (pastRight == 0 && !pastTop)
-                continue;
-            const unsigned startX = pastTop ? 0 : inside;
-            const unsigned columns = tile->getWidth() - startX;
-            const unsigned firstRow = pastRight > 0 ? low : height;
-            const unsigned lastRow = pastTop ? tileTop : high;
-            edge.resize(std::size_t{3} * columns * (lastRow - firstRow));
-            for (unsigned y = firstRow; y < lastRow; ++y) {
-                const std::uint8_t* source =
-                    band.getPixels() + static_cast<std::ptrdiff_t>(memoryRow(std::min(y, height - 1))) * pitch;
-                std::uint8_t* target = edge.data() + std::size_t{3} * columns * (y - firstRow);
-                for (unsigned x = 0; x < columns; ++x) {
-                    const unsigned pictureX = std::min(tileX + startX + x, width - 1);
-                    std::copy(source + 3 * pictureX, source + 3 * pictureX + 3, target + 3 * x);
-                }
-            }
-            setUnpackRows(static_cast<int>(3 * columns), static_cast<GLint>(columns), 0, 0);
-            glTexSubImage2D(tile->getTarget(), 0, static_cast<GLint>(startX), static_cast<GLint>(firstRow - tileY),
-                            static_cast<GLsizei>(columns), static_cast<GLsizei>(lastRow - firstRow), GL_BGR,
-                            GL_UNSIGNED_BYTE, edge.data());
+        const std::uint32_t index = gpu.calcTileArrayIndex(column, row);
+        auto* tile = dynamic_cast<ImageGPU*>(gpu.peekTile(index).get());
+        if (!tile)
+            throw Exception(ET_UNKNOWN, "ProcessingEngine::StreamedJPEGLoader: a tile is missing");
+        const unsigned tileX = column * stepX;
+        glBindTexture(tile->getTarget(), tile->getTexture());
+        const unsigned inside = std::min(tile->getWidth(), width - tileX);
+        const unsigned pastRight = tile->getWidth() - inside;
+        if (low < high) {
+            setUnpackRows(pitch, pitch / 3, static_cast<GLint>(tileX), static_cast<GLint>(memoryRow(low)));
+            glTexSubImage2D(tile->getTarget(), 0, 0, static_cast<GLint>(low - tileY), static_cast<GLsizei>(inside),
+                            static_cast<GLsizei>(high - low), GL_BGR, GL_UNSIGNED_BYTE, band.getPixels());
         }
+        // Past the picture its edge is repeated: the last column to the
+        // right of each row, its top row above it. That part is built from
+        // the band with clamped coordinates: to the right, the columns past
+        // the picture of the rows uploaded above; above, the whole tile
+        // width (and, with a right edge too, the rows below it again).
+        if (pastRight == 0 && !pastTop)
+            continue;
+        const unsigned startX = pastTop ? 0 : inside;
+        const unsigned columns = tile->getWidth() - startX;
+        const unsigned firstRow = pastRight > 0 ? low : height;
+        const unsigned lastRow = pastTop ? tileTop : high;
+        edge.resize(std::size_t{3} * columns * (lastRow - firstRow));
+        for (unsigned y = firstRow; y < lastRow; ++y) {
+            const std::uint8_t* source =
+                band.getPixels() + static_cast<std::ptrdiff_t>(memoryRow(std::min(y, height - 1))) * pitch;
+            std::uint8_t* target = edge.data() + std::size_t{3} * columns * (y - firstRow);
+            for (unsigned x = 0; x < columns; ++x) {
+                const unsigned pictureX = std::min(tileX + startX + x, width - 1);
+                std::copy(source + 3 * pictureX, source + 3 * pictureX + 3, target + 3 * x);
+            }
+        }
+        setUnpackRows(static_cast<int>(3 * columns), static_cast<GLint>(columns), 0, 0);
+        glTexSubImage2D(tile->getTarget(), 0, static_cast<GLint>(startX), static_cast<GLint>(firstRow - tileY),
+                        static_cast<GLsizei>(columns), static_cast<GLsizei>(lastRow - firstRow), GL_BGR,
+                        GL_UNSIGNED_BYTE, edge.data());
     }
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
@@ -442,6 +443,7 @@ struct StreamedJPEGLoader::Load::State
     void stop()
     {
         decoder.guard.stopRequested = true;
+        copyStopped = true;
         exchange.stop();
     }
 
@@ -476,17 +478,36 @@ struct StreamedJPEGLoader::Load::State
         // thread uploads the band before.
         std::future<std::shared_ptr<TiledImageCPU>> cpuCopyMade;
         if (options.cpuCopy)
-            cpuCopyMade = std::async(std::launch::async, [w = width, h = height] {
+            cpuCopyMade = std::async(std::launch::async, [this, w = width, h = height] {
                 auto tiles = std::make_shared<TiledImageCPU>(w, h, PF_BGR, PET_UINT8, nullptr, nullptr);
                 // The pages too: a progressive file's scans leave time for
                 // them now, while each page first written by the copy of a
-                // band would hold up the decoder after the last scan.
-                for (std::uint32_t i = 0; i < tiles->getTileCount(); ++i)
+                // band would hold up the decoder after the last scan. A
+                // decode that ends early ends this too.
+                for (std::uint32_t i = 0; i < tiles->getTileCount() && !copyStopped; ++i)
                     if (auto* tile = dynamic_cast<ImageCPU*>(tiles->peekTile(i).get()))
                         BitmapMemory::populate(tile->getPixels(),
                                                static_cast<std::size_t>(tile->getPitch()) * tile->getHeight());
                 return tiles;
             });
+        // A decode that fails or is stopped ends the copy and lets it go
+        // before the reading ends, so that whatever follows (the general
+        // loader, another open) never finds it still held.
+        struct CopyRelease
+        {
+            State& state;
+            std::future<std::shared_ptr<TiledImageCPU>>& made;
+            ~CopyRelease()
+            {
+                if (!state.exchange.hasFailed() && !state.exchange.isStopped())
+                    return;
+                state.copyStopped = true;
+                if (made.valid())
+                    made.wait();
+                made = {};
+                state.copiedTiles.reset();
+            }
+        } release{*this, cpuCopyMade};
         // The bands are made once the decoder has started, so that their
         // memory is first touched here, not on the OpenGL thread.
         decodeRows(
@@ -544,63 +565,83 @@ struct StreamedJPEGLoader::Load::State
         return true;
     }
 
-    /// Brings the reduced levels up to date with the rows uploaded since the
-    /// last refresh, once every tile is made. Each refresh takes the rows
-    /// right below the ones before; the levels' rows that straddle the two
-    /// are computed again then, from all their rows. Only the levels made
-    /// from one of even size, each pixel the mean of four: the first level
-    /// of odd size is resampled through a scratch image kept afterwards, and
-    /// the levels from there on are small enough to be made when first used.
+    /// Whether rows uploaded are still to be brought into the reduced levels
+    /// (only once every tile is made).
+    bool refreshPending() const
+    {
+        return options.reducedLevels && rowsMade == tileRows && (!mipMapped || lastRefreshedLevel > 0) &&
+               height - rowsFromTop < refreshedBottom;
+    }
+
+    /// Brings the reduced levels up to date with up to `kRefreshRows` of the
+    /// rows uploaded since the last refresh, once every tile is made (a
+    /// caller that is behind calls again). Each refresh takes the rows right
+    /// below the ones before; the levels' rows that straddle the two are
+    /// computed again then, from all their rows. Only the levels made from one
+    /// of even size, each pixel the mean of four: the first level of odd size
+    /// is resampled through a scratch image kept afterwards, and the levels
+    /// from there on are small enough to be made when first used.
     void refreshReducedLevels()
     {
-        if (!options.reducedLevels || rowsMade < tileRows)
-            return;
-        const unsigned bottom = height - rowsFromTop;
-        if (bottom >= refreshedBottom)
+        if (!refreshPending())
             return;
         if (!mipMapped) {
             mipMapped = std::make_shared<MipMappedImage>(tiledGPU);
-            std::uint32_t w = width;
-            std::uint32_t h = height;
-            while (lastRefreshedLevel + 1 < mipMapped->getMipmapCount() && w % 2 == 0 && h % 2 == 0) {
-                ++lastRefreshedLevel;
-                MipMappedImage::calcMipmapSize(width, height, lastRefreshedLevel, &w, &h);
-            }
+            lastRefreshedLevel = MipMappedImage::lastEvenlyHalvedLevel(width, height);
+            if (lastRefreshedLevel == 0)
+                return;
         }
-        if (lastRefreshedLevel == 0)
-            return;
-        mipMapped->updateRegion(0, bottom, width, refreshedBottom - bottom, 0, static_cast<int>(lastRefreshedLevel));
-        refreshedBottom = bottom;
+        const unsigned bottom = height - rowsFromTop;
+        const unsigned from = std::max(bottom, refreshedBottom > kRefreshRows ? refreshedBottom - kRefreshRows : 0u);
+        mipMapped->updateRegion(0, from, width, refreshedBottom - from, 0, static_cast<int>(lastRefreshedLevel));
+        refreshedBottom = from;
     }
 
-    void makeRowsDownTo(std::uint32_t lowest)
+    /// Makes the next tile from the top down (the tile rows of the
+    /// picture's first rows first); `rowsMade` counts the whole tile rows.
+    void makeNextTile()
     {
-        for (; rowsMade < tileRows - lowest; ++rowsMade)
-            tiledGPU->makeTileRow(tileRows - 1 - rowsMade);
+        tiledGPU->makeTile(columnsMade, tileRows - 1 - rowsMade);
+        if (++columnsMade == tiledGPU->getColumns()) {
+            columnsMade = 0;
+            ++rowsMade;
+        }
     }
 
-    /// The next band, if decoded by now, uploaded and copied: TAKEN,
-    /// NOT_YET or NONE_TO_COME (the reading failed or stopped).
-    enum class Band
+    /// The band being handed on: taken from the reading thread, then the
+    /// tiles it reaches made and its tile columns uploaded one at a time.
+    struct Handing
     {
-        TAKEN,
-        NOT_YET,
-        NONE_TO_COME
-    };
-    Band takeBand()
-    {
+        ImageCPU* band = nullptr;
         unsigned rows = 0;
-        bool over = false;
-        ImageCPU* band = exchange.takeFilled(rows, false, &over);
-        if (!band)
-            return over ? Band::NONE_TO_COME : Band::NOT_YET;
-        const unsigned bottom = height - rowsFromTop - rows;
-        makeRowsDownTo(lowestTileRowOf(bottom, tiledGPU->getStepY(), tiledGPU->getOverlap(), tileRows, height));
-        uploadBand(*tiledGPU, *band, bandRows, rows, bottom, height);
-        rowsFromTop += rows;
+        unsigned bottom = 0;
+        std::uint32_t nextColumn = 0;
+    };
+
+    /// Carries the band in hand on, a tile or a tile column at a time, until
+    /// it is done (true: it went back to the reading thread) or `overtime`
+    /// says the step's time is up (false).
+    template <class Overtime>
+    bool handOn(Overtime overtime)
+    {
+        const std::uint32_t lowest =
+            lowestTileRowOf(handing.bottom, tiledGPU->getStepY(), tiledGPU->getOverlap(), tileRows, height);
+        while (rowsMade < tileRows - lowest) {
+            makeNextTile();
+            if (overtime())
+                return false;
+        }
+        while (handing.nextColumn < tiledGPU->getColumns()) {
+            uploadBandColumn(*tiledGPU, *handing.band, bandRows, handing.rows, handing.bottom, height,
+                             handing.nextColumn++);
+            if (handing.nextColumn < tiledGPU->getColumns() && overtime())
+                return false;
+        }
+        rowsFromTop += handing.rows;
+        exchange.giveFree(handing.band);
+        handing = {};
         refreshReducedLevels();
-        exchange.giveFree(band);
-        return Band::TAKEN;
+        return true;
     }
 
     Progress step(std::chrono::steady_clock::duration budget)
@@ -612,26 +653,37 @@ struct StreamedJPEGLoader::Load::State
         if (!begin())
             return result;
         while (rowsFromTop < height) {
-            const Band band = takeBand();
-            if (band == Band::NONE_TO_COME)
-                return finish(Progress::NOT_TAKEN);
-            if (band == Band::TAKEN) {
-                if (overtime())
-                    return result;
-                continue;
+            if (!handing.band) {
+                unsigned rows = 0;
+                bool over = false;
+                ImageCPU* band = exchange.takeFilled(rows, false, &over);
+                if (!band && over) {
+                    // The reading failed or stopped: answered once the
+                    // reading thread has let go of all it held.
+                    if (!exchange.hasEnded())
+                        return result;
+                    return finish(Progress::NOT_TAKEN);
+                }
+                if (!band) {
+                    // Nothing decoded yet: the waiting time is used for what
+                    // comes next.
+                    if (rowsMade < tileRows) {
+                        makeNextTile();
+                    } else if (refreshPending()) {
+                        refreshReducedLevels();
+                    } else if (!prepared && whileDecoding) {
+                        prepared = true;
+                        whileDecoding(width, height);
+                    } else {
+                        return result;
+                    }
+                    if (overtime())
+                        return result;
+                    continue;
+                }
+                handing = {band, rows, height - rowsFromTop - rows, 0};
             }
-            // Nothing decoded yet: the waiting time is used for what comes
-            // next.
-            if (rowsMade < tileRows) {
-                makeRowsDownTo(tileRows - rowsMade - 1);
-                refreshReducedLevels();
-            } else if (!prepared && whileDecoding) {
-                prepared = true;
-                whileDecoding(width, height);
-            } else {
-                return result;
-            }
-            if (overtime())
+            if (!handOn(overtime) || overtime())
                 return result;
         }
         // Every row is there; the reader still checks the end of the file.
@@ -642,8 +694,14 @@ struct StreamedJPEGLoader::Load::State
         if (!prepared && whileDecoding) {
             prepared = true;
             whileDecoding(width, height);
+            if (overtime())
+                return result;
         }
-        refreshReducedLevels();
+        while (refreshPending()) {
+            refreshReducedLevels();
+            if (overtime())
+                return result;
+        }
         if (options.reducedLevels && !mipMapped)
             mipMapped = std::make_shared<MipMappedImage>(tiledGPU);
         if (mipMapped)
@@ -673,7 +731,7 @@ struct StreamedJPEGLoader::Load::State
             unsigned h = 0;
             return exchange.getHeader(&w, &h) != BandExchange::Header::PENDING;
         }
-        return rowsMade < tileRows || exchange.hasEnded() || exchange.hasFilled();
+        return handing.band || rowsMade < tileRows || refreshPending() || exchange.hasEnded() || exchange.hasFilled();
     }
 
     const std::string path;
@@ -693,6 +751,9 @@ struct StreamedJPEGLoader::Load::State
     std::shared_ptr<TiledImageGPU> tiledGPU;
     std::uint32_t tileRows = 0;
     std::uint32_t rowsMade = 0; // from the top
+    /// The tiles made of the next tile row.
+    std::uint32_t columnsMade = 0;
+    Handing handing;
     unsigned rowsFromTop = 0;
     /// The lowest picture row (counted from the bottom) whose reduced levels
     /// are up to date.
@@ -702,6 +763,9 @@ struct StreamedJPEGLoader::Load::State
     /// The copy in main memory, filled by the reading thread; the OpenGL
     /// thread takes it over once the reading thread has ended.
     std::shared_ptr<TiledImageCPU> copiedTiles;
+    /// Set when the copy is not wanted any more (the load stopped or failed):
+    /// the thread making it gives up.
+    std::atomic<bool> copyStopped{false};
     std::shared_ptr<TiledImageCPU> tiledCPU;
     bool prepared = false;
     std::function<void(unsigned width, unsigned height)> whileDecoding = options.whileDecoding;

@@ -47,7 +47,9 @@ public:
     struct Options
     {
         /// Also fill a tiled CPU copy (made on a thread of its own, filled
-        /// by the decoding thread).
+        /// by the decoding thread). A decode that fails or is stopped stops
+        /// the making of the copy too and lets the copy go before the
+        /// reading thread ends.
         bool cpuCopy = false;
         /// Also make a `MipMappedImage` over the tiles and bring its reduced
         /// levels up to date band by band as the bands are uploaded
@@ -86,10 +88,14 @@ public:
     Load(const Load&) = delete;
     Load& operator=(const Load&) = delete;
 
-    /// Does what is ready, for about `budget` at most (a band's upload is not
-    /// split), without waiting on the reading thread. Once it answers LOADED
-    /// or NOT_TAKEN it answers so again. OpenGL failures and what
-    /// `whileDecoding` throws pass through.
+    /// Does what is ready, for about `budget` at most, without waiting on the
+    /// reading thread: a piece at a time (a tile's texture made, a band's
+    /// rows uploaded into one tile column, the reduced levels brought up to
+    /// date with a band), at least one when one is ready. Once it answers
+    /// LOADED or NOT_TAKEN it answers so again; NOT_TAKEN comes only once the
+    /// reading thread has ended, so that nothing it read (the copy in main
+    /// memory) is held any longer when another road takes the file. OpenGL
+    /// failures and what `whileDecoding` throws pass through.
     Progress step(std::chrono::steady_clock::duration budget);
     /// As `Options::whileDecoding`, for a caller that comes after the load
     /// was started (a reading started ahead of it): replaces the one given

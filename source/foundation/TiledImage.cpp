@@ -327,6 +327,20 @@ void TiledImage::deallocateAllTiles()
     tilesReplaced = ModificationClock::tick();
 }
 
+bool TiledImage::allocateMissingTiles(std::chrono::steady_clock::time_point deadline)
+{
+    bool first = true;
+    for (std::uint32_t index = 0; index < tileCount; ++index) {
+        if (tiles[index])
+            continue;
+        if (!first && std::chrono::steady_clock::now() >= deadline)
+            return false;
+        allocateTile(index % columns, index / columns);
+        first = false;
+    }
+    return true;
+}
+
 void TiledImage::leaveSyncGroup(const std::shared_ptr<Image>& tile)
 {
     if (tile && tile->getSyncGroupEntry())

@@ -3,6 +3,7 @@
 #include "foundation/Image.h"
 #include "foundation/ImageBufferCacheContext.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -129,6 +130,13 @@ public:
     /// Releases every tile; throws "No image buffer cache was provided"
     /// without a pool.
     void deallocateAllTiles();
+    /// Takes the missing tiles from the pool as `allocateTile` does, in
+    /// index order, until every tile is there or `deadline` has passed (one
+    /// at least while any is missing); true once every tile is there. For an
+    /// image whose tiles are all taken at once later (a sync group holds an
+    /// entry of each), so that making them is spread over the turns of an
+    /// event loop. Fails as `allocateTile`, without a pool too.
+    bool allocateMissingTiles(std::chrono::steady_clock::time_point deadline);
 
     /// The stale-border bits of a tile (`kStaleRight`, `kStaleBottom`,
     /// `kStaleCorner`); always 0 without an overlap. Throws as `getTileByIdx`

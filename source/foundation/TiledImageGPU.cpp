@@ -9,6 +9,7 @@
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageGPU.h"
 #include "foundation/ImageGPUWriteHandle.h"
+#include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageCPU.h"
 
 #include <GL/glew.h>
@@ -120,6 +121,97 @@ TiledImageGPU::TiledImageGPU(TiledImageCPU& source)
         "A tile that is not an ImageCPU was passed to ProcessingEngine::TiledImageGPU::TiledImageGPU");
 }
 
+TiledImageGPU::TiledImageGPU(TiledImageCPU& source, SameGrid)
+    : TiledImage(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
+                 source.getStepX() + source.getOverlap(), source.getStepY() + source.getOverlap(), source.getOverlap(),
+                 source.getColourSpace(), nullptr)
+{}
+
+TiledImageGPU::Upload::Upload(std::shared_ptr<TiledImageCPU> uploaded, bool reducedLevels)
+    : source(std::move(uploaded)), image(new TiledImageGPU(*source, SameGrid{}))
+{
+    if (reducedLevels) {
+        mipMapped = std::make_shared<MipMappedImage>(image);
+        lastLevel = MipMappedImage::lastEvenlyHalvedLevel(image->getWidth(), image->getHeight());
+    }
+    // Without levels to make there is no piece of them.
+    if (lastLevel == 0)
+        nextLevelTile = image->getTileCount();
+}
+
+bool TiledImageGPU::Upload::isDone() const
+{
+    return nextTile == image->getTileCount() && nextLevelTile == image->getTileCount();
+}
+
+TiledImageGPU::Upload::~Upload() = default;
+
+bool TiledImageGPU::Upload::step(std::chrono::steady_clock::duration budget)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    if (isDone())
+        return true;
+    do {
+        if (nextTile < image->getTileCount())
+            piece();
+        else
+            levelPiece();
+    } while (!isDone() && std::chrono::steady_clock::now() < deadline);
+    if (isDone()) {
+        source.reset();
+        if (mipMapped)
+            mipMapped->markRegionsRefreshed();
+    }
+    return isDone();
+}
+
+void TiledImageGPU::Upload::levelPiece()
+{
+    // The levels are refreshed only once every tile is there: a region's
+    // reduced pixels that straddle a later tile's part are computed again,
+    // from final pixels, when that tile's part is refreshed.
+    std::uint32_t column = 0;
+    std::uint32_t row = 0;
+    image->calc2DIndices(nextLevelTile, &column, &row);
+    const std::uint32_t x = column * image->getStepX();
+    const std::uint32_t y = row * image->getStepY();
+    mipMapped->updateRegion(x, y, std::min(image->getStepX(), image->getWidth() - x),
+                            std::min(image->getStepY(), image->getHeight() - y), 0, static_cast<int>(lastLevel));
+    ++nextLevelTile;
+    ++piecesDone;
+}
+
+void TiledImageGPU::Upload::piece()
+{
+    auto* cpuTile = dynamic_cast<ImageCPU*>(sourceTile.get());
+    if (!sourceTile) {
+        sourceTile = source->getTileByIdx(nextTile, TA_READ);
+        cpuTile = dynamic_cast<ImageCPU*>(sourceTile.get());
+        if (!cpuTile) {
+            sourceTile.reset();
+            throw Exception(ET_INVALID_PARAMETERS, "A tile that is not an ImageCPU was passed to "
+                                                   "ProcessingEngine::TiledImageGPU::Upload");
+        }
+        image->setTile(nextTile,
+                       std::make_shared<ImageGPU>(cpuTile->getWidth(), cpuTile->getHeight(), cpuTile->getPixelFormat(),
+                                                  cpuTile->getPixelElementType(), false, cpuTile->getColourSpace()));
+        nextRow = 0;
+        ++piecesDone;
+        return;
+    }
+    const std::size_t rowBytes =
+        std::max<std::size_t>(1, std::size_t{cpuTile->getWidth()} * cpuTile->getBytesPerPixel());
+    const auto rows = static_cast<unsigned>(
+        std::min<std::size_t>(cpuTile->getHeight() - nextRow, std::max<std::size_t>(1, kPieceBytes / rowBytes)));
+    static_cast<ImageGPU&>(*image->peekTile(nextTile)).uploadRows(*cpuTile, nextRow, rows);
+    nextRow += rows;
+    ++piecesDone;
+    if (nextRow == cpuTile->getHeight()) {
+        sourceTile.reset();
+        ++nextTile;
+    }
+}
+
 TiledImageGPU::TiledImageGPU(TiledImageCPU& source, const std::function<void(std::uint32_t row)>& beforeRow)
     : TiledImage(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
                  source.getStepX() + source.getOverlap(), source.getStepY() + source.getOverlap(), source.getOverlap(),
@@ -150,14 +242,18 @@ TiledImageGPU::TiledImageGPU(std::uint32_t width, std::uint32_t height, PixelFor
 void TiledImageGPU::makeTileRow(std::uint32_t row)
 {
     calcTileArrayIndex(0, row);
-    const std::uint32_t tileHeight = cutTileSize(getHeight(), getStepY(), getOverlap(), row);
-    for (std::uint32_t column = 0; column < getColumns(); ++column) {
-        const std::uint32_t index = calcTileArrayIndex(column, row);
-        if (peekTile(index))
-            continue;
-        setTile(index, std::make_shared<ImageGPU>(cutTileSize(getWidth(), getStepX(), getOverlap(), column), tileHeight,
-                                                  getPixelFormat(), getPixelElementType(), false, getColourSpace()));
-    }
+    for (std::uint32_t column = 0; column < getColumns(); ++column)
+        makeTile(column, row);
+}
+
+void TiledImageGPU::makeTile(std::uint32_t column, std::uint32_t row)
+{
+    const std::uint32_t index = calcTileArrayIndex(column, row);
+    if (peekTile(index))
+        return;
+    setTile(index, std::make_shared<ImageGPU>(cutTileSize(getWidth(), getStepX(), getOverlap(), column),
+                                              cutTileSize(getHeight(), getStepY(), getOverlap(), row), getPixelFormat(),
+                                              getPixelElementType(), false, getColourSpace()));
 }
 
 TiledImageGPU::~TiledImageGPU() = default;

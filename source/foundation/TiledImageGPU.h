@@ -2,12 +2,15 @@
 
 #include "foundation/TiledImage.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace ProcessingEngine
 {
+class MipMappedImage;
 class TiledImageCPU;
 
 /// A `TiledImage` whose tiles are `ImageGPU` textures with the image's pixel
@@ -58,6 +61,8 @@ public:
     /// through.
     TiledImageGPU(TiledImageCPU& source, const std::function<void(std::uint32_t row)>& beforeRow);
 
+    class Upload;
+
     /// Marks the constructor below.
     struct TileRowsLater
     {};
@@ -71,6 +76,8 @@ public:
     /// Makes the tiles of tile row `row` as the pool-less constructor does,
     /// unless they exist. Fails as `calcTileArrayIndex` outside the grid.
     void makeTileRow(std::uint32_t row);
+    /// The same for the one tile of that column and row.
+    void makeTile(std::uint32_t column, std::uint32_t row);
 
     ~TiledImageGPU() override;
 
@@ -107,10 +114,81 @@ public:
     void syncTileBorders(std::uint32_t column, std::uint32_t row) override;
 
 protected:
+    /// The grid of a tiled CPU image (as the upload constructor makes it),
+    /// no tile made yet: for `Upload`.
+    struct SameGrid
+    {};
+    TiledImageGPU(TiledImageCPU& source, SameGrid);
+
     /// Makes every tile as a new `ImageGPU`, the last column and row cut to
     /// the image edge.
     void allocateAllTiles(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
                           PixelElementType elementType, std::uint32_t stepX, std::uint32_t stepY, std::uint32_t overlap,
                           bool skipTextureParameters, std::shared_ptr<RGBColourSpace> colourSpace);
+};
+
+/// The upload of a tiled CPU image (as `TiledImageGPU(TiledImageCPU&)`: the
+/// same grid, tile i holding exactly tile i of the source, borders included,
+/// the source's colour space) made a piece at a time, so that a caller on an
+/// event loop's thread is never held for long: a piece is one tile's texture
+/// made, or the next rows of a tile uploaded into it, up to `kPieceBytes` of
+/// them (one row at least). A source tile is taken for reading when its
+/// texture is made (stale borders refreshed then). Nothing is held twice:
+/// the rows go from the source's tiles straight into the textures.
+///
+/// With reduced levels asked for, a `MipMappedImage` is made over the
+/// result and, once every tile is there, its levels made from levels of even
+/// sizes alone (`MipMappedImage::lastEvenlyHalvedLevel`) are brought up to
+/// date over one tile's part a piece, so that the picture can be drawn
+/// reduced as soon as the upload is done, without a pass over the whole of
+/// it then.
+///
+/// The source is shared, and nobody may write it while the upload runs. The
+/// thread with the OpenGL context only. Failures of the textures and of the
+/// source's tiles pass through; a tile that is not an `ImageCPU` throws
+/// `Exception` kind `ET_INVALID_PARAMETERS`. After a failure the upload must
+/// not be stepped again.
+class TiledImageGPU::Upload
+{
+public:
+    /// The most bytes of picture rows one piece uploads.
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+    /// The grid is made; no texture yet.
+    explicit Upload(std::shared_ptr<TiledImageCPU> source, bool reducedLevels = false);
+    ~Upload();
+    Upload(const Upload&) = delete;
+    Upload& operator=(const Upload&) = delete;
+
+    /// Does the next piece, then more while `budget` (from the call's start)
+    /// has not run out; true once every tile is uploaded (at once, after
+    /// that).
+    bool step(std::chrono::steady_clock::duration budget);
+    bool isDone() const;
+    /// The pieces done so far.
+    std::uint64_t getPiecesDone() const { return piecesDone; }
+    /// The uploaded picture; whole once `isDone`, its tiles partly undefined
+    /// until then.
+    const std::shared_ptr<TiledImageGPU>& getImage() const { return image; }
+    /// With reduced levels: the image over `getImage`, its levels valid up
+    /// to the last one made once `isDone`; null otherwise.
+    const std::shared_ptr<MipMappedImage>& getMipMapped() const { return mipMapped; }
+
+private:
+    void piece();
+    void levelPiece();
+
+    std::shared_ptr<TiledImageCPU> source;
+    std::shared_ptr<TiledImageGPU> image;
+    std::uint32_t nextTile = 0;
+    /// The tile being uploaded (null before its texture is made) and its next
+    /// row.
+    std::shared_ptr<Image> sourceTile;
+    unsigned nextRow = 0;
+    std::shared_ptr<MipMappedImage> mipMapped;
+    std::uint32_t lastLevel = 0;
+    /// The next tile whose part the levels are brought up to date over.
+    std::uint32_t nextLevelTile = 0;
+    std::uint64_t piecesDone = 0;
 };
 } // namespace ProcessingEngine

@@ -1,7 +1,8 @@
 // The display's canvas through an open as a person sees it: the picture is
 // drawn at the size the canvas's window has, and that size holds from the
 // first look until the open is done and the wizard is up, so nothing of the
-// picture moves.
+// picture moves; and what the screen shows there is the canvas's own drawing,
+// nothing of the toolkit's painted over it.
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/project/ImageProjectListener.h"
@@ -13,9 +14,11 @@
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
 #include <wx/image.h>
+#include <wx/toplevel.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -71,6 +74,72 @@ public:
     std::vector<wxSize> seen;
 };
 
+/// Looks at the canvas on screen whenever the event loop hands over, from the
+/// first look on: every pixel not under another window (the wizard) must be
+/// the display's black or the picture's one colour.
+class ForeignPixelWatcher : public GUI::ImageProjectListener
+{
+public:
+    ForeignPixelWatcher(LumaretWindow* window, wxColour pictureColour) : window(window), colour(pictureColour) {}
+
+    void imageFirstLook(GUI::ImageProject*, std::shared_ptr<ProcessingEngine::Image>, unsigned, unsigned) override
+    {
+        firstLookShown = true;
+        look();
+    }
+    void imageOpened(GUI::ImageProject*) override { look(); }
+
+    void look()
+    {
+        if (!firstLookShown)
+            return;
+        wxGLCanvas* canvas = window->getDisplayPanel()->getCanvas();
+        const wxImage shot = GUITest::screenshotAsIs(canvas);
+        if (!shot.IsOk())
+            return;
+        const wxPoint origin = canvas->GetScreenPosition();
+        std::vector<wxRect> above;
+        for (wxWindow* top : wxTopLevelWindows)
+            if (top != window && top->IsShownOnScreen())
+                above.push_back(top->GetScreenRect());
+        ++looks;
+        int foreign = 0;
+        wxRect where;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x) {
+                const wxPoint onScreen = origin + wxPoint(x, y);
+                bool covered = false;
+                for (const wxRect& r : above)
+                    covered = covered || r.Contains(onScreen);
+                const int r = shot.GetRed(x, y);
+                const int g = shot.GetGreen(x, y);
+                const int b = shot.GetBlue(x, y);
+                const bool black = r + g + b <= 3 * 8;
+                const bool picture = std::abs(r - colour.Red()) <= 24 && std::abs(g - colour.Green()) <= 24 &&
+                                     std::abs(b - colour.Blue()) <= 24;
+                if (covered || black || picture)
+                    continue;
+                where = foreign == 0 ? wxRect(x, y, 1, 1) : where.Union(wxRect(x, y, 1, 1));
+                ++foreign;
+            }
+        if (foreign > worst) {
+            worst = foreign;
+            std::ostringstream out;
+            out << foreign << " pixels in " << where.x << "," << where.y << " " << text(where.GetSize())
+                << " of the canvas's " << text(shot.GetSize()) << ", e.g. colour " << int(shot.GetRed(where.x, where.y))
+                << "," << int(shot.GetGreen(where.x, where.y)) << "," << int(shot.GetBlue(where.x, where.y));
+            worstText = out.str();
+        }
+    }
+
+    LumaretWindow* window;
+    wxColour colour;
+    bool firstLookShown = false;
+    int looks = 0;
+    int worst = 0;
+    std::string worstText;
+};
+
 class LumaretWindowCanvas : public TestSupport::MainWindowFixture
 {};
 
@@ -108,6 +177,49 @@ TEST_F(LumaretWindowCanvas, KeepsItsSizeFromTheFirstLookToTheEndOfTheOpen)
         << "the first look was drawn for another size than its window's";
     EXPECT_EQ(watcher.sizesSeen(), text(watcher.firstLookWindow)) << "the canvas's window changed size during the open";
     EXPECT_EQ(text(window->getDisplayPanel()->getCanvas()->GetClientSize()), text(watcher.firstLookWindow));
+}
+
+// The window is made larger after its first show (as a window manager's
+// maximise does) and the picture then opened: from the first look until well
+// after the wizard is up, the canvas shows the picture on black and nothing
+// else, in particular no scrollbar or part of one from the panel's first
+// size.
+TEST_F(LumaretWindowCanvas, ShowsNothingButItsOwnDrawingThroughAnOpenAfterAResize)
+{
+    const wxColour colour(40, 90, 150);
+    wxImage picture(3000, 2000);
+    picture.SetRGB(wxRect(0, 0, 3000, 2000), colour.Red(), colour.Green(), colour.Blue());
+    photo = wxFileName::CreateTempFileName("lumaret-canvas") + ".jpg";
+    picture.SetOption(wxIMAGE_OPTION_QUALITY, 90);
+    ASSERT_TRUE(picture.SaveFile(photo, wxBITMAP_TYPE_JPEG));
+
+    window = makeWindow(wxSize(800, 600));
+    ASSERT_TRUE(GUITest::showAndWait(window));
+    wxGLCanvas* canvas = window->getDisplayPanel()->getCanvas();
+    const wxSize small = GUITest::nativeCanvasSize(canvas);
+    window->SetSize(wxSize(1200, 950));
+    ASSERT_TRUE(GUITest::waitFor([&] {
+        const wxSize now = GUITest::nativeCanvasSize(canvas);
+        return now.x > small.x + 300 && now.y > small.y + 200;
+    })) << "the canvas did not grow with the window";
+
+    ForeignPixelWatcher watcher(window, colour);
+    window->getProject()->addListener(&watcher);
+    window->openImageAfterFirstPaint(photo.utf8_string());
+    const bool wizardUp = GUITest::waitFor(
+        [&] {
+            watcher.look();
+            return window->getImageWizard() && window->getImageWizard()->IsShown();
+        },
+        20000);
+    window->getProject()->removeListener(&watcher);
+    ASSERT_TRUE(wizardUp);
+    GUITest::pumpEvents();
+    watcher.look();
+
+    ASSERT_TRUE(watcher.firstLookShown);
+    EXPECT_EQ(watcher.worst, 0) << "the canvas showed what it did not draw: " << watcher.worstText << " (in "
+                                << watcher.looks << " looks)";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "foundation/ImageGPU.h"
 
+#include "foundation/Exception.h"
 #include "foundation/GLException.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/GLFrameBuffer.h"
@@ -497,6 +498,61 @@ TEST_F(ImageGPUTest, EveryLayoutOfAPictureFileTakesItsUploadAndRenderingInOneInt
                     }
                 }
             EXPECT_EQ(mismatches, 0);
+        }
+    }
+}
+
+TEST_F(ImageGPUTest, UploadRowsReplacesThoseRowsAlone)
+{
+    // Doubles (narrowed on the way) and 16-bit words, rows of a pitch with
+    // padding and without.
+    for (const PixelElementType type : {PET_DOUBLE, PET_UINT16, PET_UINT8}) {
+        SCOPED_TRACE(pixelElementTypeName(type));
+        ImageCPU cpu(3, 4, PF_RGB, type, nullptr);
+        fillCPU(cpu);
+        ImageGPU gpu(3, 4, PF_RGB, type, false, nullptr);
+        gpu.clear();
+        gpu.uploadRows(cpu, 1, 2);
+        const auto texels = probe::readTexture<GLfloat>(gpu.getTexture(), gpu.getTarget(), 3, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const bool uploaded = y == 1 || y == 2;
+                const auto want = expectedRGBA(PF_RGB, type, x, y);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(texels[(std::size_t(y) * 3 + x) * 4 + c], uploaded ? want[c] : 0.0f, 1.0f / 512)
+                        << "(" << x << ", " << y << ") channel " << c;
+            }
+    }
+
+    ImageCPU source(3, 4, PF_RGB, PET_UINT8, nullptr);
+    ImageGPU gpu(3, 4, PF_RGB, PET_UINT8, false, nullptr);
+    ImageCPU narrower(2, 4, PF_RGB, PET_UINT8, nullptr);
+    ImageCPU withAlpha(3, 4, PF_RGBA, PET_UINT8, nullptr);
+    struct Refused
+    {
+        const char* name;
+        ImageCPU& from;
+        unsigned first, count;
+        const char* details;
+    };
+    const Refused refused[] = {
+        {"another size", narrower, 0, 1,
+         "An image of another size or layout was passed to ProcessingEngine::ImageGPU::uploadRows"},
+        {"another layout", withAlpha, 0, 1,
+         "An image of another size or layout was passed to ProcessingEngine::ImageGPU::uploadRows"},
+        {"rows past the top", source, 3, 2,
+         "Rows outside the image were passed to ProcessingEngine::ImageGPU::uploadRows"},
+        {"a first row past the top", source, 5, 0,
+         "Rows outside the image were passed to ProcessingEngine::ImageGPU::uploadRows"},
+    };
+    for (const Refused& row : refused) {
+        SCOPED_TRACE(row.name);
+        try {
+            gpu.uploadRows(row.from, row.first, row.count);
+            ADD_FAILURE() << "uploaded";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
+            EXPECT_EQ(e.getDetails(), row.details);
         }
     }
 }

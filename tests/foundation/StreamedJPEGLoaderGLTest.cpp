@@ -1,5 +1,6 @@
 #include "foundation/StreamedJPEGLoader.h"
 
+#include "foundation/BitmapMemory.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageCPU.h"
@@ -14,12 +15,14 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The streamed JPEG road against the general loader: the same pixels in
@@ -586,6 +589,95 @@ TEST_F(StreamedJPEGLoaderGLTest, Load_RefusesAPaddedProgressiveFileWithoutTaking
     EXPECT_FALSE(StreamedJPEGLoader::load(path, cpu, gpu));
     EXPECT_FALSE(gpu);
     EXPECT_LT(statusBytes("VmHWM:") - before, std::uint64_t{64} << 20);
+}
+
+// A decode that is stopped (or finds the file damaged) early lets the copy in
+// main memory go, and its reading end, before the load answers that it does
+// not take the file: whatever reads the file next never finds that copy still
+// held.
+TEST_F(StreamedJPEGLoaderGLTest, AnEarlyEndOfTheDecodeLetsTheCopyInMemoryGoBeforeTheAnswer)
+{
+    // 4096 x 4096: a copy of 48 MiB in 16 tiles, made resident page by page
+    // on a thread of its own from the header on.
+    constexpr unsigned kSide = 4096;
+    const std::string whole = writeJPEG("whole.jpg", kSide, kSide, 90);
+    std::ifstream in(whole, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Its first thirtieth: the decode warns within the first bands.
+    const std::string damaged = (folder / "damaged.jpg").string();
+    std::ofstream(damaged, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 30));
+
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        bool stopAtFirstBand;
+    };
+    const Row rows[] = {
+        {"stopped before its first band", whole, true},
+        {"damaged in its first bands", damaged, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t bitmapsBefore = BitmapMemory::liveCount();
+        std::atomic<StreamedJPEGLoader::Load*> self{nullptr};
+        std::atomic<int> reads{0};
+        StreamedJPEGLoader::Load::Options options;
+        options.cpuCopy = true;
+        // Called before the file is opened, then before each band.
+        options.beforeRead = [&] {
+            if (++reads == 2 && row.stopAtFirstBand) {
+                while (!self)
+                    std::this_thread::yield();
+                self.load()->stop();
+            }
+        };
+        StreamedJPEGLoader::Load load(row.path, options);
+        self = &load;
+        StreamedJPEGLoader::Load::Progress progress;
+        while ((progress = load.step(std::chrono::milliseconds(8))) == StreamedJPEGLoader::Load::Progress::RUNNING)
+            load.waitForWork(std::chrono::milliseconds(2));
+        EXPECT_EQ(progress, StreamedJPEGLoader::Load::Progress::NOT_TAKEN);
+        EXPECT_TRUE(load.readerEnded());
+        // The copy's 16 tiles are gone (a few bands of rows may still be
+        // kept until the load goes).
+        EXPECT_LT(BitmapMemory::liveCount(), bitmapsBefore + 16) << "the copy is still held";
+        EXPECT_FALSE(load.takeCPU());
+        EXPECT_FALSE(load.takeGPU());
+    }
+}
+
+// Each step does what is ready piece by piece within its budget: with none,
+// one piece (a tile's texture, a band's rows into one tile column), so that a
+// picture many tiles wide never holds the OpenGL thread for a band's whole
+// width.
+TEST_F(StreamedJPEGLoaderGLTest, AStepWithoutTimeDoesOnePieceAndTheLoadStillGivesThePicture)
+{
+    // Three tiles wide and two high; three bands of rows.
+    const std::string path = writeJPEG("wide.jpg", 2100, 300, 90);
+    StreamedJPEGLoader::Load::Options options;
+    options.cpuCopy = true;
+    StreamedJPEGLoader::Load load(path, options);
+    StreamedJPEGLoader::Load::Progress progress;
+    int stepsWithWork = 0;
+    for (;;) {
+        const bool work = load.hasWorkNow();
+        progress = load.step(std::chrono::steady_clock::duration::zero());
+        if (progress != StreamedJPEGLoader::Load::Progress::RUNNING)
+            break;
+        if (work)
+            ++stepsWithWork;
+        else
+            load.waitForWork(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(progress, StreamedJPEGLoader::Load::Progress::LOADED);
+    // At least the three textures and a piece per tile column of each band.
+    EXPECT_GE(stepsWithWork, 3 + 3 * 3);
+    const std::shared_ptr<TiledImageGPU> gpu = load.takeGPU();
+    ASSERT_TRUE(gpu);
+    EXPECT_EQ(gpu->getTileCount(), 3u);
+    ImageCPU expected(path);
+    expectTilesHold(*gpu, expected);
 }
 
 TEST_F(StreamedJPEGLoaderGLTest, TakesHeader_AcceptsWhatLoadAccepts)

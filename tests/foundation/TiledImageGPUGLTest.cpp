@@ -5,6 +5,7 @@
 #include "foundation/ImageBufferCache.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageGPU.h"
+#include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageCPU.h"
 #include "support/CodedImages.h"
 #include "support/GLTestEnvironment.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -62,6 +64,102 @@ TEST_F(TiledImageGPUGLTest, UploadOfATiledCPUImageHoldsEachTileBordersIncluded)
         EXPECT_NE(dynamic_cast<ImageGPU*>(gpu.peekTile(i).get()), nullptr);
     }
     expectTilesShow(gpu, CodedImages::codeAt);
+}
+
+// The same upload a piece at a time: each step with no time to spare does
+// one piece (a tile's texture, or at most a mebibyte of its rows), and the
+// result is the whole upload's.
+TEST_F(TiledImageGPUGLTest, UploadInPieces_DoesOnePieceAStepWithoutTimeAndEndsAsTheWholeUpload)
+{
+    // The standard grid over 1030 x 1030: tile 0 is 1024 x 1024 (four
+    // mebibytes of rows: four pieces), the others 8 pixels wide or high (one
+    // piece of rows each).
+    auto cpu =
+        std::make_shared<TiledImageCPU>(1030, 1030, PF_RGBA, PET_UINT8, CodedImages::otherColourSpace(), nullptr);
+    cpu->copy(*CodedImages::makeCoded(1030, 1030));
+    TiledImageGPU::Upload upload(cpu);
+    const std::shared_ptr<TiledImageGPU> gpu = upload.getImage();
+    ASSERT_EQ(gpu->getTileCount(), 4u);
+    for (std::uint32_t i = 0; i < gpu->getTileCount(); ++i)
+        EXPECT_FALSE(gpu->peekTile(i)) << "no texture before the first step";
+
+    int steps = 0;
+    bool done = false;
+    while (!done) {
+        done = upload.step(std::chrono::steady_clock::duration::zero());
+        ++steps;
+        ASSERT_EQ(upload.getPiecesDone(), std::uint64_t(steps));
+        ASSERT_LE(steps, 11);
+    }
+    EXPECT_EQ(steps, (1 + 4) + 3 * (1 + 1));
+    EXPECT_TRUE(upload.isDone());
+    EXPECT_TRUE(upload.step(std::chrono::steady_clock::duration::zero()));
+    EXPECT_EQ(upload.getPiecesDone(), 11u) << "nothing more once done";
+
+    EXPECT_EQ(gpu->getStepX(), cpu->getStepX());
+    EXPECT_EQ(gpu->getOverlap(), cpu->getOverlap());
+    EXPECT_EQ(gpu->getColourSpace(), cpu->getColourSpace());
+    for (std::uint32_t i = 0; i < gpu->getTileCount(); ++i)
+        EXPECT_EQ(gpu->getBorderFlags(i), 0) << "tile " << i;
+    expectTilesShow(*gpu, CodedImages::codeAt);
+
+    // With time to spare, one step does it all.
+    TiledImageGPU::Upload atOnce(cpu);
+    EXPECT_TRUE(atOnce.step(std::chrono::hours(1)));
+    EXPECT_EQ(atOnce.getPiecesDone(), 11u);
+    expectTilesShow(*atOnce.getImage(), CodedImages::codeAt);
+}
+
+// With reduced levels, the levels made from levels of even sizes are
+// brought up to date over one tile's part a piece once every tile is there,
+// and end as those made from the whole picture at once.
+TEST_F(TiledImageGPUGLTest, UploadInPieces_MakesTheEvenlyHalvedLevelsOfTheWholePicture)
+{
+    struct Row
+    {
+        const char* name;
+        unsigned width, height;
+        std::uint32_t levelsMade;
+    };
+    const Row rows[] = {
+        // 2 x 2 tiles; levels 1 (1026 x 1028) and 2 (513 x 514) even-made.
+        {"across tiles, odd second level", 2052, 2056, 2},
+        {"one tile, every level made", 64, 96, 4},
+        {"odd width, no level made", 45, 32, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto picture = CodedImages::makeCoded(row.width, row.height);
+        auto cpu = std::make_shared<TiledImageCPU>(row.width, row.height, PF_RGBA, PET_UINT8, nullptr, nullptr);
+        cpu->copy(*picture);
+        TiledImageGPU::Upload upload(cpu, true);
+        std::uint64_t steps = 0;
+        while (!upload.step(std::chrono::steady_clock::duration::zero()))
+            ++steps;
+        const std::shared_ptr<MipMappedImage> mip = upload.getMipMapped();
+        ASSERT_TRUE(mip);
+        EXPECT_EQ(mip->getLevel0(), upload.getImage());
+        EXPECT_EQ(mip->getValidUpTo(), row.levelsMade);
+        // A piece of levels a tile, after the tiles' own pieces.
+        TiledImageGPU::Upload withoutLevels(cpu);
+        while (!withoutLevels.step(std::chrono::steady_clock::duration::zero())) {
+        }
+        EXPECT_EQ(upload.getPiecesDone(),
+                  withoutLevels.getPiecesDone() + (row.levelsMade > 0 ? cpu->getTileCount() : 0));
+
+        MipMappedImage whole(std::make_shared<TiledImageGPU>(*cpu));
+        for (std::uint32_t level = 1; level <= row.levelsMade; ++level) {
+            SCOPED_TRACE(level);
+            auto made = std::dynamic_pointer_cast<TiledImageGPU>(mip->getMipmap(level, TA_READ));
+            auto wanted = std::dynamic_pointer_cast<TiledImageGPU>(whole.getMipmap(level, TA_READ));
+            ASSERT_TRUE(made && wanted);
+            ImageCPU a(made->getWidth(), made->getHeight(), PF_RGBA, PET_UINT8, nullptr);
+            ImageCPU b(wanted->getWidth(), wanted->getHeight(), PF_RGBA, PET_UINT8, nullptr);
+            a.copy(*made);
+            b.copy(*wanted);
+            CodedImages::expectSamePixels(a, b, 0);
+        }
+    }
 }
 
 // Tiles made a row at a time: none at first, each row on request (in any
@@ -182,6 +280,12 @@ TEST_F(TiledImageGPUGLTest, ConversionsRefuseTilesOfTheOtherClass)
          "A tile that is not an ImageGPU was passed to ProcessingEngine::TiledImageCPU::TiledImageCPU"},
         {"upload", [&] { TiledImageGPU converted(cpuWithGPUTiles); },
          "A tile that is not an ImageCPU was passed to ProcessingEngine::TiledImageGPU::TiledImageGPU"},
+        {"upload in pieces",
+         [&] {
+             TiledImageGPU::Upload upload(std::shared_ptr<TiledImageCPU>(&cpuWithGPUTiles, [](TiledImageCPU*) {}));
+             upload.step(std::chrono::hours(1));
+         },
+         "A tile that is not an ImageCPU was passed to ProcessingEngine::TiledImageGPU::Upload"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -419,5 +420,42 @@ TEST(TiledImage, TilesComeFromThePoolOnFirstAccessAndGoBackWhenReleased)
     for (std::uint32_t i = 0; i < image.getTileCount(); ++i)
         EXPECT_FALSE(image.peekTile(i));
     EXPECT_EQ(pool->getBufferCount(), 2u) << "the pool keeps every buffer it made";
+}
+
+TEST(TiledImage, MissingTilesAreTakenFromThePoolOneATimeOncePastTheDeadline)
+{
+    auto pool = std::make_shared<ImageBufferCache<ImageCPU>>();
+    // 3000 x 2000 with the standard grid: 3 x 2 tiles, the second already
+    // there.
+    TiledImageCPU image(3000, 2000, PF_GRAYSCALE, PET_UINT8, nullptr, pool);
+    image.getTileByIdx(1, TA_READ);
+    const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    std::vector<std::uint32_t> present;
+    int calls = 0;
+    bool all = false;
+    while (!all) {
+        all = image.allocateMissingTiles(past);
+        ++calls;
+        present.clear();
+        for (std::uint32_t i = 0; i < image.getTileCount(); ++i)
+            if (image.peekTile(i))
+                present.push_back(i);
+        ASSERT_EQ(present.size(), std::size_t(calls) + 1) << "one tile a call";
+        ASSERT_LE(calls, 5);
+    }
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(image.peekTile(5)->getWidth(), 956u);
+    EXPECT_EQ(image.peekTile(5)->getHeight(), 978u);
+    EXPECT_TRUE(image.allocateMissingTiles(past)) << "nothing left to take";
+    EXPECT_EQ(pool->getBufferCount(), 6u);
+
+    // With time to spare, every missing tile at once.
+    TiledImageCPU other(3000, 2000, PF_GRAYSCALE, PET_UINT8, nullptr, pool);
+    EXPECT_TRUE(other.allocateMissingTiles(std::chrono::steady_clock::now() + std::chrono::hours(1)));
+    for (std::uint32_t i = 0; i < other.getTileCount(); ++i)
+        EXPECT_TRUE(other.peekTile(i)) << "tile " << i;
+
+    TiledImageCPU withoutPool(40, 40, PF_GRAYSCALE, PET_UINT8, 16, 16, 2, nullptr, nullptr);
+    EXPECT_TRUE(withoutPool.allocateMissingTiles(past)) << "made whole by its constructor";
 }
 } // namespace

@@ -35,7 +35,9 @@ void pumpEvents()
     loop->YieldFor(wxEVT_CATEGORY_ALL);
     if (wxTheApp) {
         wxTheApp->ProcessPendingEvents();
-        while (wxTheApp->ProcessIdle()) {
+        // As the toolkit's own loop does: idle handlers that want more run
+        // again only while no event of the window system waits.
+        while (wxTheApp->ProcessIdle() && !loop->Pending()) {
         }
     }
 }

@@ -24,11 +24,18 @@ std::uint64_t treeBytes()
 {
     std::uint64_t bytes = residentBytes("self");
     std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
         std::ifstream children(task.path() / "children");
         std::string pid;
-        while (children >> pid)
+        while (children >> pid) {
+            // A library's fork that has not started its program yet holds
+            // this process's own pages, shared, not memory of its own.
+            std::error_code gone;
+            if (!self.empty() && std::filesystem::read_symlink("/proc/" + pid + "/exe", gone) == self)
+                continue;
             bytes += residentBytes(pid);
+        }
     }
     for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
         std::error_code gone;

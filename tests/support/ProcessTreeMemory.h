@@ -14,7 +14,8 @@ namespace ProcessTreeMemory
 std::uint64_t residentBytes(const std::string& pid);
 
 /// What this process holds in memory now, in all: its own resident pages,
-/// its children's (a decoder, and the one started for the next file), and
+/// its children's (a decoder, and the one started for the next file; not a
+/// fork that still runs this program, whose pages are this process's), and
 /// the shared memory files it has open, where a decoder's pixels wait until
 /// this process takes them (pages written to such a file are resident in no
 /// process).

@@ -61,7 +61,7 @@ private:
 };
 
 /// Any file, decoded by the image decoder process on a thread of its own
-/// and split into tiles there; the steps upload the tiles.
+/// and split into tiles there; the steps upload the tiles a piece at a time.
 class DecoderReader : public ImageOpenReader
 {
 public:
@@ -97,7 +97,7 @@ public:
     DecoderReader(const DecoderReader&) = delete;
     DecoderReader& operator=(const DecoderReader&) = delete;
 
-    Progress step(std::chrono::steady_clock::duration) override
+    Progress step(std::chrono::steady_clock::duration budget) override
     {
         {
             const std::lock_guard<std::mutex> lock(work->mutex);
@@ -105,9 +105,14 @@ public:
                 return Progress::RUNNING;
             if (work->error)
                 std::rethrow_exception(work->error);
+            if (!upload && work->result)
+                upload = std::make_unique<TiledImageGPU::Upload>(work->result, true);
         }
-        if (!gpu && work->result)
-            gpu = std::make_shared<TiledImageGPU>(*work->result);
+        // The tiles go to the graphics card a piece at a time, then their
+        // reduced levels are made, so that the preview drawn reduced at the
+        // open's end needs no pass over the whole picture.
+        if (upload && !upload->step(budget))
+            return Progress::RUNNING;
         return Progress::LOADED;
     }
     bool hasWorkNow() override
@@ -129,7 +134,9 @@ public:
     ImageOpenSource take() override
     {
         const std::lock_guard<std::mutex> lock(work->mutex);
-        return {std::move(work->result), std::move(gpu), nullptr};
+        if (!upload)
+            return {std::move(work->result), nullptr, nullptr};
+        return {std::move(work->result), upload->getImage(), upload->getMipMapped()};
     }
     // The decoder's own bound was fixed when it began; the open keeps its
     // deadline itself.
@@ -151,7 +158,7 @@ private:
     };
     std::shared_ptr<Work> work;
     std::thread thread;
-    std::shared_ptr<TiledImageGPU> gpu;
+    std::unique_ptr<TiledImageGPU::Upload> upload;
 };
 } // namespace
 

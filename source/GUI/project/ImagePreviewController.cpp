@@ -27,6 +27,7 @@ ImagePreviewController::ImagePreviewController(IPCPreviewUpdateListener* display
 
 void ImagePreviewController::setTargetNetwork(std::shared_ptr<ProcessingEngine::ImageOperator> network)
 {
+    inPieces = false;
     outputsCurrent = false;
     editPending = false;
     if (!network) {
@@ -56,6 +57,7 @@ void ImagePreviewController::attach(std::vector<std::shared_ptr<ProcessingEngine
 {
     if (!targetNetwork || index >= images.size())
         throw Exception(ET_INVALID_PARAMETERS, details);
+    inPieces = false;
     outputsCurrent = false;
     editPending = false;
     if (images[index])
@@ -83,6 +85,7 @@ void ImagePreviewController::detachImages()
 {
     if (!targetNetwork)
         return;
+    inPieces = false;
     outputsCurrent = false;
     editPending = false;
     std::fill(inputImages.begin(), inputImages.end(), nullptr);
@@ -132,6 +135,7 @@ void ImagePreviewController::recalculateEventOccurred()
 {
     if (deferWholeRuns) {
         checkReady("GUI::ImagePreviewController::recalculateEventOccurred");
+        inPieces = false;
         outputsCurrent = false;
         editPending = true;
         processed = LevelWindow{};
@@ -153,6 +157,7 @@ void ImagePreviewController::checkReady(const char* operation) const
 void ImagePreviewController::process(const char* operation, bool makeContextCurrent)
 {
     checkReady(operation);
+    inPieces = false;
     if (makeContextCurrent && glContext)
         glContext->makeCurrent();
     outputsCurrent = false;
@@ -277,6 +282,7 @@ void ImagePreviewController::recalculateDuringEdit()
         process(operation, false);
         return;
     }
+    inPieces = false;
     outputsCurrent = false;
     editPending = true;
     processed = LevelWindow{};
@@ -325,6 +331,84 @@ void ImagePreviewController::bringViewCurrent()
         return;
     processLevelWindow(window);
     processed = window;
+}
+
+// ---- The whole run in pieces
+
+void ImagePreviewController::beginWholeRunInPieces()
+{
+    if (!editPending)
+        return;
+    checkReady("GUI::ImagePreviewController::beginWholeRunInPieces");
+    inPieces = true;
+    nextX = 0;
+    nextY = 0;
+    // Windows of a tile's own part of the first output's full-size level,
+    // which each piece writes and brings the levels above up to date over.
+    pieceWidth = pieceHeight = 1024;
+    auto* reference = dynamic_cast<ProcessingEngine::MipMappedImage*>(outputImages[0].get());
+    if (reference) {
+        const std::shared_ptr<ProcessingEngine::TiledImage> level0 = reference->getLevel0();
+        pieceWidth = std::max(1u, level0->getStepX());
+        pieceHeight = std::max(1u, level0->getStepY());
+    }
+}
+
+bool ImagePreviewController::continueWholeRun(std::chrono::steady_clock::duration budget)
+{
+    if (!inPieces)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    const char* operation = "GUI::ImagePreviewController::continueWholeRun";
+    checkReady(operation);
+    // Outputs that are not mip-mapped, or of another size than the input,
+    // have no level to stay current meanwhile: they are processed at once.
+    const unsigned width = outputImages[0]->getWidth();
+    const unsigned height = outputImages[0]->getHeight();
+    const bool mipMappedAlike = std::all_of(outputImages.begin(), outputImages.end(), [&](const auto& image) {
+        return dynamic_cast<ProcessingEngine::MipMappedImage*>(image.get()) && image->getWidth() == width &&
+               image->getHeight() == height;
+    });
+    if (!mipMappedAlike || inputImages.empty() || inputImages[0]->getWidth() != width ||
+        inputImages[0]->getHeight() != height) {
+        process(operation, true);
+        return true;
+    }
+    if (glContext)
+        glContext->makeCurrent();
+    try {
+        do {
+            const unsigned w = std::min(pieceWidth, width - nextX);
+            const unsigned h = std::min(pieceHeight, height - nextY);
+            const int x = static_cast<int>(nextX);
+            const int y = static_cast<int>(nextY);
+            targetNetwork->processIOWindow(x, y, static_cast<int>(w), static_cast<int>(h), x, y);
+            for (const auto& image : outputImages) {
+                auto& mipMapped = static_cast<ProcessingEngine::MipMappedImage&>(*image);
+                mipMapped.updateRegion(nextX, nextY, w, h, 0, -1);
+                // Every level is current where the pieces went, and holds the
+                // view's values elsewhere: nothing to catch up on.
+                mipMapped.markRegionsRefreshed();
+            }
+            nextX += w;
+            if (nextX >= width) {
+                nextX = 0;
+                nextY += h;
+            }
+        } while (nextY < height && std::chrono::steady_clock::now() < deadline);
+    } catch (...) {
+        inPieces = false;
+        throw;
+    }
+    if (nextY < height)
+        return false;
+    inPieces = false;
+    processedAt = ProcessingEngine::ModificationClock::tick();
+    outputsCurrent = true;
+    editPending = false;
+    processed = LevelWindow{};
+    notifyListeners(0, 0, static_cast<int>(width), static_cast<int>(height), 0);
+    return true;
 }
 
 } // namespace GUI

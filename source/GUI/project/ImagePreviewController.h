@@ -2,6 +2,7 @@
 
 #include "GUI/project/RecalcEventListener.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -113,6 +114,23 @@ public:
     /// and no reduced levels made from such a run before it is drawn.
     void setDeferWholeRuns(bool defer) { deferWholeRuns = defer; }
 
+    /// Begins the whole-image run that `editEnded` would make, to be made a
+    /// piece at a time by `continueWholeRun` from an event loop (an opened
+    /// picture, whose preview was processed for the view alone: its whole
+    /// output follows without holding the window). Nothing unless a step left
+    /// the outputs partly processed. Meanwhile the outputs stay partly
+    /// processed as after a step of an edit (`bringViewCurrent` keeps the
+    /// view current); any other run, a step of an edit, and any change of
+    /// the network or the images end the pieces' run.
+    void beginWholeRunInPieces();
+    /// The next pieces of that run, for about `budget` (one at least): a
+    /// window of the full-size images processed and the outputs' reduced
+    /// levels brought up to date over it. True once no run is under way; the
+    /// run's last piece tells the listeners as a whole run does. Throws as
+    /// `recalculateEventOccurred`, which ends the run.
+    bool continueWholeRun(std::chrono::steady_clock::duration budget);
+    bool isWholeRunInPieces() const { return inPieces; }
+
 private:
     void process(const char* operation, bool makeContextCurrent);
     void attach(std::vector<std::shared_ptr<ProcessingEngine::Image>>& images, unsigned& count, unsigned index,
@@ -149,6 +167,14 @@ private:
     bool editPending = false;
     LevelWindow processed;
     bool deferWholeRuns = false;
+    /// A whole run made in pieces is under way; `nextX`, `nextY` is the
+    /// corner of its next window of `pieceWidth` x `pieceHeight` full-size
+    /// pixels.
+    bool inPieces = false;
+    unsigned nextX = 0;
+    unsigned nextY = 0;
+    unsigned pieceWidth = 0;
+    unsigned pieceHeight = 0;
 };
 
 } // namespace GUI

@@ -221,9 +221,17 @@ void ImageProject::installSource(ImageOpenSource read)
     sourceImageGPU = sourceGPU;
 }
 
-bool ImageProject::prepareStep(std::chrono::steady_clock::duration)
+bool ImageProject::prepareStep(std::chrono::steady_clock::duration budget)
 {
-    return true;
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    // The output's full-size tiles, a few at a time: taking them all when
+    // the buffers are attached would hold this thread for as long as making
+    // a copy of the picture takes.
+    if (!previewController || outputImageGPU || !sourceImageGPU)
+        return true;
+    if (!preparedOutput || !isOutputFor(*preparedOutput, *sourceImageGPU))
+        preparedOutput = makeOutputTiles(*sourceImageGPU);
+    return preparedOutput->allocateMissingTiles(deadline);
 }
 
 void ImageProject::completeOpen(const std::string& openedPath, const std::string& openedFileName)
@@ -430,12 +438,8 @@ void ImageProject::attachImageBuffers()
     if (!outputImageGPU && source) {
         makeContextCurrent();
         std::shared_ptr<TiledImageGPU> level0 = std::move(prepared);
-        if (!level0 || level0->getWidth() != source->getWidth() || level0->getHeight() != source->getHeight() ||
-            level0->getPixelFormat() != source->getPixelFormat() ||
-            level0->getPixelElementType() != source->getPixelElementType() ||
-            level0->getColourSpace() != source->getColourSpace())
-            level0 = makePooledTiles(source->getWidth(), source->getHeight(), source->getPixelFormat(),
-                                     source->getPixelElementType(), source->getColourSpace());
+        if (!level0 || !isOutputFor(*level0, *source))
+            level0 = makeOutputTiles(*source);
         auto output = std::make_shared<MipMappedImage>(level0);
         // A run fills it; until then no level has pixels to follow.
         output->startBlank();
@@ -458,6 +462,20 @@ std::shared_ptr<TiledImageGPU> ImageProject::makePooledTiles(unsigned width, uns
 {
     return std::make_shared<TiledImageGPU>(width, height, format, type, false, std::move(space),
                                            ProcessingEngine::ImageBufferCache<ImageGPU>::getInstance());
+}
+
+bool ImageProject::isOutputFor(Image& tiles, Image& source)
+{
+    return tiles.getWidth() == source.getWidth() && tiles.getHeight() == source.getHeight() &&
+           tiles.getPixelFormat() == source.getPixelFormat() &&
+           tiles.getPixelElementType() == source.getPixelElementType() &&
+           tiles.getColourSpace() == source.getColourSpace();
+}
+
+std::shared_ptr<TiledImageGPU> ImageProject::makeOutputTiles(Image& source)
+{
+    return makePooledTiles(source.getWidth(), source.getHeight(), source.getPixelFormat(), source.getPixelElementType(),
+                           source.getColourSpace());
 }
 
 void ImageProject::previewUpdated(int, int, int, int, int) {}

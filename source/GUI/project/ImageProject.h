@@ -318,6 +318,12 @@ private:
     /// A tiled GPU image whose tiles come from (and go back to) the
     /// program-wide texture pool, so that outputs and renders of the same
     /// size reuse their textures instead of making new ones every time.
+    /// Whether `tiles` can be the output of `source`: the same size, layout
+    /// and colour space.
+    static bool isOutputFor(ProcessingEngine::Image& tiles, ProcessingEngine::Image& source);
+    /// The output's full-size tiles for `source`, from the pool (none taken
+    /// yet).
+    static std::shared_ptr<ProcessingEngine::TiledImageGPU> makeOutputTiles(ProcessingEngine::Image& source);
     static std::shared_ptr<ProcessingEngine::TiledImageGPU>
     makePooledTiles(unsigned width, unsigned height, ProcessingEngine::PixelFormat format,
                     ProcessingEngine::PixelElementType type, std::shared_ptr<ProcessingEngine::RGBColourSpace> space);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -441,5 +442,85 @@ TEST_F(ImagePreviewControllerGLTest, StepWithoutAView_ProcessesTheWholeImage)
     // Nothing pending: the end of the edit runs nothing more.
     controller->editEnded();
     EXPECT_EQ(listener.told.size(), 1u);
+}
+
+// The whole run that follows an open, made a window of the full-size images
+// at a time: without time to spare one window a call (3 x 2 for a picture
+// of 3 x 2 tiles), the listeners told once at the end, and then every level
+// as a whole run at once leaves it. A step of an edit meanwhile ends it.
+TEST_F(ImagePreviewControllerGLTest, WholeRunInPieces_DoesAWindowAPieceAndEndsAsOneWholeRun)
+{
+    constexpr unsigned kLargeWidth = 2100;
+    constexpr unsigned kLargeHeight = 1100;
+    const std::string largePath = (folder / "large.png").string();
+    {
+        auto picture = CodedImages::makeCoded(kLargeWidth, kLargeHeight);
+        auto file = picture->saveToMemory(FIF_PNG, 0);
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        ASSERT_TRUE(FreeImage_AcquireMemory(file->getMemory(), &data, &size));
+        std::ofstream(largePath, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+    }
+    ASSERT_TRUE(project->open(largePath.c_str(), false, false));
+    output = std::dynamic_pointer_cast<MipMappedImage>(project->getOutputImage());
+    ASSERT_TRUE(output);
+    const std::vector<unsigned> levels = {0, 1, 2, 3};
+    std::map<unsigned, Pixels> whole;
+    colour.setBrightness(0.3f);
+    controller->processFullImage();
+    for (unsigned level : levels)
+        whole[level] = readLevel(*output, level);
+    colour.setBrightness(0.2f);
+    controller->processFullImage();
+    view.show(0, 0, kLargeWidth, kLargeHeight, 0.3);
+
+    // As an open leaves it: the view processed, the whole run deferred.
+    colour.setBrightness(0.3f);
+    controller->setDeferWholeRuns(true);
+    controller->recalculateEventOccurred();
+    controller->setDeferWholeRuns(false);
+    controller->bringViewCurrent();
+    listener.told.clear();
+
+    controller->beginWholeRunInPieces();
+    int calls = 0;
+    while (!controller->continueWholeRun(std::chrono::steady_clock::duration::zero())) {
+        ++calls;
+        ASSERT_TRUE(controller->isWholeRunInPieces());
+        ASSERT_TRUE(controller->isEditPreviewPending()) << "the view stays current meanwhile";
+        ASSERT_TRUE(listener.told.empty());
+        ASSERT_LT(calls, 6);
+    }
+    EXPECT_EQ(calls + 1, 6);
+    EXPECT_FALSE(controller->isWholeRunInPieces());
+    EXPECT_FALSE(controller->isEditPreviewPending());
+    ASSERT_EQ(listener.told.size(), 1u);
+    EXPECT_EQ(listener.told[0].flag, 0);
+    EXPECT_EQ(listener.told[0].width, int(kLargeWidth));
+    EXPECT_EQ(listener.told[0].height, int(kLargeHeight));
+    EXPECT_FALSE(controller->processFullImageIfChanged()) << "the outputs count as current";
+    // Levels made from levels of even sizes are the same to the bit; those
+    // resampled through a scratch image (level 3, from 525 x 275) a window
+    // at a time may round a level the other way.
+    const unsigned lastEven = MipMappedImage::lastEvenlyHalvedLevel(kLargeWidth, kLargeHeight);
+    ASSERT_EQ(lastEven, 2u);
+    for (unsigned level : levels) {
+        SCOPED_TRACE(level);
+        const Pixels made = readLevel(*output, level);
+        EXPECT_LE(largestDifference(made, whole.at(level), 0, 0, made.width, made.height), level > lastEven ? 1 : 0);
+    }
+
+    // A step of an edit ends a run in pieces; its own end runs the whole.
+    colour.setBrightness(0.2f);
+    controller->setDeferWholeRuns(true);
+    controller->recalculateEventOccurred();
+    controller->setDeferWholeRuns(false);
+    controller->beginWholeRunInPieces();
+    EXPECT_FALSE(controller->continueWholeRun(std::chrono::steady_clock::duration::zero()));
+    step(0.3f);
+    EXPECT_FALSE(controller->isWholeRunInPieces());
+    EXPECT_TRUE(controller->continueWholeRun(std::chrono::steady_clock::duration::zero()));
+    controller->editEnded();
+    EXPECT_EQ(largestDifference(readLevel(*output, 0), whole.at(0), 0, 0, kLargeWidth, kLargeHeight), 0);
 }
 } // namespace

@@ -59,15 +59,25 @@ const int kDefaultGLAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
 /// their room came and went: the canvas, and the picture on it, changed size
 /// during every open and a second after it. GTK's "external" policy shows no
 /// scrollbar and still gives the contents the panel's size (the toolkit's
-/// "never" would make the panel as large as its contents); the toolkit has no
-/// call for it, so it is taken from the GTK the toolkit runs on.
+/// "never" would make the panel as large as its contents). Overlay scrolling
+/// goes too: its indicators are windows of their own above the canvas,
+/// shown for a second or two at every change of the scroll range (an open)
+/// even under the "external" policy, and, left where the panel's first size
+/// put them, they drew a light strip across the picture until something
+/// happened to repaint it. The toolkit has no call for either, so both are
+/// taken from the GTK the toolkit runs on.
 void hideScrollbars(wxWindow* panel)
 {
+    if (!panel->GetHandle())
+        return;
     using SetPolicy = void (*)(void*, int, int);
     constexpr int kPolicyExternal = 3; // GTK_POLICY_EXTERNAL
-    const auto setPolicy = reinterpret_cast<SetPolicy>(::dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_policy"));
-    if (setPolicy && panel->GetHandle())
+    if (const auto setPolicy = reinterpret_cast<SetPolicy>(::dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_policy")))
         setPolicy(panel->GetHandle(), kPolicyExternal, kPolicyExternal);
+    using SetOverlayScrolling = void (*)(void*, int);
+    if (const auto setOverlayScrolling =
+            reinterpret_cast<SetOverlayScrolling>(::dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling")))
+        setOverlayScrolling(panel->GetHandle(), 0);
 }
 } // namespace
 
