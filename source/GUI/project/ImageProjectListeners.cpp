@@ -1,6 +1,7 @@
 #include "GUI/project/ImageProjectListeners.h"
 
 #include "GUI/project/ImageProject.h"
+#include "foundation/Exception.h"
 
 namespace GUI
 {
@@ -17,6 +18,14 @@ void switchImageProject(std::shared_ptr<ImageProject>& held, std::shared_ptr<Ima
         for (ImageProjectListener* listener : listeners)
             held->addListener(listener);
     }
+}
+
+std::shared_ptr<ImageProject> lockImageProject(const std::weak_ptr<ImageProject>& project)
+{
+    std::shared_ptr<ImageProject> owner = project.lock();
+    if (!owner)
+        throw Exception("An unknown error occurred", "Weak pointer lost");
+    return owner;
 }
 
 } // namespace GUI

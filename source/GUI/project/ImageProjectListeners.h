@@ -17,4 +17,8 @@ class ImageProjectListener;
 void switchImageProject(std::shared_ptr<ImageProject>& held, std::shared_ptr<ImageProject> next,
                         std::initializer_list<ImageProjectListener*> listeners);
 
+/// The project a weak pointer follows; throws `Exception` "An unknown error
+/// occurred" / "Weak pointer lost" once it is gone.
+std::shared_ptr<ImageProject> lockImageProject(const std::weak_ptr<ImageProject>& project);
+
 } // namespace GUI
