@@ -6,17 +6,17 @@
 namespace GUI
 {
 
-void switchImageProject(std::shared_ptr<ImageProject>& held, std::shared_ptr<ImageProject> next,
+void switchImageProject(std::weak_ptr<ImageProject>& held, const std::shared_ptr<ImageProject>& next,
                         std::initializer_list<ImageProjectListener*> listeners)
 {
-    if (held) {
+    if (const std::shared_ptr<ImageProject> previous = held.lock()) {
         for (ImageProjectListener* listener : listeners)
-            held->removeListener(listener);
+            previous->removeListener(listener);
     }
-    held = std::move(next);
-    if (held) {
+    held = next;
+    if (next) {
         for (ImageProjectListener* listener : listeners)
-            held->addListener(listener);
+            next->addListener(listener);
     }
 }
 
