@@ -944,8 +944,11 @@ bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool
         // timer period later.
         queueOpenStep();
         return true;
-    } catch (const ProcessingEngine::GLException& e) {
-        reportStartFailure(GUI::ErrorMessage::of(std::current_exception()).message);
+    } catch (const ProcessingEngine::GLException&) {
+        // Closing the old picture failed in the graphics: told as a failed
+        // open, the program goes on.
+        updateMenuState();
+        showOpenError(GUI::ImageOpen::describeFailure(path, std::current_exception()));
         return false;
     }
 }

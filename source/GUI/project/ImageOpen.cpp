@@ -104,6 +104,7 @@ void ImageOpen::start(const std::string& newPath, const std::string& newFileName
     decoderRoad = false;
     firstLookShown = false;
     sourceInstalled = false;
+    workedWhileDecoding = false;
     adoptReadAhead(path);
 
     // The first look (one decoded ahead for this path, or one begun now) and
@@ -125,7 +126,10 @@ void ImageOpen::start(const std::string& newPath, const std::string& newFileName
     }
     preparedReaderPath.clear();
     reader->setDeadline(deadline);
-    reader->setWhileDecoding([this](unsigned width, unsigned height) { target.whileDecoding(width, height); });
+    reader->setWhileDecoding([this](unsigned width, unsigned height) {
+        workedWhileDecoding = true;
+        target.whileDecoding(width, height);
+    });
     stage = Stage::Reading;
 }
 
@@ -146,6 +150,7 @@ ImageOpen::State ImageOpen::step()
                 return State::RUNNING;
             target.completeOpen(path, fileName);
             sourceInstalled = false;
+            workedWhileDecoding = false;
             firstLookShown = false;
             stage = Stage::Ended;
             answer = State::OPENED;
@@ -225,7 +230,7 @@ void ImageOpen::end(State endAnswer, std::exception_ptr cause)
     answer = endAnswer;
     error = cause ? describeFailure(path, isTimeOut(cause) ? timedOut() : cause) : nullptr;
     const bool lookShown = std::exchange(firstLookShown, false);
-    const bool installed = std::exchange(sourceInstalled, false);
+    const bool installed = std::exchange(sourceInstalled, false) | std::exchange(workedWhileDecoding, false);
     // What the windows were given goes, however the open ended. A failure
     // of that clearing up is a second one of the same open: the first says
     // what went wrong.

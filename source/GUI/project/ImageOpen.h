@@ -179,6 +179,8 @@ private:
     bool decoderRoad = false;
     bool firstLookShown = false;
     bool sourceInstalled = false;
+    /// The target did work while the reader decoded (the output's tiles).
+    bool workedWhileDecoding = false;
     std::exception_ptr error;
 
     std::unique_ptr<ImageOpenReader> reader;

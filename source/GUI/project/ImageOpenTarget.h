@@ -38,8 +38,8 @@ public:
     /// The image is open under these names (`fileName` as the open dialog
     /// chose it, empty without the dialog).
     virtual void completeOpen(const std::string& path, const std::string& fileName) = 0;
-    /// The open ends without an image after `installSource`: what it and
-    /// `prepareStep` left goes.
+    /// The open ends without an image after `whileDecoding` or
+    /// `installSource`: what they and `prepareStep` left goes.
     virtual void discardSource() = 0;
 };
 

@@ -248,7 +248,10 @@ void ImageProject::completeOpen(const std::string& openedPath, const std::string
 
 void ImageProject::discardSource()
 {
-    dropImage();
+    if (isImageOpen())
+        dropImage();
+    else
+        preparedOutput.reset();
 }
 
 std::shared_ptr<MipMappedImage> ImageProject::getSourceImage() const

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "GUI/project/IPCPreviewUpdateListener.h"
+#include "GUI/project/ImageOpen.h"
+#include "GUI/project/ImageOpenTarget.h"
 #include "GUI/undo/PendingEditOwner.h"
 #include "foundation/EnableSharedFromThis.h"
 #include "foundation/PixelFormat.h"
-#include "GUI/project/ImageOpen.h"
-#include "GUI/project/ImageOpenTarget.h"
 
 #include <algorithm>
 #include <functional>
@@ -46,9 +46,14 @@ class UndoStackEntry;
 /// output geometry: crop region, scale, rotation, output size and aspect
 /// ratio, each setter recording one pending undo entry per edit.
 ///
-/// Always owned by a shared pointer (`create`); its undo entries hold it
-/// weakly. Listeners are not owned and must remove themselves before they
-/// die. Questions and file choosers go through the prompt given at creation.
+/// Files are opened through the project's own `ImageOpen` (`getOpen`),
+/// whose steps hand the picture to the project (its `ImageOpenTarget` side)
+/// and tell the listeners; the project owns that open and the roads it
+/// reads through.
+///
+/// Always owned by a shared pointer (`create`), in the program by the main
+/// frame alone; its undo entries hold it weakly. Listeners are not owned and
+/// must remove themselves before they die. Questions and file choosers go through the prompt given at creation.
 /// GUI thread only. While it lives it is registered with `globalUndoStack`,
 /// which finishes its pending geometry entry before undo and redo.
 ///
