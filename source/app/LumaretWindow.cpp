@@ -628,6 +628,13 @@ void LumaretWindow::addPanes()
     }
     dockManager.Update();
     Bind(wxEVT_AUI_PANE_CLOSE, &LumaretWindow::onPaneClose, this);
+    // A frame can be maximised and restored again before a size event has
+    // seen it maximised (a quick window manager, a loaded machine): the
+    // state change itself counts.
+    Bind(wxEVT_MAXIMIZE, [this](wxMaximizeEvent& event) {
+        event.Skip();
+        maximizedSeen = true;
+    });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         keepNormalSize();
