@@ -6,6 +6,7 @@
 // limits.
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
+#include "support/ScratchFolder.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -28,25 +29,12 @@
 namespace
 {
 using namespace ProcessingEngine;
+using TestSupport::ScratchFolder;
 using Bytes = std::vector<std::uint8_t>;
 
 using CostBitmap = BitmapMemory::Pointer;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-struct ScratchFolder
-{
-    ScratchFolder() : path(std::filesystem::temp_directory_path() / ("lumaret-file-cost-" + std::to_string(::getpid())))
-    {
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
 
 /// Writes `head`, then `zeros` bytes of zeros (a hole: no disk, no time),
 /// then `tail`.
