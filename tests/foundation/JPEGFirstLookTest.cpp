@@ -3,6 +3,7 @@
 #include "foundation/ImageCPU.h"
 #include "foundation/InRAMImageFile.h"
 #include "support/CodedImages.h"
+#include "support/JPEGFiles.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -147,19 +148,12 @@ TEST_F(JPEGFirstLookTest, GivesNothingForOtherFilesAndDamagedOnes)
     EXPECT_EQ(JPEGFirstLook::decode(whole, 300).width, 0u);
 
     // A header that claims far more pixels than the file could hold.
-    std::vector<char> bytes(std::filesystem::file_size(whole));
-    std::ifstream(whole, std::ios::binary).read(bytes.data(), std::streamsize(bytes.size()));
-    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
-        if (std::uint8_t(bytes[i]) == 0xFF && std::uint8_t(bytes[i + 1]) == 0xC0) {
-            // Start of frame: height at +5, width at +7, big-endian.
-            bytes[i + 5] = char(0x7F);
-            bytes[i + 6] = char(0xFF);
-            bytes[i + 7] = char(0x7F);
-            bytes[i + 8] = char(0xFF);
-            break;
-        }
+    std::vector<std::uint8_t> bytes(std::filesystem::file_size(whole));
+    std::ifstream(whole, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_TRUE(TestSupport::claimJPEGSize(bytes, 0x7FFF, 0x7FFF));
     const std::string huge = (folder / "huge.jpg").string();
-    std::ofstream(huge, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(huge, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     EXPECT_EQ(JPEGFirstLook::decode(huge, 300).width, 0u);
 }
 
