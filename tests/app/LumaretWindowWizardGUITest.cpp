@@ -494,9 +494,12 @@ TEST_F(WizardFixture, AnotherOpenOrACloseLeavesNoSubStackOpen)
 
     // The open goes ahead: a new wizard, with the only sub-stack.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    const wxWeakRef<LumaretImageWizard> firstAlive(first);
     ASSERT_TRUE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
     ASSERT_NE(wizard(), nullptr);
-    EXPECT_NE(wizard(), first);
+    // Gone, rather than a different address: the new one may well be made
+    // where the first one was.
+    EXPECT_EQ(firstAlive.get(), nullptr);
     EXPECT_FLOAT_EQ(adjustment(GUI::BCA_SATURATION), 1.0f);
     type(panel()->getSpinCtrl(GUI::BCA_HUE), 12.0);
     EXPECT_EQ(runStack().getUndoCount(), 1u);
