@@ -9,7 +9,8 @@
 //       build/bench/LumaretStartBench "$(bash bench/photo.sh)" [--runs N] [--window-manager]
 //
 // --runs N           starts of each, taken in turns (default 5), after one
-//                    start of each that is not counted (the files cached)
+//                    start of each that is not counted (the files cached,
+//                    and the graphics driver's compiled shaders: see below)
 // --window-manager   starts openbox for the runs when the display has no
 //                    window manager (a display that has one is used as it is)
 // --thumbnail WxH    vipsthumbnail's size (default 924x908)
@@ -17,6 +18,15 @@
 // --program PATH     the launcher to start (default: this build's); given
 //                    more than once, the builds are started in turns, run
 //                    for run, so that they are measured under the same load
+// --first-start      every start as the very first one on the machine: the
+//                    graphics driver's shader cache empty each time
+//
+// Each start has settings and cache folders of its own (XDG_CONFIG_HOME,
+// XDG_CACHE_HOME), so that no start finds what an earlier one kept; but the
+// graphics driver (Mesa) keeps its compiled shaders in one cache folder for
+// all the bench's starts, as it keeps them in the user's cache folder from
+// one start of the program to the next (MESA_SHADER_CACHE_DIR), unless
+// --first-start.
 //
 // Each run prints, from the launcher's start: the first picture on the
 // canvas (the first look of the canvas like its last one at a glance: the
@@ -538,19 +548,21 @@ struct StartFigures
 };
 
 StartFigures watchOneStart(ScreenReader& screen, const std::string& launcher, const std::string& photo,
-                           const std::string& scratch, int settleMs)
+                           const std::string& scratch, const std::string& shaderCache, int settleMs)
 {
     StartFigures figures;
     const std::string config = scratch + "/config";
     const std::string cache = scratch + "/cache";
     ::mkdir(config.c_str(), 0700);
     ::mkdir(cache.c_str(), 0700);
+    const std::string shaders = shaderCache.empty() ? cache + "/mesa_shader_cache" : shaderCache;
     // Away from the canvas, where the see-through window follows it.
     screen.warpPointer(screen.width - 1, screen.height - 1);
     XSync(screen.display, False);
 
     const Clock::time_point start = Clock::now();
-    Child program({launcher, photo}, {"XDG_CONFIG_HOME=" + config, "XDG_CACHE_HOME=" + cache},
+    Child program({launcher, photo},
+                  {"XDG_CONFIG_HOME=" + config, "XDG_CACHE_HOME=" + cache, "MESA_SHADER_CACHE_DIR=" + shaders},
                   scratch + "/lumaret.log");
     if (program.pid <= 0) {
         figures.why = "the launcher did not start";
@@ -754,7 +766,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: LumaretStartBench PHOTO [--runs N] [--window-manager] [--thumbnail WxH] "
-                             "[--settle MS] [--verbose] [--program PATH]...\n");
+                             "[--settle MS] [--verbose] [--first-start] [--program PATH]...\n");
         return 2;
     }
     const std::string photo = argv[1];
@@ -763,6 +775,7 @@ int main(int argc, char** argv)
     std::string thumbnail = "924x908";
     int settleMs = 3000;
     bool verbose = false;
+    bool firstStart = false;
     std::vector<std::string> launchers;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -778,6 +791,8 @@ int main(int argc, char** argv)
             thumbnail = argv[++i];
         else if (a == "--program" && i + 1 < argc)
             launchers.push_back(argv[++i]);
+        else if (a == "--first-start")
+            firstStart = true;
         else if (a == "--settle" && i + 1 < argc)
             settleMs = std::max(100, std::atoi(argv[++i]));
         else {
@@ -812,8 +827,12 @@ int main(int argc, char** argv)
     }
     for (std::size_t p = 0; p < launchers.size(); ++p)
         std::printf("program %zu: %s\n", p + 1, launchers[p].c_str());
-    std::printf("photograph %s; screen %d x %d; window manager: %s; load %s\n", photo.c_str(), screen.width,
-                screen.height, managerText.c_str(), loadAverage().c_str());
+    // Shared by the starts of all the programs: the cache's keys are the
+    // shaders themselves.
+    const std::string shaderCache = scratch + "/mesa_shader_cache";
+    std::printf("photograph %s; screen %d x %d; window manager: %s; shader cache: %s; load %s\n", photo.c_str(),
+                screen.width, screen.height, managerText.c_str(),
+                firstStart ? "empty at every start" : "kept from start to start", loadAverage().c_str());
     std::fflush(stdout);
 
     struct Series
@@ -831,7 +850,8 @@ int main(int argc, char** argv)
         for (std::size_t p = 0; p < launchers.size(); ++p) {
             const std::string runScratch = scratch + "/run" + std::to_string(run) + "-" + std::to_string(p);
             ::mkdir(runScratch.c_str(), 0700);
-            const StartFigures start = watchOneStart(screen, launchers[p], photo, runScratch, settleMs);
+            const StartFigures start =
+                watchOneStart(screen, launchers[p], photo, runScratch, firstStart ? "" : shaderCache, settleMs);
             const double thumb = timeThumbnail(photo, thumbnail, runScratch);
             const std::string label = launchers.size() > 1 ? " (program " + std::to_string(p + 1) + ")" : std::string();
             if (!start.ok || thumb < 0.0) {

@@ -280,12 +280,27 @@ unsigned portableMapDepth(FREE_IMAGE_FORMAT fif)
     }
 }
 
+/// Whether FreeImage writes bitmaps of type `type`, one not of 8-bit
+/// components, in `fif` as they are. A greymap holds 16-bit grey and a
+/// pixmap 16-bit colour; neither holds the other (the writer would pick the
+/// member by the type), a portable bitmap neither.
+bool takesWideType(FREE_IMAGE_FORMAT fif, FREE_IMAGE_TYPE type)
+{
+    if (const unsigned depth = portableMapDepth(fif)) {
+        return type == (depth == 8 ? FIT_UINT16 : depth == 24 ? FIT_RGB16 : FIT_UNKNOWN);
+    }
+    return FreeImage_FIFSupportsExportType(fif, type);
+}
+
 /// Whether FreeImage can write `bitmap` in `fif` without conversion.
 bool canFreeImageExport(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif)
 {
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+    if (type != FIT_BITMAP) {
+        return takesWideType(fif, type);
+    }
     if (const unsigned depth = portableMapDepth(fif)) {
-        if (type != FIT_BITMAP || FreeImage_GetBPP(bitmap) != depth) {
+        if (FreeImage_GetBPP(bitmap) != depth) {
             return false;
         }
         // FreeImage writes a 1-bit bitmap's bits as they are, and a portable
@@ -294,11 +309,40 @@ bool canFreeImageExport(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif)
         const FREE_IMAGE_COLOR_TYPE colours = FreeImage_GetColorType(bitmap);
         return depth == 24 || colours == (depth == 1 ? FIC_MINISWHITE : FIC_MINISBLACK);
     }
-    if (type == FIT_BITMAP) {
-        return FreeImage_FIFSupportsWriting(fif) &&
-               FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(FreeImage_GetBPP(bitmap)));
+    return FreeImage_FIFSupportsWriting(fif) &&
+           FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(FreeImage_GetBPP(bitmap)));
+}
+
+/// A copy of a picture of more than 8 bits a component that `fif` takes as
+/// it is, so that the picture keeps what the format holds of its width:
+/// 16-bit grey for a greymap, else 16-bit colour (without alpha), else float
+/// colour. Null for an 8-bit picture, and when the format takes none of
+/// these or FreeImage cannot make the copy: the 8-bit road follows then.
+FIBITMAP* wideCopy(FIBITMAP* picture, FREE_IMAGE_FORMAT fif)
+{
+    if (FreeImage_GetImageType(picture) == FIT_BITMAP) {
+        return nullptr;
     }
-    return FreeImage_FIFSupportsExportType(fif, type);
+    struct Choice
+    {
+        FREE_IMAGE_TYPE type;
+        FIBITMAP*(DLL_CALLCONV* convert)(FIBITMAP*);
+    };
+    const Choice choices[] = {{FIT_UINT16, FreeImage_ConvertToUINT16},
+                              {FIT_RGB16, FreeImage_ConvertToRGB16},
+                              {FIT_RGBF, FreeImage_ConvertToRGBF}};
+    for (const Choice& choice : choices) {
+        // Only a greymap makes a colour picture grey.
+        if (choice.type == FIT_UINT16 && portableMapDepth(fif) != 8) {
+            continue;
+        }
+        if (takesWideType(fif, choice.type)) {
+            if (FIBITMAP* copy = choice.convert(picture)) {
+                return copy;
+            }
+        }
+    }
+    return nullptr;
 }
 
 /// A double as a GL integer, truncated towards zero and kept to a range no
@@ -793,6 +837,12 @@ std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemory(int fif, int flags)
             throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
         }
         file = std::make_shared<InRAMImageFile>();
+    }
+    if (const BitmapPointer wide{wideCopy(source, format)}) {
+        if (!FreeImage_SaveToMemory(format, wide.get(), file->getMemory(), flags)) {
+            throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+        }
+        return file;
     }
     FIBITMAP* convertedBitmap = nullptr;
     const ConversionResult result = convertTo24Bits(source, convertedBitmap);

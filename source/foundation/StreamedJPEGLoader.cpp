@@ -10,17 +10,15 @@
 #include "foundation/JPEGEntropyCounter.h"
 #include "foundation/JPEGGuard.h"
 #include "foundation/MipMappedImage.h"
+#include "foundation/RegularFile.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
-
-#include <FreeImage.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -267,19 +265,20 @@ bool readHeader(StreamedDecoder& decoder, std::uint64_t fileBytes,
 /// does not take the file.
 bool openDecoder(const std::string& utf8Path, StreamedDecoder& decoder)
 {
-    std::error_code error;
-    const std::filesystem::path path(utf8Path);
-    if (!std::filesystem::is_regular_file(path, error) || FreeImage_GetFileType(utf8Path.c_str(), 0) != FIF_JPEG)
+    // Opened once, and only as a regular file: a named pipe or a folder put
+    // in the photograph's place after a look at the path must not be read.
+    // libjpeg refuses a file that does not begin with a JPEG's start marker,
+    // the image library's own test of a JPEG.
+    RegularFile regular(utf8Path);
+    if (!regular.isOpen())
         return false;
-    const std::uintmax_t fileBytes = std::filesystem::file_size(path, error);
-    if (error)
-        return false;
-    decoder.source.file = std::fopen(utf8Path.c_str(), "rbe");
+    decoder.source.file = ::fdopen(regular.descriptor(), "rb");
     if (!decoder.source.file)
         return false;
+    regular.release(); // closed with the stream
     std::FILE* file = decoder.source.file;
     return readHeader(
-        decoder, fileBytes, [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); },
+        decoder, regular.bytes(), [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); },
         JPEGEntropyCounter::readerOf(fileno(file)));
 }
 

@@ -209,6 +209,28 @@ TEST(LumaretProgram, SetsAsideASettingsOrLayoutFileItCannotReadAndSaysSoOnce)
     }
 }
 
+// The toolkit's web view, and WebKit behind it, is loaded when a web page is
+// first shown, which most starts never do: loaded with the program, its
+// hundred libraries held up every start before the program's first line.
+TEST(LumaretProgram, StartsWithoutLoadingTheWebView)
+{
+    wxString home = wxFileName::CreateTempFileName("lumaret-config");
+    wxRemoveFile(home);
+    ASSERT_TRUE(wxFileName::Mkdir(home, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    const pid_t pid = startProgram("", {"XDG_CONFIG_HOME=" + home.utf8_string()});
+    ASSERT_GT(pid, 0);
+    const bool up = GUITest::waitFor([] { return windowTitles().Contains("\"Lumaret\": ("); }, 60000);
+    const std::string maps = readFile(wxString::Format("/proc/%d/maps", static_cast<int>(pid)));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+
+    ASSERT_TRUE(up) << "the main window did not come up";
+    ASSERT_NE(maps.find("libwx_gtk3u_core"), std::string::npos) << "not the program's memory map";
+    EXPECT_EQ(maps.find("webview"), std::string::npos);
+    EXPECT_EQ(maps.find("webkit"), std::string::npos);
+}
+
 TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)
 {
     // The open shows itself by the image wizard it starts. The program is

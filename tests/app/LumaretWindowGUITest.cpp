@@ -674,6 +674,38 @@ TEST_F(MainWindowFixture, TheFrameClosesItsProjectBeforeItsSubsystemsGoAndHoldsI
     watcher.frame = window;
     const std::weak_ptr<GUI::ImageProject> project = window->getProject();
     window->getProject()->addListener(&watcher);
+    // The geometry tools are in use: the Crop and Rotate tools on the
+    // picture, the scale, crop and rotate window shown.
+    GUI::ImageToolBar* toolbar = window->getImageToolBar();
+    for (const int tool : {toolbar->getCropToolId(), toolbar->getRotateToolId(), toolbar->getScaleToolId()}) {
+        const wxRect rect = toolbar->GetToolRect(tool);
+        ASSERT_FALSE(rect.IsEmpty());
+        const wxPoint middle(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        GUITest::sendMouse(toolbar, wxEVT_LEFT_DOWN, middle);
+        GUITest::sendMouse(toolbar, wxEVT_LEFT_UP, middle);
+        GUITest::pumpEvents();
+    }
+    ASSERT_TRUE(toolbar->isCropActive());
+    ASSERT_TRUE(toolbar->isRotateActive());
+    ASSERT_TRUE(toolbar->getDialog()->IsShown());
+    // With the wizard up and the geometry tools in use, the frame is the
+    // project's only holder.
+    EXPECT_EQ(window->getProject().use_count(), 1) << "the frame is not the project's only holder";
+    // The frame's own end has run when it tells of its destruction; its
+    // windows (the toolbar, the scale window, the display with the tools on
+    // it) go after that. Whatever still held the project then would keep it
+    // beyond its frame.
+    bool toldOfItsEnd = false;
+    bool expiredWithTheFrame = false;
+    wxWindow* const frame = window;
+    frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        // Its windows' destructions reach it too.
+        if (event.GetWindow() == frame) {
+            toldOfItsEnd = true;
+            expiredWithTheFrame = project.expired();
+        }
+        event.Skip();
+    });
 
     window->Destroy();
     window = nullptr;
@@ -681,6 +713,8 @@ TEST_F(MainWindowFixture, TheFrameClosesItsProjectBeforeItsSubsystemsGoAndHoldsI
     EXPECT_EQ(watcher.closes, 1);
     EXPECT_TRUE(watcher.wizardThere) << "the subsystems went before the project was closed";
     EXPECT_TRUE(watcher.pictureGone);
+    ASSERT_TRUE(toldOfItsEnd);
+    EXPECT_TRUE(expiredWithTheFrame) << "the frame's windows held the project";
     EXPECT_TRUE(project.expired());
 }
 

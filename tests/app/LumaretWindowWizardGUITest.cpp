@@ -482,6 +482,14 @@ TEST_F(WizardFixture, AnotherOpenOrACloseLeavesNoSubStackOpen)
     press(wxID_FORWARD);
     type(saturationPage()->getSpinCtrl(GUI::SaturationWizardPage::VALUE_SATURATION), 1.8);
     LumaretImageWizard* first = wizard();
+    // Told by the window itself: a new wizard may well take the memory, and
+    // so the address, of the one destroyed before it.
+    bool firstDestroyed = false;
+    first->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == first)
+            firstDestroyed = true;
+        event.Skip();
+    });
 
     // An open the user cancels: the same wizard comes back, still collecting.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_CANCEL};
@@ -494,12 +502,9 @@ TEST_F(WizardFixture, AnotherOpenOrACloseLeavesNoSubStackOpen)
 
     // The open goes ahead: a new wizard, with the only sub-stack.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
-    const wxWeakRef<LumaretImageWizard> firstAlive(first);
     ASSERT_TRUE(openFromFileMenu(*window, *prompt, photo.utf8_string()));
     ASSERT_NE(wizard(), nullptr);
-    // Gone, rather than a different address: the new one may well be made
-    // where the first one was.
-    EXPECT_EQ(firstAlive.get(), nullptr);
+    EXPECT_TRUE(firstDestroyed) << "the open went ahead with the first wizard";
     EXPECT_FLOAT_EQ(adjustment(GUI::BCA_SATURATION), 1.0f);
     type(panel()->getSpinCtrl(GUI::BCA_HUE), 12.0);
     EXPECT_EQ(runStack().getUndoCount(), 1u);

@@ -5,13 +5,20 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The row reader of the streamed JPEG road, without OpenGL: the general
 // loader's pixels row by row, and nothing for the files it leaves alone.
@@ -110,5 +117,62 @@ TEST_F(StreamedJPEGLoaderTest, RowReader_TakesNoOtherFileAndFailsOnACutOne)
         read = reader.read(&pointer, 1);
     EXPECT_FALSE(read);
     EXPECT_FALSE(reader.read(&pointer, 1)) << "nothing more after a failure";
+}
+TEST_F(StreamedJPEGLoaderTest, RowReader_NeverOpensAnythingButARegularFileAndOpensThePhotographOnce)
+{
+    // A named pipe in the photograph's place would hold the reading thread
+    // until a writer came (one is ready here, so that a road that opened it
+    // would not hang the test), a folder is no file. inotify tells of every
+    // open, wherever it came from and however soon it was closed again.
+    const std::filesystem::path pipe = folder / "photo.jpg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::filesystem::path subfolder = folder / "folder.jpg";
+    std::filesystem::create_directory(subfolder);
+    const std::string photograph = writePicture("real.jpg", 40, 30, FIF_JPEG, 90);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, pipe.c_str(), IN_OPEN), 0);
+    ASSERT_GE(::inotify_add_watch(watch, subfolder.c_str(), IN_OPEN), 0);
+    std::thread writer([&] {
+        // Waits until someone opens the pipe for reading, then closes it:
+        // the reader finds it empty.
+        ::close(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC));
+    });
+
+    EXPECT_FALSE(RowReader(pipe.string()).taken());
+    EXPECT_FALSE(RowReader(subfolder.string()).taken());
+    char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    EXPECT_LT(got, 0) << "opened";
+    EXPECT_EQ(errno, EAGAIN);
+
+    // The file whose kind was looked at is the file read: the road opens
+    // the path once, and looks at what it opened. A second open by the path
+    // could find something else there. (The closes are watched too: inotify
+    // tells two opens in a row as one.)
+    const int watchPhotograph = ::inotify_add_watch(watch, photograph.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+    ASSERT_GE(watchPhotograph, 0);
+    {
+        RowReader reader(photograph);
+        ASSERT_TRUE(reader.taken());
+        std::vector<std::uint8_t> row(3 * 40);
+        std::uint8_t* pointer = row.data();
+        for (unsigned y = 0; y < 30; ++y)
+            ASSERT_TRUE(reader.read(&pointer, 1));
+    }
+    int opens = 0;
+    for (ssize_t length; (length = ::read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opens += event->wd == watchPhotograph && (event->mask & IN_OPEN) ? 1 : 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    EXPECT_EQ(opens, 1);
+
+    // Lets the writer go.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    ::close(reader);
+    ::close(watch);
 }
 } // namespace

@@ -241,7 +241,7 @@ void CropGGUIELayer::setProject(std::shared_ptr<ImageProject> newProject)
     sizeLocked = newProject && newProject->isOutputSizeLocked();
     aspectLocked = newProject && newProject->isAspectRatioLocked();
     locked = sizeLocked || aspectLocked;
-    switchImageProject(project, std::move(newProject), {overlay, this});
+    switchImageProject(project, newProject, {overlay, this});
 }
 
 void CropGGUIELayer::setGestureGUIEngine(GestureGUIEngine* engine, bool onTop)
@@ -277,18 +277,19 @@ int CropGGUIELayer::hitTest(double x, double y)
 {
     lastX = x;
     lastY = y;
-    if (!project)
+    const std::shared_ptr<ImageProject> held = project.lock();
+    if (!held)
         return CZ_NONE;
     double cx = 0.0;
     double cy = 0.0;
     double cw = 0.0;
     double ch = 0.0;
-    const bool regionSet = project->getCropRegion(&cx, &cy, &cw, &ch);
-    if (!project->getSourceImage())
+    const bool regionSet = held->getCropRegion(&cx, &cy, &cw, &ch);
+    if (!held->getSourceImage())
         return CZ_NONE;
     double maxX = 0.0;
     double maxY = 0.0;
-    project->getImageBounds(nullptr, nullptr, &maxX, &maxY);
+    held->getImageBounds(nullptr, nullptr, &maxX, &maxY);
     if (x < 0.0 || x > maxX || y < 0.0 || y > maxY)
         return CZ_NONE;
     if (!regionSet)
@@ -375,11 +376,11 @@ std::shared_ptr<CropGGUIEOverlayLayer> CropGGUIELayer::getCropOverlay() const
     return std::static_pointer_cast<CropGGUIEOverlayLayer>(getOverlayLayer());
 }
 
-void CropGGUIELayer::clampToImage(double* x, double* y) const
+void CropGGUIELayer::clampToImage(const ImageProject& project, double* x, double* y)
 {
     double maxX = 0.0;
     double maxY = 0.0;
-    project->getImageBounds(nullptr, nullptr, &maxX, &maxY);
+    project.getImageBounds(nullptr, nullptr, &maxX, &maxY);
     // Two pixels less than the size: a new region keeps at least one pixel
     // between its corners.
     *x = std::min(std::max(*x, 0.0), std::max(maxX - 1.0, 0.0));
@@ -388,7 +389,8 @@ void CropGGUIELayer::clampToImage(double* x, double* y) const
 
 bool CropGGUIELayer::beginDrag(bool allowNew, bool allowMove, double x, double y)
 {
-    if (!project) {
+    const std::shared_ptr<ImageProject> held = project.lock();
+    if (!held) {
         dragging = false;
         return false;
     }
@@ -397,16 +399,16 @@ bool CropGGUIELayer::beginDrag(bool allowNew, bool allowMove, double x, double y
         dragging = false;
         return false;
     }
-    if (!project->getSourceImage()) {
+    if (!held->getSourceImage()) {
         dragging = false;
         return false;
     }
     dragging = true;
     stepsSent = false;
-    clampToImage(&x, &y);
+    clampToImage(*held, &x, &y);
     dragStartX = dragX = x;
     dragStartY = dragY = y;
-    if (!project->getCropRegion(&startX, &startY, &startWidth, &startHeight)) {
+    if (!held->getCropRegion(&startX, &startY, &startWidth, &startHeight)) {
         startX = 0.0;
         startY = 0.0;
         startWidth = -1.0;
@@ -418,12 +420,13 @@ bool CropGGUIELayer::beginDrag(bool allowNew, bool allowMove, double x, double y
 
 void CropGGUIELayer::dragTo(bool final, double x, double y)
 {
-    if (!project || !project->getSourceImage())
+    const std::shared_ptr<ImageProject> held = project.lock();
+    if (!held || !held->getSourceImage())
         return;
     double maxX = 0.0;
     double maxY = 0.0;
-    project->getImageBounds(nullptr, nullptr, &maxX, &maxY);
-    clampToImage(&x, &y);
+    held->getImageBounds(nullptr, nullptr, &maxX, &maxY);
+    clampToImage(*held, &x, &y);
     dragX = x;
     dragY = y;
 
@@ -441,7 +444,7 @@ void CropGGUIELayer::dragTo(bool final, double x, double y)
     // A drag that sends nothing at its end still closes the edit it began.
     auto settle = [&] {
         if (final && !sent && stepsSent)
-            project->finishPendingUndo();
+            held->finishPendingUndo();
         if (final)
             stepsSent = false;
     };
@@ -565,7 +568,7 @@ void CropGGUIELayer::dragTo(bool final, double x, double y)
 
     updateMousePointer();
     if (nw >= 1 && nh >= 1) {
-        project->fitCropRegion(true, final, nx, ny, nw, nh);
+        held->fitCropRegion(true, final, nx, ny, nw, nh);
         sent = true;
         stepsSent = true;
     }
@@ -587,8 +590,8 @@ void CropGGUIELayer::abandonDrag()
     dragging = false;
     // No final step, but the steps already sent stay one undo entry instead of
     // joining the next edit.
-    if (wasDragging && stepsSent && project)
-        project->finishPendingUndo();
+    if (const std::shared_ptr<ImageProject> held = project.lock(); wasDragging && stepsSent && held)
+        held->finishPendingUndo();
     stepsSent = false;
 }
 
@@ -597,17 +600,18 @@ void CropGGUIELayer::setCtrlDown(bool down)
     if (down == aspectLocked)
         return;
     // Without an image the project has no ratio to lock.
-    if (!project || !project->getSourceImage())
+    const std::shared_ptr<ImageProject> held = project.lock();
+    if (!held || !held->getSourceImage())
         return;
     if (down) {
         ctrlLock = true;
         double numerator = 0.0;
         double denominator = 0.0;
-        project->getAspectRatio(&numerator, &denominator);
-        project->setAspectRatio(true, true, false, numerator, denominator);
+        held->getAspectRatio(&numerator, &denominator);
+        held->setAspectRatio(true, true, false, numerator, denominator);
     } else if (ctrlLock) {
         ctrlLock = false;
-        project->unlockAspectRatio(true);
+        held->unlockAspectRatio(true);
     }
     if (!dragging)
         zone = hitTest(lastX, lastY);

@@ -95,8 +95,9 @@ private:
 ///
 /// Held by shared pointer (`create`); owns its handlers and its overlay. The
 /// layer and the overlay are listeners of the project from `setProject` on
-/// and leave its list when destroyed; the project must outlive neither, it is
-/// held by shared pointer. GUI thread only.
+/// and leave its list when destroyed. The project is followed by weak
+/// pointer (its owner decides its life); once it is gone the tool does
+/// nothing. GUI thread only.
 class CropGGUIELayer : public GestureGUIEngineLayer, public ImageProjectListener
 {
 public:
@@ -134,7 +135,7 @@ public:
     /// Leaves the old project's listener list (overlay, then layer), takes the
     /// new project's locks and joins its list (overlay, then layer).
     void setProject(std::shared_ptr<ImageProject> project);
-    const std::shared_ptr<ImageProject>& getProject() const { return project; }
+    std::shared_ptr<ImageProject> getProject() const { return project.lock(); }
 
     void setGestureGUIEngine(GestureGUIEngine* engine, bool onTop) override;
     std::shared_ptr<GEWindowEventHandler> getWindowEventHandler() override { return windowHandler; }
@@ -186,7 +187,7 @@ public:
 
 private:
     /// Clamps a point to two pixels less than the rotated image's size.
-    void clampToImage(double* x, double* y) const;
+    static void clampToImage(const ImageProject& project, double* x, double* y);
 
     std::shared_ptr<CropGGUIEKeyboardEventHandler> keyboardHandler;
     std::shared_ptr<CropGGUIEMouseEventHandler> mouseHandler;
@@ -216,7 +217,7 @@ private:
     std::array<std::shared_ptr<GEMousePointer>, CZ_COUNT> lockedPointers;
     std::array<int, CZ_COUNT> priorities{};
     std::shared_ptr<GECoordinateConverter> converter;
-    std::shared_ptr<ImageProject> project;
+    std::weak_ptr<ImageProject> project;
 };
 
 } // namespace GUI

@@ -152,9 +152,9 @@ std::shared_ptr<RotateGGUIEOverlayLayer> RotateGGUIELayer::getRotateOverlay() co
 
 void RotateGGUIELayer::setProject(std::shared_ptr<ImageProject> newProject)
 {
-    switchImageProject(project, std::move(newProject), {this});
-    if (project)
-        lastProjectAngle = project->getRotation();
+    switchImageProject(project, newProject, {this});
+    if (newProject)
+        lastProjectAngle = newProject->getRotation();
 }
 
 void RotateGGUIELayer::setGestureGUIEngine(GestureGUIEngine* engine, bool onTop)
@@ -269,14 +269,15 @@ void RotateGGUIELayer::updateMousePointer()
 
 bool RotateGGUIELayer::beginDrag(int windowId, double x, double y)
 {
-    if (!project) {
+    const std::shared_ptr<ImageProject> held = project.lock();
+    if (!held) {
         dragging = false;
         return false;
     }
     pointerMoved(windowId, x, y);
     switch (zone) {
     case RZ_ROTATE:
-        lastProjectAngle = startProjectAngle = project->getRotation();
+        lastProjectAngle = startProjectAngle = held->getRotation();
         handleAngle = startAngle = std::atan2(directionY, directionX);
         [[fallthrough]];
     case RZ_MOVE_HANDLE:
@@ -366,8 +367,8 @@ void RotateGGUIELayer::applyRotation(bool final)
         pivotOnScreen(&px, &py);
         view->setViewRotation(final, lastProjectAngle, px, py);
     }
-    if (project)
-        project->setRotation(true, final, lastProjectAngle);
+    if (const std::shared_ptr<ImageProject> held = project.lock())
+        held->setRotation(true, final, lastProjectAngle);
 }
 
 void RotateGGUIELayer::abandonDrag()

@@ -77,8 +77,9 @@ private:
 /// dialog, undo) turn the knob along while the tool is installed.
 ///
 /// Held by shared pointer; owns its handlers and its overlay; a listener of
-/// the project from `setProject` on, leaving its list when destroyed. GUI
-/// thread only.
+/// the project from `setProject` on, leaving its list when destroyed. The
+/// project is followed by weak pointer (its owner decides its life); once it
+/// is gone the tool does nothing. GUI thread only.
 class RotateGGUIELayer : public GestureGUIEngineLayer, public ImageProjectListener
 {
 public:
@@ -120,7 +121,7 @@ public:
     /// Leaves the old project's listener list, joins the new one's and takes
     /// its angle as the last known one.
     void setProject(std::shared_ptr<ImageProject> project);
-    const std::shared_ptr<ImageProject>& getProject() const { return project; }
+    std::shared_ptr<ImageProject> getProject() const { return project.lock(); }
     void setView(std::shared_ptr<RotationViewTarget> newView) { view = std::move(newView); }
 
     /// The base step, then the engine's converter is taken. The first
@@ -189,7 +190,7 @@ private:
     std::shared_ptr<RotateGGUIEWindowEventHandler> windowHandler;
     RotateGGUIEOverlayLayer* overlay; // owned by the base through its shared pointer
     std::shared_ptr<GECoordinateConverter> converter;
-    std::shared_ptr<ImageProject> project;
+    std::weak_ptr<ImageProject> project;
     std::shared_ptr<RotationViewTarget> view;
     std::shared_ptr<GEMousePointer> rotatePointer;
     std::shared_ptr<GEMousePointer> movePointer;

@@ -1,6 +1,7 @@
 #include "GUI/geometry/ScaleCropRotateController.h"
 
 #include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageProjectListeners.h"
 #include "GUI/geometry/ScaleCropRotateView.h"
 #include "foundation/Exception.h"
 
@@ -59,17 +60,18 @@ int roundedForDisplay(double value)
 }
 } // namespace
 
-ScaleCropRotateController::ScaleCropRotateController(std::shared_ptr<ImageProject> project_, ScaleCropRotateView& view_)
-    : project(std::move(project_)), view(view_)
+ScaleCropRotateController::ScaleCropRotateController(const std::shared_ptr<ImageProject>& project_,
+                                                     ScaleCropRotateView& view_)
+    : project(project_), view(view_)
 {
-    if (!project)
+    if (!project_)
         throw Exception(ET_NULL_POINTER, "");
 }
 
 ScaleCropRotateController::~ScaleCropRotateController()
 {
-    if (registered)
-        project->removeListener(this);
+    if (const std::shared_ptr<ImageProject> held = project.lock(); registered && held)
+        held->removeListener(this);
 }
 
 void ScaleCropRotateController::start()
@@ -80,7 +82,7 @@ void ScaleCropRotateController::start()
     aspectLocked = true;
     resetState();
     registered = true;
-    project->addListener(this);
+    lockImageProject(project)->addListener(this);
     // A dialog made while an image is already open shows that image at once
     // instead of waiting for the next notification (without an image every
     // control shows zeros).
@@ -95,12 +97,13 @@ void ScaleCropRotateController::start()
 
 void ScaleCropRotateController::updateSizeFields(bool size, bool aspect)
 {
+    const std::shared_ptr<ImageProject> held = lockImageProject(project);
     if (size) {
-        project->getOutputSize(&outputWidth, &outputHeight);
+        held->getOutputSize(&outputWidth, &outputHeight);
         view.showOutputSize(outputWidth, outputHeight);
     }
     if (aspect) {
-        project->getAspectRatio(&aspectNumerator, &aspectDenominator);
+        held->getAspectRatio(&aspectNumerator, &aspectDenominator);
         view.showAspectRatio(aspectNumerator, aspectDenominator);
     }
 }
@@ -109,13 +112,14 @@ void ScaleCropRotateController::updateScaleControls()
 {
     if (updating)
         return;
+    const std::shared_ptr<ImageProject> held = lockImageProject(project);
     updating = true;
     double cw = 0.0;
     double ch = 0.0;
-    project->getCropSize(&cw, &ch, true);
+    held->getCropSize(&cw, &ch, true);
     unsigned ow = 0;
     unsigned oh = 0;
-    project->calcOutputSize(&ow, &oh);
+    held->calcOutputSize(&ow, &oh);
 
     double smallest = 0.001;
     const double largest = view.isPreventEnlargementShown() ? 1.0 : 10.0;
@@ -160,7 +164,7 @@ void ScaleCropRotateController::updateCropControls()
     double minY = 0.0;
     double maxX = 0.0;
     double maxY = 0.0;
-    project->getImageBounds(&minX, &minY, &maxX, &maxY);
+    lockImageProject(project)->getImageBounds(&minX, &minY, &maxX, &maxY);
     ScaleCropRotateView::CropDisplay display;
     display.minX = integerPart(minX);
     display.maxX = integerPart(maxX);
@@ -209,7 +213,7 @@ void ScaleCropRotateController::lockSize(bool makeUndo)
     updateAspectControls();
     updateScaleEnabling();
     try {
-        project->setOutputSize(outputWidth, outputHeight, true, makeUndo);
+        lockImageProject(project)->setOutputSize(outputWidth, outputHeight, true, makeUndo);
     } catch (...) {
         // The project refused the lock (no image, so no size to lock): the
         // controls go back to the unlocked state they showed.
@@ -229,7 +233,7 @@ void ScaleCropRotateController::unlockSize(bool makeUndo)
     view.showSizeLock(false);
     updateAspectControls();
     updateScaleEnabling();
-    project->unlockOutputSize(makeUndo);
+    lockImageProject(project)->unlockOutputSize(makeUndo);
 }
 
 void ScaleCropRotateController::lockAspect(bool makeUndo)
@@ -240,7 +244,7 @@ void ScaleCropRotateController::lockAspect(bool makeUndo)
     updateAspectControls();
     view.repaintWindow();
     try {
-        project->setAspectRatio(true, makeUndo, true, aspectNumerator, aspectDenominator);
+        lockImageProject(project)->setAspectRatio(true, makeUndo, true, aspectNumerator, aspectDenominator);
     } catch (...) {
         aspectLocked = false;
         updateAspectControls();
@@ -256,23 +260,24 @@ void ScaleCropRotateController::releaseAspectLock(bool makeUndo)
     aspectLocked = false;
     updateAspectControls();
     view.repaintWindow();
-    project->unlockAspectRatio(makeUndo);
+    lockImageProject(project)->unlockAspectRatio(makeUndo);
 }
 
 void ScaleCropRotateController::readProjectState()
 {
+    const std::shared_ptr<ImageProject> held = lockImageProject(project);
     bool changed = false;
-    if (project->getScale() != scale || project->getScalePreset() != preset)
+    if (held->getScale() != scale || held->getScalePreset() != preset)
         changed = true;
-    scale = project->getScale();
-    preset = project->getScalePreset();
-    preventEnlargement = project->getPreventEnlargement();
+    scale = held->getScale();
+    preset = held->getScalePreset();
+    preventEnlargement = held->getPreventEnlargement();
 
     double x = 0.0;
     double y = 0.0;
     double w = 0.0;
     double h = 0.0;
-    if (project->getCropRegion(&x, &y, &w, &h)) {
+    if (held->getCropRegion(&x, &y, &w, &h)) {
         if (!hasCropRegion || x != cropX || y != cropY || w != cropWidth || h != cropHeight) {
             cropX = x;
             cropY = y;
@@ -286,7 +291,7 @@ void ScaleCropRotateController::readProjectState()
         double minY = 0.0;
         double maxX = 0.0;
         double maxY = 0.0;
-        project->getImageBounds(&minX, &minY, &maxX, &maxY);
+        held->getImageBounds(&minX, &minY, &maxX, &maxY);
         cropX = 0.0;
         cropY = 0.0;
         cropWidth = maxX + 1.0;
@@ -297,8 +302,8 @@ void ScaleCropRotateController::readProjectState()
         }
     }
 
-    if (project->getRotation() != angle) {
-        angle = project->getRotation();
+    if (held->getRotation() != angle) {
+        angle = held->getRotation();
         changed = true;
     }
 
@@ -327,7 +332,7 @@ bool ScaleCropRotateController::applyCropRegion(double x, double y, double width
         double minY = 0.0;
         double maxX = 0.0;
         double maxY = 0.0;
-        project->getImageBounds(&minX, &minY, &maxX, &maxY);
+        lockImageProject(project)->getImageBounds(&minX, &minY, &maxX, &maxY);
         cropX = minX;
         cropY = minY;
         cropWidth = maxX + 1.0;
@@ -342,6 +347,7 @@ bool ScaleCropRotateController::applyCropRegion(double x, double y, double width
 
 void ScaleCropRotateController::resetState()
 {
+    const std::shared_ptr<ImageProject> held = lockImageProject(project);
     cropX = 0.0;
     cropY = 0.0;
     cropWidth = -1.0;
@@ -349,13 +355,13 @@ void ScaleCropRotateController::resetState()
     hasCropRegion = false;
     scale = 1.0;
     angle = 0.0;
-    project->getOutputSize(&outputWidth, &outputHeight);
-    if (project->isOutputSizeLocked())
+    held->getOutputSize(&outputWidth, &outputHeight);
+    if (held->isOutputSizeLocked())
         lockSize(false);
     else
         unlockSize(false);
-    project->getAspectRatio(&aspectNumerator, &aspectDenominator);
-    if (project->isAspectRatioLocked())
+    held->getAspectRatio(&aspectNumerator, &aspectDenominator);
+    if (held->isAspectRatioLocked())
         lockAspect(false);
     else
         releaseAspectLock(false);
@@ -370,7 +376,7 @@ void ScaleCropRotateController::commitOutputWidth(const std::string& text)
     if (!parseUnsigned(text, &value) || value == 0 || value > ImageProject::kMaxOutputSide || value == outputWidth)
         return;
     outputWidth = value;
-    project->setOutputSize(outputWidth, outputHeight, sizeLocked, sizeLocked);
+    lockImageProject(project)->setOutputSize(outputWidth, outputHeight, sizeLocked, sizeLocked);
     updateSizeFields(false, true);
     updateScaleControls();
 }
@@ -381,7 +387,7 @@ void ScaleCropRotateController::commitOutputHeight(const std::string& text)
     if (!parseUnsigned(text, &value) || value == 0 || value > ImageProject::kMaxOutputSide || value == outputHeight)
         return;
     outputHeight = value;
-    project->setOutputSize(outputWidth, outputHeight, sizeLocked, sizeLocked);
+    lockImageProject(project)->setOutputSize(outputWidth, outputHeight, sizeLocked, sizeLocked);
     updateSizeFields(false, true);
     updateScaleControls();
 }
@@ -392,7 +398,7 @@ void ScaleCropRotateController::commitAspectNumerator(const std::string& text)
     if (!parseUnsigned(text, &value) || value == 0 || static_cast<double>(value) == aspectNumerator)
         return;
     aspectNumerator = value;
-    project->setAspectRatio(aspectLocked, aspectLocked, true, aspectNumerator, aspectDenominator);
+    lockImageProject(project)->setAspectRatio(aspectLocked, aspectLocked, true, aspectNumerator, aspectDenominator);
     updateSizeFields(true, false);
     updateScaleControls();
 }
@@ -403,7 +409,7 @@ void ScaleCropRotateController::commitAspectDenominator(const std::string& text)
     if (!parseUnsigned(text, &value) || value == 0 || static_cast<double>(value) == aspectDenominator)
         return;
     aspectDenominator = value;
-    project->setAspectRatio(aspectLocked, aspectLocked, true, aspectNumerator, aspectDenominator);
+    lockImageProject(project)->setAspectRatio(aspectLocked, aspectLocked, true, aspectNumerator, aspectDenominator);
     updateSizeFields(true, false);
     updateScaleControls();
 }
@@ -429,7 +435,7 @@ void ScaleCropRotateController::presetSelected(int index)
     if (index < 0 || index == preset)
         return;
     preset = index;
-    project->setScalePreset(index, preventEnlargement, true);
+    lockImageProject(project)->setScalePreset(index, preventEnlargement, true);
     updateSizeFields(true, true);
     updateScaleControls();
 }
@@ -439,7 +445,7 @@ void ScaleCropRotateController::preventChanged(bool prevent)
     if (updating || prevent == preventEnlargement)
         return;
     preventEnlargement = prevent;
-    project->setPreventEnlargement(prevent);
+    lockImageProject(project)->setPreventEnlargement(prevent);
     updateSizeFields(true, true);
     updateScaleControls();
 }
@@ -451,7 +457,7 @@ void ScaleCropRotateController::applyScale(double s, bool final)
     if (s == scale && !final)
         return;
     scale = s;
-    project->setScale(true, final, s);
+    lockImageProject(project)->setScale(true, final, s);
     updateSizeFields(true, true);
     updateScaleControls();
 }
@@ -469,7 +475,7 @@ void ScaleCropRotateController::scaledWidthEdited(int width, bool final)
         return;
     double cw = 0.0;
     double ch = 0.0;
-    project->getCropSize(&cw, &ch, true);
+    lockImageProject(project)->getCropSize(&cw, &ch, true);
     if (cw > 0.0)
         applyScale(width / cw, final);
 }
@@ -480,7 +486,7 @@ void ScaleCropRotateController::scaledHeightEdited(int height, bool final)
         return;
     double cw = 0.0;
     double ch = 0.0;
-    project->getCropSize(&cw, &ch, true);
+    lockImageProject(project)->getCropSize(&cw, &ch, true);
     if (ch > 0.0)
         applyScale(height / ch, final);
 }
@@ -489,14 +495,14 @@ void ScaleCropRotateController::cropXEdited(int x, bool final)
 {
     if (updating || (x == cropX && !final))
         return;
-    project->fitCropRegion(true, final, x, cropY, cropWidth, cropHeight);
+    lockImageProject(project)->fitCropRegion(true, final, x, cropY, cropWidth, cropHeight);
 }
 
 void ScaleCropRotateController::cropYEdited(int y, bool final)
 {
     if (updating || (y == cropY && !final))
         return;
-    project->fitCropRegion(true, final, cropX, y, cropWidth, cropHeight);
+    lockImageProject(project)->fitCropRegion(true, final, cropX, y, cropWidth, cropHeight);
 }
 
 void ScaleCropRotateController::cropWidthEdited(int width, bool final)
@@ -507,7 +513,7 @@ void ScaleCropRotateController::cropWidthEdited(int width, bool final)
     double minY = 0.0;
     double maxX = 0.0;
     double maxY = 0.0;
-    project->getImageBounds(&minX, &minY, &maxX, &maxY);
+    lockImageProject(project)->getImageBounds(&minX, &minY, &maxX, &maxY);
     double w = width;
     double y = cropY;
     double h = cropHeight;
@@ -525,7 +531,7 @@ void ScaleCropRotateController::cropWidthEdited(int width, bool final)
     double x = std::trunc(cropX);
     if (x + w > maxX + 1.0)
         x = std::trunc(maxX + 1.0 - w);
-    project->fitCropRegion(true, final, x, y, w, h);
+    lockImageProject(project)->fitCropRegion(true, final, x, y, w, h);
 }
 
 void ScaleCropRotateController::cropHeightEdited(int height, bool final)
@@ -536,7 +542,7 @@ void ScaleCropRotateController::cropHeightEdited(int height, bool final)
     double minY = 0.0;
     double maxX = 0.0;
     double maxY = 0.0;
-    project->getImageBounds(&minX, &minY, &maxX, &maxY);
+    lockImageProject(project)->getImageBounds(&minX, &minY, &maxX, &maxY);
     double h = height;
     double x = cropX;
     double w = cropWidth;
@@ -554,7 +560,7 @@ void ScaleCropRotateController::cropHeightEdited(int height, bool final)
     double y = std::trunc(cropY);
     if (y + h > maxY + 1.0)
         y = std::trunc(maxY + 1.0 - h);
-    project->fitCropRegion(true, final, x, y, w, h);
+    lockImageProject(project)->fitCropRegion(true, final, x, y, w, h);
 }
 
 void ScaleCropRotateController::angleEdited(double degrees, bool final)
@@ -581,12 +587,12 @@ void ScaleCropRotateController::quarterTurn(bool anticlockwise)
 void ScaleCropRotateController::applyRotation(bool final)
 {
     view.rotateDisplay(final, angle);
-    project->setRotation(true, final, angle);
+    lockImageProject(project)->setRotation(true, final, angle);
 }
 
 void ScaleCropRotateController::closeRequested()
 {
-    project->clearCropIfWholeImage();
+    lockImageProject(project)->clearCropIfWholeImage();
 }
 
 // ---- Notifications of the project -------------------------------------------------

@@ -19,17 +19,19 @@ class ScaleCropRotateView;
 /// project's notifications as an `ImageProjectListener`.
 ///
 /// Made by the dialog once its controls exist; `start` registers it with the
-/// project, the destructor unregisters it. The project is never null; the
-/// view must outlive the controller (the dialog owns both). Handlers that
-/// the dialog calls while `isUpdating` is true do nothing (the scale
-/// controls are being written). Exceptions of the project's setters pass to
+/// project, the destructor unregisters it. The project is never null at the
+/// start and is followed by weak pointer (its owner decides its life): once
+/// it is gone, a call that needs it throws the `Exception` of
+/// `lockImageProject`. The view must outlive the controller (the dialog owns
+/// both). Handlers that the dialog calls while `isUpdating` is true do
+/// nothing (the scale controls are being written). Exceptions of the project's setters pass to
 /// the caller; a lock that the project refuses (no image to lock) leaves the
 /// copy and the controls unlocked first. GUI thread only.
 class ScaleCropRotateController : public ImageProjectListener
 {
 public:
     /// Throws `Exception` ET_NULL_POINTER (empty details) for a null project.
-    ScaleCropRotateController(std::shared_ptr<ImageProject> project, ScaleCropRotateView& view);
+    ScaleCropRotateController(const std::shared_ptr<ImageProject>& project, ScaleCropRotateView& view);
     ~ScaleCropRotateController() override;
 
     ScaleCropRotateController(const ScaleCropRotateController&) = delete;
@@ -40,7 +42,8 @@ public:
     /// holds.
     void start();
 
-    const std::shared_ptr<ImageProject>& getProject() const { return project; }
+    /// Null once the project is gone.
+    std::shared_ptr<ImageProject> getProject() const { return project.lock(); }
 
     // User edits ------------------------------------------------------------
 
@@ -112,7 +115,7 @@ private:
     void applyScale(double s, bool final);
     void applyRotation(bool final);
 
-    std::shared_ptr<ImageProject> project;
+    std::weak_ptr<ImageProject> project;
     ScaleCropRotateView& view;
     bool registered = false;
 

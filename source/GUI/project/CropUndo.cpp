@@ -1,6 +1,7 @@
 #include "GUI/project/CropUndo.h"
 
 #include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageProjectListeners.h"
 #include "foundation/Exception.h"
 
 namespace GUI
@@ -18,10 +19,7 @@ CropUndo::~CropUndo() = default;
 
 std::shared_ptr<ImageProject> CropUndo::lockProject() const
 {
-    std::shared_ptr<ImageProject> owner = project.lock();
-    if (!owner)
-        throw Exception("An unknown error occurred", "Weak pointer lost");
-    return owner;
+    return lockImageProject(project);
 }
 
 CropUndo::State CropUndo::readState(const ImageProject& owner)

@@ -678,6 +678,11 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
     unsigned h = 0;
     calcOutputSize(&w, &h);
     checkOutputSize(w, h);
+    // Textures hold doubles as floats, and OpenGL hands no doubles back: the
+    // render of such a picture is one of floats, all it holds.
+    const ProcessingEngine::PixelElementType type = reference->getPixelElementType() == ProcessingEngine::PET_DOUBLE
+                                                        ? ProcessingEngine::PET_FLOAT
+                                                        : reference->getPixelElementType();
 
     if (kind == RK_CPU) {
         if (tiled) {
@@ -685,8 +690,7 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
             return std::make_shared<TiledImageCPU>(*gpu);
         }
         auto gpu = renderImage(RK_GPU, true);
-        auto result = std::make_shared<ImageCPU>(w, h, reference->getPixelFormat(), reference->getPixelElementType(),
-                                                 reference->getColourSpace());
+        auto result = std::make_shared<ImageCPU>(w, h, reference->getPixelFormat(), type, reference->getColourSpace());
         result->copy(*gpu);
         return result;
     }
@@ -696,11 +700,10 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
     makeContextCurrent();
     std::shared_ptr<Image> result;
     if (tiled)
-        result = makePooledTiles(w, h, reference->getPixelFormat(), reference->getPixelElementType(),
-                                 reference->getColourSpace());
+        result = makePooledTiles(w, h, reference->getPixelFormat(), type, reference->getColourSpace());
     else
-        result = std::make_shared<ImageGPU>(w, h, reference->getPixelFormat(), reference->getPixelElementType(), false,
-                                            reference->getColourSpace());
+        result =
+            std::make_shared<ImageGPU>(w, h, reference->getPixelFormat(), type, false, reference->getColourSpace());
 
     const double s = scale;
     double m[4];

@@ -1,21 +1,11 @@
 #include "GUI/project/ScaleUndo.h"
 
 #include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageProjectListeners.h"
 #include "foundation/Exception.h"
 
 namespace GUI
 {
-
-namespace
-{
-std::shared_ptr<ImageProject> lockOrThrow(const std::weak_ptr<ImageProject>& project)
-{
-    std::shared_ptr<ImageProject> owner = project.lock();
-    if (!owner)
-        throw Exception("An unknown error occurred", "Weak pointer lost");
-    return owner;
-}
-} // namespace
 
 ScaleUndo::ScaleUndo(const std::shared_ptr<ImageProject>& owner) : project(owner)
 {
@@ -35,7 +25,7 @@ bool ScaleUndo::isValid()
 
 void ScaleUndo::captureNewState()
 {
-    std::shared_ptr<ImageProject> owner = lockOrThrow(project);
+    std::shared_ptr<ImageProject> owner = lockImageProject(project);
     newScale = owner->getScale();
     newPreset = owner->getScalePreset();
     newPrevent = owner->getPreventEnlargement();
@@ -44,7 +34,7 @@ void ScaleUndo::captureNewState()
 
 void ScaleUndo::apply(double scale, int preset, bool prevent)
 {
-    std::shared_ptr<ImageProject> owner = lockOrThrow(project);
+    std::shared_ptr<ImageProject> owner = lockImageProject(project);
     owner->setScalePreset(preset, prevent, false);
     owner->commitPendingUndo();
     // setScale holds the scale to 1 while enlargement is prevented, picks the

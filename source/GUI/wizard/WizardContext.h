@@ -22,7 +22,7 @@ class ImageProject;
 /// be null.
 struct WizardContext
 {
-    std::shared_ptr<ImageProject> project;
+    std::weak_ptr<ImageProject> project; // the main window's alone
     BasicColourAdjustModel* colourAdjust = nullptr;
     ColourMappingRowList* mappings = nullptr;
     ColourMappingPanelModel* mappingPanel = nullptr;

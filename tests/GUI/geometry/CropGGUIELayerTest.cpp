@@ -471,3 +471,24 @@ TEST_F(CropLayerFixture, Destruction_LeavesTheProjectsListeners)
     project->setAspectRatio(true, false, true, 1, 1);
     EXPECT_EQ(region(), (Rect{10, 10, 50, 50}));
 }
+
+TEST_F(CropLayerFixture, OutlivingItsProject_KeepsItNotAndDoesNothing)
+{
+    // The window that owns the project lets it go before its windows, and so
+    // before this tool, go.
+    setRegion(10, 10, 50, 50);
+    std::weak_ptr<ImageProject> gone = project;
+    project.reset();
+    EXPECT_TRUE(gone.expired()) << "the tool held the project";
+    EXPECT_EQ(layer->getProject(), nullptr);
+    EXPECT_EQ(layer->hitTest(30, 30), CropGGUIELayer::CZ_NONE);
+    EXPECT_EQ(press(30, 30), GES_IGNORED);
+    move(40, 40);
+    release(40, 40);
+    ctrl(true);
+    ctrl(false);
+    // Its end leaves no list of a project that is no more (the sanitizers
+    // see a call into freed memory).
+    rig.gui->removeLayer(layer);
+    layer.reset();
+}

@@ -317,3 +317,23 @@ TEST_F(RotateLayerFixture, Destruction_LeavesTheProjectsListeners)
     project->setRotation(true, true, 0.5);
     EXPECT_EQ(project->getRotation(), 0.5);
 }
+
+TEST_F(RotateLayerFixture, OutlivingItsProject_KeepsItNotAndDoesNothing)
+{
+    // The window that owns the project lets it go before its windows, and so
+    // before this tool, go.
+    install();
+    std::weak_ptr<ImageProject> gone = project;
+    project.reset();
+    EXPECT_TRUE(gone.expired()) << "the tool held the project";
+    EXPECT_EQ(layer->getProject(), nullptr);
+    // A drag on the knob turns nothing.
+    EXPECT_EQ(press(400, 150), GES_IGNORED);
+    move(200, 350);
+    release(200, 350);
+    EXPECT_TRUE(view->calls.empty());
+    // Its end leaves no list of a project that is no more (the sanitizers
+    // see a call into freed memory).
+    rig.gui->removeLayer(layer);
+    layer.reset();
+}

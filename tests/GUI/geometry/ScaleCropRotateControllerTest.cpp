@@ -382,3 +382,18 @@ TEST_F(ScaleCropRotateControllerTest, Controller_CloseClearsWholeImageCrop)
 }
 
 } // namespace
+
+TEST_F(ScaleCropRotateControllerTest, Controller_OutlivingItsProjectKeepsItNotAndLeavesItsListCleanly)
+{
+    // The window that owns the project lets it go before the dialog goes.
+    make(600, 400);
+    std::weak_ptr<ImageProject> gone = project;
+    project.reset();
+    EXPECT_TRUE(gone.expired()) << "the controller held the project";
+    EXPECT_EQ(controller->getProject(), nullptr);
+    // An edit that still came has nothing to change.
+    EXPECT_THROW(controller->angleEdited(30.0, true), Exception);
+    // Its end leaves no list of a project that is no more (the sanitizers
+    // see a call into freed memory).
+    controller.reset();
+}

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,58 @@ constexpr double kPi = 3.14159265358979323846;
 Pixel original(unsigned x, unsigned y)
 {
     return {int(20 + 40 * x), int(30 + 60 * y), int(10 + 25 * x + 35 * y), 255};
+}
+
+/// A component of the smooth wide test picture at (x, y), 0 to 65535:
+/// different in each component and along each axis, and seldom a multiple
+/// of 257, so that a picture narrowed to 8 bits on its way shows. Alpha is
+/// opaque.
+int wideComponent(unsigned x, unsigned y, int c)
+{
+    switch (c) {
+    case 0:
+        return 2003 + 901 * int(x);
+    case 1:
+        return 3001 + 1399 * int(y);
+    case 2:
+        return 30011 + 397 * int(x) - 301 * int(y);
+    default:
+        return 65535;
+    }
+}
+
+/// Red, green and blue of pixel (x, y) of a loaded picture, 0 to 1 each:
+/// 8-bit pictures in either order, 16-bit and float ones red first, grey as
+/// three equal components.
+std::array<double, 3> normalisedAt(const ImageCPU& image, unsigned x, unsigned y)
+{
+    using namespace ProcessingEngine;
+    const std::uint8_t* p =
+        image.getPixels() + static_cast<std::ptrdiff_t>(y) * image.getPitch() + x * image.getBytesPerPixel();
+    const PixelFormat format = image.getPixelFormat();
+    const int components = format == PF_GRAYSCALE ? 1 : format == PF_RGBA || format == PF_BGRA ? 4 : 3;
+    const bool bgr = format == PF_BGR || format == PF_BGRA;
+    const auto component = [&](int c) -> double {
+        const int at = components == 1 ? 0 : bgr ? 2 - c : c;
+        switch (image.getPixelElementType()) {
+        case PET_UINT8:
+            return p[at] / 255.0;
+        case PET_UINT16: {
+            std::uint16_t value;
+            std::memcpy(&value, p + 2 * at, 2);
+            return value / 65535.0;
+        }
+        case PET_FLOAT: {
+            float value;
+            std::memcpy(&value, p + 4 * at, 4);
+            return value;
+        }
+        default:
+            ADD_FAILURE() << "element type " << image.getPixelElementType();
+            return -1.0;
+        }
+    };
+    return {component(0), component(1), component(2)};
 }
 
 class ImageProjectGLTest : public GLContextFixture
@@ -114,6 +167,43 @@ protected:
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(actual[c], expected[c], tolerance) << "pixel (" << x << ", " << y << ") component " << c;
     }
+
+    /// Writes the smooth wide picture, `components` components of FreeImage
+    /// type `type` (16-bit words or doubles), as `name` in `format`; it is
+    /// the picture `connectAndOpen` opens then.
+    void writeWidePicture(const std::string& name, FREE_IMAGE_FORMAT format, FREE_IMAGE_TYPE type, int components)
+    {
+        FIBITMAP* bitmap =
+            FreeImage_AllocateT(type, int(kWideWidth), int(kWideHeight), components * (type == FIT_DOUBLE ? 64 : 16));
+        ASSERT_TRUE(bitmap);
+        for (unsigned y = 0; y < kWideHeight; ++y) {
+            BYTE* line = FreeImage_GetScanLine(bitmap, int(y));
+            for (unsigned x = 0; x < kWideWidth; ++x)
+                for (int c = 0; c < components; ++c) {
+                    const int value = wideComponent(x, y, c);
+                    if (type == FIT_DOUBLE)
+                        reinterpret_cast<double*>(line)[x] = value / 65535.0;
+                    else
+                        reinterpret_cast<WORD*>(line)[x * components + c] = static_cast<WORD>(value);
+                }
+        }
+        picturePath = (folder / name).string();
+        EXPECT_TRUE(FreeImage_Save(format, bitmap, picturePath.c_str(), 0));
+        FreeImage_Unload(bitmap);
+    }
+
+    /// Red, green and blue of the wide picture at (x, y), 0 to 1 each; grey
+    /// when it has one component.
+    static std::array<double, 3> wideAt(unsigned x, unsigned y, int components)
+    {
+        std::array<double, 3> rgb;
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = wideComponent(x, y, components == 1 ? 0 : c) / 65535.0;
+        return rgb;
+    }
+
+    static constexpr unsigned kWideWidth = 64;
+    static constexpr unsigned kWideHeight = 40; // the JPEG 2000 encoder takes no side under 32
 
     std::filesystem::path folder;
     std::string picturePath;
@@ -232,6 +322,101 @@ TEST_F(ImageProjectGLTest, Save_EveryFormatWritesTheKindItsNamePromisesAndOpensA
         ImageCPU again(written);
         EXPECT_EQ(again.getWidth(), 96u);
         EXPECT_EQ(again.getHeight(), 64u);
+    }
+}
+
+TEST_F(ImageProjectGLTest, Save_AWidePictureGoesOutInEveryFormatAt16BitsWhereTheFormatHoldsThem)
+{
+    using namespace ProcessingEngine;
+    struct Source
+    {
+        const char* name;
+        FREE_IMAGE_FORMAT format;
+        FREE_IMAGE_TYPE type;
+        int components;
+    };
+    const Source sources[] = {{"grey16.tif", FIF_TIFF, FIT_UINT16, 1},
+                              {"colour16.png", FIF_PNG, FIT_RGB16, 3},
+                              {"colour16.ppm", FIF_PPMRAW, FIT_RGB16, 3},
+                              {"alpha16.tif", FIF_TIFF, FIT_RGBA16, 4},
+                              {"doubles.tif", FIF_TIFF, FIT_DOUBLE, 1}};
+    // What each format of the dialog gives back from a 16-bit picture, by
+    // the dialog's order: its element type, its components and how far its
+    // colours may be from the picture's.
+    struct Kept
+    {
+        PixelElementType type;
+        int components;
+        double tolerance; // of 1; negative: black and white dots, not compared
+        bool grey;        // the picture's luminance
+    };
+    constexpr int kOwn = 0;  // the picture's own components
+    constexpr int kAny = -1; // not compared
+    constexpr double k8Bit = 1.0 / 255.0;
+    constexpr double kExact = 0.5 / 65535.0;
+    const Kept kept[] = {
+        {PET_UINT8, kAny, k8Bit, false},      // BMP
+        {PET_FLOAT, 3, 1e-3, false},          // OpenEXR: half floats
+        {PET_UINT8, kAny, 0.06, false},       // GIF: 256 colours
+        {PET_FLOAT, 3, 0.01, false},          // HDR: 8-bit mantissas
+        {PET_UINT8, kAny, 0.03, false},       // JPEG
+        {PET_UINT16, kOwn, 0.01, false},      // JPEG 2000, lossy
+        {PET_UINT8, kAny, -1.0, false},       // PBM
+        {PET_UINT16, 1, 1.5 / 65535.0, true}, // PGM
+        {PET_UINT16, kOwn, kExact, false},    // PNG
+        {PET_UINT16, 3, kExact, false},       // PPM
+        {PET_UINT8, kAny, k8Bit, false},      // Targa
+        {PET_UINT16, kOwn, kExact, false},    // TIFF
+    };
+    const auto& formats = GUI::ImageSaveFormats::formats();
+    ASSERT_EQ(formats.size(), std::size(kept));
+    project->setPreviewController(controller);
+    project->setOperatorNetwork(network);
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        writeWidePicture(source.name, source.format, source.type, source.components);
+        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        // The textures hold doubles as floats: no format keeps more.
+        const bool sixteen = source.type != FIT_DOUBLE;
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            SCOPED_TRACE(formats[i].description);
+            prompt->saveChoices.push_back({(folder / "wide").string(), static_cast<int>(i)});
+            ASSERT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
+            const ImageCPU again((folder / ("wide." + std::string(formats[i].extensions.front()))).string());
+            ASSERT_EQ(again.getWidth(), kWideWidth);
+            ASSERT_EQ(again.getHeight(), kWideHeight);
+            if (sixteen) {
+                EXPECT_EQ(pixelElementTypeName(again.getPixelElementType()),
+                          std::string(pixelElementTypeName(kept[i].type)));
+                const PixelFormat format = again.getPixelFormat();
+                const int components = format == PF_GRAYSCALE ? 1 : format == PF_RGB || format == PF_BGR ? 3 : 4;
+                if (kept[i].components != kAny)
+                    EXPECT_EQ(components, kept[i].components == kOwn ? source.components : kept[i].components);
+            }
+            if (kept[i].tolerance < 0.0)
+                continue;
+            // 8 bits at least, whatever the picture held.
+            const double tolerance = sixteen ? kept[i].tolerance : std::max(kept[i].tolerance, k8Bit);
+            double worst = 0.0;
+            std::string where;
+            for (unsigned y = 0; y < kWideHeight; ++y)
+                for (unsigned x = 0; x < kWideWidth; ++x) {
+                    std::array<double, 3> want = wideAt(x, y, source.components);
+                    if (kept[i].grey) {
+                        const double luminance = 0.2126 * want[0] + 0.7152 * want[1] + 0.0722 * want[2];
+                        want = {luminance, luminance, luminance};
+                    }
+                    const std::array<double, 3> got = normalisedAt(again, x, y);
+                    for (int c = 0; c < 3; ++c)
+                        if (std::abs(got[c] - want[c]) > worst) {
+                            worst = std::abs(got[c] - want[c]);
+                            where = "(" + std::to_string(x) + ", " + std::to_string(y) + ") component " +
+                                    std::to_string(c) + ": " + std::to_string(got[c] * 65535) + " for " +
+                                    std::to_string(want[c] * 65535);
+                        }
+                }
+            EXPECT_LE(worst, tolerance) << where;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "GUI/common/wx/WebPageView.h"
 
 #include "GUI/common/wx/IconLoader.h"
+#include "foundation/Exception.h"
 
 #include <wx/animate.h>
 #include <wx/filename.h>
@@ -11,13 +12,84 @@
 #include <wx/stattext.h>
 #include <wx/webview.h>
 
+#include <type_traits>
+
+#include <dlfcn.h>
 #include <glib-object.h>
+
+#ifndef LUMARET_WEBVIEW_LIBRARY
+#error "LUMARET_WEBVIEW_LIBRARY names the toolkit's web view library (its soname)"
+#endif
 
 namespace GUI
 {
 
 namespace
 {
+
+/// The toolkit's web view library, loaded by the first view and kept until
+/// exit, and what the views take from it.
+struct WebViewLibrary
+{
+    using New = wxWebView* (*)(wxWindow*, wxWindowID, const wxString&, const wxPoint&, const wxSize&, const wxString&,
+                               long, const wxString&);
+    // The library's one maker of a view by backend, taken by its linker name.
+    static_assert(std::is_same_v<New, decltype(static_cast<New>(&wxWebView::New))>);
+    static constexpr const char* kNewName = "_ZN9wxWebView3NewEP8wxWindowiRK8wxStringRK7wxPointRK6wxSizeS4_lS4_";
+
+    New make = nullptr;
+    const char* backend = nullptr;
+    wxEventType navigating = wxEVT_NULL;
+    wxEventType loaded = wxEVT_NULL;
+    wxEventType error = wxEVT_NULL;
+    wxEventType titleChanged = wxEVT_NULL;
+    std::string failure;
+
+    static const WebViewLibrary& get()
+    {
+        static const WebViewLibrary library = load();
+        return library;
+    }
+
+private:
+    static WebViewLibrary load()
+    {
+        WebViewLibrary found;
+        // Global: what the windows call of WebKit itself is looked up by name.
+        void* handle = ::dlopen(LUMARET_WEBVIEW_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            found.failure = why ? why : LUMARET_WEBVIEW_LIBRARY;
+            return found;
+        }
+        // Looked up as the program's own code would bind them: a program that
+        // names an event type itself (a test) holds the copy of it that the
+        // library numbers when it is loaded.
+        found.make = reinterpret_cast<New>(::dlsym(RTLD_DEFAULT, kNewName));
+        found.backend = static_cast<const char*>(::dlsym(RTLD_DEFAULT, "wxWebViewBackendDefault"));
+        const auto eventType = [](const char* name) {
+            const auto* tag = static_cast<const wxEventTypeTag<wxWebViewEvent>*>(::dlsym(RTLD_DEFAULT, name));
+            return tag ? static_cast<wxEventType>(*tag) : wxEVT_NULL;
+        };
+        found.navigating = eventType("wxEVT_WEBVIEW_NAVIGATING");
+        found.loaded = eventType("wxEVT_WEBVIEW_LOADED");
+        found.error = eventType("wxEVT_WEBVIEW_ERROR");
+        found.titleChanged = eventType("wxEVT_WEBVIEW_TITLE_CHANGED");
+        if (!found.make || !found.backend || found.navigating == wxEVT_NULL || found.loaded == wxEVT_NULL ||
+            found.error == wxEVT_NULL || found.titleChanged == wxEVT_NULL)
+            found.failure = std::string(LUMARET_WEBVIEW_LIBRARY) + " lacks the web view's maker or events";
+        return found;
+    }
+};
+
+/// The library, loaded; throws when it cannot be.
+const WebViewLibrary& webViewLibrary()
+{
+    const WebViewLibrary& library = WebViewLibrary::get();
+    if (!library.failure.empty())
+        throw Exception("Lumaret could not load its web page view", library.failure);
+    return library;
+}
 
 // Loaded by the first view that finds them empty; kept until exit.
 wxAnimation& throbberAnimation()
@@ -82,8 +154,11 @@ WebPageView::WebPageView(wxWindow* theHost, wxSizer* sizer, const std::string& a
     coverSizer->AddStretchSpacer();
     sizer->Add(coverPanel, 1, wxEXPAND);
 
-    webView = wxWebView::New(host, wxID_ANY, wxString::FromUTF8(address), wxDefaultPosition, wxDefaultSize,
-                             wxWebViewBackendDefault, 0, "wxWebView");
+    const WebViewLibrary& library = webViewLibrary();
+    webView = library.make(host, wxID_ANY, wxString::FromUTF8(address), wxDefaultPosition, wxDefaultSize,
+                           library.backend, 0, "wxWebView");
+    if (!webView)
+        throw Exception("Lumaret could not load its web page view", "The toolkit has no web view.");
     webView->SetBackgroundColour("White");
     webView->Hide();
     sizer->Add(webView, 1, wxEXPAND);
@@ -129,6 +204,26 @@ void WebPageView::showPage()
     webView->Show();
     host->Thaw();
     host->Layout();
+}
+
+wxEventTypeTag<wxWebViewEvent> WebPageView::navigatingEvent()
+{
+    return webViewLibrary().navigating;
+}
+
+wxEventTypeTag<wxWebViewEvent> WebPageView::loadedEvent()
+{
+    return webViewLibrary().loaded;
+}
+
+wxEventTypeTag<wxWebViewEvent> WebPageView::errorEvent()
+{
+    return webViewLibrary().error;
+}
+
+wxEventTypeTag<wxWebViewEvent> WebPageView::titleChangedEvent()
+{
+    return webViewLibrary().titleChanged;
 }
 
 bool WebPageView::isSameAddress(const std::string& a, const std::string& b)

@@ -2,6 +2,7 @@
 
 #include "GUI/common/WebPageLoadState.h"
 
+#include <wx/event.h>
 #include <wx/string.h>
 
 #include <string>
@@ -11,6 +12,7 @@ class wxPanel;
 class wxSizer;
 class wxStaticText;
 class wxWebView;
+class wxWebViewEvent;
 class wxWindow;
 
 namespace GUI
@@ -27,13 +29,21 @@ namespace GUI
 /// Not a window: its controls are children of the host window it is given,
 /// added to the host's sizer (cover, then web view), so the host's layout is
 /// what it was. It lives no longer than the host (the host holds it).
-/// The host binds the web view's events itself. GUI thread only.
+/// The host binds the web view's events itself, through the event types
+/// below. GUI thread only.
+///
+/// The toolkit's web view library, and WebKit with it, is loaded into the
+/// program when the first view is made, not when the program starts: linked
+/// in, it brought about a hundred more libraries for the system's loader to
+/// bind before the program's first line ran (a tenth of a second of every
+/// start, while the photograph named on the command line waited for its
+/// decoder), for windows most starts never open.
 class WebPageView
 {
 public:
     /// Builds the cover and the web view (hidden) in `host`, adding both to
     /// `sizer` with proportion 1, and starts loading `address` (none when it
-    /// is empty).
+    /// is empty). Throws when the web view's library cannot be loaded.
     WebPageView(wxWindow* host, wxSizer* sizer, const std::string& address);
     ~WebPageView();
     WebPageView(const WebPageView&) = delete;
@@ -50,6 +60,13 @@ public:
     wxWebView* getWebView() const { return webView; }
     wxStaticText* getHeadingText() const { return headingText; }
     wxStaticText* getDetailText() const { return detailText; }
+
+    /// The web view's events. Their types exist once the first view has been
+    /// made.
+    static wxEventTypeTag<wxWebViewEvent> navigatingEvent();
+    static wxEventTypeTag<wxWebViewEvent> loadedEvent();
+    static wxEventTypeTag<wxWebViewEvent> errorEvent();
+    static wxEventTypeTag<wxWebViewEvent> titleChangedEvent();
 
     /// Whether two addresses name the same page: equal texts, or two file
     /// addresses of the same file (WebKit hands them back percent-encoded).

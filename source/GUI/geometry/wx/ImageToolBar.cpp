@@ -29,7 +29,7 @@ constexpr double kRotateDimFactor = 0.5;
 } // namespace
 
 ImageToolBar::ImageToolBar(wxWindow* parent, ImageDisplayPanel* displayPanel_, wxWindowID id, const wxPoint& position,
-                           const wxSize& size, long style, std::shared_ptr<ImageProject> project_)
+                           const wxSize& size, long style, const std::shared_ptr<ImageProject>& project_)
     : wxAuiToolBar(parent, id, position, size, style), displayPanel(displayPanel_)
 {
     const std::string dataFolder = getDataDirectory().ToStdString();
@@ -40,7 +40,7 @@ ImageToolBar::ImageToolBar(wxWindow* parent, ImageDisplayPanel* displayPanel_, w
     project = project_;
     cropActive = false;
     rotateActive = false;
-    dialog = new ScaleCropRotateDialog(parent, displayPanel, project, rotateLayer);
+    dialog = new ScaleCropRotateDialog(parent, displayPanel, project_, rotateLayer);
     createTools();
 }
 
@@ -103,8 +103,8 @@ void ImageToolBar::deactivateCropTool()
     }
     ToggleTool(cropTool->GetId(), false);
     Refresh(false);
-    if (project)
-        project->clearCropIfWholeImage();
+    if (const std::shared_ptr<ImageProject> held = project.lock())
+        held->clearCropIfWholeImage();
 }
 
 void ImageToolBar::activateRotateTool(bool reset)

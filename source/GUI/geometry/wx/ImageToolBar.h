@@ -27,9 +27,10 @@ class ScaleCropRotateDialog;
 /// layer. The dialog is a top-level window whose parent is the toolbar's
 /// parent, so that window's tree destroys it; the toolbar never deletes it.
 /// The display panel is not owned and may be null (the toggles then change
-/// only their own state); it must outlive the toolbar. Installed layers stay
-/// on the panel when the toolbar goes (the panel's GUI engine holds them).
-/// GUI thread only.
+/// only their own state); it must outlive the toolbar. The toolbar, its tools
+/// and the dialog follow the project by weak pointer: its owner alone decides
+/// how long it lives. Installed layers stay on the panel when the toolbar
+/// goes (the panel's GUI engine holds them). GUI thread only.
 class ImageToolBar : public wxAuiToolBar
 {
 public:
@@ -39,7 +40,7 @@ public:
     /// "rotate.png" and "scale.png" are read from the data folder; a missing
     /// icon leaves its tool without a picture.
     ImageToolBar(wxWindow* parent, ImageDisplayPanel* displayPanel, wxWindowID id, const wxPoint& position,
-                 const wxSize& size, long style, std::shared_ptr<ImageProject> project);
+                 const wxSize& size, long style, const std::shared_ptr<ImageProject>& project);
     ~ImageToolBar() override;
 
     /// Installs the crop layer on top of the panel's layers (once), and shows
@@ -81,7 +82,7 @@ private:
     ImageDisplayPanel* displayPanel; // not owned; may be null (see class comment)
     std::shared_ptr<CropGGUIELayer> cropLayer;
     std::shared_ptr<RotateGGUIELayer> rotateLayer;
-    std::shared_ptr<ImageProject> project;
+    std::weak_ptr<ImageProject> project;
     bool cropActive = false;
     bool rotateActive = false;
     // Items of this toolbar, owned by it.

@@ -84,7 +84,7 @@ const wxBitmap& ScaleCropRotateDialog::getLockBitmap(bool locked)
 }
 
 ScaleCropRotateDialog::ScaleCropRotateDialog(wxWindow* parent, ImageDisplayPanel* displayPanel_,
-                                             std::shared_ptr<ImageProject> project,
+                                             const std::shared_ptr<ImageProject>& project,
                                              std::shared_ptr<RotateGGUIELayer> rotateTool_)
     : rotateTool(std::move(rotateTool_)), displayPanel(displayPanel_)
 {
@@ -94,7 +94,7 @@ ScaleCropRotateDialog::ScaleCropRotateDialog(wxWindow* parent, ImageDisplayPanel
            wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW,
            "frame");
     ScaleCropRotateView& view = *this;
-    controller = std::make_unique<ScaleCropRotateController>(std::move(project), view);
+    controller = std::make_unique<ScaleCropRotateController>(project, view);
     copyRootWindowAcceleratorTable(this);
     buildControls();
     bindEvents();
@@ -284,8 +284,9 @@ void ScaleCropRotateDialog::buildControls()
 void ScaleCropRotateDialog::guarded(const std::function<void()>& work)
 {
     // While the window is being destroyed its focused field still reports
-    // losing the focus (GTK), after the controller is gone.
-    if (!controller)
+    // losing the focus (GTK), after the controller is gone; and the window
+    // may outlive the project its owner closed.
+    if (!controller || !controller->getProject())
         return;
     try {
         work();

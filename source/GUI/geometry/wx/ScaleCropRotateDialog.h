@@ -37,17 +37,19 @@ class ScaleCropRotateController;
 ///
 /// A top-level window whose parent's window tree destroys it; closing it with
 /// its close box only hides it (a crop covering the whole image is cleared
-/// then), so the same dialog is shown again. The project is never null; the
-/// display panel (not owned) and the rotate tool may be null; the panel must
-/// outlive the dialog. An error of the project inside an event handler is
-/// reported through the toolkit's log. GUI thread only.
+/// then), so the same dialog is shown again. The project is never null at
+/// the start, and is followed by weak pointer (its owner decides its life;
+/// once it is gone the controls change nothing); the display panel (not
+/// owned) and the rotate tool may be null; the panel must outlive the
+/// dialog. An error of the project inside an event handler is reported
+/// through the toolkit's log. GUI thread only.
 class ScaleCropRotateDialog : public wxFrame, private ScaleCropRotateView
 {
 public:
     /// Throws `Exception` ET_NULL_POINTER (empty details) for a null project.
     /// The dialog is made hidden.
-    ScaleCropRotateDialog(wxWindow* parent, ImageDisplayPanel* displayPanel, std::shared_ptr<ImageProject> project,
-                          std::shared_ptr<RotateGGUIELayer> rotateTool);
+    ScaleCropRotateDialog(wxWindow* parent, ImageDisplayPanel* displayPanel,
+                          const std::shared_ptr<ImageProject>& project, std::shared_ptr<RotateGGUIELayer> rotateTool);
     ~ScaleCropRotateDialog() override;
 
     /// The lock toggles' bitmaps, "icons/16x16/lock.png" and

@@ -67,10 +67,10 @@ SimpleHTMLDisplayWindow::SimpleHTMLDisplayWindow(wxWindow* parent, const std::st
     wxWebView* webView = view->getWebView();
 
     Bind(wxEVT_TIMER, &SimpleHTMLDisplayWindow::onTimer, this, timer.GetId());
-    webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &SimpleHTMLDisplayWindow::onNavigating, this);
-    webView->Bind(wxEVT_WEBVIEW_LOADED, &SimpleHTMLDisplayWindow::onLoaded, this);
-    webView->Bind(wxEVT_WEBVIEW_ERROR, &SimpleHTMLDisplayWindow::onError, this);
-    webView->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &SimpleHTMLDisplayWindow::onTitleChanged, this);
+    webView->Bind(WebPageView::navigatingEvent(), &SimpleHTMLDisplayWindow::onNavigating, this);
+    webView->Bind(WebPageView::loadedEvent(), &SimpleHTMLDisplayWindow::onLoaded, this);
+    webView->Bind(WebPageView::errorEvent(), &SimpleHTMLDisplayWindow::onError, this);
+    webView->Bind(WebPageView::titleChangedEvent(), &SimpleHTMLDisplayWindow::onTitleChanged, this);
     showLoading();
 }
 

@@ -109,10 +109,10 @@ UpdateNewsAndOfferDisplay::UpdateNewsAndOfferDisplay(const std::string& query, c
     wxWebView* webView = view->getWebView();
 
     Bind(wxEVT_TIMER, &UpdateNewsAndOfferDisplay::onTimer, this, timer.GetId());
-    webView->Bind(wxEVT_WEBVIEW_NAVIGATING, &UpdateNewsAndOfferDisplay::onNavigating, this);
-    webView->Bind(wxEVT_WEBVIEW_LOADED, &UpdateNewsAndOfferDisplay::onLoaded, this);
-    webView->Bind(wxEVT_WEBVIEW_ERROR, &UpdateNewsAndOfferDisplay::onError, this);
-    webView->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &UpdateNewsAndOfferDisplay::onTitleChanged, this);
+    webView->Bind(WebPageView::navigatingEvent(), &UpdateNewsAndOfferDisplay::onNavigating, this);
+    webView->Bind(WebPageView::loadedEvent(), &UpdateNewsAndOfferDisplay::onLoaded, this);
+    webView->Bind(WebPageView::errorEvent(), &UpdateNewsAndOfferDisplay::onError, this);
+    webView->Bind(WebPageView::titleChangedEvent(), &UpdateNewsAndOfferDisplay::onTitleChanged, this);
     // WebKit is not yet busy right after creation: a window given an address
     // is loading it, or it would count as loaded without telling the checker.
     if (!pageAddress.empty() || webView->IsBusy())

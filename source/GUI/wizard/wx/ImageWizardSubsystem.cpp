@@ -25,7 +25,7 @@ void ImageWizardSubsystem::imageReady()
     wizard->Bind(wxEVT_WIZARD_CANCEL, &ImageWizardSubsystem::onEnded, this, wizard->GetId());
     // The wizard drives the panes' models, not the panes.
     WizardContext context;
-    context.project = project.lock();
+    context.project = project;
     if (findModels)
         findModels(context);
     context.display = display;

@@ -98,7 +98,7 @@ TEST_F(WebPageViewFixture, WebPageView_RefusedConnectionIsToldAsSuch)
     }
     std::string failedAddress;
     open(address);
-    view->getWebView()->Bind(wxEVT_WEBVIEW_ERROR,
+    view->getWebView()->Bind(GUI::WebPageView::errorEvent(),
                              [&](wxWebViewEvent& event) { failedAddress = event.GetURL().utf8_string(); });
     ASSERT_TRUE(GUITest::waitFor(
         [&] { return !failedAddress.empty() && view->failureTextFor(failedAddress) == "Could not connect to server."; },

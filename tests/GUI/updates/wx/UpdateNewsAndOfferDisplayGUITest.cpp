@@ -1,6 +1,7 @@
 #include "GUI/updates/wx/UpdateNewsAndOfferDisplay.h"
 
 #include "GUI/common/wx/WebHelpers.h"
+#include "GUI/common/wx/WebPageView.h"
 #include "GUI/common/MemorySettingsStore.h"
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
 #include "GUI/updates/wx/UNAOCheckerServicesWx.h"
@@ -217,7 +218,7 @@ TEST_F(OffersWindowFixture, PagesTooLargeToRead_RefusedBeforeTheGUIThreadWorksOn
     // Runs before the window's own handler of the same event, which was
     // bound first.
     double loadedAtMs = -1.0;
-    window(checker)->getWebView()->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& event) {
+    window(checker)->getWebView()->Bind(GUI::WebPageView::loadedEvent(), [&](wxWebViewEvent& event) {
         if (loadedAtMs < 0.0)
             loadedAtMs = guiThreadMilliseconds();
         event.Skip();
