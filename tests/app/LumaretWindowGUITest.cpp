@@ -19,6 +19,7 @@
 #include "GUI/geometry/wx/ScaleCropRotateDialog.h"
 #include "GUI/gestures/GestureGUIEngine.h"
 #include "foundation/Exception.h"
+#include "foundation/GLSupport.h"
 #include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
@@ -44,6 +45,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -910,9 +912,9 @@ TEST_F(MainWindowFixture, TheZoomToolbarZoomsTheDisplayAndAWidePictureOpensFitte
     ASSERT_TRUE(openFromFileMenu(*window, *prompt, wide.utf8_string()));
     EXPECT_EQ(combo->GetSelection(), 2); // "Fit to window"
     const double fit = window->getDisplayPanel()->getZoom();
-    const wxSize outer = window->getDisplayPanel()->GetSize();
-    EXPECT_LE(2400 * fit, outer.x + 1e-9);
-    EXPECT_GT(2400 * fit, 0.9 * outer.x);
+    const wxSize client = window->getDisplayPanel()->GetClientSize();
+    EXPECT_LE(2400 * fit, client.x + 1e-9);
+    EXPECT_GT(2400 * fit, 0.9 * client.x);
 
     // A picture that fits opens at 100 %.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
@@ -1282,12 +1284,17 @@ TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
 } // namespace
 
 // An angle typed into the scale, crop and rotate window keeps a fitted view
-// fitted: the fit choice stays, and the whole turned picture is in view.
+// fitted, at every window size: the fit choice stays, the whole turned
+// picture is in view and fills the canvas one way. The scrollbars beside the
+// canvas take nothing of it: on the canvas's edge, read back from its own
+// buffer, shows the picture's frame or the black around it, never its inside.
 TEST_F(MainWindowFixture, ATypedAngleKeepsThePictureFittedWhole)
 {
+    const wxColour inside(120, 130, 140);
     const wxString big = wxFileName::CreateTempFileName("lumaret-big") + ".png";
     wxImage picture(1600, 1000);
-    picture.SetRGB(wxRect(0, 0, 1600, 1000), 120, 130, 140);
+    picture.SetRGB(wxRect(0, 0, 1600, 1000), 230, 40, 40);
+    picture.SetRGB(wxRect(4, 4, 1592, 992), inside.Red(), inside.Green(), inside.Blue());
     ASSERT_TRUE(picture.SaveFile(big, wxBITMAP_TYPE_PNG));
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
     ASSERT_TRUE(openFromFileMenu(*window, *prompt, big.utf8_string()));
@@ -1295,6 +1302,7 @@ TEST_F(MainWindowFixture, ATypedAngleKeepsThePictureFittedWhole)
     dismissWizard();
     wxComboBox* combo = window->getZoomToolBar()->getComboBox();
     GUI::ImageDisplayPanel* display = window->getDisplayPanel();
+    wxGLCanvas* canvas = display->getCanvas();
     ASSERT_EQ(combo->GetSelection(), 2);
 
     GUI::ImageToolBar* tools = window->getImageToolBar();
@@ -1302,28 +1310,74 @@ TEST_F(MainWindowFixture, ATypedAngleKeepsThePictureFittedWhole)
     GUITest::clickTool(tools, tools->getScaleToolId());
     ASSERT_TRUE(GUITest::showAndWait(dialog));
     wxTextCtrl* field = dialog->getAngleSpin()->GetTextCtrl();
-    dialog->Raise();
-    field->SetFocus();
-    ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
-    field->SelectAll();
-    wxUIActionSimulator input;
-    input.Text("30");
-    input.Char(WXK_RETURN);
-    ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->getRotation() != 0.0; }));
-    GUITest::pumpEvents();
 
-    EXPECT_EQ(combo->GetSelection(), 2);
-    EXPECT_TRUE(combo->GetValue().StartsWith("Fit to window (")) << combo->GetValue();
-    // Each corner of the picture lies in the view.
-    const GUI::IDPViewState& view = display->getViewState();
-    for (const wxPoint& corner : {wxPoint(0, 0), wxPoint(1600, 0), wxPoint(0, 1000), wxPoint(1600, 1000)}) {
-        double x = corner.x;
-        double y = corner.y;
-        ASSERT_TRUE(view.virtualToScreen(&x, &y, 0));
-        SCOPED_TRACE(::testing::Message() << "corner " << corner.x << ", " << corner.y << " at " << x << ", " << y);
-        EXPECT_GE(x, -0.5);
-        EXPECT_LE(x, view.getClientWidth() + 0.5);
-        EXPECT_GE(y, -0.5);
-        EXPECT_LE(y, view.getClientHeight() + 0.5);
+    const struct
+    {
+        wxSize window;
+        const char* angle;
+    } rows[] = {{{900, 700}, "30"}, {{1200, 900}, "90"}, {{760, 640}, "150"}, {{1100, 700}, "0"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.window.x << " x " << row.window.y << ", " << row.angle << " degrees");
+        window->SetSize(row.window);
+        ASSERT_TRUE(GUITest::waitFor([&] {
+            return window->GetSize() == row.window && GUITest::nativeCanvasSize(canvas) == display->GetClientSize() &&
+                   display->getClientWidth() == display->GetClientSize().x &&
+                   display->getClientHeight() == display->GetClientSize().y;
+        })) << "the display did not settle at its new size";
+
+        const double before = window->getProject()->getRotation();
+        dialog->Raise();
+        field->SetFocus();
+        ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+        field->SelectAll();
+        wxUIActionSimulator input;
+        input.Text(row.angle);
+        input.Char(WXK_RETURN);
+        ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->getRotation() != before; }));
+        GUITest::pumpEvents();
+
+        EXPECT_EQ(combo->GetSelection(), 2);
+        EXPECT_TRUE(combo->GetValue().StartsWith("Fit to window (")) << combo->GetValue();
+        // Each corner of the picture lies in the view, and the corners span
+        // the view one way.
+        const GUI::IDPViewState& view = display->getViewState();
+        const int cw = view.getClientWidth();
+        const int ch = view.getClientHeight();
+        double left = cw, right = 0.0, bottom = ch, top = 0.0;
+        for (const wxPoint& corner : {wxPoint(0, 0), wxPoint(1600, 0), wxPoint(0, 1000), wxPoint(1600, 1000)}) {
+            double x = corner.x;
+            double y = corner.y;
+            ASSERT_TRUE(view.virtualToScreen(&x, &y, 0));
+            SCOPED_TRACE(::testing::Message() << "corner " << corner.x << ", " << corner.y << " at " << x << ", " << y);
+            EXPECT_GE(x, -0.5);
+            EXPECT_LE(x, cw + 0.5);
+            EXPECT_GE(y, -0.5);
+            EXPECT_LE(y, ch + 0.5);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            bottom = std::min(bottom, y);
+            top = std::max(top, y);
+        }
+        EXPECT_GE(std::max((right - left) / cw, (top - bottom) / ch), 0.99);
+
+        display->render();
+        canvas->SetCurrent(*display->getGLContext());
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(cw) * ch * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        int insideOnTheEdge = 0;
+        wxPoint first;
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                if (x != 0 && y != 0 && x != cw - 1 && y != ch - 1)
+                    continue;
+                const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * cw + x) * 4];
+                if (std::abs(p[0] - inside.Red()) <= 12 && std::abs(p[1] - inside.Green()) <= 12 &&
+                    std::abs(p[2] - inside.Blue()) <= 12 && insideOnTheEdge++ == 0)
+                    first = wxPoint(x, y);
+            }
+        EXPECT_EQ(insideOnTheEdge, 0) << "the picture runs past the canvas at " << first.x << ", " << first.y
+                                      << " (window pixels, y up) of " << cw << " x " << ch;
     }
 }
