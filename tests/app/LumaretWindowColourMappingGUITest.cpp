@@ -160,17 +160,7 @@ protected:
     void dragOnDisplay(wxPoint from, wxPoint to)
     {
         wxWindow* canvas = window->getDisplayPanel()->getCanvas();
-        wxUIActionSimulator input;
-        input.MouseMove(canvas->ClientToScreen(from));
-        GUITest::pumpFor(80);
-        input.MouseDown();
-        GUITest::pumpFor(80);
-        for (int step = 1; step <= 4; ++step) {
-            input.MouseMove(canvas->ClientToScreen(from + (to - from) * step / 4));
-            GUITest::pumpFor(60);
-        }
-        input.MouseUp();
-        GUITest::pumpFor(150);
+        GUITest::dragWithPointer(canvas->ClientToScreen(from), canvas->ClientToScreen(to));
     }
     /// Keeps the editor window off the display and the mapping panel: the
     /// main window in the screen's top left corner, the editor in the bottom

@@ -12,7 +12,6 @@
 #include "support/WindowManager.h"
 
 #include <wx/toplevel.h>
-#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
@@ -114,16 +113,7 @@ TEST_F(MainWindowSizeFixture, TheSideColumnKeepsAWidthAPersonGaveIt)
     // to the left with real input.
     const wxRect rect = side->GetScreenRect();
     const wxPoint edge(rect.x - 3, rect.y + rect.height / 2);
-    wxUIActionSimulator input;
-    input.MouseMove(edge);
-    GUITest::pumpFor(80);
-    input.MouseDown();
-    GUITest::pumpFor(80);
-    for (int step = 1; step <= 4; ++step) {
-        input.MouseMove(edge - wxPoint(20 * step, 0));
-        GUITest::pumpFor(60);
-    }
-    input.MouseUp();
+    GUITest::dragWithPointer(edge, edge - wxPoint(80, 0));
     ASSERT_TRUE(GUITest::waitFor([&] { return side->GetSize().x >= first + 60; })) << side->GetSize().x;
     const int chosen = side->GetSize().x;
 

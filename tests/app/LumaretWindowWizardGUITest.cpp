@@ -122,20 +122,7 @@ protected:
     }
 
     /// A left-button drag through the system's pointer between screen points.
-    static void drag(wxPoint from, wxPoint to)
-    {
-        wxUIActionSimulator input;
-        input.MouseMove(from);
-        GUITest::pumpFor(80);
-        input.MouseDown();
-        GUITest::pumpFor(80);
-        for (int step = 1; step <= 4; ++step) {
-            input.MouseMove(from + (to - from) * step / 4);
-            GUITest::pumpFor(60);
-        }
-        input.MouseUp();
-        GUITest::pumpFor(150);
-    }
+    static void drag(wxPoint from, wxPoint to) { GUITest::dragWithPointer(from, to); }
 
     /// The screen point of the canvas that shows image point (x, y).
     wxPoint screenPoint(double x, double y) const

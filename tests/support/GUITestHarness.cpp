@@ -8,6 +8,7 @@
 #include <wx/log.h>
 #include <wx/stopwatch.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -173,6 +174,21 @@ bool sendKey(wxWindow* target, wxEventType type, int keyCode, int modifiers)
     event.m_uniChar = keyCode < WXK_START ? static_cast<wxChar>(keyCode) : static_cast<wxChar>(WXK_NONE);
     fillModifiers(event, modifiers);
     return target->HandleWindowEvent(event);
+}
+
+void dragWithPointer(wxPoint from, wxPoint to)
+{
+    wxUIActionSimulator input;
+    input.MouseMove(from);
+    pumpFor(80);
+    input.MouseDown();
+    pumpFor(80);
+    for (int step = 1; step <= 4; ++step) {
+        input.MouseMove(from + (to - from) * step / 4);
+        pumpFor(60);
+    }
+    input.MouseUp();
+    pumpFor(150);
 }
 
 void clickTool(wxAuiToolBar* toolbar, int toolId)

@@ -82,6 +82,11 @@ bool sendMouse(wxWindow* target, wxEventType type, wxPoint position = wxPoint(0,
 /// with `keyCode` (a WXK_ code or a character) to `target`'s handlers.
 bool sendKey(wxWindow* target, wxEventType type, int keyCode, int modifiers = wxMOD_NONE);
 
+/// A left-button drag through the system's pointer (real input, XTest) from
+/// one screen point to another, in four steps, with the events of each step
+/// processed.
+void dragWithPointer(wxPoint from, wxPoint to);
+
 /// Presses and releases the left button over the middle of a tool of a
 /// toolbar, then processes what that set going.
 void clickTool(wxAuiToolBar* toolbar, int toolId);

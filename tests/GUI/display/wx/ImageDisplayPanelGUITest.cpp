@@ -180,16 +180,7 @@ ScrollbarOnScreen findScrollbar(ImageDisplayPanel* panel, bool horizontal)
 /// A left-button drag through the system's pointer between screen points.
 void drag(wxPoint from, wxPoint to)
 {
-    wxUIActionSimulator input;
-    input.MouseMove(from);
-    GUITest::pumpFor(80);
-    input.MouseDown();
-    GUITest::pumpFor(80);
-    for (int step = 1; step <= 4; ++step) {
-        input.MouseMove(from + (to - from) * step / 4);
-        GUITest::pumpFor(60);
-    }
-    input.MouseUp();
+    GUITest::dragWithPointer(from, to);
 }
 
 /// A frame of 360 x 300 holding one display panel with a basic renderer,

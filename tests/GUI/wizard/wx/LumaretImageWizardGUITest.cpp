@@ -155,20 +155,7 @@ protected:
     std::vector<wxWizardPage*> walkToTheEnd() { return WizardDriver::walkToTheEnd(wizard()); }
 
     /// A left-button drag through the system's pointer between screen points.
-    static void drag(wxPoint from, wxPoint to)
-    {
-        wxUIActionSimulator input;
-        input.MouseMove(from);
-        GUITest::pumpFor(80);
-        input.MouseDown();
-        GUITest::pumpFor(80);
-        for (int step = 1; step <= 4; ++step) {
-            input.MouseMove(from + (to - from) * step / 4);
-            GUITest::pumpFor(60);
-        }
-        input.MouseUp();
-        GUITest::pumpFor(150);
-    }
+    static void drag(wxPoint from, wxPoint to) { GUITest::dragWithPointer(from, to); }
 
     std::shared_ptr<ProcessingEngine::ColourAdjustController> controller =
         std::make_shared<ProcessingEngine::ColourAdjustController>();
