@@ -90,26 +90,8 @@ void setComponent(ImageCPU& image, unsigned x, unsigned y, unsigned c, T value)
                 &value, sizeof(T));
 }
 
-std::vector<std::uint8_t> bytesOf(const InRAMImageFile& file)
-{
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    EXPECT_TRUE(FreeImage_AcquireMemory(file.getMemory(), &data, &size));
-    return std::vector<std::uint8_t>(data, data + size);
-}
-
-/// The bytes of a bitmap encoded by FreeImage alone.
-std::vector<std::uint8_t> encodeWithFreeImage(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif)
-{
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    EXPECT_TRUE(FreeImage_SaveToMemory(fif, bitmap, memory, 0));
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    std::vector<std::uint8_t> bytes(data, data + size);
-    FreeImage_CloseMemory(memory);
-    return bytes;
-}
+using CodedImages::bytesOf;
+using CodedImages::encodeWithFreeImage;
 
 /// Decodes an encoded file with FreeImage alone.
 CPUBitmap decode(const InRAMImageFile& file)

@@ -4,6 +4,7 @@
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageDecoderLocation.h"
+#include "support/CodedImages.h"
 #include "support/ScratchFolder.h"
 #include "support/StandInDecoder.h"
 
@@ -56,17 +57,7 @@ ReaderBitmap gradient(unsigned width = 64, unsigned height = 48)
     return bitmap;
 }
 
-ReaderBytes encode(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags = 0)
-{
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    EXPECT_TRUE(FreeImage_SaveToMemory(fif, bitmap, memory, flags));
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    ReaderBytes bytes(data, data + size);
-    FreeImage_CloseMemory(memory);
-    return bytes;
-}
+using CodedImages::encodeWithFreeImage;
 
 void putBigEndian32(ReaderBytes& out, std::uint32_t value)
 {
@@ -173,7 +164,7 @@ ReaderBytes jpegWithHostileExif(std::uint16_t entries)
 {
     ReaderBitmap red(FreeImage_Allocate(1, 1, 24));
     FreeImage_GetBits(red.get())[FI_RGBA_RED] = 255;
-    const ReaderBytes plain = encode(red.get(), FIF_JPEG, JPEG_QUALITYSUPERB);
+    const ReaderBytes plain = encodeWithFreeImage(red.get(), FIF_JPEG, JPEG_QUALITYSUPERB);
     ReaderBytes exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
     putLittleEndian16(exif, entries);
     for (int i = 0; i < 4; ++i) {
@@ -343,12 +334,12 @@ TEST(ImageFileReader, SmallFilesClaimingHugePicturesAreRefusedBeforeTheirPixels)
 TEST(ImageFileReader, PicturesAtTheSideLimitLoad)
 {
     ReaderBitmap wide(FreeImage_Allocate(65500, 1, 24));
-    const LoadOutcome atLimit = load(encode(wide.get(), FIF_PNG));
+    const LoadOutcome atLimit = load(encodeWithFreeImage(wide.get(), FIF_PNG));
     EXPECT_TRUE(atLimit.loaded) << atLimit.title << " " << atLimit.details;
     EXPECT_EQ(atLimit.width, 65500u);
 
     ReaderBitmap tooWide(FreeImage_Allocate(65501, 1, 24));
-    const LoadOutcome pastLimit = load(encode(tooWide.get(), FIF_PNG));
+    const LoadOutcome pastLimit = load(encodeWithFreeImage(tooWide.get(), FIF_PNG));
     EXPECT_FALSE(pastLimit.loaded);
     EXPECT_EQ(pastLimit.code, 3);
 }
@@ -398,9 +389,9 @@ TEST(ImageFileReader, ClaimedSizesOfFormatsWithoutHeaderOnlyReading)
 TEST(ImageFileReader, TruncatedFilesDecodeAsBeforeButFatalErrorsAreCorrupt)
 {
     ReaderBitmap picture = gradient();
-    const ReaderBytes jpeg = encode(picture.get(), FIF_JPEG);
-    const ReaderBytes bmp = encode(picture.get(), FIF_BMP);
-    const ReaderBytes png = encode(picture.get(), FIF_PNG);
+    const ReaderBytes jpeg = encodeWithFreeImage(picture.get(), FIF_JPEG);
+    const ReaderBytes bmp = encodeWithFreeImage(picture.get(), FIF_BMP);
+    const ReaderBytes png = encodeWithFreeImage(picture.get(), FIF_PNG);
 
     // A JPEG with an unknown marker inside its scan: libjpeg reports an error
     // that FreeImage lets pass, and hands back a bitmap.
@@ -532,8 +523,8 @@ TEST(ImageFileReader, ALargeHighlyCompressedPNGOfOneBitAPixelOpens)
 TEST(ImageFileReader, FormatsTheOpenDialogDoesNotListAreNotRecognised)
 {
     ReaderBitmap picture = gradient(8, 8);
-    const ReaderBytes xpm = encode(picture.get(), FIF_XPM);
-    const ReaderBytes webp = encode(picture.get(), FIF_WEBP);
+    const ReaderBytes xpm = encodeWithFreeImage(picture.get(), FIF_XPM);
+    const ReaderBytes webp = encodeWithFreeImage(picture.get(), FIF_WEBP);
     for (const ReaderBytes* file : {&xpm, &webp}) {
         const LoadOutcome outcome = load(*file, "picture.png");
         EXPECT_FALSE(outcome.loaded);
@@ -554,7 +545,7 @@ TEST(ImageFileReader, ListedFormatsComeBackWithTheirPixels)
         {"PNG", FIF_PNG}, {"BMP", FIF_BMP}, {"TIFF", FIF_TIFF}, {"TARGA", FIF_TARGA}, {"PPM", FIF_PPMRAW}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const ReaderBytes file = encode(picture.get(), row.fif);
+        const ReaderBytes file = encodeWithFreeImage(picture.get(), row.fif);
         ReaderBitmap decoded(ImageFileReader::decode(file.data(), file.size(), ""));
         ASSERT_TRUE(decoded);
         ASSERT_EQ(FreeImage_GetWidth(decoded.get()), 64u);
@@ -725,8 +716,8 @@ TEST(ImageFileReader, FilesLongerThanAnyPictureAreRefusedUnread)
     };
     ReaderBitmap picture = gradient(8, 8);
     const Row rows[] = {
-        {"big.png", encode(picture.get(), FIF_PNG), std::uint64_t{3} << 30},
-        {"big.jpg", encode(picture.get(), FIF_JPEG), std::uint64_t{5} << 30},
+        {"big.png", encodeWithFreeImage(picture.get(), FIF_PNG), std::uint64_t{3} << 30},
+        {"big.jpg", encodeWithFreeImage(picture.get(), FIF_JPEG), std::uint64_t{5} << 30},
     };
     ScratchFolder scratch;
     for (const Row& row : rows) {
@@ -765,8 +756,8 @@ TEST(ImageFileReader, OpensFromSeveralThreadsWhileAnotherKeepsTheAllocatorBusy)
     // by a thread that does not exist in it, and wait for the kill; a decoder
     // program of its own cannot.
     ReaderBitmap picture = gradient(64, 48);
-    const ReaderBytes png = encode(picture.get(), FIF_PNG);
-    const ReaderBytes jpeg = encode(picture.get(), FIF_JPEG);
+    const ReaderBytes png = encodeWithFreeImage(picture.get(), FIF_PNG);
+    const ReaderBytes jpeg = encodeWithFreeImage(picture.get(), FIF_JPEG);
     std::atomic<bool> stop{false};
     std::thread allocator([&] {
         std::vector<std::unique_ptr<std::uint8_t[]>> blocks(64);
@@ -904,7 +895,7 @@ TEST(ImageFileReader, SaysWhatIsWrongWithAFileItCannotOpen)
     const auto pipe = folder.path / "p.png";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
     const auto locked = folder.path / "locked.png";
-    writeFile(locked, encode(gradient().get(), FIF_PNG));
+    writeFile(locked, encodeWithFreeImage(gradient().get(), FIF_PNG));
     ::chmod(locked.c_str(), 0);
     const auto wide = folder.path / "wide.png";
     writeFile(wide, pngClaiming(70000, 4));
@@ -947,7 +938,7 @@ TEST(ImageFileReader, ADecoderThatStopsIsKilledAtItsTimeLimitOrOnACancel)
 {
     ScratchFolder files;
     const auto photo = files.path / "photo.png";
-    writeFile(photo, encode(gradient().get(), FIF_PNG));
+    writeFile(photo, encodeWithFreeImage(gradient().get(), FIF_PNG));
     StandInDecoder stopping("kill -STOP $$");
 
     std::atomic<bool> cancelled{false};
@@ -982,7 +973,7 @@ TEST(ImageFileReader, ADecoderThatCrashesOrIsKilledIsToldAsStoppingAndReapedAtOn
 {
     ScratchFolder files;
     const auto photo = files.path / "photo.png";
-    writeFile(photo, encode(gradient().get(), FIF_PNG));
+    writeFile(photo, encodeWithFreeImage(gradient().get(), FIF_PNG));
     struct Row
     {
         const char* name;
@@ -1043,7 +1034,7 @@ TEST(ImageFileReader, AMissingOrBrokenDecoderIsNamedAsSuchNotAsACorruptFile)
 {
     ScratchFolder files;
     const auto photo = files.path / "photo.png";
-    writeFile(photo, encode(gradient().get(), FIF_PNG));
+    writeFile(photo, encodeWithFreeImage(gradient().get(), FIF_PNG));
     struct Row
     {
         const char* name;

@@ -53,12 +53,8 @@ protected:
     std::string write(const std::string& name, int format, int flags)
     {
         auto picture = CodedImages::makePicture(kWidth, kHeight, smooth);
-        auto file = picture->saveToMemory(format, flags);
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        EXPECT_TRUE(FreeImage_AcquireMemory(file->getMemory(), &data, &size));
         const std::string path = (folder / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+        CodedImages::writeFile(*picture->saveToMemory(format, flags), path);
         return path;
     }
 

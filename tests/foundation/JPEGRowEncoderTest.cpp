@@ -3,6 +3,7 @@
 #include "foundation/FileSaveException.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/InRAMImageFile.h"
+#include "support/CodedImages.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -36,13 +37,7 @@ std::vector<std::uint8_t> freeImageJPEG(unsigned width, unsigned height, int fla
             row[3 * x + FI_RGBA_BLUE] = component(x, y, 2);
         }
     }
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    EXPECT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, bitmap, memory, flags));
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    std::vector<std::uint8_t> bytes(data, data + size);
-    FreeImage_CloseMemory(memory);
+    std::vector<std::uint8_t> bytes = CodedImages::encodeWithFreeImage(bitmap, FIF_JPEG, flags);
     FreeImage_Unload(bitmap);
     return bytes;
 }
@@ -67,13 +62,6 @@ std::shared_ptr<ImageCPU> picture(unsigned width, unsigned height, PixelFormat f
     return image;
 }
 
-std::vector<std::uint8_t> encodedBytesOf(ProcessingEngine::InRAMImageFile& file)
-{
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(file.getMemory(), &data, &size);
-    return std::vector<std::uint8_t>(data, data + size);
-}
 } // namespace
 
 TEST(JPEGRowEncoderTest, SaveToMemory_WritesTheBytesFreeImageWrites)
@@ -96,7 +84,7 @@ TEST(JPEGRowEncoderTest, SaveToMemory_WritesTheBytesFreeImageWrites)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto image = picture(row.width, row.height, row.format);
-        const std::vector<std::uint8_t> ours = encodedBytesOf(*image->saveToMemory(FIF_JPEG, row.flags));
+        const std::vector<std::uint8_t> ours = CodedImages::bytesOf(*image->saveToMemory(FIF_JPEG, row.flags));
         const std::vector<std::uint8_t> theirs = freeImageJPEG(row.width, row.height, row.freeImageFlags);
         ASSERT_FALSE(ours.empty());
         EXPECT_EQ(ours, theirs);

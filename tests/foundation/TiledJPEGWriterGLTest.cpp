@@ -6,6 +6,7 @@
 #include "foundation/InRAMImageFile.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
+#include "support/CodedImages.h"
 #include "support/GLTestEnvironment.h"
 
 #include <FreeImage.h>
@@ -45,11 +46,7 @@ protected:
     {
         ImageCPU flat(width, height, format, PET_UINT8, nullptr);
         ImageCPU::copyFromTiledImageGPU(source, flat, x, y, width, height, 0, 0);
-        auto file = flat.saveToMemory(FIF_JPEG, quality);
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        FreeImage_AcquireMemory(file->getMemory(), &data, &size);
-        return std::vector<std::uint8_t>(data, data + size);
+        return CodedImages::bytesOf(*flat.saveToMemory(FIF_JPEG, quality));
     }
 };
 

@@ -1,9 +1,12 @@
 #include "support/CodedImages.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 using namespace ProcessingEngine;
 
@@ -137,4 +140,38 @@ void expectSamePixels(const ImageCPU& got, const ImageCPU& want, int tolerance)
     }
     EXPECT_EQ(differing, 0);
 }
+std::vector<std::uint8_t> bytesOf(const InRAMImageFile& file)
+{
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    EXPECT_TRUE(FreeImage_AcquireMemory(file.getMemory(), &data, &size));
+    return std::vector<std::uint8_t>(data, data + size);
+}
+
+void writeFile(const InRAMImageFile& file, const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = bytesOf(file);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(out.good()) << "could not write " << path;
+}
+
+std::vector<std::uint8_t> bytesOfFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::uint8_t> encodeWithFreeImage(FIBITMAP* bitmap, int fif, int flags)
+{
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    EXPECT_TRUE(FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(fif), bitmap, memory, flags));
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(memory, &data, &size);
+    std::vector<std::uint8_t> bytes(data, data + size);
+    FreeImage_CloseMemory(memory);
+    return bytes;
+}
+
 } // namespace CodedImages

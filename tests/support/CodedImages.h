@@ -1,12 +1,16 @@
 #pragma once
 
 #include "foundation/ImageCPU.h"
+#include "foundation/InRAMImageFile.h"
 #include "foundation/RGBColourSpace.h"
 #include "foundation/TiledImage.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 /// Deterministic test pictures for tiled, synchronised and mip-mapped images:
 /// `PF_RGBA` / `PET_UINT8` CPU images whose pixel (x, y) tells where it came
@@ -67,4 +71,17 @@ std::array<std::array<Pixel, 4>, 4> paintNarrowNeighbours(ProcessingEngine::Tile
 /// `tolerance` levels in every component; the first few differing pixels are
 /// reported with both values.
 void expectSamePixels(const ProcessingEngine::ImageCPU& got, const ProcessingEngine::ImageCPU& want, int tolerance);
+
+/// The bytes an encoded picture holds (what `ImageCPU::saveToMemory` made).
+std::vector<std::uint8_t> bytesOf(const ProcessingEngine::InRAMImageFile& file);
+
+/// Writes an encoded picture's bytes to `path` (a failure is the test's).
+void writeFile(const ProcessingEngine::InRAMImageFile& file, const std::string& path);
+
+/// The bytes of the file at `path` (none when there is none).
+std::vector<std::uint8_t> bytesOfFile(const std::string& path);
+
+/// A bitmap encoded by FreeImage alone, with `flags` (a failure is the
+/// test's).
+std::vector<std::uint8_t> encodeWithFreeImage(FIBITMAP* bitmap, int fif, int flags = 0);
 } // namespace CodedImages

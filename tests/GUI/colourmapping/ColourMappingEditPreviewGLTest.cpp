@@ -125,11 +125,8 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("lumaret-mapping-edit-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         const std::string picturePath = (folder / "picture.png").string();
-        auto file = CodedImages::makeCoded(kPreviewWidth, kPreviewHeight)->saveToMemory(FIF_PNG, 0);
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        ASSERT_TRUE(FreeImage_AcquireMemory(file->getMemory(), &data, &size));
-        std::ofstream(picturePath, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+        CodedImages::writeFile(*CodedImages::makeCoded(kPreviewWidth, kPreviewHeight)->saveToMemory(FIF_PNG, 0),
+                               picturePath);
 
         project = GUI::ImageProject::create(std::make_shared<ProjectTest::ScriptedPrompt>(), nullptr);
         controller = std::make_shared<GUI::ImagePreviewController>(&flags, nullptr);

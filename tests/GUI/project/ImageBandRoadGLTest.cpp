@@ -26,7 +26,7 @@ using ProcessingEngine::ImageOperatorNetwork;
 
 namespace
 {
-using Bytes = std::vector<char>;
+using Bytes = std::vector<std::uint8_t>;
 
 class ImageBandRoadGLTest : public GLContextFixture
 {
@@ -58,22 +58,8 @@ protected:
             return Pixel{int((x * 3 + y) % 256), int((y * 5 + x / 3) % 256), int((x * y / 7 + 40) % 256), 255};
         });
         const std::string path = (folder / name).string();
-        writeFile(*picture->saveToMemory(FIF_JPEG, flags), path);
+        CodedImages::writeFile(*picture->saveToMemory(FIF_JPEG, flags), path);
         return path;
-    }
-
-    static void writeFile(ProcessingEngine::InRAMImageFile& file, const std::string& path)
-    {
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        ASSERT_TRUE(FreeImage_AcquireMemory(file.getMemory(), &data, &size));
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
-    }
-
-    static Bytes bytesOfFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
     /// The whole-picture road: the project opens the picture, runs the same
@@ -91,7 +77,7 @@ protected:
         prompt->saveChoices.push_back({target, GUI::ImageSaveFormats::kJPEGIndex});
         EXPECT_TRUE(project->save(true));
         project->close(true);
-        return bytesOfFile(target);
+        return CodedImages::bytesOfFile(target);
     }
 
     /// The band road into memory; `taken` says what `run` answered.
@@ -146,12 +132,13 @@ TEST_F(ImageBandRoadGLTest, LeavesFilesItDoesNotReadToTheWholePictureRoad)
         return Pixel{int(x * 6), int(y * 8), 90, 255};
     });
     const std::string png = (folder / "picture.png").string();
-    writeFile(*picture->saveToMemory(FIF_PNG, 0), png);
+    CodedImages::writeFile(*picture->saveToMemory(FIF_PNG, 0), png);
     const std::string jpeg = writeJPEG("whole.jpg", 300, 600, 95);
-    Bytes cut = bytesOfFile(jpeg);
+    Bytes cut = CodedImages::bytesOfFile(jpeg);
     cut.resize(cut.size() * 2 / 3);
     const std::string truncated = (folder / "cut.jpg").string();
-    std::ofstream(truncated, std::ios::binary).write(cut.data(), static_cast<std::streamsize>(cut.size()));
+    std::ofstream(truncated, std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
 
     for (const std::string& path : {png, (folder / "missing.jpg").string(), truncated}) {
         SCOPED_TRACE(path);

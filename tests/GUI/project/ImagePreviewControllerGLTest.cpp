@@ -121,12 +121,7 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("lumaret-preview-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         const std::string picturePath = (folder / "picture.png").string();
-        auto picture = CodedImages::makeCoded(kWidth, kHeight);
-        auto file = picture->saveToMemory(FIF_PNG, 0);
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        ASSERT_TRUE(FreeImage_AcquireMemory(file->getMemory(), &data, &size));
-        std::ofstream(picturePath, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+        CodedImages::writeFile(*CodedImages::makeCoded(kWidth, kHeight)->saveToMemory(FIF_PNG, 0), picturePath);
 
         prompt = std::make_shared<ProjectTest::ScriptedPrompt>();
         project = ImageProject::create(prompt, nullptr);
@@ -453,14 +448,7 @@ TEST_F(ImagePreviewControllerGLTest, WholeRunInPieces_DoesAWindowAPieceAndEndsAs
     constexpr unsigned kLargeWidth = 2100;
     constexpr unsigned kLargeHeight = 1100;
     const std::string largePath = (folder / "large.png").string();
-    {
-        auto picture = CodedImages::makeCoded(kLargeWidth, kLargeHeight);
-        auto file = picture->saveToMemory(FIF_PNG, 0);
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        ASSERT_TRUE(FreeImage_AcquireMemory(file->getMemory(), &data, &size));
-        std::ofstream(largePath, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
-    }
+    CodedImages::writeFile(*CodedImages::makeCoded(kLargeWidth, kLargeHeight)->saveToMemory(FIF_PNG, 0), largePath);
     ASSERT_TRUE(project->open(largePath.c_str(), false, false));
     output = std::dynamic_pointer_cast<MipMappedImage>(project->getOutputImage());
     ASSERT_TRUE(output);

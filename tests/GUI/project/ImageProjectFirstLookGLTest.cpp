@@ -60,12 +60,8 @@ protected:
     std::string write(const std::string& name, int format, int flags, unsigned width = 400, unsigned height = 240)
     {
         auto picture = CodedImages::makeCoded(width, height);
-        auto file = picture->saveToMemory(format, flags);
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        EXPECT_TRUE(FreeImage_AcquireMemory(file->getMemory(), &data, &size));
         const std::string path = (folder / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+        CodedImages::writeFile(*picture->saveToMemory(format, flags), path);
         return path;
     }
 

@@ -106,7 +106,7 @@ protected:
         std::filesystem::create_directories(folder);
         picturePath = (folder / "picture.png").string();
         auto picture = CodedImages::makePicture(6, 4, original);
-        writeBytes(*picture->saveToMemory(FIF_PNG, 0), picturePath);
+        CodedImages::writeFile(*picture->saveToMemory(FIF_PNG, 0), picturePath);
 
         prompt = std::make_shared<ProjectTest::ScriptedPrompt>();
         project = ImageProject::create(prompt, nullptr);
@@ -122,14 +122,6 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
         GLContextFixture::TearDown();
-    }
-
-    static void writeBytes(ProcessingEngine::InRAMImageFile& file, const std::string& path)
-    {
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        ASSERT_TRUE(FreeImage_AcquireMemory(file.getMemory(), &data, &size));
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
     }
 
     void connectAndOpen()
@@ -587,7 +579,7 @@ TEST_F(ImageProjectGLTest, JPEGOpenAndSave_KeepTheGeneralLoadersPixelsAndEncoder
     auto coded = CodedImages::makePicture(70, 45, [](unsigned x, unsigned y) {
         return Pixel{int((x * 7 + y * 3) % 256), int((x * 2 + y * 11) % 256), int((x * y) % 256), 255};
     });
-    writeBytes(*coded->saveToMemory(FIF_JPEG, 95), jpegPath);
+    CodedImages::writeFile(*coded->saveToMemory(FIF_JPEG, 95), jpegPath);
     project->setPreviewController(controller);
     project->setOperatorNetwork(network);
     ASSERT_TRUE(project->open(jpegPath.c_str(), false, false));
@@ -604,21 +596,10 @@ TEST_F(ImageProjectGLTest, JPEGOpenAndSave_KeepTheGeneralLoadersPixelsAndEncoder
         for (unsigned x = 0; x < 70; ++x)
             expectPixel(sourcePixels, x, y, readPixel(loaded, x, y), 0);
 
-    const auto bytesOfFile = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
-    const auto bytesOfMemory = [](ProcessingEngine::InRAMImageFile& file) {
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        FreeImage_AcquireMemory(file.getMemory(), &data, &size);
-        return std::vector<char>(data, data + size);
-    };
-
     const std::string whole = (folder / "whole.jpg").string();
     prompt->saveChoices.push_back({whole, GUI::ImageSaveFormats::kJPEGIndex});
     ASSERT_TRUE(project->save(true));
-    EXPECT_EQ(bytesOfFile(whole), bytesOfMemory(*loaded.saveToMemory(FIF_JPEG, 0)));
+    EXPECT_EQ(CodedImages::bytesOfFile(whole), CodedImages::bytesOf(*loaded.saveToMemory(FIF_JPEG, 0)));
 
     project->fitCropRegion(true, true, 5, 7, 40, 30);
     const std::string cropped = (folder / "cropped.jpg").string();
@@ -626,7 +607,7 @@ TEST_F(ImageProjectGLTest, JPEGOpenAndSave_KeepTheGeneralLoadersPixelsAndEncoder
     ASSERT_TRUE(project->save(true));
     ImageCPU region(40, 30, loaded.getPixelFormat(), loaded.getPixelElementType(), nullptr);
     region.copyRegionFromImageCPU(loaded, 5, 7, 40, 30, 0, 0);
-    EXPECT_EQ(bytesOfFile(cropped), bytesOfMemory(*region.saveToMemory(FIF_JPEG, 0)));
+    EXPECT_EQ(CodedImages::bytesOfFile(cropped), CodedImages::bytesOf(*region.saveToMemory(FIF_JPEG, 0)));
 
     project->fitCropRegion(true, true, 0, 0, -1, -1);
     auto png = saveAndLoad("photo.png");
@@ -653,31 +634,23 @@ TEST_F(ImageProjectGLTest, JPEGSave_RunsTheFilterOnlyAfterAChangeAndNeverSavesSt
     controller->addPreviewUpdateListener(&counter);
     connectAndOpen();
     controller->processFullImage();
-    const auto bytesOfFile = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
     // The general road after an explicit run: the output read back whole
     // and encoded by saveToMemory.
     const auto freshBytes = [&] {
         controller->processFullImage();
         auto flat = std::dynamic_pointer_cast<ImageCPU>(project->renderImage(ImageProject::RK_CPU, false));
-        auto file = flat->saveToMemory(FIF_JPEG, 0);
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        FreeImage_AcquireMemory(file->getMemory(), &data, &size);
-        return std::vector<char>(data, data + size);
+        return CodedImages::bytesOf(*flat->saveToMemory(FIF_JPEG, 0));
     };
     const auto save = [&](const char* name) {
         const std::string target = (folder / name).string();
         prompt->saveChoices.push_back({target, GUI::ImageSaveFormats::kJPEGIndex});
         EXPECT_TRUE(project->save(true));
-        return bytesOfFile(target);
+        return CodedImages::bytesOfFile(target);
     };
 
     // The output is current: the save reads it as it is.
     int runs = counter.runs;
-    const std::vector<char> unchanged = save("unchanged.jpg");
+    const std::vector<std::uint8_t> unchanged = save("unchanged.jpg");
     EXPECT_EQ(counter.runs, runs);
     EXPECT_EQ(unchanged, freshBytes());
 
@@ -685,7 +658,7 @@ TEST_F(ImageProjectGLTest, JPEGSave_RunsTheFilterOnlyAfterAChangeAndNeverSavesSt
     colour.setSaturation(0.3f);
     colour.setBrightness(0.1f);
     runs = counter.runs;
-    const std::vector<char> adjusted = save("adjusted.jpg");
+    const std::vector<std::uint8_t> adjusted = save("adjusted.jpg");
     EXPECT_EQ(counter.runs, runs + 1);
     EXPECT_NE(adjusted, unchanged);
     EXPECT_EQ(adjusted, freshBytes());
@@ -716,7 +689,7 @@ TEST_F(ImageProjectGLTest, SourceLeftOutOfMemoryAtOpen_SavesTheSameAndIsMadeOnDe
         auto coded = CodedImages::makePicture(size.width, size.height, [](unsigned x, unsigned y) {
             return Pixel{int((x * 7 + y * 3) % 256), int((x * 2 + y * 11) % 256), int((x * y) % 256), 255};
         });
-        writeBytes(*coded->saveToMemory(FIF_JPEG, 95), jpegPath);
+        CodedImages::writeFile(*coded->saveToMemory(FIF_JPEG, 95), jpegPath);
         ImageCPU loaded(jpegPath);
         auto eager = ImageProject::create(prompt, nullptr);
         ASSERT_TRUE(eager->open(jpegPath.c_str(), false, false));
@@ -735,13 +708,7 @@ TEST_F(ImageProjectGLTest, SourceLeftOutOfMemoryAtOpen_SavesTheSameAndIsMadeOnDe
         const std::string saved = (folder / "saved.jpg").string();
         prompt->saveChoices.push_back({saved, GUI::ImageSaveFormats::kJPEGIndex});
         ASSERT_TRUE(project->save(true));
-        std::ifstream in(saved, std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto expected = loaded.saveToMemory(FIF_JPEG, 0);
-        BYTE* data = nullptr;
-        DWORD length = 0;
-        FreeImage_AcquireMemory(expected->getMemory(), &data, &length);
-        EXPECT_EQ(bytes, std::vector<char>(data, data + length));
+        EXPECT_EQ(CodedImages::bytesOfFile(saved), CodedImages::bytesOf(*loaded.saveToMemory(FIF_JPEG, 0)));
 
         auto made = project->getSourceImage();
         ASSERT_TRUE(made);
