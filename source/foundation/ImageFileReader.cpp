@@ -8,6 +8,7 @@
 #include "foundation/JPEGEntropyCounter.h"
 #include "foundation/JPEGMetadataFilter.h"
 #include "foundation/RegularFile.h"
+#include "foundation/TimeLeft.h"
 
 #include <FreeImage.h>
 
@@ -641,7 +642,7 @@ BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8
         throw FileLoadException(ImageFileReader::kCancelledTitle, "", 2);
     }
     if (ending.timedOut) {
-        const auto seconds = (timeLimit.count() + 999) / 1000;
+        const std::int64_t seconds = TimeLeft::wholeSeconds(timeLimit);
         throw FileLoadException(ImageFileReader::kTimedOutTitle,
                                 "The image decoder did not finish within " + std::to_string(seconds) +
                                     (seconds == 1 ? " second" : " seconds") + " and was stopped.",
