@@ -19,6 +19,7 @@
 #include "GUI/geometry/wx/ScaleCropRotateDialog.h"
 #include "GUI/gestures/GestureGUIEngine.h"
 #include "foundation/Exception.h"
+#include "foundation/GLSupport.h"
 #include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
@@ -44,6 +45,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -675,14 +677,8 @@ TEST_F(MainWindowFixture, TheFrameClosesItsProjectBeforeItsSubsystemsGoAndHoldsI
     // The geometry tools are in use: the Crop and Rotate tools on the
     // picture, the scale, crop and rotate window shown.
     GUI::ImageToolBar* toolbar = window->getImageToolBar();
-    for (const int tool : {toolbar->getCropToolId(), toolbar->getRotateToolId(), toolbar->getScaleToolId()}) {
-        const wxRect rect = toolbar->GetToolRect(tool);
-        ASSERT_FALSE(rect.IsEmpty());
-        const wxPoint middle(rect.x + rect.width / 2, rect.y + rect.height / 2);
-        GUITest::sendMouse(toolbar, wxEVT_LEFT_DOWN, middle);
-        GUITest::sendMouse(toolbar, wxEVT_LEFT_UP, middle);
-        GUITest::pumpEvents();
-    }
+    for (const int tool : {toolbar->getCropToolId(), toolbar->getRotateToolId(), toolbar->getScaleToolId()})
+        GUITest::clickTool(toolbar, tool);
     ASSERT_TRUE(toolbar->isCropActive());
     ASSERT_TRUE(toolbar->isRotateActive());
     ASSERT_TRUE(toolbar->getDialog()->IsShown());
@@ -835,17 +831,6 @@ TEST_F(MainWindowFixture, EveryViewItemShowsAndHidesItsPane)
     }
 }
 
-/// Presses and releases the left button over a tool of a dock toolbar.
-void clickTool(wxAuiToolBar* toolbar, int toolId)
-{
-    const wxRect rect = toolbar->GetToolRect(toolId);
-    ASSERT_FALSE(rect.IsEmpty());
-    const wxPoint middle(rect.x + rect.width / 2, rect.y + rect.height / 2);
-    GUITest::sendMouse(toolbar, wxEVT_LEFT_DOWN, middle);
-    GUITest::sendMouse(toolbar, wxEVT_LEFT_UP, middle);
-    GUITest::pumpEvents();
-}
-
 TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitchesThemOff)
 {
     GUI::ImageToolBar* tools = window->getImageToolBar();
@@ -857,13 +842,13 @@ TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitches
     // The dialog belongs to the main window's tree, not to the toolbar.
     EXPECT_EQ(dialog->GetParent(), window);
 
-    clickTool(tools, tools->getCropToolId());
+    GUITest::clickTool(tools, tools->getCropToolId());
     EXPECT_TRUE(tools->GetToolToggled(tools->getCropToolId()));
     EXPECT_EQ(tools->getCropLayer()->getGestureGUIEngine(), engine);
-    clickTool(tools, tools->getRotateToolId());
+    GUITest::clickTool(tools, tools->getRotateToolId());
     EXPECT_TRUE(tools->GetToolToggled(tools->getRotateToolId()));
     EXPECT_EQ(tools->getRotateLayer()->getGestureGUIEngine(), engine);
-    clickTool(tools, tools->getScaleToolId());
+    GUITest::clickTool(tools, tools->getScaleToolId());
     ASSERT_TRUE(dialog->IsShown());
 
     // The open dialog cancelled: the dialog comes back, the tools stay on.
@@ -889,7 +874,7 @@ TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitches
     EXPECT_NE(tools->getRotateLayer()->getGestureGUIEngine(), engine);
 
     // An open that fails leaves the dialog hidden.
-    clickTool(tools, tools->getScaleToolId());
+    GUITest::clickTool(tools, tools->getScaleToolId());
     ASSERT_TRUE(dialog->IsShown());
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
     prompt->errors.clear();
@@ -927,9 +912,9 @@ TEST_F(MainWindowFixture, TheZoomToolbarZoomsTheDisplayAndAWidePictureOpensFitte
     ASSERT_TRUE(openFromFileMenu(*window, *prompt, wide.utf8_string()));
     EXPECT_EQ(combo->GetSelection(), 2); // "Fit to window"
     const double fit = window->getDisplayPanel()->getZoom();
-    const wxSize outer = window->getDisplayPanel()->GetSize();
-    EXPECT_LE(2400 * fit, outer.x + 1e-9);
-    EXPECT_GT(2400 * fit, 0.9 * outer.x);
+    const wxSize client = window->getDisplayPanel()->GetClientSize();
+    EXPECT_LE(2400 * fit, client.x + 1e-9);
+    EXPECT_GT(2400 * fit, 0.9 * client.x);
 
     // A picture that fits opens at 100 %.
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
@@ -1299,12 +1284,17 @@ TEST(LumaretWindowSize, TheColourAdjustPanelFitsOrScrollsAndItsSlidersAreLong)
 } // namespace
 
 // An angle typed into the scale, crop and rotate window keeps a fitted view
-// fitted: the fit choice stays, and the whole turned picture is in view.
+// fitted, at every window size: the fit choice stays, the whole turned
+// picture is in view and fills the canvas one way. The scrollbars beside the
+// canvas take nothing of it: on the canvas's edge, read back from its own
+// buffer, shows the picture's frame or the black around it, never its inside.
 TEST_F(MainWindowFixture, ATypedAngleKeepsThePictureFittedWhole)
 {
+    const wxColour inside(120, 130, 140);
     const wxString big = wxFileName::CreateTempFileName("lumaret-big") + ".png";
     wxImage picture(1600, 1000);
-    picture.SetRGB(wxRect(0, 0, 1600, 1000), 120, 130, 140);
+    picture.SetRGB(wxRect(0, 0, 1600, 1000), 230, 40, 40);
+    picture.SetRGB(wxRect(4, 4, 1592, 992), inside.Red(), inside.Green(), inside.Blue());
     ASSERT_TRUE(picture.SaveFile(big, wxBITMAP_TYPE_PNG));
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
     ASSERT_TRUE(openFromFileMenu(*window, *prompt, big.utf8_string()));
@@ -1312,35 +1302,82 @@ TEST_F(MainWindowFixture, ATypedAngleKeepsThePictureFittedWhole)
     dismissWizard();
     wxComboBox* combo = window->getZoomToolBar()->getComboBox();
     GUI::ImageDisplayPanel* display = window->getDisplayPanel();
+    wxGLCanvas* canvas = display->getCanvas();
     ASSERT_EQ(combo->GetSelection(), 2);
 
     GUI::ImageToolBar* tools = window->getImageToolBar();
     GUI::ScaleCropRotateDialog* dialog = tools->getDialog();
-    clickTool(tools, tools->getScaleToolId());
+    GUITest::clickTool(tools, tools->getScaleToolId());
     ASSERT_TRUE(GUITest::showAndWait(dialog));
     wxTextCtrl* field = dialog->getAngleSpin()->GetTextCtrl();
-    dialog->Raise();
-    field->SetFocus();
-    ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
-    field->SelectAll();
-    wxUIActionSimulator input;
-    input.Text("30");
-    input.Char(WXK_RETURN);
-    ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->getRotation() != 0.0; }));
-    GUITest::pumpEvents();
 
-    EXPECT_EQ(combo->GetSelection(), 2);
-    EXPECT_TRUE(combo->GetValue().StartsWith("Fit to window (")) << combo->GetValue();
-    // Each corner of the picture lies in the view.
-    const GUI::IDPViewState& view = display->getViewState();
-    for (const wxPoint& corner : {wxPoint(0, 0), wxPoint(1600, 0), wxPoint(0, 1000), wxPoint(1600, 1000)}) {
-        double x = corner.x;
-        double y = corner.y;
-        ASSERT_TRUE(view.virtualToScreen(&x, &y, 0));
-        SCOPED_TRACE(::testing::Message() << "corner " << corner.x << ", " << corner.y << " at " << x << ", " << y);
-        EXPECT_GE(x, -0.5);
-        EXPECT_LE(x, view.getClientWidth() + 0.5);
-        EXPECT_GE(y, -0.5);
-        EXPECT_LE(y, view.getClientHeight() + 0.5);
+    const struct
+    {
+        wxSize window;
+        const char* angle;
+    } rows[] = {{{900, 700}, "30"}, {{1200, 900}, "90"}, {{760, 640}, "150"}, {{1100, 700}, "0"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.window.x << " x " << row.window.y << ", " << row.angle << " degrees");
+        window->SetSize(row.window);
+        ASSERT_TRUE(GUITest::waitFor([&] {
+            return window->GetSize() == row.window && GUITest::nativeCanvasSize(canvas) == display->GetClientSize() &&
+                   display->getClientWidth() == display->GetClientSize().x &&
+                   display->getClientHeight() == display->GetClientSize().y;
+        })) << "the display did not settle at its new size";
+
+        const double before = window->getProject()->getRotation();
+        dialog->Raise();
+        field->SetFocus();
+        ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+        field->SelectAll();
+        wxUIActionSimulator input;
+        input.Text(row.angle);
+        input.Char(WXK_RETURN);
+        ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->getRotation() != before; }));
+        GUITest::pumpEvents();
+
+        EXPECT_EQ(combo->GetSelection(), 2);
+        EXPECT_TRUE(combo->GetValue().StartsWith("Fit to window (")) << combo->GetValue();
+        // Each corner of the picture lies in the view, and the corners span
+        // the view one way.
+        const GUI::IDPViewState& view = display->getViewState();
+        const int cw = view.getClientWidth();
+        const int ch = view.getClientHeight();
+        double left = cw, right = 0.0, bottom = ch, top = 0.0;
+        for (const wxPoint& corner : {wxPoint(0, 0), wxPoint(1600, 0), wxPoint(0, 1000), wxPoint(1600, 1000)}) {
+            double x = corner.x;
+            double y = corner.y;
+            ASSERT_TRUE(view.virtualToScreen(&x, &y, 0));
+            SCOPED_TRACE(::testing::Message() << "corner " << corner.x << ", " << corner.y << " at " << x << ", " << y);
+            EXPECT_GE(x, -0.5);
+            EXPECT_LE(x, cw + 0.5);
+            EXPECT_GE(y, -0.5);
+            EXPECT_LE(y, ch + 0.5);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            bottom = std::min(bottom, y);
+            top = std::max(top, y);
+        }
+        EXPECT_GE(std::max((right - left) / cw, (top - bottom) / ch), 0.99);
+
+        display->render();
+        canvas->SetCurrent(*display->getGLContext());
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(cw) * ch * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        int insideOnTheEdge = 0;
+        wxPoint first;
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                if (x != 0 && y != 0 && x != cw - 1 && y != ch - 1)
+                    continue;
+                const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * cw + x) * 4];
+                if (std::abs(p[0] - inside.Red()) <= 12 && std::abs(p[1] - inside.Green()) <= 12 &&
+                    std::abs(p[2] - inside.Blue()) <= 12 && insideOnTheEdge++ == 0)
+                    first = wxPoint(x, y);
+            }
+        EXPECT_EQ(insideOnTheEdge, 0) << "the picture runs past the canvas at " << first.x << ", " << first.y
+                                      << " (window pixels, y up) of " << cw << " x " << ch;
     }
 }

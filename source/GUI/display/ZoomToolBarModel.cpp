@@ -129,16 +129,11 @@ void ZoomToolBarModel::zoomStep(double d)
 
 double ZoomToolBarModel::getFitZoom() const
 {
-    const double zx = windowWidth / fitWidth;
-    const double zy = windowHeight / fitHeight;
-    double z = std::min(zx, zy);
-    // The scrollbar that this zoom would bring takes room from the other
-    // direction.
-    if (turnedWidth * z > windowWidth)
-        z = std::min(z, (windowHeight - scrollbarHeight) / fitHeight);
-    if (turnedHeight * z > windowHeight)
-        z = std::min(z, (windowWidth - scrollbarWidth) / fitWidth);
-    return z / panelImageScale;
+    // The panel's scrollbars stand beside its canvas whenever it is shown, so
+    // the room to fit in is the client area, whatever the zoom.
+    const double zx = clientWidth / fitWidth;
+    const double zy = clientHeight / fitHeight;
+    return std::min(zx, zy) / panelImageScale;
 }
 
 bool ZoomToolBarModel::updateSpecialEntries()
@@ -259,14 +254,10 @@ void ZoomToolBarModel::fitTo(double width, double height)
     refit();
 }
 
-void ZoomToolBarModel::windowResized(int clientWidth, int clientHeight, int width, int height)
+void ZoomToolBarModel::windowResized(int width, int height, int /*outerWidth*/, int /*outerHeight*/)
 {
-    windowWidth = width;
-    windowHeight = height;
-    if (clientWidth != 0 && clientWidth != width)
-        scrollbarWidth = width - clientWidth;
-    if (clientHeight != 0 && clientHeight != height)
-        scrollbarHeight = height - clientHeight;
+    clientWidth = width;
+    clientHeight = height;
     refit();
 }
 

@@ -109,7 +109,10 @@ public:
     /// picture's bounding box. In fit mode a final turn fits that box (unless
     /// a crop rectangle is what is fitted), keeping the fit choice.
     void rotationChanged(double turnedWidth, double turnedHeight, bool final);
-    void windowResized(int clientWidth, int clientHeight, int width, int height);
+    /// The panel's client area is `width` x `height`, its outer size (with
+    /// the scrollbars) `outerWidth` x `outerHeight`; fitting uses the client
+    /// area.
+    void windowResized(int width, int height, int outerWidth, int outerHeight);
     void viewChanged(double imageScale, double zoom);
     void imageScaleChanged(double imageScale);
 
@@ -194,10 +197,9 @@ private:
     double fitWidth = 0.0;
     double fitHeight = 0.0;
     double fitDiagonal = 0.0;
-    int windowWidth = 0;
-    int windowHeight = 0;
-    int scrollbarWidth = 0;
-    int scrollbarHeight = 0;
+    /// The panel's client area, what a picture is fitted to.
+    int clientWidth = 0;
+    int clientHeight = 0;
 };
 
 } // namespace GUI

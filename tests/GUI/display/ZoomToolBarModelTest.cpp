@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -75,11 +76,12 @@ protected:
         model.addListener(&listener);
     }
 
-    /// A panel of `width` x `height` outer pixels whose scrollbars take 17
-    /// pixels, showing a `imageWidth` x `imageHeight` image.
+    /// A panel whose client area is `width` x `height` pixels, with
+    /// scrollbars of 17 pixels beside it, showing a `imageWidth` x
+    /// `imageHeight` image.
     void showImage(int imageWidth, int imageHeight, int width, int height)
     {
-        model.windowResized(width - 17, height - 17, width, height);
+        model.windowResized(width, height, width + 17, height + 17);
         model.imageSizeChanged(imageWidth, imageHeight, -1.0);
     }
 
@@ -285,6 +287,36 @@ TEST_F(ZoomModelFixture, ZoomToolBarModel_FitZoomOfAnImageLargerThanThePanel)
     EXPECT_EQ(listener.heard[0].final, 1);
 }
 
+// The scrollbars stand beside the canvas whenever the panel is shown: a
+// fitted picture fills the client area along one side and lies wholly inside
+// it, however much room the scrollbars take of the outer size.
+TEST_F(ZoomModelFixture, ZoomToolBarModel_AFittedPictureLiesWhollyInTheClientArea)
+{
+    const struct
+    {
+        const char* name;
+        int imageWidth, imageHeight;
+        int clientWidth, clientHeight;
+        int outerWidth, outerHeight;
+    } rows[] = {
+        {"wide picture", 2400, 1600, 545, 455, 560, 470},
+        {"tall picture", 1000, 3000, 700, 500, 715, 515},
+        {"wider than the client, not than the outer size", 710, 400, 700, 500, 715, 515},
+        {"no scrollbars", 4000, 3000, 1000, 800, 1000, 800},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        model.windowResized(row.clientWidth, row.clientHeight, row.outerWidth, row.outerHeight);
+        model.imageSizeChanged(row.imageWidth, row.imageHeight, -1.0);
+        model.fitTool();
+        const double shownWidth = row.imageWidth * model.getZoom();
+        const double shownHeight = row.imageHeight * model.getZoom();
+        EXPECT_LE(shownWidth, row.clientWidth + 1e-9);
+        EXPECT_LE(shownHeight, row.clientHeight + 1e-9);
+        EXPECT_NEAR(std::max(shownWidth / row.clientWidth, shownHeight / row.clientHeight), 1.0, 1e-12);
+    }
+}
+
 TEST_F(ZoomModelFixture, ZoomToolBarModel_FinalCropRectangleRefitsInFitMode)
 {
     showImage(4000, 3000, 1000, 800);
@@ -294,17 +326,16 @@ TEST_F(ZoomModelFixture, ZoomToolBarModel_FinalCropRectangleRefitsInFitMode)
     model.cropRectChanged(1000, 500, false);
     EXPECT_TRUE(listener.heard.empty());
 
-    // 1000 x 500 fits at 1.0, but the 4000 x 3000 image then overflows both
-    // ways: the vertical scrollbar leaves 983 of the 1000 columns.
+    // 1000 x 500 fills the width of the 1000 x 800 client area at 1.0.
     model.cropRectChanged(1000, 500, true);
-    EXPECT_NEAR(model.getZoom(), 0.983, 1e-12);
+    EXPECT_DOUBLE_EQ(model.getZoom(), 1.0);
     ASSERT_FALSE(listener.heard.empty());
-    EXPECT_NEAR(listener.heard.back().zoom, 0.983, 1e-12);
+    EXPECT_DOUBLE_EQ(listener.heard.back().zoom, 1.0);
     EXPECT_TRUE(listener.heard.back().centre);
 
     // The window grows: the fit follows.
-    model.windowResized(1983, 1583, 2000, 1600);
-    EXPECT_NEAR(model.getZoom(), 1.983, 1e-12);
+    model.windowResized(2000, 1600, 2017, 1617);
+    EXPECT_DOUBLE_EQ(model.getZoom(), 2.0);
 }
 
 // A turned picture is fitted whole: its bounding box, once the turn is
@@ -326,8 +357,7 @@ TEST_F(ZoomModelFixture, ZoomToolBarModel_AFinalTurnRefitsTheTurnedPictureInFitM
     EXPECT_TRUE(listener.heard.empty());
     EXPECT_EQ(host.selection, 2);
 
-    // The final turn: the box, wider than high, fits the width; it overflows
-    // neither way, so no scrollbar takes room.
+    // The final turn: the box, wider than high, fits the width.
     model.rotationChanged(turnedWidth, turnedHeight, true);
     EXPECT_DOUBLE_EQ(model.getZoom(), 700.0 / turnedWidth);
     ASSERT_EQ(listener.heard.size(), 1u);
@@ -335,13 +365,11 @@ TEST_F(ZoomModelFixture, ZoomToolBarModel_AFinalTurnRefitsTheTurnedPictureInFitM
     EXPECT_EQ(host.selection, 2);
     EXPECT_EQ(host.items[2], "Fit to window (" + ZoomToolBarModel::formatPercent(70000.0 / turnedWidth) + ")");
 
-    // A crop rectangle is what is fitted; a turn leaves it so. (The turned
-    // picture around it overflows both ways, so the scrollbar's 17 pixels
-    // come off the width.)
+    // A crop rectangle is what is fitted; a turn leaves it so.
     model.cropRectChanged(800, 700, true);
-    EXPECT_DOUBLE_EQ(model.getZoom(), 683.0 / 800);
+    EXPECT_DOUBLE_EQ(model.getZoom(), 700.0 / 800);
     model.rotationChanged(1600, 1000, true);
-    EXPECT_DOUBLE_EQ(model.getZoom(), 683.0 / 800);
+    EXPECT_DOUBLE_EQ(model.getZoom(), 700.0 / 800);
     // Without it, the picture as turned now (back to straight).
     model.cropRectChanged(-1, -1, true);
     EXPECT_DOUBLE_EQ(model.getZoom(), 700.0 / 1600);
@@ -405,7 +433,7 @@ TEST_F(CompactZoomModelFixture, ZoomToolBarModel_CompactFormStopsRefittingAfterA
     EXPECT_EQ(model.getMode(), 2);
 
     // Still in fit mode: a larger window refits.
-    model.windowResized(1983, 1583, 2000, 1600);
+    model.windowResized(2000, 1600, 2017, 1617);
     EXPECT_DOUBLE_EQ(model.getZoom(), 0.5);
     EXPECT_TRUE(listener.heard.back().centre);
 
@@ -413,7 +441,7 @@ TEST_F(CompactZoomModelFixture, ZoomToolBarModel_CompactFormStopsRefittingAfterA
     model.zoomInClicked();
     EXPECT_EQ(model.getMode(), -1);
     const std::size_t count = listener.heard.size();
-    model.windowResized(983, 783, 1000, 800);
+    model.windowResized(1000, 800, 1017, 817);
     EXPECT_EQ(listener.heard.size(), count);
     EXPECT_DOUBLE_EQ(model.getZoom(), 0.5 * 1.375);
 }

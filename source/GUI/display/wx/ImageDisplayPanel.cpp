@@ -22,6 +22,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <utility>
 
@@ -53,30 +54,37 @@ wxIMPLEMENT_DYNAMIC_CLASS(SharedGLContextModule, wxModule);
 
 const int kDefaultGLAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
 
-/// Gives the panel no scrollbars and the canvas the panel's whole area,
-/// whatever the scroll state. GTK's scrollbars would sit under the canvas's
-/// own window, out of sight and out of reach, and as they faded in and out
-/// their room came and went: the canvas, and the picture on it, changed size
-/// during every open and a second after it. GTK's "external" policy shows no
-/// scrollbar and still gives the contents the panel's size (the toolkit's
-/// "never" would make the panel as large as its contents). Overlay scrolling
-/// goes too: its indicators are windows of their own above the canvas,
-/// shown for a second or two at every change of the scroll range (an open)
-/// even under the "external" policy, and, left where the panel's first size
-/// put them, they drew a light strip across the picture until something
-/// happened to repaint it. The toolkit has no call for either, so both are
-/// taken from the GTK the toolkit runs on.
-void hideScrollbars(wxWindow* panel)
+/// The panel's eight window-scroll events.
+std::array<wxEventTypeTag<wxScrollWinEvent>, 8> scrollEventTypes()
 {
+    return {wxEVT_SCROLLWIN_TOP,    wxEVT_SCROLLWIN_BOTTOM,   wxEVT_SCROLLWIN_LINEUP,     wxEVT_SCROLLWIN_LINEDOWN,
+            wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE};
+}
+
+/// A GTK function the toolkit has no call for, taken from the GTK the toolkit
+/// runs on (GTK's development headers are not part of the build); null when
+/// that GTK has none.
+template <typename Function>
+Function gtkFunction(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_DEFAULT, name));
+}
+
+/// Puts classic scrollbars beside the canvas, shown whenever the panel is,
+/// with or without a picture: the canvas's size (what the picture is drawn
+/// and fitted to) then never depends on the scroll state, so an open does
+/// not change it. Under GTK's default overlay scrolling the scrollbars are
+/// indicators of their own above the content that fade in at every change
+/// of the scroll range and out a second later, taking and giving back room
+/// as they do (the canvas, and the picture on it, shrank and grew during
+/// every open) and lying under the canvas's own window, out of reach; so
+/// overlay scrolling is turned off.
+void showClassicScrollbars(wxScrolled<wxWindow>* panel)
+{
+    panel->ShowScrollbars(wxSHOW_SB_ALWAYS, wxSHOW_SB_ALWAYS);
     if (!panel->GetHandle())
         return;
-    using SetPolicy = void (*)(void*, int, int);
-    constexpr int kPolicyExternal = 3; // GTK_POLICY_EXTERNAL
-    if (const auto setPolicy = reinterpret_cast<SetPolicy>(::dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_policy")))
-        setPolicy(panel->GetHandle(), kPolicyExternal, kPolicyExternal);
-    using SetOverlayScrolling = void (*)(void*, int);
-    if (const auto setOverlayScrolling =
-            reinterpret_cast<SetOverlayScrolling>(::dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling")))
+    if (const auto setOverlayScrolling = gtkFunction<void (*)(void*, int)>("gtk_scrolled_window_set_overlay_scrolling"))
         setOverlayScrolling(panel->GetHandle(), 0);
 }
 } // namespace
@@ -96,8 +104,7 @@ ImageDisplayPanel::ImageDisplayPanel(wxWindow* parent, const int* glAttributes, 
                            wxHSCROLL | wxVSCROLL | wxBORDER_NONE | wxTAB_TRAVERSAL | wxWANTS_CHARS, name),
       layers(2), view(this)
 {
-    // The view moves by the arrow keys and the zoom.
-    hideScrollbars(this);
+    showClassicScrollbars(this);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     canvas = new wxGLCanvas(this, wxID_ANY, glAttributes ? glAttributes : kDefaultGLAttributes, wxDefaultPosition,
                             wxDefaultSize, 0, "GLCanvas");
@@ -123,9 +130,7 @@ ImageDisplayPanel::ImageDisplayPanel(wxWindow* parent, const int* glAttributes, 
     Bind(wxEVT_SIZE, &ImageDisplayPanel::onPanelSize, this);
     canvas->Bind(wxEVT_SIZE, &ImageDisplayPanel::onCanvasSize, this);
     canvas->Bind(wxEVT_PAINT, &ImageDisplayPanel::onCanvasPaint, this);
-    for (const auto& type :
-         {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
-          wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+    for (const auto& type : scrollEventTypes())
         Bind(type, &ImageDisplayPanel::onScrollEvent, this);
     Bind(wxEVT_IDLE, &ImageDisplayPanel::onIdle, this);
     // The wheel acts through the canvas (the pan and zoom layer), not on the
@@ -156,6 +161,14 @@ ImageDisplayPanel::~ImageDisplayPanel()
     gestureGUIEngine.reset();
     canvas->Unbind(wxEVT_SIZE, &ImageDisplayPanel::onCanvasSize, this);
     canvas->Unbind(wxEVT_PAINT, &ImageDisplayPanel::onCanvasPaint, this);
+    // The toolkit destroys the canvas before the panel's own GTK widget, and
+    // taking that widget down ends a scrollbar's slide (a page, a click in the
+    // trough) with one more change of its value: nothing of this panel may
+    // hear it.
+    for (const auto& type : scrollEventTypes())
+        Unbind(type, &ImageDisplayPanel::onScrollEvent, this);
+    Unbind(wxEVT_SIZE, &ImageDisplayPanel::onPanelSize, this);
+    Unbind(wxEVT_IDLE, &ImageDisplayPanel::onIdle, this);
 }
 
 // ---- Layers and renderer
@@ -432,6 +445,9 @@ void ImageDisplayPanel::measureClientSize(int* width, int* height)
 void ImageDisplayPanel::setScrollbars(int unitX, int unitY, int countX, int countY, int posX, int posY)
 {
     SetScrollbars(unitX, unitY, countX, countY, posX, posY, true);
+    // Shown without a picture too (so that the canvas keeps its size), but
+    // greyed: there is nothing to move.
+    setScrollbarsActive(countX > 0 || countY > 0);
     // wxGTK: showing or hiding the scrollbars changes the client area without
     // a size event of the panel; the canvas must follow, or the view (client
     // size) and the canvas (where GL draws and the pointer is read) differ
@@ -439,6 +455,20 @@ void ImageDisplayPanel::setScrollbars(int unitX, int unitY, int countX, int coun
     const wxSize client = GetClientSize();
     if (canvas && canvas->GetSize() != client)
         canvas->SetSize(client);
+}
+
+void ImageDisplayPanel::setScrollbarsActive(bool active)
+{
+#ifdef __WXGTK__
+    static const auto setSensitive = gtkFunction<void (*)(void*, int)>("gtk_widget_set_sensitive");
+    if (!setSensitive)
+        return;
+    for (GtkRange* bar : m_scrollBar)
+        if (bar)
+            setSensitive(bar, active ? 1 : 0);
+#else
+    (void)active;
+#endif
 }
 
 void ImageDisplayPanel::scrollOffsetChanged()
@@ -506,8 +536,11 @@ void ImageDisplayPanel::onCanvasSize(wxSizeEvent& event)
 {
     view.updateVirtualSize();
     const wxSize outer = GetSize();
-    const int cw = view.getClientWidth();
-    const int ch = view.getClientHeight();
+    // Measured here: without a picture the view keeps the size it last had
+    // one with, and the zoom toolbar fits the next picture to this.
+    const wxSize client = GetClientSize();
+    const int cw = client.x;
+    const int ch = client.y;
     updateEmitter.notify(IDPU_CROP_RECT_AND_RESIZE,
                          [&](IDPUpdateListener& l) { l.windowResized(this, cw, ch, outer.x, outer.y); });
     repaint();

@@ -225,6 +225,8 @@ private:
     void measureClientSize(int* width, int* height) override;
     void setScrollbars(int unitX, int unitY, int countX, int countY, int posX, int posY) override;
     void scrollOffsetChanged() override;
+    /// Greys the scrollbars (inactive) or gives them back to the pointer.
+    void setScrollbarsActive(bool active);
 
     void onCanvasPaint(wxPaintEvent& event);
     /// `render`, a failure reported once (as the paint handler reports it).

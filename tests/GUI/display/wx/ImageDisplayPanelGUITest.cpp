@@ -22,12 +22,15 @@
 #include <wx/glcanvas.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -116,6 +119,78 @@ public:
     int views = 0;
     int rotations = 0;
 };
+
+/// One of the panel's scrollbars as the screen shows it: its strip beside the
+/// canvas and the thumb found in it (the run of pixels along the strip's
+/// middle that are darker than the trough), in screen coordinates.
+struct ScrollbarOnScreen
+{
+    bool horizontal = true;
+    wxRect strip;
+    /// Along the axis; -1 when no thumb shows.
+    int thumbStart = -1;
+    int thumbEnd = -1;
+
+    bool hasThumb() const { return thumbStart >= 0 && thumbEnd > thumbStart; }
+    int stripStart() const { return horizontal ? strip.x : strip.y; }
+    int stripEnd() const { return horizontal ? strip.GetRight() + 1 : strip.GetBottom() + 1; }
+    /// The point of the strip's middle line at `along` on the axis.
+    wxPoint at(int along) const
+    {
+        return horizontal ? wxPoint(along, strip.y + strip.height / 2) : wxPoint(strip.x + strip.width / 2, along);
+    }
+    wxPoint thumbCentre() const { return at((thumbStart + thumbEnd) / 2); }
+};
+
+ScrollbarOnScreen findScrollbar(ImageDisplayPanel* panel, bool horizontal)
+{
+    ScrollbarOnScreen bar;
+    bar.horizontal = horizontal;
+    const wxRect outer = panel->GetScreenRect();
+    const wxRect canvas = panel->getCanvas()->GetScreenRect();
+    // The scrollbars stand right of and below the canvas.
+    bar.strip = horizontal
+                    ? wxRect(wxPoint(outer.x, canvas.GetBottom() + 1), wxPoint(canvas.GetRight(), outer.GetBottom()))
+                    : wxRect(wxPoint(canvas.GetRight() + 1, outer.y), wxPoint(outer.GetRight(), canvas.GetBottom()));
+    const wxImage shot = GUITest::screenshot(panel);
+    if (!shot.IsOk() || bar.strip.IsEmpty())
+        return bar;
+    std::vector<int> light;
+    for (int along = bar.stripStart(); along < bar.stripEnd(); ++along) {
+        const wxColour c = GUITest::pixelAt(shot, bar.at(along) - outer.GetTopLeft());
+        light.push_back(c.Red() + c.Green() + c.Blue());
+    }
+    const int trough = *std::max_element(light.begin(), light.end());
+    int runStart = -1;
+    for (std::size_t i = 0; i <= light.size(); ++i) {
+        const bool dark = i < light.size() && light[i] < trough - 3 * 30;
+        if (dark && runStart < 0)
+            runStart = static_cast<int>(i);
+        if (!dark && runStart >= 0) {
+            if (static_cast<int>(i) - runStart > bar.thumbEnd - bar.thumbStart) {
+                bar.thumbStart = bar.stripStart() + runStart;
+                bar.thumbEnd = bar.stripStart() + static_cast<int>(i);
+            }
+            runStart = -1;
+        }
+    }
+    return bar;
+}
+
+/// A left-button drag through the system's pointer between screen points.
+void drag(wxPoint from, wxPoint to)
+{
+    wxUIActionSimulator input;
+    input.MouseMove(from);
+    GUITest::pumpFor(80);
+    input.MouseDown();
+    GUITest::pumpFor(80);
+    for (int step = 1; step <= 4; ++step) {
+        input.MouseMove(from + (to - from) * step / 4);
+        GUITest::pumpFor(60);
+    }
+    input.MouseUp();
+}
 
 /// A frame of 360 x 300 holding one display panel with a basic renderer,
 /// shown and with the panel's context current.
@@ -207,6 +282,38 @@ protected:
             for (int dx = -80; dx <= 80; dx += 40)
                 checked += expectShowsPicture(image, cw / 2 + dx, ch / 2 + dy) ? 1 : 0;
         EXPECT_GE(checked, 15) << "too few points landed inside a quadrant";
+    }
+
+    /// Where the picture's quadrants meet, in window pixels: the first pixel
+    /// past red that is as green as red, along a row a quarter of the window
+    /// up, for the x axis; the first as blue as red, along a column a quarter
+    /// of the window in, for the y axis. -1 when the drawing shows no such
+    /// meeting.
+    int quadrantEdge(const Drawing& image, bool xAxis) const
+    {
+        const int cw = panel->getClientWidth();
+        const int ch = panel->getClientHeight();
+        bool red = false;
+        for (int i = 0; i < (xAxis ? cw : ch); ++i) {
+            const Pixel p = xAxis ? image.at(i, ch / 4) : image.at(cw / 4, i);
+            const int other = xAxis ? p[1] : p[2];
+            if (red && other >= p[0])
+                return i;
+            red = red || (p[0] > 150 && other < 100);
+        }
+        return -1;
+    }
+
+    /// The first pixel of the picture along a row a quarter of the window up
+    /// (the window around it is black); -1 for none.
+    int pictureLeftEdge(const Drawing& image) const
+    {
+        for (int x = 0; x < panel->getClientWidth(); ++x) {
+            const Pixel p = image.at(x, panel->getClientHeight() / 4);
+            if (std::max({p[0], p[1], p[2]}) > 100)
+                return x;
+        }
+        return -1;
     }
 
     wxFrame* frame = nullptr;
@@ -337,6 +444,9 @@ TEST_F(DisplayPanelFixture, ImageDisplayPanel_RealScrollEventMovesTheOffsetOnce)
     showPicture();
     panel->setZoom(-1, -1, 8.0);
     panel->centreView();
+    // A scrollbar position stands for whole pixels; centring in a client area
+    // of odd size leaves half a one.
+    panel->setScrollPosition(std::floor(panel->getScrollX()), std::floor(panel->getScrollY()));
     CountingListener listener;
     panel->addUpdateListener(&listener, IDPU_ROTATION_AND_VIEW);
     const double before = panel->getScrollY();
@@ -367,6 +477,202 @@ TEST_F(DisplayPanelFixture, ImageDisplayPanel_ScrollZeroGoesToTheScrollbarsStart
     // window above it.
     EXPECT_EQ(panel->getScrollX(), -panel->getClientWidth());
     EXPECT_DOUBLE_EQ(panel->getScrollY(), 8.0 * kPictureHeight);
+}
+
+// The scrollbars beside the canvas move the view as a person drags them:
+// dragging a thumb towards the end of its trough brings that end of the
+// picture into view, so the picture moves the other way, by as much as the
+// view moved.
+TEST_F(DisplayPanelFixture, ImageDisplayPanel_DraggingAThumbPansThePicture)
+{
+    showPicture();
+    constexpr int kThumbMove = 15;
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+        panel->setZoom(-1, -1, 8.0);
+        panel->centreView();
+        const double x0 = panel->getScrollX();
+        const double y0 = panel->getScrollY();
+        const int edge0 = quadrantEdge(shot(), horizontal);
+        ASSERT_GT(edge0, 0);
+        ScrollbarOnScreen bar;
+        ASSERT_TRUE(GUITest::waitFor([&] {
+            bar = findScrollbar(panel, horizontal);
+            return bar.hasThumb();
+        })) << "no thumb on the scrollbar";
+
+        bool released = false;
+        auto onRelease = [&](wxScrollWinEvent& event) {
+            released = true;
+            event.Skip();
+        };
+        panel->Bind(wxEVT_SCROLLWIN_THUMBRELEASE, onRelease);
+        const wxPoint step = horizontal ? wxPoint(kThumbMove, 0) : wxPoint(0, kThumbMove);
+        drag(bar.thumbCentre(), bar.thumbCentre() + step);
+        const bool done = GUITest::waitFor([&] { return released; });
+        panel->Unbind(wxEVT_SCROLLWIN_THUMBRELEASE, onRelease);
+        ASSERT_TRUE(done) << "the drag did not end on the scrollbar";
+
+        // Right for the horizontal thumb, down (y falls: window y grows
+        // upwards) for the vertical one; more than the thumb moved, as the
+        // scroll area is longer than the trough.
+        const double moved = horizontal ? panel->getScrollX() - x0 : y0 - panel->getScrollY();
+        EXPECT_GT(moved, kThumbMove);
+        const int edge1 = quadrantEdge(shot(), horizontal);
+        EXPECT_NEAR(edge1, horizontal ? edge0 - moved : edge0 + moved, 1.0);
+        const ScrollbarOnScreen after = findScrollbar(panel, horizontal);
+        EXPECT_NEAR(after.thumbStart, bar.thumbStart + kThumbMove, 2);
+    }
+}
+
+// A click in a trough past the thumb moves the view that way as GTK moves
+// the thumb: by default a plain click takes the thumb to the pointer and a
+// Shift+click pages (the desktop's gtk-primary-button-warps-slider setting
+// can swap the two); a page is the canvas's width.
+TEST_F(DisplayPanelFixture, ImageDisplayPanel_AClickInATroughMovesTheViewAsTheThumbGoes)
+{
+    showPicture();
+    panel->setZoom(-1, -1, 8.0);
+    const int halfPicture = kPictureWidth / 2 * 8;
+    const struct
+    {
+        const char* name;
+        bool shift;
+    } rows[] = {{"click: the thumb goes to the pointer", false}, {"Shift+click: one page", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The picture's left edge 300 pixels into the window: the thumb is
+        // near the start of its trough.
+        panel->centreView();
+        panel->setScrollPosition(-300.0, std::floor(panel->getScrollY()));
+        const double x0 = panel->getScrollX();
+        ASSERT_EQ(x0, -300.0);
+        const int leftEdge = pictureLeftEdge(shot());
+        ASSERT_NEAR(leftEdge, 300, 1);
+        ScrollbarOnScreen bar;
+        ASSERT_TRUE(GUITest::waitFor([&] {
+            bar = findScrollbar(panel, true);
+            return bar.hasThumb() && bar.thumbEnd < bar.stripStart() + bar.strip.width / 2;
+        })) << "the thumb did not come to the start of its trough";
+
+        const wxPoint click = bar.at(bar.thumbEnd + 30);
+        wxUIActionSimulator input;
+        input.MouseMove(click);
+        GUITest::pumpFor(80);
+        if (row.shift)
+            input.KeyDown(WXK_SHIFT);
+        input.MouseClick();
+        if (row.shift)
+            input.KeyUp(WXK_SHIFT);
+        // GTK slides the thumb there in a few steps.
+        if (row.shift) {
+            EXPECT_TRUE(GUITest::waitFor([&] { return panel->getScrollX() - x0 == panel->getClientWidth(); }))
+                << "the view moved by " << panel->getScrollX() - x0 << " pixels";
+        } else {
+            ScrollbarOnScreen after;
+            EXPECT_TRUE(GUITest::waitFor([&] {
+                after = findScrollbar(panel, true);
+                return after.hasThumb() && std::abs((after.thumbStart + after.thumbEnd) / 2 - click.x) <= 2;
+            })) << "the thumb is at "
+                << after.thumbStart << ".." << after.thumbEnd << ", the click at " << click.x;
+        }
+        const double moved = panel->getScrollX() - x0;
+        // The middle of the picture, half its width right of its left edge,
+        // moved left as far as the view moved right.
+        EXPECT_NEAR(quadrantEdge(shot(), true), leftEdge + halfPicture - moved, 1.0);
+    }
+}
+
+// A Shift+click slides the thumb a page in a few steps; the panel's window
+// closing meanwhile ends the slide with one more change of the scrollbar,
+// which must not reach the panel being taken down (it did, and painted on
+// its canvas, already gone).
+TEST_F(DisplayPanelFixture, ImageDisplayPanel_GoesSafelyWhileAThumbSlides)
+{
+    showPicture();
+    panel->setZoom(-1, -1, 8.0);
+    panel->centreView();
+    const double x0 = panel->getScrollX();
+    ScrollbarOnScreen bar;
+    ASSERT_TRUE(GUITest::waitFor([&] {
+        bar = findScrollbar(panel, true);
+        return bar.hasThumb();
+    }));
+    wxUIActionSimulator input;
+    input.MouseMove(bar.at(bar.thumbEnd + 10));
+    GUITest::pumpFor(80);
+    input.KeyDown(WXK_SHIFT);
+    input.MouseClick();
+    input.KeyUp(WXK_SHIFT);
+    ASSERT_TRUE(GUITest::waitFor([&] { return panel->getScrollX() != x0; }));
+    frame->Destroy();
+    frame = nullptr;
+    GUITest::pumpEvents();
+    EXPECT_TRUE(wxTopLevelWindows.IsEmpty());
+}
+
+// The thumbs show where the view is, however it got there (the arrow keys
+// and the region editor move it this way).
+TEST_F(DisplayPanelFixture, ImageDisplayPanel_TheThumbsFollowTheView)
+{
+    showPicture();
+    panel->setZoom(-1, -1, 8.0);
+    const double far = 1e6;
+    const struct
+    {
+        const char* name;
+        double x, y;
+        bool horizontal;
+        bool atStart;
+    } rows[] = {
+        {"left end", -far, 0.0, true, true},
+        {"right end", far, 0.0, true, false},
+        {"top end", 0.0, far, false, true},
+        {"bottom end", 0.0, -far, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        panel->centreView();
+        panel->setScrollPosition(row.horizontal ? row.x : panel->getScrollX(),
+                                 row.horizontal ? panel->getScrollY() : row.y);
+        ScrollbarOnScreen bar;
+        EXPECT_TRUE(GUITest::waitFor([&] {
+            bar = findScrollbar(panel, row.horizontal);
+            return bar.hasThumb() &&
+                   (row.atStart ? bar.thumbStart - bar.stripStart() : bar.stripEnd() - bar.thumbEnd) <= 4;
+        })) << "the thumb is at "
+            << bar.thumbStart << ".." << bar.thumbEnd << " of " << bar.stripStart() << ".." << bar.stripEnd();
+    }
+}
+
+// The scrollbars stand beside the canvas with or without a picture (without
+// one greyed, with no thumb), so the canvas (what the picture is drawn on and
+// fitted to) keeps its size when one comes and goes.
+TEST_F(DisplayPanelFixture, ImageDisplayPanel_TheCanvasKeepsItsSizeWhenAPictureComesAndGoes)
+{
+    const auto noThumbs = [this] {
+        return !findScrollbar(panel, true).hasThumb() && !findScrollbar(panel, false).hasThumb();
+    };
+    EXPECT_TRUE(GUITest::waitFor(noThumbs)) << "a scrollbar without a picture shows a thumb";
+    wxGLCanvas* canvas = panel->getCanvas();
+    const wxSize empty = GUITest::nativeCanvasSize(canvas);
+    EXPECT_LT(empty.x, panel->GetSize().x) << "no room for a vertical scrollbar";
+    EXPECT_LT(empty.y, panel->GetSize().y) << "no room for a horizontal scrollbar";
+    std::vector<wxSize> seen;
+    auto look = [&] {
+        GUITest::pumpFor(100);
+        seen.push_back(GUITest::nativeCanvasSize(canvas));
+    };
+    showPicture();
+    look();
+    panel->setZoom(-1, -1, 8.0);
+    look();
+    panel->setLayer(0, nullptr);
+    panel->setLayer(1, nullptr);
+    look();
+    for (const wxSize& size : seen)
+        EXPECT_EQ(size, empty);
+    EXPECT_TRUE(GUITest::waitFor(noThumbs)) << "the scrollbars kept a thumb after the picture went";
 }
 
 TEST_F(DisplayPanelFixture, ImageDisplayPanel_LayerSizeIsToldOnlyWhenItChanges)
