@@ -5,13 +5,13 @@
 // bytes that once made the decoder take gigabytes, and the files that were
 // once refused or opened wrongly (they belong in regressions/image-file/).
 // Usage: image_seed_writer <seed folder> [<hostile folder>]
+#include "support/JPEGFiles.h"
+
 #include <FreeImage.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -360,40 +360,23 @@ Bytes hostileJPEG()
 template <class Colour>
 Bytes arithmeticJPEG(unsigned width, unsigned height, int components, bool progressive, Colour at)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &data, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    info.arith_code = TRUE;
-    if (progressive) {
-        jpeg_simple_progression(&info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(std::size_t{width} * static_cast<std::size_t>(components));
-    while (info.next_scanline < height) {
-        for (unsigned x = 0; x < width; ++x) {
-            std::uint8_t rgb[3];
-            at(x, info.next_scanline, rgb);
-            for (int c = 0; c < components; ++c) {
-                row[std::size_t{x} * static_cast<std::size_t>(components) + static_cast<std::size_t>(c)] = rgb[c];
+    return TestSupport::encodeWithLibjpeg(
+        width, height, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+        [progressive](jpeg_compress_struct& info) {
+            info.arith_code = TRUE;
+            if (progressive) {
+                jpeg_simple_progression(&info);
             }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes bytes(data, data + size);
-    jpeg_destroy_compress(&info);
-    std::free(data);
-    return bytes;
+        },
+        [&](unsigned y, std::uint8_t* row) {
+            for (unsigned x = 0; x < width; ++x) {
+                std::uint8_t rgb[3];
+                at(x, y, rgb);
+                for (int c = 0; c < components; ++c) {
+                    row[std::size_t{x} * static_cast<std::size_t>(components) + static_cast<std::size_t>(c)] = rgb[c];
+                }
+            }
+        });
 }
 
 /// A slide: a dark blue ground, a white title bar and an orange box.
@@ -421,18 +404,8 @@ Bytes jpegClaimingBehindTables(const Bytes& plain)
             out.resize(out.size() + 64, 1);
         }
     }
-    const std::size_t frameAt = out.size();
     out.insert(out.end(), plain.begin() + 2, plain.end());
-    for (std::size_t i = frameAt; i + 8 < out.size(); ++i) {
-        if (out[i] == 0xFF && out[i + 1] == 0xC0) {
-            out[i + 5] = 0x40; // height, then width: 16384
-            out[i + 6] = 0;
-            out[i + 7] = 0x40;
-            out[i + 8] = 0;
-            return out;
-        }
-    }
-    return {};
+    return TestSupport::claimJPEGSize(out, 16384, 16384) ? out : Bytes{};
 }
 
 /// Multiple-image network graphics: a header and one embedded PNG image.

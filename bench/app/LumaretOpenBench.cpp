@@ -20,6 +20,7 @@
 #include "app/LumaretWindow.h"
 #include "app/launcher/LargePageMemory.h"
 #include "foundation/MipMappedImage.h"
+#include "support/MainLoopGaps.h"
 #include "support/ProcessTreeMemory.h"
 
 #include <GL/gl.h>
@@ -42,34 +43,6 @@ double millisecondsOf(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
-
-/// A timer of the GUI thread's main loop that fires every few milliseconds,
-/// as the window system's events (input, paints) are dispatched: the longest
-/// gap between two of its ticks, less its period, is the longest the main
-/// loop did not get round to them, as a key press would have waited.
-class Pinger : public wxTimer
-{
-public:
-    Pinger() : last(Clock::now()) { Start(kPeriodMs); }
-    ~Pinger() override { Stop(); }
-    Clock::duration stop()
-    {
-        Notify();
-        Stop();
-        return longest;
-    }
-    void Notify() override
-    {
-        const auto now = Clock::now();
-        longest = std::max(longest, now - last - std::chrono::milliseconds(kPeriodMs));
-        last = now;
-    }
-
-private:
-    static constexpr int kPeriodMs = 5;
-    Clock::time_point last;
-    Clock::duration longest{};
-};
 
 class OpenedProbe : public GUI::ImageProjectListener
 {
@@ -136,7 +109,7 @@ private:
         open = std::make_unique<Open>();
         open->path = path;
         open->memory = std::make_unique<ProcessTreeMemory::PeakSampler>();
-        open->pinger = std::make_unique<Pinger>();
+        open->pinger = std::make_unique<TestSupport::MainLoopGaps>();
         open->started = Clock::now();
         if (!window->startOpenImage(path, true, false))
             std::fprintf(stderr, "%s: the open did not start\n", path.c_str());
@@ -156,7 +129,7 @@ private:
     void finishOpen()
     {
         const double whole = finishedPaint();
-        const double longestWait = millisecondsOf(open->pinger->stop());
+        const double longestWait = millisecondsOf(open->pinger->stopAndGetLongest());
         const std::uint64_t peak = open->memory->stop();
         const std::string name = open->path.substr(open->path.find_last_of('/') + 1);
         const auto source = window->getProject()->getSourceImageGPU();
@@ -178,7 +151,7 @@ private:
     {
         std::string path;
         std::unique_ptr<ProcessTreeMemory::PeakSampler> memory;
-        std::unique_ptr<Pinger> pinger;
+        std::unique_ptr<TestSupport::MainLoopGaps> pinger;
         Clock::time_point started;
         double shown = -1.0;
     };

@@ -245,6 +245,11 @@ GLint ImageGPU::chooseInternalFormat(PixelFormat pixelFormat, PixelElementType e
     }
 }
 
+PixelElementType ImageGPU::readBackElementType(PixelElementType elementType)
+{
+    return elementType == PET_DOUBLE ? PET_FLOAT : elementType;
+}
+
 GLenum ImageGPU::transferFormatOf(GLint internalFormat)
 {
     switch (internalFormat) {

@@ -158,6 +158,11 @@ public:
     /// texture is allocated without data.
     static GLenum transferFormatOf(GLint internalFormat);
 
+    /// The element type in which a texture made for `elementType` is read
+    /// back: doubles, which OpenGL neither takes nor hands back, are held as
+    /// floats and read as such; every other type as itself.
+    static PixelElementType readBackElementType(PixelElementType elementType);
+
 private:
     /// What both constructors do: checks the context, chooses the target,
     /// generates the texture and, with it bound inside a push of the texture

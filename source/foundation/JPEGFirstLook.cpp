@@ -115,26 +115,15 @@ JPEGFirstLook::Picture JPEGFirstLook::decode(const std::string& utf8Path, unsign
     // Runs on a thread of its own while the window starts: a named pipe or
     // a device in the photograph's place must not hold it.
     RegularFile regular(utf8Path);
-    if (!regular.isOpen())
-        return {};
     const std::uint64_t fileBytes = regular.bytes();
-    struct FileCloser
-    {
-        std::FILE* file;
-        ~FileCloser()
-        {
-            if (file)
-                std::fclose(file);
-        }
-    } source{::fdopen(regular.descriptor(), "rb")};
-    if (!source.file)
+    const RegularFile::Stream source = regular.releaseAsStream();
+    if (!source)
         return {};
-    regular.release(); // closed with the stream
     // Destroyed before the file is closed.
     Decoder decoder;
     decoder.guard.alsoStop = &stop;
     decoder.guard.setDeadline(deadline);
-    std::FILE* file = source.file;
+    std::FILE* file = source.get();
     decoder.run(
         longSide, fileBytes, [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); },
         JPEGEntropyCounter::readerOf(fileno(file)));

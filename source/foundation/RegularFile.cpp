@@ -53,4 +53,12 @@ int RegularFile::release()
     fd = -1;
     return released;
 }
+
+RegularFile::Stream RegularFile::releaseAsStream()
+{
+    Stream stream(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
+    if (stream)
+        fd = -1;
+    return stream;
+}
 } // namespace ProcessingEngine

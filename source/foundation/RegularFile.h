@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include <sys/types.h>
@@ -13,8 +15,8 @@ namespace ProcessingEngine
 /// without waiting, and the open file looked at again, in case the path was
 /// replaced between the two. Reads from it then wait as reads of any file do.
 ///
-/// Owns the descriptor (close-on-exec) until `release`. Not shared between
-/// threads.
+/// Owns the descriptor (close-on-exec) until `release` or `releaseAsStream`.
+/// Not shared between threads.
 class RegularFile
 {
 public:
@@ -37,6 +39,15 @@ public:
     mode_t mode() const { return kind; }
     /// Hands the descriptor to the caller, who closes it.
     int release();
+
+    struct StreamCloser
+    {
+        void operator()(std::FILE* stream) const { std::fclose(stream); }
+    };
+    using Stream = std::unique_ptr<std::FILE, StreamCloser>;
+    /// Hands the open file over as a stream that owns it; null when it is not
+    /// open or no stream could be made (the file then stays this object's).
+    Stream releaseAsStream();
 
 private:
     int fd = -1;

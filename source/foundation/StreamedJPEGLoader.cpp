@@ -39,15 +39,7 @@ constexpr unsigned kRefreshRows = 2 * kBandRows;
 /// the decompressor is destroyed.
 struct StreamedDecoder
 {
-    struct FileCloser
-    {
-        std::FILE* file = nullptr;
-        ~FileCloser()
-        {
-            if (file)
-                std::fclose(file);
-        }
-    } source;
+    RegularFile::Stream source;
     JPEGGuard guard;
     jpeg_decompress_struct& info = guard.info;
 
@@ -270,13 +262,10 @@ bool openDecoder(const std::string& utf8Path, StreamedDecoder& decoder)
     // libjpeg refuses a file that does not begin with a JPEG's start marker,
     // the image library's own test of a JPEG.
     RegularFile regular(utf8Path);
-    if (!regular.isOpen())
+    decoder.source = regular.releaseAsStream();
+    if (!decoder.source)
         return false;
-    decoder.source.file = ::fdopen(regular.descriptor(), "rb");
-    if (!decoder.source.file)
-        return false;
-    regular.release(); // closed with the stream
-    std::FILE* file = decoder.source.file;
+    std::FILE* file = decoder.source.get();
     return readHeader(
         decoder, regular.bytes(), [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); },
         JPEGEntropyCounter::readerOf(fileno(file)));

@@ -34,6 +34,47 @@ struct Start
     const char* arguments;
 };
 
+/// Starts the program as a user starts it, with `argument` (none when it is
+/// empty); its environment
+/// is this process's with `settings` ("NAME=value") in place of the
+/// variables of those names (and of every LC_ one when LC_ALL is among
+/// them). The process id, or 0 when it could not be started.
+pid_t startProgram(const std::string& argument, const std::vector<std::string>& settings)
+{
+    const auto replaced = [&settings](const std::string& entry) {
+        for (const std::string& setting : settings) {
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            if (entry.rfind(name, 0) == 0 || (name == "LC_ALL=" && entry.rfind("LC_", 0) == 0))
+                return true;
+        }
+        return false;
+    };
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (!replaced(*variable))
+            environment.push_back(*variable);
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = LUMARET_PROGRAM;
+    std::string given = argument;
+    std::vector<char*> argv = {program.data()};
+    if (!given.empty())
+        argv.push_back(given.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
+}
+
+/// Ends a program `startProgram` started, and reaps it.
+void endProgram(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
 TEST(LumaretProgram, EndsBeforeAnyWindowOnABadCommandLine)
 {
     const Start starts[] = {{"two images", " first.jpg second.jpg"}, {"an unknown option", " -x"}};
@@ -61,22 +102,14 @@ TEST(LumaretProgram, SettingsFileIsMadeReadableByItsUserOnly)
     std::ofstream(settingsFile) << "UploadKey=0123\n";
     ::chmod(settingsFile.c_str(), 0644);
 
-    wxString previous;
-    const bool hadPrevious = wxGetEnv("XDG_CONFIG_HOME", &previous);
-    wxSetEnv("XDG_CONFIG_HOME", home);
-    const long pid = wxExecute(wxString(LUMARET_PROGRAM), wxEXEC_ASYNC | wxEXEC_NODISABLE);
-    if (hadPrevious)
-        wxSetEnv("XDG_CONFIG_HOME", previous);
-    else
-        wxUnsetEnv("XDG_CONFIG_HOME");
+    const pid_t pid = startProgram("", {"XDG_CONFIG_HOME=" + home.utf8_string()});
     ASSERT_GT(pid, 0);
     const auto mode = [&] {
         struct stat info;
         return ::stat(settingsFile.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0u;
     };
     EXPECT_TRUE(GUITest::waitFor([&] { return mode() == 0600u; }, 20000)) << std::oct << mode();
-    wxKill(pid, wxSIGKILL);
-    GUITest::pumpFor(100);
+    endProgram(pid);
     wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
 }
 
@@ -90,36 +123,6 @@ wxString windowTitles()
     for (const wxString& line : output)
         all += line + "\n";
     return all;
-}
-
-/// Starts the program as a user starts it, with `argument`; its environment
-/// is this process's with `settings` ("NAME=value") in place of the
-/// variables of those names (and of every LC_ one when LC_ALL is among
-/// them). The process id, or 0 when it could not be started.
-pid_t startProgram(const std::string& argument, const std::vector<std::string>& settings)
-{
-    const auto replaced = [&settings](const std::string& entry) {
-        for (const std::string& setting : settings) {
-            const std::string name = setting.substr(0, setting.find('=') + 1);
-            if (entry.rfind(name, 0) == 0 || (name == "LC_ALL=" && entry.rfind("LC_", 0) == 0))
-                return true;
-        }
-        return false;
-    };
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable)
-        if (!replaced(*variable))
-            environment.push_back(*variable);
-    environment.insert(environment.end(), settings.begin(), settings.end());
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = LUMARET_PROGRAM;
-    std::string given = argument;
-    char* argv[] = {program.data(), given.data(), nullptr};
-    pid_t pid = 0;
-    return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : 0;
 }
 
 /// How often `text` occurs in `in`.
@@ -165,14 +168,7 @@ TEST(LumaretProgram, SetsAsideASettingsOrLayoutFileItCannotReadAndSaysSoOnce)
         if (row.badLayout)
             std::ofstream(layoutFile.utf8_string()) << layout;
 
-        wxString previous;
-        const bool hadPrevious = wxGetEnv("XDG_CONFIG_HOME", &previous);
-        wxSetEnv("XDG_CONFIG_HOME", home);
-        const long pid = wxExecute(wxString(LUMARET_PROGRAM), wxEXEC_ASYNC | wxEXEC_NODISABLE);
-        if (hadPrevious)
-            wxSetEnv("XDG_CONFIG_HOME", previous);
-        else
-            wxUnsetEnv("XDG_CONFIG_HOME");
+        const pid_t pid = startProgram("", {"XDG_CONFIG_HOME=" + home.utf8_string()});
         ASSERT_GT(pid, 0);
         // The message is shown while the window is built, and holds up the
         // start until it is answered; the toolkit's own box for the parser's
@@ -198,7 +194,7 @@ TEST(LumaretProgram, SetsAsideASettingsOrLayoutFileItCannotReadAndSaysSoOnce)
             EXPECT_EQ(readFile(layoutFile + ".corrupt"), layout);
             EXPECT_FALSE(wxFileExists(layoutFile));
         }
-        wxKill(pid, wxSIGKILL);
+        endProgram(pid);
         GUITest::waitFor(
             [] {
                 const wxString titles = windowTitles();
@@ -221,8 +217,7 @@ TEST(LumaretProgram, StartsWithoutLoadingTheWebView)
     ASSERT_GT(pid, 0);
     const bool up = GUITest::waitFor([] { return windowTitles().Contains("\"Lumaret\": ("); }, 60000);
     const std::string maps = readFile(wxString::Format("/proc/%d/maps", static_cast<int>(pid)));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    endProgram(pid);
     wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
 
     ASSERT_TRUE(up) << "the main window did not come up";
@@ -266,9 +261,7 @@ TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)
         EXPECT_TRUE(GUITest::waitFor([] { return windowTitles().Contains("Image Enhancement Wizard"); }, 60000))
             << windowTitles();
         EXPECT_FALSE(windowTitles().Contains("An exception occurred"));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        endProgram(pid);
         GUITest::waitFor([] { return !windowTitles().Contains("Image Enhancement Wizard"); }, 10000);
         wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
     }
@@ -303,8 +296,7 @@ TEST(LumaretProgram, APictureTheGraphicsDriverCannotHoldFailsItsOpenNotTheProgra
     EXPECT_TRUE(titles.Contains("\"Lumaret\"")) << titles;
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program ended";
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
+    endProgram(pid);
     GUITest::waitFor([] { return !windowTitles().Contains("An exception occurred"); }, 10000);
     wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
 }

@@ -677,14 +677,8 @@ TEST_F(MainWindowFixture, TheFrameClosesItsProjectBeforeItsSubsystemsGoAndHoldsI
     // The geometry tools are in use: the Crop and Rotate tools on the
     // picture, the scale, crop and rotate window shown.
     GUI::ImageToolBar* toolbar = window->getImageToolBar();
-    for (const int tool : {toolbar->getCropToolId(), toolbar->getRotateToolId(), toolbar->getScaleToolId()}) {
-        const wxRect rect = toolbar->GetToolRect(tool);
-        ASSERT_FALSE(rect.IsEmpty());
-        const wxPoint middle(rect.x + rect.width / 2, rect.y + rect.height / 2);
-        GUITest::sendMouse(toolbar, wxEVT_LEFT_DOWN, middle);
-        GUITest::sendMouse(toolbar, wxEVT_LEFT_UP, middle);
-        GUITest::pumpEvents();
-    }
+    for (const int tool : {toolbar->getCropToolId(), toolbar->getRotateToolId(), toolbar->getScaleToolId()})
+        GUITest::clickTool(toolbar, tool);
     ASSERT_TRUE(toolbar->isCropActive());
     ASSERT_TRUE(toolbar->isRotateActive());
     ASSERT_TRUE(toolbar->getDialog()->IsShown());
@@ -837,17 +831,6 @@ TEST_F(MainWindowFixture, EveryViewItemShowsAndHidesItsPane)
     }
 }
 
-/// Presses and releases the left button over a tool of a dock toolbar.
-void clickTool(wxAuiToolBar* toolbar, int toolId)
-{
-    const wxRect rect = toolbar->GetToolRect(toolId);
-    ASSERT_FALSE(rect.IsEmpty());
-    const wxPoint middle(rect.x + rect.width / 2, rect.y + rect.height / 2);
-    GUITest::sendMouse(toolbar, wxEVT_LEFT_DOWN, middle);
-    GUITest::sendMouse(toolbar, wxEVT_LEFT_UP, middle);
-    GUITest::pumpEvents();
-}
-
 TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitchesThemOff)
 {
     GUI::ImageToolBar* tools = window->getImageToolBar();
@@ -859,13 +842,13 @@ TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitches
     // The dialog belongs to the main window's tree, not to the toolbar.
     EXPECT_EQ(dialog->GetParent(), window);
 
-    clickTool(tools, tools->getCropToolId());
+    GUITest::clickTool(tools, tools->getCropToolId());
     EXPECT_TRUE(tools->GetToolToggled(tools->getCropToolId()));
     EXPECT_EQ(tools->getCropLayer()->getGestureGUIEngine(), engine);
-    clickTool(tools, tools->getRotateToolId());
+    GUITest::clickTool(tools, tools->getRotateToolId());
     EXPECT_TRUE(tools->GetToolToggled(tools->getRotateToolId()));
     EXPECT_EQ(tools->getRotateLayer()->getGestureGUIEngine(), engine);
-    clickTool(tools, tools->getScaleToolId());
+    GUITest::clickTool(tools, tools->getScaleToolId());
     ASSERT_TRUE(dialog->IsShown());
 
     // The open dialog cancelled: the dialog comes back, the tools stay on.
@@ -891,7 +874,7 @@ TEST_F(MainWindowFixture, TheCropAndRotateToolsWorkOnTheDisplayAndAnOpenSwitches
     EXPECT_NE(tools->getRotateLayer()->getGestureGUIEngine(), engine);
 
     // An open that fails leaves the dialog hidden.
-    clickTool(tools, tools->getScaleToolId());
+    GUITest::clickTool(tools, tools->getScaleToolId());
     ASSERT_TRUE(dialog->IsShown());
     prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
     prompt->errors.clear();
@@ -1324,7 +1307,7 @@ TEST_F(MainWindowFixture, ATypedAngleKeepsThePictureFittedWhole)
 
     GUI::ImageToolBar* tools = window->getImageToolBar();
     GUI::ScaleCropRotateDialog* dialog = tools->getDialog();
-    clickTool(tools, tools->getScaleToolId());
+    GUITest::clickTool(tools, tools->getScaleToolId());
     ASSERT_TRUE(GUITest::showAndWait(dialog));
     wxTextCtrl* field = dialog->getAngleSpin()->GetTextCtrl();
 

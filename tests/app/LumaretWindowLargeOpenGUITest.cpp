@@ -10,9 +10,8 @@
 #include "foundation/BitmapMemory.h"
 #include "foundation/MipMappedImage.h"
 #include "support/GUITestHarness.h"
+#include "support/MainLoopGaps.h"
 #include "support/MainWindowFixture.h"
-
-#include <wx/timer.h>
 
 #include <FreeImage.h>
 
@@ -26,32 +25,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-/// A timer of the main loop, as the window system's events are dispatched
-/// there: the longest gap between two of its ticks, less its period, is the
-/// longest a key press or a paint would have waited.
-class MainLoopGaps : public wxTimer
-{
-public:
-    MainLoopGaps() : last(Clock::now()) { Start(kPeriodMs); }
-    void Notify() override
-    {
-        const auto now = Clock::now();
-        longest = std::max(longest, now - last - std::chrono::milliseconds(kPeriodMs));
-        last = now;
-    }
-    Clock::duration stopAndGetLongest()
-    {
-        Notify();
-        Stop();
-        return longest;
-    }
-
-private:
-    static constexpr int kPeriodMs = 5;
-    Clock::time_point last;
-    Clock::duration longest{};
-};
 
 class WindowLargeOpenFixture : public TestSupport::MainWindowFixture
 {
@@ -113,7 +86,7 @@ TEST_F(WindowLargeOpenFixture, ALargePictureOpensWithoutHoldingTheWindow)
         const std::string path = writePicture(row.file, row.format, row.flags);
         ASSERT_FALSE(path.empty());
         prompt->openPath = path;
-        MainLoopGaps gaps;
+        TestSupport::MainLoopGaps gaps;
         wxCommandEvent command(wxEVT_MENU, wxID_OPEN);
         window->GetEventHandler()->ProcessEvent(command);
         // The open, then the whole output's run, to their ends.

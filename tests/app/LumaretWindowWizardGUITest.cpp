@@ -153,6 +153,19 @@ protected:
         wizard()->Move(1280 - wizard()->GetSize().GetWidth(), 1024 - wizard()->GetSize().GetHeight());
         GUITest::pumpFor(100);
     }
+
+    /// Goes on from the menu page (Tinted ticked) to the colour page and
+    /// draws the reference area on the light half of the picture, as a
+    /// person would; the page then asks for the target.
+    void drawReferenceArea()
+    {
+        press(wxID_FORWARD);
+        ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
+        ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
+        moveWizardAside();
+        drag(screenPoint(100, 90), screenPoint(140, 30));
+        ASSERT_TRUE(GUITest::waitFor([&] { return colourPage()->getContainer()->getPage2()->IsShown(); }, 10000));
+    }
 };
 
 TEST_F(WizardFixture, StartsWithItsOwnSubStackAndTheWelcomePage)
@@ -632,13 +645,7 @@ TEST_F(WizardFixture, AWizardThatChangedNothingLeavesNothing)
         press(wxID_FORWARD);
         tick(way.problem, true);
         if (way.drawRegion) {
-            press(wxID_FORWARD);
-            ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
-            ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
-            moveWizardAside();
-            GUI::CCWSubPageContainer* container = colourPage()->getContainer();
-            drag(screenPoint(100, 90), screenPoint(140, 30));
-            ASSERT_TRUE(GUITest::waitFor([&] { return container->getPage2()->IsShown(); }, 10000));
+            ASSERT_NO_FATAL_FAILURE(drawReferenceArea());
             ASSERT_EQ(mappings->getList()->getRowCount(), 1);
         }
         if (way.backFromTheColourPage) {
@@ -670,13 +677,7 @@ TEST_F(WizardFixture, AMappingWithoutATargetGoesAtFinishUnderLaterChangesToo)
     GUI::ColourMappingPanel* mappings = window->getColourMappingPanel();
     press(wxID_FORWARD);
     tick(WizardProblemChoice::PROBLEM_TINT, true);
-    press(wxID_FORWARD);
-    ASSERT_EQ(wizard()->GetCurrentPage(), colourPage());
-    ASSERT_TRUE(GUITest::waitFor([&] { return !wizard()->getWelcomePage()->isSliding(); }));
-    moveWizardAside();
-    GUI::CCWSubPageContainer* container = colourPage()->getContainer();
-    drag(screenPoint(100, 90), screenPoint(140, 30));
-    ASSERT_TRUE(GUITest::waitFor([&] { return container->getPage2()->IsShown(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(drawReferenceArea());
     press(wxID_BACKWARD);
     tick(WizardProblemChoice::PROBLEM_TINT, false);
     tick(WizardProblemChoice::PROBLEM_DULL, true);

@@ -6,6 +6,8 @@
 // limits.
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
+#include "support/JPEGFiles.h"
+#include "support/ScratchFolder.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -21,32 +23,18 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
 using namespace ProcessingEngine;
+using TestSupport::ScratchFolder;
 using Bytes = std::vector<std::uint8_t>;
 
 using CostBitmap = BitmapMemory::Pointer;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-struct ScratchFolder
-{
-    ScratchFolder() : path(std::filesystem::temp_directory_path() / ("lumaret-file-cost-" + std::to_string(::getpid())))
-    {
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
 
 /// Writes `head`, then `zeros` bytes of zeros (a hole: no disk, no time),
 /// then `tail`.
@@ -62,52 +50,19 @@ std::string writeSparse(const std::filesystem::path& path, const Bytes& head, st
     return path.string();
 }
 
-/// A JPEG file encoded by libjpeg from rows that `row` fills (the rows of
-/// an 8-bit picture of `components` samples a pixel, top first).
+/// A JPEG file encoded by libjpeg at quality 90 from rows that `row` fills
+/// (the rows of an 8-bit picture of `components` samples a pixel, top first).
 Bytes encodeJPEG(unsigned width, unsigned height, int components, J_COLOR_SPACE space, bool progressive,
                  const std::function<void(unsigned y, std::uint8_t* row)>& row)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &data, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> samples(std::size_t{width} * components);
-    while (info.next_scanline < height) {
-        row(info.next_scanline, samples.data());
-        JSAMPROW pointer = samples.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes file(data, data + size);
-    std::free(data);
-    return file;
-}
-
-/// Sets the size in a JPEG file's frame header.
-void claimSize(Bytes& jpeg, unsigned width, unsigned height)
-{
-    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
-            jpeg[i + 5] = std::uint8_t(height >> 8);
-            jpeg[i + 6] = std::uint8_t(height);
-            jpeg[i + 7] = std::uint8_t(width >> 8);
-            jpeg[i + 8] = std::uint8_t(width);
-            return;
-        }
-    ADD_FAILURE() << "no frame header";
+    return TestSupport::encodeWithLibjpeg(
+        width, height, components, space,
+        [progressive](jpeg_compress_struct& info) {
+            jpeg_set_quality(&info, 90, TRUE);
+            if (progressive)
+                jpeg_simple_progression(&info);
+        },
+        row);
 }
 
 /// The file up to the end of its first start-of-scan segment.
@@ -179,7 +134,7 @@ TEST(ImageFileCost, DataThatCannotHoldItsPictureIsRefusedBeforeADecoderStarts)
     // 4 MB with comments: a byte of file per 64 pixels, but comments hold no
     // picture.
     Bytes claiming = smallGreyJPEG();
-    claimSize(claiming, 16384, 16384);
+    ASSERT_TRUE(TestSupport::claimJPEGSize(claiming, 16384, 16384));
     Bytes padded(claiming.begin(), claiming.begin() + 2);
     while (padded.size() < 4200000) {
         padded.insert(padded.end(), {0xFF, 0xFE, 0xFF, 0xFF});
@@ -222,7 +177,7 @@ TEST(ImageFileCost, AFileLongerThanItsPictureCostsThePictureNotTheFile)
     // made 32-bit; the decoder neither maps the file nor copies it.
     ScratchFolder scratch;
     Bytes head = upToFirstScan(smallGreyJPEG());
-    claimSize(head, 1024, 1024);
+    ASSERT_TRUE(TestSupport::claimJPEGSize(head, 1024, 1024));
     const std::string path = writeSparse(scratch.path / "long.jpg", head, 400 * kMiB, {0xFF, 0xD9});
     const Outcome outcome = open(path);
     ASSERT_TRUE(outcome.opened) << outcome.code;

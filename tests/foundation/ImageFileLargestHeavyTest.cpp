@@ -5,6 +5,7 @@
 #include "foundation/BitmapMemory.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
+#include "support/JPEGFiles.h"
 #include "support/ProcessTreeMemory.h"
 
 #include <FreeImage.h>
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <unistd.h>
 
 namespace
@@ -35,33 +35,16 @@ using Bytes = std::vector<std::uint8_t>;
 /// what a file needs to be believed.
 Bytes repeatedRowsJPEG(unsigned width, unsigned height)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &data, &size);
-    info.image_width = width;
-    info.image_height = 32;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.restart_in_rows = 1;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> samples(std::size_t{width} * 3);
-    while (info.next_scanline < info.image_height) {
-        const unsigned y = info.next_scanline;
-        for (unsigned x = 0; x < width * 3; ++x)
-            samples[x] = std::uint8_t(((x / 3 >> 6) + (y >> 3)) & 1 ? 200 : 40);
-        JSAMPROW pointer = samples.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const Bytes two(data, data + size);
-    std::free(data);
+    const Bytes two = TestSupport::encodeWithLibjpeg(
+        width, 32, 3, JCS_RGB,
+        [](jpeg_compress_struct& info) {
+            jpeg_set_quality(&info, 90, TRUE);
+            info.restart_in_rows = 1;
+        },
+        [width](unsigned y, std::uint8_t* samples) {
+            for (unsigned x = 0; x < width * 3; ++x)
+                samples[x] = std::uint8_t(((x / 3 >> 6) + (y >> 3)) & 1 ? 200 : 40);
+        });
 
     // Header (through the scan header), first row, RST0, second row, EOI.
     std::size_t scan = 0;
@@ -81,12 +64,10 @@ Bytes repeatedRowsJPEG(unsigned width, unsigned height)
         return {};
     }
     Bytes file(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(scan));
-    for (std::size_t i = 2; i + 9 < file.size(); ++i)
-        if (file[i] == 0xFF && file[i + 1] == 0xC0) {
-            file[i + 5] = std::uint8_t(height >> 8);
-            file[i + 6] = std::uint8_t(height);
-            break;
-        }
+    if (!TestSupport::claimJPEGSize(file, width, height)) {
+        ADD_FAILURE() << "no frame header";
+        return {};
+    }
     const Bytes row(two.begin() + static_cast<std::ptrdiff_t>(scan),
                     two.begin() + static_cast<std::ptrdiff_t>(restart));
     for (unsigned r = 0; r < height / 16; ++r) {

@@ -4,6 +4,8 @@
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageDecoderLocation.h"
+#include "support/ScratchFolder.h"
+#include "support/StandInDecoder.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -33,6 +35,8 @@
 namespace
 {
 using namespace ProcessingEngine;
+using TestSupport::ScratchFolder;
+using TestSupport::StandInDecoder;
 using ReaderBytes = std::vector<std::uint8_t>;
 
 using ReaderBitmap = BitmapMemory::Pointer;
@@ -630,27 +634,6 @@ std::uint64_t bytesReadByThisProcess()
     return 0;
 }
 
-/// A temporary folder of the test's own, removed at its end.
-class ReaderScratchFolder
-{
-public:
-    ReaderScratchFolder()
-        : path(std::filesystem::temp_directory_path() /
-               ("lumaret-image-file-reader-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
-    {
-        std::filesystem::create_directories(path);
-    }
-    ~ReaderScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-
-private:
-    static inline int counter = 0;
-};
-
 /// This process's resident size now.
 std::uint64_t residentBytes()
 {
@@ -745,7 +728,7 @@ TEST(ImageFileReader, FilesLongerThanAnyPictureAreRefusedUnread)
         {"big.png", encode(picture.get(), FIF_PNG), std::uint64_t{3} << 30},
         {"big.jpg", encode(picture.get(), FIF_JPEG), std::uint64_t{5} << 30},
     };
-    ReaderScratchFolder scratch;
+    ScratchFolder scratch;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::filesystem::path path = scratch.path / row.name;
@@ -886,7 +869,7 @@ TEST(ImageFileReader, TheDecoderReadsAFileOfSmallReadsWithoutASystemCallForEach)
     // The library reads an ASCII pixmap a character at a time: 4 MB of
     // them took the decoder a second and a half of system time, a read
     // each (and 11 MB, 4 s).
-    ReaderScratchFolder folder;
+    ScratchFolder folder;
     const auto path = folder.path / "ascii.ppm";
     {
         std::ofstream out(path);
@@ -916,7 +899,7 @@ TEST(ImageFileReader, TheDecoderReadsAFileOfSmallReadsWithoutASystemCallForEach)
 
 TEST(ImageFileReader, SaysWhatIsWrongWithAFileItCannotOpen)
 {
-    ReaderScratchFolder folder;
+    ScratchFolder folder;
     std::filesystem::permissions(folder.path, std::filesystem::perms::all);
     const auto pipe = folder.path / "p.png";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
@@ -960,32 +943,9 @@ TEST(ImageFileReader, SaysWhatIsWrongWithAFileItCannotOpen)
     EXPECT_NE(tooLarge.find("2^28"), std::string::npos);
 }
 
-/// Points the reader at a stand-in for the decoder program while it lives.
-class StandInDecoder
-{
-public:
-    /// `script` is the body of a shell script; empty means no program at
-    /// all at the decoder's place.
-    explicit StandInDecoder(const std::string& script)
-    {
-        const auto program = folder.path / "decoder";
-        if (!script.empty()) {
-            std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
-            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-        }
-        ImageDecoderLocation::usePath(program.string());
-    }
-    ~StandInDecoder() { ImageDecoderLocation::usePath(""); }
-    /// A file beside the stand-in.
-    std::filesystem::path file(const char* name) const { return folder.path / name; }
-
-private:
-    ReaderScratchFolder folder;
-};
-
 TEST(ImageFileReader, ADecoderThatStopsIsKilledAtItsTimeLimitOrOnACancel)
 {
-    ReaderScratchFolder files;
+    ScratchFolder files;
     const auto photo = files.path / "photo.png";
     writeFile(photo, encode(gradient().get(), FIF_PNG));
     StandInDecoder stopping("kill -STOP $$");
@@ -1020,7 +980,7 @@ TEST(ImageFileReader, ADecoderThatStopsIsKilledAtItsTimeLimitOrOnACancel)
 
 TEST(ImageFileReader, ADecoderThatCrashesOrIsKilledIsToldAsStoppingAndReapedAtOnce)
 {
-    ReaderScratchFolder files;
+    ScratchFolder files;
     const auto photo = files.path / "photo.png";
     writeFile(photo, encode(gradient().get(), FIF_PNG));
     struct Row
@@ -1081,7 +1041,7 @@ TEST(ImageFileReader, ADecoderThatCrashesOrIsKilledIsToldAsStoppingAndReapedAtOn
 
 TEST(ImageFileReader, AMissingOrBrokenDecoderIsNamedAsSuchNotAsACorruptFile)
 {
-    ReaderScratchFolder files;
+    ScratchFolder files;
     const auto photo = files.path / "photo.png";
     writeFile(photo, encode(gradient().get(), FIF_PNG));
     struct Row

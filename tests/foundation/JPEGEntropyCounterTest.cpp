@@ -42,6 +42,16 @@ Count countByteByByte(const EntropyBytes& file)
     return {counter.entropyBytes(), counter.ended(), counter.damaged()};
 }
 
+/// Expects `file` fed whole and fed a byte at a time to give `expected`.
+void expectCount(const EntropyBytes& file, const Count& expected)
+{
+    for (const Count& got : {countWhole(file), countByteByByte(file)}) {
+        EXPECT_EQ(got.bytes, expected.bytes);
+        EXPECT_EQ(got.ended, expected.ended);
+        EXPECT_EQ(got.damaged, expected.damaged);
+    }
+}
+
 TEST(JPEGEntropyCounter, CountsScanDataOnlyWhicheverWayItIsFed)
 {
     const EntropyBytes soi = {0xFF, 0xD8};
@@ -74,11 +84,7 @@ TEST(JPEGEntropyCounter, CountsScanDataOnlyWhicheverWayItIsFed)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        for (const Count& got : {countWhole(row.file), countByteByByte(row.file)}) {
-            EXPECT_EQ(got.bytes, row.expected.bytes);
-            EXPECT_EQ(got.ended, row.expected.ended);
-            EXPECT_EQ(got.damaged, row.expected.damaged);
-        }
+        expectCount(row.file, row.expected);
     }
 }
 
@@ -113,11 +119,7 @@ TEST(JPEGEntropyCounter, CommentsAndTheBytesAfterThemAreNeverPictureData)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        for (const Count& got : {countWhole(row.file), countByteByByte(row.file)}) {
-            EXPECT_EQ(got.bytes, row.expected.bytes);
-            EXPECT_EQ(got.ended, row.expected.ended);
-            EXPECT_EQ(got.damaged, row.expected.damaged);
-        }
+        expectCount(row.file, row.expected);
     }
 }
 

@@ -3,24 +3,21 @@
 #include "foundation/ImageCPU.h"
 #include "foundation/InRAMImageFile.h"
 #include "support/CodedImages.h"
+#include "support/JPEGFiles.h"
+#include "support/OpenWatch.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using ProcessingEngine::JPEGFirstLook;
@@ -147,19 +144,12 @@ TEST_F(JPEGFirstLookTest, GivesNothingForOtherFilesAndDamagedOnes)
     EXPECT_EQ(JPEGFirstLook::decode(whole, 300).width, 0u);
 
     // A header that claims far more pixels than the file could hold.
-    std::vector<char> bytes(std::filesystem::file_size(whole));
-    std::ifstream(whole, std::ios::binary).read(bytes.data(), std::streamsize(bytes.size()));
-    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
-        if (std::uint8_t(bytes[i]) == 0xFF && std::uint8_t(bytes[i + 1]) == 0xC0) {
-            // Start of frame: height at +5, width at +7, big-endian.
-            bytes[i + 5] = char(0x7F);
-            bytes[i + 6] = char(0xFF);
-            bytes[i + 7] = char(0x7F);
-            bytes[i + 8] = char(0xFF);
-            break;
-        }
+    std::vector<std::uint8_t> bytes(std::filesystem::file_size(whole));
+    std::ifstream(whole, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_TRUE(TestSupport::claimJPEGSize(bytes, 0x7FFF, 0x7FFF));
     const std::string huge = (folder / "huge.jpg").string();
-    std::ofstream(huge, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(huge, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     EXPECT_EQ(JPEGFirstLook::decode(huge, 300).width, 0u);
 }
 
@@ -208,36 +198,19 @@ TEST_F(JPEGFirstLookTest, GivesNothingForAPaddedFileClaimingAHugePicture)
 TEST_F(JPEGFirstLookTest, NeverOpensAnythingButARegularFile)
 {
     // The first look runs while the window starts: a named pipe in the
-    // photograph's place would hold it until a writer came (one is ready
-    // here, so that a first look that opened it would not hang the test), a
-    // folder is no file. inotify tells of every open of them, wherever it
-    // came from and however soon it was closed again.
-    const std::filesystem::path pipe = folder / "photo.jpg";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // photograph's place would hold it until a writer came, a folder is no
+    // file.
+    const TestSupport::PipeWithAWriter pipe(folder / "photo.jpg");
+    ASSERT_TRUE(pipe.made);
     const std::filesystem::path subfolder = folder / "folder.jpg";
     std::filesystem::create_directory(subfolder);
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, pipe.c_str(), IN_OPEN), 0);
-    ASSERT_GE(::inotify_add_watch(watch, subfolder.c_str(), IN_OPEN), 0);
-    std::thread writer([&] {
-        // Waits until someone opens the pipe for reading, then closes it:
-        // the reader finds it empty.
-        ::close(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC));
-    });
+    TestSupport::OpenWatch watch;
+    ASSERT_TRUE(watch.watch(pipe.path));
+    ASSERT_TRUE(watch.watch(subfolder));
 
-    EXPECT_EQ(JPEGFirstLook::decode(pipe.string(), 300).width, 0u);
+    EXPECT_EQ(JPEGFirstLook::decode(pipe.path.string(), 300).width, 0u);
     EXPECT_EQ(JPEGFirstLook::decode(subfolder.string(), 300).width, 0u);
-    char events[4096];
-    const ssize_t got = ::read(watch, events, sizeof events);
-    EXPECT_LT(got, 0) << "opened";
-    EXPECT_EQ(errno, EAGAIN);
-
-    // Lets the writer go.
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    writer.join();
-    ::close(reader);
-    ::close(watch);
+    EXPECT_TRUE(watch.takeOpens().empty()) << "opened";
 }
 
 TEST_F(JPEGFirstLookTest, GivesTheLookOfAnArithmeticCodedPhotograph)

@@ -6,13 +6,11 @@
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/GLTestEnvironment.h"
+#include "support/JPEGFiles.h"
 #include "support/ReadGate.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -86,28 +84,13 @@ protected:
     std::string writeCMYK(const std::string& name, unsigned width, unsigned height)
     {
         const std::string path = (folder / name).string();
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        jpeg_compress_struct info{};
-        jpeg_error_mgr errors{};
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        jpeg_stdio_dest(&info, file);
-        info.image_width = width;
-        info.image_height = height;
-        info.input_components = 4;
-        info.in_color_space = JCS_CMYK;
-        jpeg_set_defaults(&info);
-        jpeg_start_compress(&info, TRUE);
-        std::vector<JSAMPLE> row(4 * width);
-        for (unsigned y = 0; y < height; ++y) {
-            for (unsigned x = 0; x < 4 * width; ++x)
-                row[x] = component(x, y, 3);
-            JSAMPROW pointer = row.data();
-            jpeg_write_scanlines(&info, &pointer, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        std::fclose(file);
+        const std::vector<std::uint8_t> file =
+            TestSupport::encodeWithLibjpeg(width, height, 4, JCS_CMYK, {}, [width](unsigned y, std::uint8_t* row) {
+                for (unsigned x = 0; x < 4 * width; ++x)
+                    row[x] = component(x, y, 3);
+            });
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
         return path;
     }
 

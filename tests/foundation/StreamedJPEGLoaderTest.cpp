@@ -1,24 +1,19 @@
 #include "foundation/StreamedJPEGLoader.h"
 
 #include "foundation/ImageCPU.h"
+#include "support/OpenWatch.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // The row reader of the streamed JPEG road, without OpenGL: the general
 // loader's pixels row by row, and nothing for the files it leaves alone.
@@ -121,37 +116,24 @@ TEST_F(StreamedJPEGLoaderTest, RowReader_TakesNoOtherFileAndFailsOnACutOne)
 TEST_F(StreamedJPEGLoaderTest, RowReader_NeverOpensAnythingButARegularFileAndOpensThePhotographOnce)
 {
     // A named pipe in the photograph's place would hold the reading thread
-    // until a writer came (one is ready here, so that a road that opened it
-    // would not hang the test), a folder is no file. inotify tells of every
-    // open, wherever it came from and however soon it was closed again.
-    const std::filesystem::path pipe = folder / "photo.jpg";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // until a writer came, a folder is no file.
+    const TestSupport::PipeWithAWriter pipe(folder / "photo.jpg");
+    ASSERT_TRUE(pipe.made);
     const std::filesystem::path subfolder = folder / "folder.jpg";
     std::filesystem::create_directory(subfolder);
     const std::string photograph = writePicture("real.jpg", 40, 30, FIF_JPEG, 90);
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, pipe.c_str(), IN_OPEN), 0);
-    ASSERT_GE(::inotify_add_watch(watch, subfolder.c_str(), IN_OPEN), 0);
-    std::thread writer([&] {
-        // Waits until someone opens the pipe for reading, then closes it:
-        // the reader finds it empty.
-        ::close(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC));
-    });
+    TestSupport::OpenWatch watch;
+    ASSERT_TRUE(watch.watch(pipe.path));
+    ASSERT_TRUE(watch.watch(subfolder));
+    ASSERT_TRUE(watch.watch(photograph));
 
-    EXPECT_FALSE(RowReader(pipe.string()).taken());
+    EXPECT_FALSE(RowReader(pipe.path.string()).taken());
     EXPECT_FALSE(RowReader(subfolder.string()).taken());
-    char events[4096];
-    const ssize_t got = ::read(watch, events, sizeof events);
-    EXPECT_LT(got, 0) << "opened";
-    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_TRUE(watch.takeOpens().empty()) << "opened";
 
     // The file whose kind was looked at is the file read: the road opens
     // the path once, and looks at what it opened. A second open by the path
-    // could find something else there. (The closes are watched too: inotify
-    // tells two opens in a row as one.)
-    const int watchPhotograph = ::inotify_add_watch(watch, photograph.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
-    ASSERT_GE(watchPhotograph, 0);
+    // could find something else there.
     {
         RowReader reader(photograph);
         ASSERT_TRUE(reader.taken());
@@ -160,19 +142,6 @@ TEST_F(StreamedJPEGLoaderTest, RowReader_NeverOpensAnythingButARegularFileAndOpe
         for (unsigned y = 0; y < 30; ++y)
             ASSERT_TRUE(reader.read(&pointer, 1));
     }
-    int opens = 0;
-    for (ssize_t length; (length = ::read(watch, events, sizeof events)) > 0;)
-        for (ssize_t at = 0; at < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            opens += event->wd == watchPhotograph && (event->mask & IN_OPEN) ? 1 : 0;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    EXPECT_EQ(opens, 1);
-
-    // Lets the writer go.
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    writer.join();
-    ::close(reader);
-    ::close(watch);
+    EXPECT_EQ(watch.takeOpens(), (std::map<std::filesystem::path, int>{{photograph, 1}}));
 }
 } // namespace

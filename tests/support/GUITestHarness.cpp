@@ -1,6 +1,7 @@
 #include "support/GUITestHarness.h"
 
 #include <wx/app.h>
+#include <wx/aui/auibar.h>
 #include <wx/glcanvas.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
@@ -172,6 +173,16 @@ bool sendKey(wxWindow* target, wxEventType type, int keyCode, int modifiers)
     event.m_uniChar = keyCode < WXK_START ? static_cast<wxChar>(keyCode) : static_cast<wxChar>(WXK_NONE);
     fillModifiers(event, modifiers);
     return target->HandleWindowEvent(event);
+}
+
+void clickTool(wxAuiToolBar* toolbar, int toolId)
+{
+    const wxRect rect = toolbar->GetToolRect(toolId);
+    ASSERT_FALSE(rect.IsEmpty()) << "no tool " << toolId;
+    const wxPoint middle(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    sendMouse(toolbar, wxEVT_LEFT_DOWN, middle);
+    sendMouse(toolbar, wxEVT_LEFT_UP, middle);
+    pumpEvents();
 }
 
 void pressKey(wxWindow* target, int keyCode, int modifiers)

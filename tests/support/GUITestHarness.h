@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+class wxAuiToolBar;
 class wxGLCanvas;
 class wxLog;
 class wxWindow;
@@ -80,6 +81,10 @@ bool sendMouse(wxWindow* target, wxEventType type, wxPoint position = wxPoint(0,
 /// Sends a synthetic key event (wxEVT_KEY_DOWN, wxEVT_KEY_UP or wxEVT_CHAR)
 /// with `keyCode` (a WXK_ code or a character) to `target`'s handlers.
 bool sendKey(wxWindow* target, wxEventType type, int keyCode, int modifiers = wxMOD_NONE);
+
+/// Presses and releases the left button over the middle of a tool of a
+/// toolbar, then processes what that set going.
+void clickTool(wxAuiToolBar* toolbar, int toolId);
 
 /// Key down then key up of `keyCode` on `target`.
 void pressKey(wxWindow* target, int keyCode, int modifiers = wxMOD_NONE);

@@ -1,37 +1,14 @@
 #pragma once
 
 #include "foundation/ImageDecoderLocation.h"
+#include "support/ScratchFolder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 namespace TestSupport
 {
-
-/// A folder of its own, removed at the end.
-struct ScratchFolder
-{
-    ScratchFolder()
-    {
-        path = std::filesystem::temp_directory_path() /
-               ("lumaret-scratch-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::filesystem::path path;
-    static inline int counter = 0;
-};
 
 /// Puts a shell script in the image decoder's place while it lives (the
 /// decoder then started for each file runs it); an empty script leaves

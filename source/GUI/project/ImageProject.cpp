@@ -678,11 +678,9 @@ std::shared_ptr<Image> ImageProject::renderImage(int kind, bool tiled)
     unsigned h = 0;
     calcOutputSize(&w, &h);
     checkOutputSize(w, h);
-    // Textures hold doubles as floats, and OpenGL hands no doubles back: the
-    // render of such a picture is one of floats, all it holds.
-    const ProcessingEngine::PixelElementType type = reference->getPixelElementType() == ProcessingEngine::PET_DOUBLE
-                                                        ? ProcessingEngine::PET_FLOAT
-                                                        : reference->getPixelElementType();
+    // What the textures hold, as they are read back (a picture of doubles
+    // as floats).
+    const ProcessingEngine::PixelElementType type = ImageGPU::readBackElementType(reference->getPixelElementType());
 
     if (kind == RK_CPU) {
         if (tiled) {

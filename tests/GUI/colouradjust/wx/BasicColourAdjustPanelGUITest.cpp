@@ -81,6 +81,25 @@ protected:
         emptyGlobalHistory();
     }
 
+    /// Gives `window` the keyboard focus, as a click on it would.
+    void focus(wxWindow* window)
+    {
+        frame->Raise();
+        window->SetFocus();
+        ASSERT_TRUE(GUITest::waitFor([window] { return wxWindow::FindFocus() == window; }));
+    }
+
+    /// Types `typed` over all that `field` holds, key by key, as a person
+    /// does, and waits until the field shows it.
+    void typeOver(wxTextCtrl* field, const char* typed)
+    {
+        ASSERT_NO_FATAL_FAILURE(focus(field));
+        field->SelectAll();
+        wxUIActionSimulator().Text(typed);
+        ASSERT_TRUE(GUITest::waitFor([field, typed] { return field->GetValue() == typed; }, 3000))
+            << "the field shows " << field->GetValue();
+    }
+
     int count(const std::string& name) const
     {
         int n = 0;
@@ -144,8 +163,7 @@ TEST_F(BasicColourAdjustPanelFixture, ADragWithTheMouseIsOneBrightnessEntry)
 TEST_F(BasicColourAdjustPanelFixture, EveryKeyStepIsOneEntry)
 {
     wxSlider* slider = panel->getSlider(GUI::BCA_BRIGHTNESS);
-    slider->SetFocus();
-    ASSERT_TRUE(GUITest::waitFor([slider] { return wxWindow::FindFocus() == slider; }, 3000));
+    ASSERT_NO_FATAL_FAILURE(focus(slider));
 
     wxUIActionSimulator input;
     input.Char(WXK_RIGHT);
@@ -227,8 +245,7 @@ TEST_F(BasicColourAdjustPanelFixture, TheWheelScrollsThePanelAndMovesOnlyAFocuse
     // The focused slider takes the turn.
     panel->Scroll(0, 0);
     wxSlider* brightness = panel->getSlider(GUI::BCA_BRIGHTNESS);
-    brightness->SetFocus();
-    ASSERT_TRUE(GUITest::waitFor([brightness] { return wxWindow::FindFocus() == brightness; }));
+    ASSERT_NO_FATAL_FAILURE(focus(brightness));
     const wxRect rect = brightness->GetScreenRect();
     input.MouseMove(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
     GUITest::pumpFor(100);
@@ -248,9 +265,7 @@ TEST_F(BasicColourAdjustPanelFixture, AFocusedFieldNeverScrollsThePanelSideways)
     for (int row = 0; row < GUI::BCA_ROW_COUNT; ++row) {
         SCOPED_TRACE(row);
         wxTextCtrl* field = panel->getSpinCtrl(static_cast<GUI::BasicColourAdjustRow>(row))->GetTextCtrl();
-        frame->Raise();
-        field->SetFocus();
-        ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+        ASSERT_NO_FATAL_FAILURE(focus(field));
         GUITest::pumpFor(50);
         int x = 0;
         int y = 0;
@@ -300,14 +315,7 @@ TEST_F(BasicColourAdjustPanelFixture, ATypedNumberIsOneValueAndOneEntry)
         SCOPED_TRACE(c.typed);
         CustomSpinCtrlDouble* spin = panel->getSpinCtrl(c.row);
         wxTextCtrl* text = spin->GetTextCtrl();
-        frame->Raise();
-        text->SetFocus();
-        ASSERT_TRUE(GUITest::waitFor([text] { return wxWindow::FindFocus() == text; }, 3000));
-        text->SelectAll();
-
-        input.Text(c.typed);
-        ASSERT_TRUE(GUITest::waitFor([text, &c] { return text->GetValue() == c.typed; }, 3000))
-            << "the field shows " << text->GetValue();
+        ASSERT_NO_FATAL_FAILURE(typeOver(text, c.typed));
         GUITest::pumpFor(100);
         EXPECT_EQ(text->GetValue(), c.typed) << "the field is not rewritten while typing";
         EXPECT_EQ(text->GetInsertionPoint(), static_cast<long>(std::string(c.typed).size()));
@@ -352,12 +360,7 @@ TEST_F(BasicColourAdjustPanelFixture, ANumberTypedAsTheFieldShowsTheValueIsNoEnt
         SCOPED_TRACE(c.typed);
         CustomSpinCtrlDouble* spin = panel->getSpinCtrl(c.row);
         wxTextCtrl* text = spin->GetTextCtrl();
-        frame->Raise();
-        text->SetFocus();
-        ASSERT_TRUE(GUITest::waitFor([text] { return wxWindow::FindFocus() == text; }, 3000));
-        text->SelectAll();
-        input.Text(c.typed);
-        ASSERT_TRUE(GUITest::waitFor([text, &c] { return text->GetValue() == c.typed; }, 3000));
+        ASSERT_NO_FATAL_FAILURE(typeOver(text, c.typed));
         input.Char(c.endKey);
         ASSERT_TRUE(GUITest::waitFor([spin] { return !spin->isTyping(); }, 3000));
         GUITest::pumpEvents();

@@ -135,16 +135,7 @@ protected:
         button->GetEventHandler()->ProcessEvent(event);
         GUITest::pumpEvents();
     }
-    void clickPanZoomTool()
-    {
-        ZoomToolBar* toolbar = panel->getZoomToolBar();
-        const wxRect rect = toolbar->GetToolRect(panel->getPanZoomToolId());
-        ASSERT_FALSE(rect.IsEmpty());
-        const wxPoint middle(rect.x + rect.width / 2, rect.y + rect.height / 2);
-        GUITest::sendMouse(toolbar, wxEVT_LEFT_DOWN, middle);
-        GUITest::sendMouse(toolbar, wxEVT_LEFT_UP, middle);
-        GUITest::pumpEvents();
-    }
+    void clickPanZoomTool() { GUITest::clickTool(panel->getZoomToolBar(), panel->getPanZoomToolId()); }
     std::string field() const { return std::string(panel->getFileNameField()->GetValue().utf8_str()); }
 
     /// The colour at the centre of the display as it draws now, read from its

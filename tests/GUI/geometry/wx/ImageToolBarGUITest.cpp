@@ -65,13 +65,7 @@ protected:
         return wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
     }
 
-    void clickTool(int toolId)
-    {
-        const wxPoint middle = middleOf(toolId);
-        GUITest::sendMouse(toolbar, wxEVT_LEFT_DOWN, middle);
-        GUITest::sendMouse(toolbar, wxEVT_LEFT_UP, middle);
-        GUITest::pumpEvents();
-    }
+    void clickTool(int toolId) { GUITest::clickTool(toolbar, toolId); }
 
     /// A double click as the toolkit delivers it: press, release, then the
     /// double-click press and its release.

@@ -92,16 +92,7 @@ protected:
         return entry;
     }
 
-    /// Presses and releases the left button over the middle of a tool.
-    void clickTool(int toolId)
-    {
-        const wxRect rect = toolbar->GetToolRect(toolId);
-        ASSERT_FALSE(rect.IsEmpty());
-        const wxPoint middle(rect.x + rect.width / 2, rect.y + rect.height / 2);
-        GUITest::sendMouse(toolbar, wxEVT_LEFT_DOWN, middle);
-        GUITest::sendMouse(toolbar, wxEVT_LEFT_UP, middle);
-        GUITest::pumpEvents();
-    }
+    void clickTool(int toolId) { GUITest::clickTool(toolbar, toolId); }
 
     CallLog log;
     wxFrame* frame = nullptr;
