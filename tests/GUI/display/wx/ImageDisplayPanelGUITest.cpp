@@ -511,8 +511,14 @@ TEST_F(DisplayPanelFixture, ImageDisplayPanel_DraggingAThumbPansThePicture)
         EXPECT_GT(moved, kThumbMove);
         const int edge1 = quadrantEdge(shot(), horizontal);
         EXPECT_NEAR(edge1, horizontal ? edge0 - moved : edge0 + moved, 1.0);
-        const ScrollbarOnScreen after = findScrollbar(panel, horizontal);
-        EXPECT_NEAR(after.thumbStart, bar.thumbStart + kThumbMove, 2);
+        // The thumb is drawn where the pointer left it (at the toolkit's next
+        // frame).
+        ScrollbarOnScreen after;
+        EXPECT_TRUE(GUITest::waitFor([&] {
+            after = findScrollbar(panel, horizontal);
+            return std::abs(after.thumbStart - (bar.thumbStart + kThumbMove)) <= 2;
+        })) << "the thumb went from "
+            << bar.thumbStart << " to " << after.thumbStart;
     }
 }
 
