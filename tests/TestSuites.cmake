@@ -10,7 +10,8 @@
 # a failure still names its test in the program's output ("[  FAILED  ]").
 #
 # Variables: PROGRAM, NAME (the program's name), LABEL, WORKING_DIRECTORY,
-# OUTPUT (the CTest file written), RESOURCE_LOCK (may be empty).
+# OUTPUT (the CTest file written), RESOURCE_LOCK (may be empty), SANITIZE (a
+# sanitizer build: ON).
 
 execute_process(
   COMMAND "${PROGRAM}" --gtest_list_tests
@@ -91,6 +92,13 @@ foreach(_suite IN LISTS _suites)
     " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]")
   if(RESOURCE_LOCK)
     string(APPEND _script " RESOURCE_LOCK ${RESOURCE_LOCK}")
+  endif()
+  if(SANITIZE)
+    # The sanitizers' options travel with the tests, so a run by hand finds
+    # what scripts/test finds: the decoder processes the tests start are
+    # instrumented too, and a fault the sanitizer finds in one must end it by
+    # a signal, as the fault itself does in a plain build.
+    string(APPEND _script " ENVIRONMENT [==[ASAN_OPTIONS=detect_leaks=1:abort_on_error=1]==]")
   endif()
   string(APPEND _script ")\n")
 endforeach()
