@@ -15,9 +15,11 @@ namespace
 {
 /// The guard's decompressor and the reduced picture, which the jumps of
 /// libjpeg's error hook leave intact: the frames they skip hold no
-/// destructors.
+/// destructors. The look's claim to a whole picture's coefficients stands
+/// from before the header until the decompressor is gone.
 struct Decoder
 {
+    JPEGGuard::FirstLookClaim claim;
     JPEGGuard guard;
     jpeg_decompress_struct& info = guard.info;
     JPEGFirstLook::Picture picture;
@@ -32,16 +34,28 @@ struct Decoder
         // DC scans): at 1/8 that alone is the reduced picture, and a first
         // look needs no more, so the rest of the file is not read. A
         // sequential file is read whole, at the scale asked for.
-        const bool progressive = jpeg_has_multiple_scans(&info);
+        const bool progressive = guard.holdsWholePicture();
+        // Its coefficients are as large as the picture: not held beside a
+        // full decode that holds its own.
+        if (!progressive)
+            claim.withdraw();
+        else if (!claim.mayHoldWholePicture())
+            return;
         const unsigned longer = std::max(info.image_width, info.image_height);
         unsigned denominator = 8;
         while (!progressive && denominator > 2 && longer / denominator < longSide)
             denominator /= 2;
         info.scale_num = 1;
         info.scale_denom = denominator;
-        // A stand-in for the eye: the fast transform and plain upsampling.
+        // A stand-in for the eye: the fast transform and plain upsampling,
+        // and a progressive file's block means as its first scans give them.
+        // libjpeg's smoothing of blocks whose later scans are missing blends
+        // each mean with its neighbours' and estimates coefficients that the
+        // 1/8 scale never shows, and takes longer than all the rest of the
+        // look.
         info.dct_method = JDCT_IFAST;
         info.do_fancy_upsampling = FALSE;
+        info.do_block_smoothing = FALSE;
         info.buffered_image = progressive ? TRUE : FALSE;
         if (!guard.guarded([&] { decodeRows(progressive); }))
             picture = {};

@@ -36,7 +36,9 @@ public:
     /// 1/8); a sequential one is decoded whole at the smallest of the scales
     /// 1/8, 1/4 and 1/2 whose longer side is still at least `longSide`.
     /// Nothing for anything but an 8-bit three-component JPEG the guard
-    /// admits, and on any failure.
+    /// admits, on any failure, and for a file of several scans while a full
+    /// decode in this process holds a whole picture's coefficients (the look
+    /// would hold as much again; see `JPEGGuard`).
     static Picture decode(const std::string& utf8Path, unsigned longSide);
     /// The same, given up (with no picture) once `stop` is set, from any
     /// thread, or at `deadline`.

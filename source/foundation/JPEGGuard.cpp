@@ -6,8 +6,32 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
 namespace ProcessingEngine
 {
+namespace
+{
+/// Who holds a whole picture's coefficients in this process, or claims to.
+struct WholePictureTurns
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    /// First looks whose claim stands.
+    int claims = 0;
+    /// Full decodes that hold their turn.
+    int held = 0;
+};
+
+WholePictureTurns& turns()
+{
+    static WholePictureTurns instance;
+    return instance;
+}
+} // namespace
+
 JPEGGuard::JPEGGuard()
 {
     info.err = jpeg_std_error(&errors);
@@ -27,6 +51,76 @@ JPEGGuard::~JPEGGuard()
 {
     if (created)
         jpeg_destroy_decompress(&info);
+    created = false;
+    letGo();
+}
+
+bool JPEGGuard::holdsWholePicture()
+{
+    // libjpeg's own choice of a coefficient buffer for the whole image. It
+    // errs outside a decode's states, which the guard turns into "no".
+    bool whole = false;
+    return created && guarded([&] { whole = jpeg_has_multiple_scans(&info) || info.buffered_image; }) && whole;
+}
+
+JPEGGuard::FirstLookClaim::FirstLookClaim()
+{
+    const std::lock_guard<std::mutex> lock(turns().mutex);
+    ++turns().claims;
+}
+
+JPEGGuard::FirstLookClaim::~FirstLookClaim()
+{
+    withdraw();
+}
+
+bool JPEGGuard::FirstLookClaim::mayHoldWholePicture()
+{
+    const std::lock_guard<std::mutex> lock(turns().mutex);
+    return standing && turns().held == 0;
+}
+
+void JPEGGuard::FirstLookClaim::withdraw()
+{
+    const std::lock_guard<std::mutex> lock(turns().mutex);
+    if (!standing)
+        return;
+    standing = false;
+    --turns().claims;
+    turns().changed.notify_all();
+}
+
+bool JPEGGuard::awaitWholePictureTurn()
+{
+    using Clock = std::chrono::steady_clock;
+    WholePictureTurns& all = turns();
+    std::unique_lock<std::mutex> lock(all.mutex);
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point until{Clock::duration(deadline.load())};
+        if (stopRequested || (alsoStop && *alsoStop) || now >= until)
+            return false;
+        if (all.claims == 0)
+            break;
+        // A stop is a flag, not a notification: looked at every few
+        // milliseconds, as libjpeg's progress reports look at it.
+        all.changed.wait_until(lock, std::min(until, now + std::chrono::milliseconds(5)));
+    }
+    ++all.held;
+    holdsTurn = true;
+    return true;
+}
+
+void JPEGGuard::letGo()
+{
+    if (created)
+        jpeg_abort_decompress(&info);
+    if (!holdsTurn)
+        return;
+    const std::lock_guard<std::mutex> lock(turns().mutex);
+    holdsTurn = false;
+    --turns().held;
+    turns().changed.notify_all();
 }
 
 void JPEGGuard::errorExit(j_common_ptr common)

@@ -29,7 +29,15 @@ namespace ProcessingEngine
 ///   scans) is held to what the decoder process may take for the picture;
 /// - a decode with more than `kMostScans` scans or past the general loader's
 ///   time bound is given up;
-/// - any libjpeg error or warning gives up the decode.
+/// - any libjpeg error or warning gives up the decode;
+/// - a whole picture's coefficients (`holdsWholePicture`), as large as two
+///   copies of its pixels at 4:4:4, are held beside the copies a full decode
+///   fills only while no first look holds its own: a full decode reads its
+///   scans beside a first look, but hands on its first row only once no
+///   first look is under way (`awaitWholePictureTurn`), and a first look
+///   gives up rather than hold them beside a full decode that hands on rows
+///   (`FirstLookClaim`). Two decoders' coefficients and nothing else, or one
+///   decoder's and the copies, are then the most an open holds.
 ///
 /// It owns the decompressor. libjpeg reports errors through a hook that jumps
 /// back to the `guarded` call that started the library call (the frames it
@@ -67,6 +75,48 @@ public:
         return warnings == 0;
     }
 
+    /// Whether the decode holds all the picture's coefficients from the start
+    /// of decompression to its end (a file of several scans, or buffered-image
+    /// mode), rather than a row of blocks at a time: memory of the picture's
+    /// size beside the pixels. False before `admit` took the file and after
+    /// `letGo`.
+    bool holdsWholePicture();
+
+    /// A first look under way, from before its header is read until its
+    /// decoder is gone (made before the guard of the look's decoder,
+    /// destroyed after it; an open makes one when it launches the look):
+    /// while one stands, a full decode waits in `awaitWholePictureTurn`. Any
+    /// thread.
+    class FirstLookClaim
+    {
+    public:
+        FirstLookClaim();
+        ~FirstLookClaim();
+        FirstLookClaim(const FirstLookClaim&) = delete;
+        FirstLookClaim& operator=(const FirstLookClaim&) = delete;
+
+        /// Whether the look may hold a whole picture now: false while a full
+        /// decode holds the turn, and the look then gives up (waiting would
+        /// show it after the picture it stands in for).
+        bool mayHoldWholePicture();
+        /// Gives the claim up early: the look will not hold a whole picture.
+        void withdraw();
+
+    private:
+        bool standing = true;
+    };
+
+    /// For a full decode that holds the whole picture, before it hands on its
+    /// first row: waits while a first look's claim stands, then holds the
+    /// turn until `letGo` (or the guard's end). False, without the turn, once
+    /// a stop is requested or the deadline has passed (never before).
+    bool awaitWholePictureTurn();
+    /// Lets go of the decode's memory of the picture's size now (libjpeg's
+    /// image pool, the coefficients with it; a decode that failed keeps it
+    /// otherwise until the guard ends) and of the turn. The decompressor
+    /// takes no other decode afterwards.
+    void letGo();
+
     /// When the decode under way gives up, as a failure, at libjpeg's next
     /// progress report: first the general loader's time bound from the
     /// guard's making; an open moves it to its own deadline. Any thread.
@@ -90,6 +140,7 @@ private:
     std::atomic<std::chrono::steady_clock::rep> deadline;
     std::jmp_buf jump{};
     bool created = false;
+    bool holdsTurn = false;
     int warnings = 0;
 };
 } // namespace ProcessingEngine

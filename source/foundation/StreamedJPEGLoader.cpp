@@ -111,21 +111,25 @@ public:
         REFUSED
     };
     /// The reading thread has read the header: `taken` false when this road
-    /// does not read the file.
-    void setHeader(bool taken, unsigned width, unsigned height)
+    /// does not read the file; `whole` when its decoder holds the whole
+    /// picture's coefficients.
+    void setHeader(bool taken, unsigned width, unsigned height, bool whole)
     {
         std::lock_guard<std::mutex> lock(mutex);
         header = taken ? Header::TAKEN : Header::REFUSED;
         headerWidth = width;
         headerHeight = height;
+        headerWhole = whole;
         ++changes;
         changed.notify_all();
     }
-    Header getHeader(unsigned* width, unsigned* height)
+    Header getHeader(unsigned* width, unsigned* height, bool* whole = nullptr)
     {
         std::lock_guard<std::mutex> lock(mutex);
         *width = headerWidth;
         *height = headerHeight;
+        if (whole)
+            *whole = headerWhole;
         return header;
     }
     /// The reading thread is about to end.
@@ -187,19 +191,21 @@ private:
     Header header = Header::PENDING;
     unsigned headerWidth = 0;
     unsigned headerHeight = 0;
+    bool headerWhole = false;
     unsigned long changes = 0;
 };
 
 /// Decodes every row into bands, top row first; each band is filled from its
 /// top row (the last in memory) down, and handed to `afterBand` (may be
 /// empty; false gives the decode up) with its row count and the picture row
-/// of its top, counted from the top, before the OpenGL thread gets it. Runs
-/// on the worker thread, which also makes the bands (`makeBands`, once the
-/// decoder has started; their memory is then first touched on this thread,
-/// not on the OpenGL thread).
+/// of its top, counted from the top, before the OpenGL thread gets it (or,
+/// without `handOn`, before it is filled again). Runs on the worker thread,
+/// which also makes the bands (`makeBands`, once the decoder has started;
+/// their memory is then first touched on this thread, not on the OpenGL
+/// thread).
 void decodeRows(StreamedDecoder& decoder, BandExchange& exchange, unsigned bandRows,
-                const std::function<void()>& makeBands, const std::function<void()>& beforeBand,
-                const std::function<bool(ImageCPU& band, unsigned rows, unsigned top)>& afterBand)
+                const std::function<bool()>& makeBands, const std::function<void()>& beforeBand,
+                const std::function<bool(ImageCPU& band, unsigned rows, unsigned top)>& afterBand, bool handOn)
 {
     jpeg_decompress_struct* info = &decoder.info;
     if (!decoder.guarded([&] { jpeg_start_decompress(info); })) {
@@ -207,7 +213,10 @@ void decodeRows(StreamedDecoder& decoder, BandExchange& exchange, unsigned bandR
         return;
     }
     try {
-        makeBands();
+        if (!makeBands()) {
+            exchange.fail();
+            return;
+        }
     } catch (...) {
         exchange.fail();
         return;
@@ -233,7 +242,10 @@ void decodeRows(StreamedDecoder& decoder, BandExchange& exchange, unsigned bandR
             exchange.fail();
             return;
         }
-        exchange.giveFilled(band, rows);
+        if (handOn)
+            exchange.giveFilled(band, rows);
+        else
+            exchange.giveFree(band);
     }
     if (!decoder.guarded([&] { jpeg_finish_decompress(info); }))
         exchange.fail();
@@ -452,32 +464,49 @@ struct StreamedJPEGLoader::Load::State
             taken = false;
         }
         if (!taken) {
-            exchange.setHeader(false, 0, 0);
+            exchange.setHeader(false, 0, 0, false);
             return;
         }
         const unsigned width = decoder.info.image_width;
         const unsigned height = decoder.info.image_height;
         const unsigned rows = std::min(kBandRows, height);
-        exchange.setHeader(true, width, height);
+        const bool whole = decoder.guard.holdsWholePicture();
+        // A decoder that holds the whole picture's coefficients (a file of
+        // several scans) holds as much as two copies of its pixels until its
+        // last row: while it does, the rows go only into the copy in main
+        // memory, and the textures are made from it once the decoder has let
+        // go. Its scans may run beside a first look's, which holds as much
+        // again; the copy is made, and the rows come, once no first look is
+        // under way.
+        const bool handOn = !whole || !options.cpuCopy;
+        exchange.setHeader(true, width, height, whole);
         // The copy in main memory is made on a thread of its own from the
-        // start, so that its memory is first touched there (on virtual
-        // machines first touches of fresh memory are most of what such a
-        // load costs), and filled here, band by band, while the OpenGL
-        // thread uploads the band before.
+        // start (for a file of several scans, from its first row), so that
+        // its memory is first touched there (on virtual machines first
+        // touches of fresh memory are most of what such a load costs), and
+        // filled here, band by band, while the OpenGL thread uploads the band
+        // before.
         std::future<std::shared_ptr<TiledImageCPU>> cpuCopyMade;
-        if (options.cpuCopy)
-            cpuCopyMade = std::async(std::launch::async, [this, w = width, h = height] {
+        const auto startCopy = [&] {
+            if (!options.cpuCopy)
+                return;
+            cpuCopyMade = std::async(std::launch::async, [this, w = width, h = height, whole] {
                 auto tiles = std::make_shared<TiledImageCPU>(w, h, PF_BGR, PET_UINT8, nullptr, nullptr);
-                // The pages too: a progressive file's scans leave time for
+                // The pages too: a baseline file's header leaves time for
                 // them now, while each page first written by the copy of a
-                // band would hold up the decoder after the last scan. A
-                // decode that ends early ends this too.
-                for (std::uint32_t i = 0; i < tiles->getTileCount() && !copyStopped; ++i)
-                    if (auto* tile = dynamic_cast<ImageCPU*>(tiles->peekTile(i).get()))
+                // band would hold up the decoder. A file of several scans,
+                // whose rows come now, takes them from the top down, as the
+                // rows come. A decode that ends early ends this too.
+                const std::uint32_t count = tiles->getTileCount();
+                for (std::uint32_t i = 0; i < count && !copyStopped; ++i)
+                    if (auto* tile = dynamic_cast<ImageCPU*>(tiles->peekTile(whole ? count - 1 - i : i).get()))
                         BitmapMemory::populate(tile->getPixels(),
                                                static_cast<std::size_t>(tile->getPitch()) * tile->getHeight());
                 return tiles;
             });
+        };
+        if (!whole)
+            startCopy();
         // A decode that fails or is stopped ends the copy and lets it go
         // before the reading ends, so that whatever follows (the general
         // loader, another open) never finds it still held.
@@ -501,10 +530,16 @@ struct StreamedJPEGLoader::Load::State
         decodeRows(
             decoder, exchange, rows,
             [&] {
+                if (whole) {
+                    if (!decoder.guard.awaitWholePictureTurn())
+                        return false;
+                    startCopy();
+                }
                 for (unsigned i = 0; i < kBandCount; ++i) {
                     bands.push_back(std::make_unique<ImageCPU>(width, rows, PF_BGR, PET_UINT8, nullptr));
                     exchange.giveFree(bands.back().get());
                 }
+                return true;
             },
             options.beforeRead,
             [&](ImageCPU& band, unsigned bandRowCount, unsigned top) {
@@ -520,33 +555,44 @@ struct StreamedJPEGLoader::Load::State
                     return false;
                 }
                 return true;
-            });
+            },
+            handOn);
+        // Before the reading counts as ended, also after a failure.
+        decoder.guard.letGo();
     }
 
-    /// The OpenGL thread's part: picks the header up and makes the tiles.
+    /// The OpenGL thread's part: picks the header up and makes the tiles
+    /// (none yet for a load that makes them after the decode).
     bool begin()
     {
-        if (tiledGPU)
+        if (begun)
             return true;
         unsigned w = 0;
         unsigned h = 0;
-        const BandExchange::Header header = exchange.getHeader(&w, &h);
+        bool whole = false;
+        const BandExchange::Header header = exchange.getHeader(&w, &h, &whole);
         if (header == BandExchange::Header::PENDING)
             return false;
         if (header == BandExchange::Header::REFUSED) {
             result = Progress::NOT_TAKEN;
             return false;
         }
+        begun = true;
         width = w;
         height = h;
+        holdsWhole = whole;
+        afterDecode = whole && options.cpuCopy;
+        if (afterDecode)
+            return true;
         refreshedBottom = h;
         bandRows = std::min(kBandRows, height);
         // Tiles cut to the picture's edge, so that every tile, borders
         // included, is a rectangle of the picture that the bands fill as they
         // come. Each tile row's textures are made when its first band is
         // there, or earlier while the OpenGL thread would otherwise wait for
-        // the decoder (a progressive file's scans). The copy in main memory
-        // is the reading thread's until it ends.
+        // the decoder (a baseline file's start; not while a decoder holds
+        // the whole picture's coefficients). The copy in main memory is the
+        // reading thread's until it ends.
         tiledGPU =
             std::make_shared<TiledImageGPU>(width, height, PF_BGR, PET_UINT8, nullptr, TiledImageGPU::TileRowsLater{});
         tileRows = tiledGPU->getRows();
@@ -640,6 +686,8 @@ struct StreamedJPEGLoader::Load::State
         const auto overtime = [&] { return std::chrono::steady_clock::now() >= deadline; };
         if (!begin())
             return result;
+        if (afterDecode)
+            return stepAfterDecode(deadline);
         while (rowsFromTop < height) {
             if (!handing.band) {
                 unsigned rows = 0;
@@ -654,12 +702,14 @@ struct StreamedJPEGLoader::Load::State
                 }
                 if (!band) {
                     // Nothing decoded yet: the waiting time is used for what
-                    // comes next.
-                    if (rowsMade < tileRows) {
+                    // comes next, but for memory of the picture's size while
+                    // the decoder holds as much (its rows come only once no
+                    // first look is under way).
+                    if (rowsMade < tileRows && !holdsWhole) {
                         makeNextTile();
                     } else if (refreshPending()) {
                         refreshReducedLevels();
-                    } else if (!prepared && whileDecoding) {
+                    } else if (!prepared && whileDecoding && !holdsWhole) {
                         prepared = true;
                         whileDecoding(width, height);
                     } else {
@@ -699,10 +749,39 @@ struct StreamedJPEGLoader::Load::State
         return finish(Progress::LOADED);
     }
 
+    /// A load whose decoder held the whole picture: nothing until the
+    /// reading thread has ended (the decoder has let go of its memory then),
+    /// then the caller's work for the meantime and the textures made from
+    /// the copy in main memory, a piece at a time.
+    Progress stepAfterDecode(std::chrono::steady_clock::time_point deadline)
+    {
+        if (!upload) {
+            if (!exchange.hasEnded())
+                return result;
+            if (exchange.hasFailed() || exchange.isStopped())
+                return finish(Progress::NOT_TAKEN);
+            if (!prepared && whileDecoding) {
+                prepared = true;
+                whileDecoding(width, height);
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return result;
+            }
+            tiledCPU = std::move(copiedTiles);
+            upload = std::make_unique<TiledImageGPU::Upload>(tiledCPU, options.reducedLevels);
+        }
+        if (!upload->step(deadline - std::chrono::steady_clock::now()))
+            return result;
+        tiledGPU = upload->getImage();
+        mipMapped = upload->getMipMapped();
+        upload.reset();
+        return finish(Progress::LOADED);
+    }
+
     Progress finish(Progress end)
     {
         result = end;
         if (end != Progress::LOADED) {
+            upload.reset();
             mipMapped.reset();
             tiledGPU.reset();
             tiledCPU.reset();
@@ -714,12 +793,15 @@ struct StreamedJPEGLoader::Load::State
     {
         if (result != Progress::RUNNING)
             return false;
-        if (!tiledGPU) {
+        if (!begun) {
             unsigned w = 0;
             unsigned h = 0;
             return exchange.getHeader(&w, &h) != BandExchange::Header::PENDING;
         }
-        return handing.band || rowsMade < tileRows || refreshPending() || exchange.hasEnded() || exchange.hasFilled();
+        if (afterDecode)
+            return upload || exchange.hasEnded();
+        return handing.band || (rowsMade < tileRows && !holdsWhole) || refreshPending() || exchange.hasEnded() ||
+               exchange.hasFilled();
     }
 
     const std::string path;
@@ -733,6 +815,13 @@ struct StreamedJPEGLoader::Load::State
 
     // The OpenGL thread's side.
     Progress result = Progress::RUNNING;
+    bool begun = false;
+    /// The decoder holds the whole picture's coefficients until its last row:
+    /// the caller's work for the meantime waits until it has let go.
+    bool holdsWhole = false;
+    /// The textures are made after the decode, from the copy in main memory.
+    bool afterDecode = false;
+    std::unique_ptr<TiledImageGPU::Upload> upload;
     unsigned width = 0;
     unsigned height = 0;
     unsigned bandRows = 0;

@@ -41,6 +41,15 @@ namespace StreamedJPEGLoader
 /// file, reads and checks its header and decodes the rows into bands; each
 /// `step` hands on what is ready by then (textures made, bands uploaded and
 /// copied) and returns. The results are those of `load` below.
+///
+/// The decoder of a file of several scans (a progressive photograph) holds
+/// the whole picture's coefficients, as large as two copies of its pixels,
+/// from its first scan to its last row. Its rows come only once no first
+/// look in the process holds its own (`JPEGGuard::awaitWholePictureTurn`),
+/// the copy in main memory is made then, and with that copy the rows go only
+/// there: the textures are made from it, and `whileDecoding` runs, once the
+/// reading thread has ended, so that the open never holds the coefficients,
+/// the copy and the textures at once.
 class Load
 {
 public:
@@ -59,7 +68,8 @@ public:
         /// has levels 1 and 2 made so); the smaller ones are made when first
         /// used.
         bool reducedLevels = false;
-        /// As `whileDecoding` of `load`.
+        /// As `whileDecoding` of `load`; for a file of several scans only
+        /// once the reading thread has ended.
         std::function<void(unsigned width, unsigned height)> whileDecoding;
         /// Runs on the reading thread before the file is opened and before
         /// each band is decoded (may be empty): lets a test make the reading
@@ -164,13 +174,18 @@ private:
 /// soon as it is decoded, then uploaded into the parts of the tiles it covers
 /// by the OpenGL thread, which makes the textures of each tile row when the
 /// row's first band is there, or earlier while it would otherwise wait for
-/// the decoder; the CPU tiles are made and brought into memory on a thread of
-/// their own once the header is read.
+/// the decoder (but for a decoder that holds the whole picture's
+/// coefficients); the CPU tiles are made and brought into memory on a thread
+/// of their own once the header is read (the first row of a file of several
+/// scans).
 /// `whileDecoding` (may be empty) runs once on the calling thread with the
 /// picture's size, so that work the caller needs next (the output buffers)
-/// is done in a wait once every tile is made (a progressive file's scans),
-/// or else after the last row (a baseline file, whose rows come faster than
-/// textures are made); a file found damaged before then never calls it.
+/// is done in a wait once every tile is made, or else after the last row (a
+/// baseline file, whose rows come faster than textures are made; a file of
+/// several scans, whose decoder holds memory of the picture's size until
+/// then); a file found damaged before then never calls it. With `cpu`, a
+/// file of several scans is decoded into the CPU tiles alone and uploaded
+/// from them after its decoder has let go (see `Load`).
 /// Failures of OpenGL while uploading, and what `whileDecoding` throws,
 /// pass through.
 bool load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,

@@ -342,6 +342,72 @@ TEST_F(StreamedJPEGLoaderGLTest, WorkGivenAfterTheStartRunsOnceInsteadOfTheFirst
     }
 }
 
+// A file of several scans, whose decoder holds the whole picture's
+// coefficients until its last row, with the copy in main memory: while the
+// decoder holds them the steps make no texture and run no work for the
+// meantime (the output's tiles); both come once the reading has ended, the
+// textures from the copy. A file of one scan gives the time of its decode
+// to that work as before.
+TEST_F(StreamedJPEGLoaderGLTest, TheWorkForTheMeantimeWaitsForADecoderThatHoldsTheWholePicture)
+{
+    using Progress = StreamedJPEGLoader::Load::Progress;
+    struct Row
+    {
+        const char* name;
+        int flags;
+        bool workWhileDecoding;
+    };
+    const Row rows[] = {
+        {"several scans", 85 | JPEG_PROGRESSIVE, false},
+        {"one scan", 85, true},
+    };
+    // Past one tile in both directions and past one band of rows.
+    const unsigned width = 1030;
+    const unsigned height = 1050;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = writeJPEG("picture.jpg", width, height, row.flags);
+        // The reading is held before its first band of rows: the decoder has
+        // read every scan by then.
+        ReadGate gate;
+        std::atomic<int> calls{0};
+        StreamedJPEGLoader::Load::Options options;
+        options.cpuCopy = true;
+        options.reducedLevels = true;
+        options.beforeRead = [&calls, held = gate.hook()] {
+            if (calls++ == 1)
+                held();
+        };
+        std::vector<bool> readingEndedAtWork;
+        StreamedJPEGLoader::Load* running = nullptr;
+        options.whileDecoding = [&](unsigned w, unsigned h) {
+            EXPECT_EQ(w, width);
+            EXPECT_EQ(h, height);
+            readingEndedAtWork.push_back(running->readerEnded());
+        };
+        StreamedJPEGLoader::Load load(path, options);
+        running = &load;
+        ASSERT_TRUE(gate.waitUntilHeld(1, std::chrono::minutes(1)));
+        // Everything the steps find to do while the decoder holds its rows.
+        while (load.hasWorkNow())
+            ASSERT_EQ(load.step(std::chrono::hours(1)), Progress::RUNNING);
+        EXPECT_EQ(!readingEndedAtWork.empty(), row.workWhileDecoding);
+
+        gate.open();
+        Progress progress;
+        while ((progress = load.step(std::chrono::hours(1))) == Progress::RUNNING)
+            load.waitForWork(std::chrono::milliseconds(2));
+        ASSERT_EQ(progress, Progress::LOADED);
+        ASSERT_EQ(readingEndedAtWork.size(), 1u);
+        EXPECT_EQ(readingEndedAtWork[0], !row.workWhileDecoding);
+        const std::shared_ptr<MipMappedImage> mip = load.takeMipMapped();
+        const std::shared_ptr<TiledImageGPU> gpu = load.takeGPU();
+        ASSERT_TRUE(mip && gpu && load.takeCPU());
+        EXPECT_EQ(mip->getLevel0(), gpu);
+        expectTilesHoldWithEdges(*gpu, ImageCPU(path));
+    }
+}
+
 TEST_F(StreamedJPEGLoaderGLTest, TheDecodeKeepsTheLastDeadlineItWasGiven)
 {
     // A load read ahead of its open takes the open's deadline once the open

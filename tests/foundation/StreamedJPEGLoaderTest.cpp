@@ -1,11 +1,16 @@
 #include "foundation/StreamedJPEGLoader.h"
 
 #include "foundation/ImageCPU.h"
+#include "foundation/JPEGFirstLook.h"
+#include "foundation/JPEGGuard.h"
 #include "support/OpenWatch.h"
+#include "support/ReadGate.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -13,15 +18,27 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The row reader of the streamed JPEG road, without OpenGL: the general
 // loader's pixels row by row, and nothing for the files it leaves alone.
+// And the reading thread of a load, which needs no OpenGL before the reading
+// has ended when the file's decoder holds its whole picture: when its rows
+// come, beside the first looks of the same process.
 
 namespace
 {
 using namespace ProcessingEngine;
 using StreamedJPEGLoader::RowReader;
+using Clock = std::chrono::steady_clock;
+
+/// Waits for the reading thread of `load`, which is never stepped, to end.
+void waitForTheReadingToEnd(StreamedJPEGLoader::Load& load)
+{
+    while (!load.readerEnded())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 class StreamedJPEGLoaderTest : public ::testing::Test
 {
@@ -143,5 +160,96 @@ TEST_F(StreamedJPEGLoaderTest, RowReader_NeverOpensAnythingButARegularFileAndOpe
             ASSERT_TRUE(reader.read(&pointer, 1));
     }
     EXPECT_EQ(watch.takeOpens(), (std::map<std::filesystem::path, int>{{photograph, 1}}));
+}
+
+// A decoder of several scans holds the whole picture's coefficients from its
+// first scan on; a first look of such a file holds as much again. The load's
+// rows (and the copy in main memory they fill) come only once no first look
+// is under way, so that the open never holds both decoders' coefficients and
+// the picture's copies at once; a file of one scan never waits.
+TEST_F(StreamedJPEGLoaderTest, Load_RowsOfAFileOfSeveralScansWaitForTheFirstLooksUnderWay)
+{
+    struct Row
+    {
+        const char* name;
+        int flags;
+        /// The look's claim is withdrawn once the load has read the header;
+        /// otherwise it stands past the load's deadline.
+        bool withdrawn;
+        Clock::duration deadline;
+        /// Rows read while the look stood, and after it.
+        bool rowsWhileStanding, rowsAfter;
+    };
+    const Row rows[] = {
+        {"several scans, the look ends", 90 | JPEG_PROGRESSIVE, true, std::chrono::hours(1), false, true},
+        {"several scans, the look outlasts the load's deadline", 90 | JPEG_PROGRESSIVE, false,
+         std::chrono::milliseconds(300), false, false},
+        {"one scan", 90, false, std::chrono::hours(1), true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Three bands of rows.
+        const std::string path = writePicture("scans.jpg", 64, 300, FIF_JPEG, row.flags);
+        auto look = std::make_unique<JPEGGuard::FirstLookClaim>();
+        std::atomic<bool> standing{true};
+        std::atomic<int> calls{0}, whileStanding{0}, after{0};
+        StreamedJPEGLoader::Load::Options options;
+        options.cpuCopy = true;
+        options.deadline = Clock::now() + row.deadline;
+        // Runs before the file is opened, then before each band of rows.
+        options.beforeRead = [&] {
+            if (calls++ > 0)
+                ++(standing ? whileStanding : after);
+        };
+        StreamedJPEGLoader::Load load(path, options);
+        if (row.withdrawn) {
+            while (!load.hasWorkNow())
+                load.waitForWork(std::chrono::milliseconds(2));
+            standing = false;
+            look.reset();
+        }
+        waitForTheReadingToEnd(load);
+        EXPECT_EQ(whileStanding > 0, row.rowsWhileStanding);
+        EXPECT_EQ(after > 0, row.rowsAfter);
+    }
+}
+
+// The other way round: a first look of a file of several scans that would
+// begin while a load hands on the rows of one (the coefficients and the
+// copies held) gives no picture; a file of one scan on either side is no
+// reason.
+TEST_F(StreamedJPEGLoaderTest, Load_AFirstLookOfSeveralScansGivesNothingWhileALoadOfSeveralScansReadsRows)
+{
+    struct Row
+    {
+        const char* name;
+        int loaded, looked;
+        bool picture;
+    };
+    const Row rows[] = {
+        {"a look of several scans, a load of several", 90 | JPEG_PROGRESSIVE, 90 | JPEG_PROGRESSIVE, false},
+        {"a look of several scans, a load of one", 90, 90 | JPEG_PROGRESSIVE, true},
+        {"a look of one scan, a load of several", 90 | JPEG_PROGRESSIVE, 90, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string loadedPath = writePicture("loaded.jpg", 64, 300, FIF_JPEG, row.loaded);
+        const std::string lookedPath = writePicture("looked.jpg", 64, 300, FIF_JPEG, row.looked);
+        // The load is held before its first band of rows.
+        ReadGate gate;
+        std::atomic<int> calls{0};
+        StreamedJPEGLoader::Load::Options options;
+        options.cpuCopy = true;
+        options.beforeRead = [&calls, held = gate.hook()] {
+            if (calls++ == 1)
+                held();
+        };
+        StreamedJPEGLoader::Load load(loadedPath, options);
+        ASSERT_TRUE(gate.waitUntilHeld(1, std::chrono::minutes(1)));
+        const JPEGFirstLook::Picture picture = JPEGFirstLook::decode(lookedPath, 16);
+        EXPECT_EQ(picture.width > 0, row.picture);
+        gate.open();
+        waitForTheReadingToEnd(load);
+    }
 }
 } // namespace

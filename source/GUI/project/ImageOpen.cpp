@@ -7,6 +7,7 @@
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
 #include "foundation/JPEGFirstLook.h"
+#include "foundation/JPEGGuard.h"
 #include "foundation/TimeLeft.h"
 
 #include <algorithm>
@@ -409,13 +410,18 @@ std::unique_ptr<ImageOpen::FirstLook> ImageOpen::launchFirstLook(std::shared_ptr
 {
     auto look = std::make_unique<FirstLook>();
     look->path = lookPath;
-    look->thread = std::thread([shared = look->shared, roads = std::move(roads), lookPath, longSide, deadline] {
+    // The look goes first from now on: a full decode begun after this (the
+    // bands of the same file) holds no whole picture beside the look's.
+    auto claim = std::make_shared<ProcessingEngine::JPEGGuard::FirstLookClaim>();
+    look->thread = std::thread([shared = look->shared, roads = std::move(roads), lookPath, longSide, deadline,
+                                claim = std::move(claim)]() mutable {
         try {
             shared->picture = roads->decodeFirstLook(lookPath, longSide, shared->stop, deadline);
         } catch (...) {
             // A stand-in for the eye: without it the open only shows less.
             shared->picture = {};
         }
+        claim.reset();
         shared->done = true;
     });
     return look;
