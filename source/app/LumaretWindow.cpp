@@ -1348,15 +1348,22 @@ void LumaretWindow::onClose(wxCloseEvent& event)
 
 void LumaretWindow::onIdle(wxIdleEvent& event)
 {
-    // One step of an open or of its whole output a turn: the toolkit asks
-    // for more while no event of the window system waits.
+    // One piece of work a turn (a step of an open, a piece of a subsystem's
+    // own work such as building the wizard, or a piece of an opened
+    // picture's whole output): the toolkit asks for more while no event of
+    // the window system waits.
+    bool subsystemWorked = false;
     if (std::exchange(openPollQueued, false)) {
         if (isOpeningImage())
             pollOpen();
+    } else if (std::any_of(
+                   subsystems.begin(), subsystems.end(),
+                   [](const std::unique_ptr<GUI::FrameSubsystem>& subsystem) { return subsystem->idleStep(); })) {
+        subsystemWorked = true;
     } else if (std::exchange(wholeRunQueued, false)) {
         wholeRunStep();
     }
-    if (openPollQueued || wholeRunQueued)
+    if (openPollQueued || wholeRunQueued || subsystemWorked)
         event.RequestMore();
     if (ProcessingEngine::SlowTaskScheduler::getInstance()->process())
         event.RequestMore();

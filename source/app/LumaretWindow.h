@@ -130,7 +130,7 @@ public:
     /// tells how long the open has run against its time limit; Esc or File >
     /// Close cancels it. When the file has been read the image is shown,
     /// fitted by the zoom toolbar, with the crop and rotate tools off, and its
-    /// wizard starts; a failure (of the file or of making the picture ready)
+    /// wizard starts in the turns that follow; a failure (of the file or of making the picture ready)
     /// is told through the prompt and the program goes on without an image;
     /// a cancel is not told.
     bool startOpenImage(const std::string& path, bool trustPath, bool alwaysAsk);
@@ -183,7 +183,8 @@ public:
     wxAuiToolBar* getFileToolBar() const { return fileToolBar; }
     wxWindow* getEditToolBar() const;
     LumaretStatusBar* getLumaretStatusBar() const { return statusBar; }
-    /// The image wizard of the open image, from a successful open until it
+    /// The image wizard of the open image, from its start after a successful
+    /// open (it is built between events once the picture is shown) until it
     /// ends, another image is opened or the image is closed; null otherwise.
     LumaretImageWizard* getImageWizard() const;
     wxMenu* getViewMenu() const { return viewMenu; }
@@ -304,8 +305,8 @@ private:
     /// After `finishEdits` for an operation that kept the image.
     void resumeEdits();
     void reportStartFailure(const std::string& message);
-    /// After the project opened an image: processing, zoom, tools, menus and
-    /// the new wizard. A failure here fails that open (false): the image is
+    /// After the project opened an image: processing, zoom, tools, menus, and
+    /// the subsystems told (the wizard is built afterwards). A failure here fails that open (false): the image is
     /// closed and the failure told.
     bool finishOpenedImage();
     /// Carries the open under way on one step (timer and first step).

@@ -33,8 +33,13 @@ namespace
 /// nothing next to the decoding.
 constexpr unsigned kBandRows = 128;
 constexpr unsigned kBandCount = 3;
-/// The most picture rows one piece brings into the reduced levels.
+/// The most picture rows one refresh brings into the reduced levels, and the
+/// widest piece of them one call takes: a whole row of a picture 16384
+/// wide through every level would hold the GUI thread for up to a tenth of a
+/// second. A multiple of a large power of two, so that a piece's edge falls
+/// between the pixels of all but the smallest levels.
 constexpr unsigned kRefreshRows = 2 * kBandRows;
+constexpr unsigned kRefreshWidth = 2048;
 /// The decompressor (with the admission rules) and its file, closed after
 /// the decompressor is destroyed.
 struct StreamedDecoder
@@ -608,10 +613,12 @@ struct StreamedJPEGLoader::Load::State
     }
 
     /// Brings the reduced levels up to date with up to `kRefreshRows` of the
-    /// rows uploaded since the last refresh, once every tile is made (a
-    /// caller that is behind calls again). Each refresh takes the rows right
-    /// below the ones before; the levels' rows that straddle the two are
-    /// computed again then, from all their rows. Only the levels made from one
+    /// rows uploaded since the last refresh, once every tile is made, a piece
+    /// of up to `kRefreshWidth` columns a call, left to right (a caller that
+    /// is behind calls again). Each refresh takes the rows right below the
+    /// ones before, each piece the columns right of the one before; the
+    /// levels' pixels that straddle the two are computed again then, from all
+    /// their pixels. Only the levels made from one
     /// of even size, each pixel the mean of four: the first level of odd size
     /// is resampled through a scratch image kept afterwards, and the levels
     /// from there on are small enough to be made when first used.
@@ -625,10 +632,18 @@ struct StreamedJPEGLoader::Load::State
             if (lastRefreshedLevel == 0)
                 return;
         }
-        const unsigned bottom = height - rowsFromTop;
-        const unsigned from = std::max(bottom, refreshedBottom > kRefreshRows ? refreshedBottom - kRefreshRows : 0u);
-        mipMapped->updateRegion(0, from, width, refreshedBottom - from, 0, static_cast<int>(lastRefreshedLevel));
-        refreshedBottom = from;
+        if (refreshX == 0) {
+            const unsigned bottom = height - rowsFromTop;
+            refreshTop = std::max(bottom, refreshedBottom > kRefreshRows ? refreshedBottom - kRefreshRows : 0u);
+        }
+        const unsigned pieceWidth = std::min(kRefreshWidth, width - refreshX);
+        mipMapped->updateRegion(refreshX, refreshTop, pieceWidth, refreshedBottom - refreshTop, 0,
+                                static_cast<int>(lastRefreshedLevel));
+        refreshX += pieceWidth;
+        if (refreshX == width) {
+            refreshX = 0;
+            refreshedBottom = refreshTop;
+        }
     }
 
     /// Makes the next tile from the top down (the tile rows of the
@@ -835,6 +850,10 @@ struct StreamedJPEGLoader::Load::State
     /// The lowest picture row (counted from the bottom) whose reduced levels
     /// are up to date.
     unsigned refreshedBottom = 0;
+    /// The refresh under way: its first row, and the first column of its next
+    /// piece (0 between refreshes).
+    unsigned refreshTop = 0;
+    unsigned refreshX = 0;
     std::shared_ptr<MipMappedImage> mipMapped;
     std::uint32_t lastRefreshedLevel = 0;
     /// The copy in main memory, filled by the reading thread; the OpenGL

@@ -201,7 +201,7 @@ TEST_F(WindowOpenFixture, FilesAndDecodersThatCannotBeReadAreToldInPlainWords)
     ASSERT_TRUE(window->startOpenImage(photo, true, false));
     ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->isImageOpen(); }, 30000));
     EXPECT_TRUE(prompt->errors.empty());
-    EXPECT_NE(window->getImageWizard(), nullptr);
+    EXPECT_TRUE(GUITest::waitFor([this] { return window->getImageWizard() != nullptr; }));
     EXPECT_TRUE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
 }
 

@@ -268,6 +268,7 @@ TEST_F(StreamedJPEGLoaderGLTest, ReducedLevelsMadeBandByBandAreThoseOfTheWholePi
         {"progressive across tiles, level 1 odd", 1030, 1050, 85 | JPEG_PROGRESSIVE, 1},
         {"baseline odd, no level made", 45, 31, 90, 0},
         {"progressive in one band, every level made", 64, 96, 90 | JPEG_PROGRESSIVE, 4},
+        {"baseline wider than a refresh takes at once", 4200, 520, 90, 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -61,8 +61,9 @@ void MainWindowHarness::openWindowWithPhoto(const wxString& photoPath, const wxS
 
 void MainWindowHarness::dismissWizard()
 {
+    // It comes in the turns after the picture is shown.
+    ASSERT_TRUE(GUITest::waitFor([this] { return window->getImageWizard() != nullptr; }, 30000));
     LumaretImageWizard* wizard = window->getImageWizard();
-    ASSERT_NE(wizard, nullptr);
     wxWindow* cancel = wizard->FindWindow(wxID_CANCEL);
     ASSERT_NE(cancel, nullptr);
     wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
@@ -90,7 +91,10 @@ bool openFromFileMenu(LumaretWindow& window, AnsweringPrompt& prompt, const std:
     if (!GUITest::waitFor([&window] { return !window.isOpeningImage(); }, 120000))
         return false;
     const GUI::ImageProject& project = *window.getProject();
-    return project.isImageOpen() && project.getPath() == path;
+    if (!project.isImageOpen() || project.getPath() != path)
+        return false;
+    // The wizard is built in the turns after the picture is shown.
+    return GUITest::waitFor([&window] { return window.getImageWizard() != nullptr; }, 120000);
 }
 
 wxColour MainWindowHarness::displayCentre() const

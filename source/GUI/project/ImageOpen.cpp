@@ -147,8 +147,13 @@ ImageOpen::State ImageOpen::step()
             const bool lookPending = firstLookPending();
             if (stage == Stage::Reading && !readStep(lookPending))
                 return State::RUNNING;
-            if (!target.prepareStep(kStepBudget))
+            if (stage == Stage::Preparing) {
+                if (!target.prepareStep(kStepBudget))
+                    return State::RUNNING;
+                // Completing draws the first preview: a step of its own.
+                stage = Stage::Completing;
                 return State::RUNNING;
+            }
             target.completeOpen(path, fileName);
             sourceInstalled = false;
             workedWhileDecoding = false;

@@ -140,6 +140,8 @@ private:
         Reading,
         /// The source is installed; the target prepares the rest.
         Preparing,
+        /// Prepared: the next step completes the open.
+        Completing,
         /// Ended; the step that answers it has not come yet.
         Ended
     };

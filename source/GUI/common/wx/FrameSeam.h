@@ -152,6 +152,12 @@ public:
     virtual void editsResumed() {}
     /// An image has been opened and shown.
     virtual void imageReady() {}
+    /// One piece of the subsystem's own work, in the main loop's idle time:
+    /// the frame asks once a turn, when no piece of an open is due, and
+    /// before the next piece of the opened picture's whole output. True when
+    /// it did a piece (the frame asks again next turn); a piece keeps within
+    /// a frame or two.
+    virtual bool idleStep() { return false; }
     /// The image is gone or being replaced: what works on it lets go now.
     virtual void releaseImage() {}
     /// Floating windows go out of the way of a dialog the frame shows (false)

@@ -40,7 +40,6 @@ CCWPage2::CCWPage2(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& ed
     sizer->Add(selectImageButton, 0, wxALL, 5);
     SetSizer(sizer);
 
-    fileDialog = GUI::createOpenImageFileDialog(GUI::getBaseWindow(parent));
     selectImageButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSelectImage(); });
     textWrap.add(text1Ctrl, [this] { return text1; });
     textWrap.add(text2Ctrl, [this] { return text2; });
@@ -50,6 +49,11 @@ CCWPage2::CCWPage2(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& ed
 
 void CCWPage2::onSelectImage()
 {
+    // Made at the first press: a file chooser takes tens of milliseconds to
+    // make, which the wizard's building between events would pay at every
+    // open.
+    if (!fileDialog)
+        fileDialog = GUI::createOpenImageFileDialog(GUI::getBaseWindow(this));
     if (!fileDialog || fileDialog->ShowModal() != wxID_OK)
         return;
     const std::string path = fileDialog->GetPath().utf8_string();

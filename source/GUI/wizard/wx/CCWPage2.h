@@ -23,7 +23,8 @@ public:
     /// Null when the wizard was made without an editor factory.
     GUI::CCWTargetColourEditor* getEditor() const { return editor.get(); }
     wxButton* getSelectImageButton() const { return selectImageButton; }
-    /// The open-picture dialog the "Select image" button shows.
+    /// The open-picture dialog the "Select image" button shows, made at its
+    /// first press; null before.
     wxFileDialog* getFileDialog() const { return fileDialog.get(); }
     /// The information window of the latest successful load (it may have
     /// destroyed itself since; compare with the live top-level windows).

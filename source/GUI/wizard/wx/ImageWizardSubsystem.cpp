@@ -20,9 +20,27 @@ void ImageWizardSubsystem::attach(const FrameParts& parts)
 
 void ImageWizardSubsystem::imageReady()
 {
-    wizard = new LumaretImageWizard(frame, colourEditors);
-    wizard->Bind(wxEVT_WIZARD_FINISHED, &ImageWizardSubsystem::onEnded, this, wizard->GetId());
-    wizard->Bind(wxEVT_WIZARD_CANCEL, &ImageWizardSubsystem::onEnded, this, wizard->GetId());
+    destroyWizard();
+    wizardDue = true;
+}
+
+bool ImageWizardSubsystem::idleStep()
+{
+    if (wizardDue) {
+        wizardDue = false;
+        wizard = new LumaretImageWizard(frame, colourEditors, LumaretImageWizard::Build::InPieces);
+        wizard->Bind(wxEVT_WIZARD_FINISHED, &ImageWizardSubsystem::onEnded, this, wizard->GetId());
+        wizard->Bind(wxEVT_WIZARD_CANCEL, &ImageWizardSubsystem::onEnded, this, wizard->GetId());
+        return true;
+    }
+    if (!wizard || wizard->isRunning())
+        return false;
+    if (!wizard->buildNextPage())
+        return true;
+    // Built: it starts once no dialog of the frame has the floating windows
+    // out of its way.
+    if (floatingHidden)
+        return false;
     // The wizard drives the panes' models, not the panes.
     WizardContext context;
     context.project = project;
@@ -30,10 +48,25 @@ void ImageWizardSubsystem::imageReady()
         findModels(context);
     context.display = display;
     wizard->runWizard(context);
+    return true;
+}
+
+LumaretImageWizard* ImageWizardSubsystem::getWizard() const
+{
+    return wizard && wizard->isRunning() ? wizard : nullptr;
 }
 
 void ImageWizardSubsystem::releaseImage()
 {
+    destroyWizard();
+    // An open puts the floating windows aside and then lets the old image
+    // go: the next image's wizard has nothing of that to wait for.
+    floatingHidden = false;
+}
+
+void ImageWizardSubsystem::destroyWizard()
+{
+    wizardDue = false;
     if (!wizard)
         return;
     wizard->drop();
@@ -49,7 +82,9 @@ void ImageWizardSubsystem::editsResumed()
 
 void ImageWizardSubsystem::showFloatingWindows(bool shown)
 {
-    if (wizard)
+    floatingHidden = !shown;
+    // One still being built shows itself when it starts.
+    if (wizard && wizard->isRunning())
         wizard->Show(shown);
 }
 
@@ -57,6 +92,7 @@ void ImageWizardSubsystem::frameClosing()
 {
     // The wizard's pages use the panes' models, which go with the frame's
     // children: it goes first, at once.
+    wizardDue = false;
     if (!wizard)
         return;
     wizard->drop();

@@ -75,13 +75,13 @@ std::vector<Row> menuRows()
 
 } // namespace
 
-LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CCWTargetColourEditorFactory& editors)
-    : wxWizardPage(parent), previous(previous)
+LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CCWTargetColourEditorFactory& editors,
+                         bool inPieces)
+    : wxWizardPage(parent), previous(previous), wizard(parent), editors(editors)
 {
-    luminancePage = new GUI::LuminanceWizardPage(parent);
-    colourCorrectionPage = new GUI::ColourCorrectionWizardPage(parent, editors);
-    saturationPage = new GUI::SaturationWizardPage(parent);
-    finalPage = new LIWFinalPage(parent);
+    if (!inPieces)
+        while (!makeNextPage()) {
+        }
 
     const wxFont font = GUI::wizardFont(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -92,8 +92,6 @@ LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CC
     auto* grid = new wxFlexGridSizer(4, 5, 3);
     std::size_t pictureIndex = 0;
     for (const Row& row : menuRows()) {
-        if (row.problem == GUI::WizardProblemChoice::PROBLEM_TINT && !colourCorrectionPage)
-            continue;
         auto* box = new wxCheckBox(this, wxID_ANY, wxGetTranslation(row.label));
         box->SetToolTip(wxGetTranslation(row.tooltip));
         box->Bind(wxEVT_CHECKBOX, [this, problem = row.problem](wxCommandEvent&) { onCheckBox(problem); });
@@ -118,6 +116,19 @@ LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CC
 
     textWrap.add(introCtrl, [this] { return introText; });
     textWrap.watch(introCtrl);
+}
+
+bool LIWMenuPage::makeNextPage()
+{
+    if (!luminancePage)
+        luminancePage = new GUI::LuminanceWizardPage(wizard);
+    else if (!colourCorrectionPage)
+        colourCorrectionPage = new GUI::ColourCorrectionWizardPage(wizard, editors);
+    else if (!saturationPage)
+        saturationPage = new GUI::SaturationWizardPage(wizard);
+    else if (!finalPage)
+        finalPage = new LIWFinalPage(wizard);
+    return finalPage != nullptr;
 }
 
 wxWizardPage* LIWMenuPage::GetPrev() const

@@ -23,18 +23,25 @@ class SaturationWizardPage;
 } // namespace GUI
 
 /// The image wizard's problem-choice page: the user ticks what is wrong
-/// with the photograph (too dark, bright or faded; dull or garish colours;
-/// not sure), each with example pictures, and the page chains the matching
-/// correction pages and the final page behind itself, afresh whenever the
-/// wizard asks for its next page. It creates those pages, children of the
-/// wizard, and hands them the wizard's context.
-///
-/// The colour-correction page is not part of this wizard yet: its tick is
-/// not offered and no chain contains it. GUI thread only.
+/// with the photograph (too dark, bright or faded; tinted; dull or garish
+/// colours; not sure), each with example pictures, and the page chains the
+/// matching correction pages and the final page behind itself, afresh
+/// whenever the wizard asks for its next page. It creates those pages,
+/// children of the wizard, and hands them the wizard's context. GUI thread
+/// only.
 class LIWMenuPage : public wxWizardPage
 {
 public:
-    LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CCWTargetColourEditorFactory& editors);
+    /// Makes the page and, unless `inPieces`, its correction pages and final
+    /// page; with `inPieces` they come from `makeNextPage`, and the page must
+    /// not be shown or asked for its next page before they are all made.
+    LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CCWTargetColourEditorFactory& editors,
+                bool inPieces = false);
+
+    /// Makes the next of its pages not made yet, in the order exposure,
+    /// colour correction, saturation, final: a page a call, for a wizard
+    /// built between events. True once every page is made.
+    bool makeNextPage();
 
     wxWizardPage* GetPrev() const override;
     /// The first page of the chain the ticks call for, relinking every page
@@ -64,6 +71,8 @@ private:
     std::array<wxStaticBitmap*, 9> pictures{};
     GUI::WizardProblemChoice choice;
 
+    wxWizard* wizard;
+    GUI::CCWTargetColourEditorFactory editors;
     GUI::LuminanceWizardPage* luminancePage = nullptr;
     GUI::ColourCorrectionWizardPage* colourCorrectionPage = nullptr;
     GUI::SaturationWizardPage* saturationPage = nullptr;

@@ -30,7 +30,8 @@
 #include <cmath>
 #include <utility>
 
-LumaretImageWizard::LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& colourEditors)
+LumaretImageWizard::LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& colourEditors,
+                                       Build build)
 {
     const wxBitmap picture = GUI::loadDataBitmap("images/LumaretWizard.png");
     if (!Create(parent, wxID_ANY, _("Image Enhancement Wizard"), picture, wxDefaultPosition,
@@ -53,13 +54,27 @@ LumaretImageWizard::LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetCol
 
     welcomePage = new LIWWelcomePage(this);
     GetPageAreaSizer()->Add(welcomePage);
-    menuPage = new LIWMenuPage(this, welcomePage, colourEditors);
-    welcomePage->SetNext(menuPage);
+    menuPage = new LIWMenuPage(this, welcomePage, colourEditors, build == Build::InPieces);
+    // The wizard takes its size from the pages chained behind the welcome
+    // page: the problem-choice page joins the chain once its own pages are
+    // there.
+    if (build == Build::Whole)
+        buildNextPage();
 
     Bind(wxEVT_CLOSE_WINDOW, &LumaretImageWizard::onClose, this);
 }
 
 LumaretImageWizard::~LumaretImageWizard() = default;
+
+bool LumaretImageWizard::buildNextPage()
+{
+    if (!menuPage || welcomePage->GetNext())
+        return true;
+    if (!menuPage->makeNextPage())
+        return false;
+    welcomePage->SetNext(menuPage);
+    return true;
+}
 
 namespace
 {
@@ -111,6 +126,8 @@ void LumaretImageWizard::runWizard(const GUI::WizardContext& theContext)
 {
     if (!welcomePage || running)
         return;
+    while (!buildNextPage()) {
+    }
     running = true;
     context = theContext;
     if (!context.grabLayers && context.display)

@@ -38,17 +38,36 @@ class WizardUndoSession;
 class LumaretImageWizard : public wxWizard
 {
 public:
-    /// Builds the wizard and its pages, hidden; the colour page's target
-    /// step shows an editor made by `colourEditors` (none when it is empty).
-    /// When the toolkit cannot make the window, no page exists and
-    /// `runWizard` does nothing.
-    explicit LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& colourEditors = {});
+    /// How much of the wizard its constructor builds.
+    enum class Build
+    {
+        /// Every page.
+        Whole,
+        /// The window, the welcome page and the problem-choice page; the
+        /// other pages come from `buildNextPage`, so that a window that meets
+        /// a picture just opened builds the wizard a page at a time between
+        /// its events.
+        InPieces
+    };
+
+    /// Builds the wizard, hidden; the colour page's target step shows an
+    /// editor made by `colourEditors` (none when it is empty). When the
+    /// toolkit cannot make the window, no page exists and `runWizard` does
+    /// nothing.
+    explicit LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& colourEditors = {},
+                                Build build = Build::Whole);
     ~LumaretImageWizard() override;
 
-    /// Opens the undo sub-stack, hands the context to the correction pages
-    /// and shows the welcome page and the window. Does nothing without a
-    /// window, and when it ran before.
+    /// Makes the next page not made yet; true once every page is made (at
+    /// once for a wizard built whole, and without a window).
+    bool buildNextPage();
+
+    /// Makes the pages not made yet, opens the undo sub-stack, hands the
+    /// context to the correction pages and shows the welcome page and the
+    /// window. Does nothing without a window, and when it ran before.
     virtual void runWizard(const GUI::WizardContext& context);
+    /// From `runWizard` on.
+    bool isRunning() const { return running; }
 
     /// The main window lets the wizard go without Finish or Cancel (another
     /// image opened, the image closed): its sub-stack is closed now, keeping

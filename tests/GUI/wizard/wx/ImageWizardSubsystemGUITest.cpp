@@ -41,6 +41,15 @@ protected:
         TestSupport::emptyGlobalHistory();
     }
 
+    /// An image shown, then the turns of the main loop's idle time that
+    /// the frame gives the subsystem, until it has no more work.
+    void imageShownAndIdleTurns()
+    {
+        subsystem.imageReady();
+        while (subsystem.idleStep()) {
+        }
+    }
+
     GUI::BasicColourAdjustModel adjust;
     int modelsAsked = 0;
     GUI::ImageWizardSubsystem subsystem{{}, [this](GUI::WizardContext& context) {
@@ -52,7 +61,7 @@ protected:
 
 TEST_F(ImageWizardSubsystemFixture, EachShownImageGetsAWizardThatStepsAsideAndComesBack)
 {
-    subsystem.imageReady();
+    imageShownAndIdleTurns();
     LumaretImageWizard* wizard = subsystem.getWizard();
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(modelsAsked, 1);
@@ -76,7 +85,7 @@ TEST_F(ImageWizardSubsystemFixture, EachShownImageGetsAWizardThatStepsAsideAndCo
 
 TEST_F(ImageWizardSubsystemFixture, TheImageGoingLetsTheWizardGoAtOnce)
 {
-    subsystem.imageReady();
+    imageShownAndIdleTurns();
     wxWeakRef<LumaretImageWizard> wizard(subsystem.getWizard());
     ASSERT_TRUE(wizard);
     subsystem.releaseImage();
@@ -91,26 +100,82 @@ TEST_F(ImageWizardSubsystemFixture, TheImageGoingLetsTheWizardGoAtOnce)
 
 TEST_F(ImageWizardSubsystemFixture, CancelEndsTheWizardAndTheNextImageGetsANewOne)
 {
-    subsystem.imageReady();
+    imageShownAndIdleTurns();
     wxWeakRef<LumaretImageWizard> first(subsystem.getWizard());
     ASSERT_TRUE(GUITest::waitFor([&first] { return first && first->IsShown(); }));
     WizardDriver::press(first.get(), wxID_CANCEL);
     EXPECT_EQ(subsystem.getWizard(), nullptr);
     ASSERT_TRUE(GUITest::waitFor([&first] { return !first; }));
 
-    subsystem.imageReady();
+    imageShownAndIdleTurns();
     EXPECT_NE(subsystem.getWizard(), nullptr);
     EXPECT_EQ(modelsAsked, 2);
 }
 
 TEST_F(ImageWizardSubsystemFixture, TheFrameClosingDestroysTheWizardAtOnce)
 {
-    subsystem.imageReady();
+    imageShownAndIdleTurns();
     wxWeakRef<LumaretImageWizard> wizard(subsystem.getWizard());
     subsystem.frameClosing();
     EXPECT_FALSE(wizard);
     EXPECT_EQ(subsystem.getWizard(), nullptr);
     EXPECT_FALSE(globalUndoStack.popSubStack());
+}
+
+TEST_F(ImageWizardSubsystemFixture, TheWizardIsBuiltAPieceATurnAndWaitsForTheFramesDialog)
+{
+    // The turn that shows the picture builds nothing; each idle turn builds
+    // a piece; a dialog of the frame holds the start until it is gone.
+    subsystem.imageReady();
+    EXPECT_EQ(subsystem.getWizard(), nullptr);
+    subsystem.showFloatingWindows(false);
+    int pieces = 0;
+    while (subsystem.idleStep())
+        ++pieces;
+    EXPECT_GE(pieces, 3);
+    EXPECT_EQ(subsystem.getWizard(), nullptr);
+    EXPECT_EQ(modelsAsked, 0);
+    subsystem.showFloatingWindows(true);
+    EXPECT_TRUE(subsystem.idleStep());
+    LumaretImageWizard* wizard = subsystem.getWizard();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(modelsAsked, 1);
+    EXPECT_TRUE(wizard->IsShown());
+    EXPECT_FALSE(subsystem.idleStep());
+}
+
+TEST_F(ImageWizardSubsystemFixture, AWizardGoneBeforeItIsBuiltLeavesNothingBehind)
+{
+    // The image closed, or another opened, while its wizard was half built.
+    for (const bool another : {false, true}) {
+        subsystem.imageReady();
+        EXPECT_TRUE(subsystem.idleStep());
+        EXPECT_TRUE(subsystem.idleStep());
+        subsystem.releaseImage();
+        if (another) {
+            imageShownAndIdleTurns();
+            EXPECT_NE(subsystem.getWizard(), nullptr);
+            EXPECT_EQ(modelsAsked, 1);
+            subsystem.releaseImage();
+        } else {
+            EXPECT_FALSE(subsystem.idleStep());
+        }
+        EXPECT_EQ(subsystem.getWizard(), nullptr);
+        ASSERT_TRUE(GUITest::waitFor(
+            [this] { return wxTopLevelWindows.GetCount() == 1 && wxTopLevelWindows.GetFirst()->GetData() == frame; }));
+    }
+}
+
+TEST_F(ImageWizardSubsystemFixture, AnOpenPutsTheFloatingWindowsAsideAndItsPictureStillGetsAWizard)
+{
+    // What the frame does at an open: the floating windows aside, the old
+    // image let go, then the new one shown; no dialog brings them back.
+    imageShownAndIdleTurns();
+    subsystem.showFloatingWindows(false);
+    subsystem.releaseImage();
+    imageShownAndIdleTurns();
+    ASSERT_NE(subsystem.getWizard(), nullptr);
+    EXPECT_TRUE(subsystem.getWizard()->IsShown());
 }
 
 } // namespace
