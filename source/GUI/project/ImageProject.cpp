@@ -202,8 +202,9 @@ void ImageProject::withdrawFirstLook()
 
 void ImageProject::whileDecoding(unsigned width, unsigned height)
 {
-    // The output's tiles are made in the decoder's scans, so that the open's
-    // end does not wait for them.
+    // The output's tiles are made while the reader waits for the decoder
+    // (for a file of several scans, once the decoder has let go of its
+    // coefficients), so that the open's end does not wait for them.
     if (previewController && !outputImageGPU)
         preparedOutput = makePooledTiles(width, height, ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8, nullptr);
 }
