@@ -75,14 +75,9 @@ std::vector<Row> menuRows()
 
 } // namespace
 
-LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CCWTargetColourEditorFactory& editors,
-                         bool inPieces)
+LIWMenuPage::LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CCWTargetColourEditorFactory& editors)
     : wxWizardPage(parent), previous(previous), wizard(parent), editors(editors)
 {
-    if (!inPieces)
-        while (!makeNextPage()) {
-        }
-
     const wxFont font = GUI::wizardFont(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     introText = _("Have a look at your photograph/image, and select all items from the following list that apply:");

@@ -32,11 +32,10 @@ class SaturationWizardPage;
 class LIWMenuPage : public wxWizardPage
 {
 public:
-    /// Makes the page and, unless `inPieces`, its correction pages and final
-    /// page; with `inPieces` they come from `makeNextPage`, and the page must
-    /// not be shown or asked for its next page before they are all made.
-    LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CCWTargetColourEditorFactory& editors,
-                bool inPieces = false);
+    /// Makes the page alone: its correction pages and final page come from
+    /// `makeNextPage`, and the page must not be shown or asked for its next
+    /// page before they are all made.
+    LIWMenuPage(wxWizard* parent, wxWizardPage* previous, const GUI::CCWTargetColourEditorFactory& editors);
 
     /// Makes the next of its pages not made yet, in the order exposure,
     /// colour correction, saturation, final: a page a call, for a wizard

@@ -54,12 +54,13 @@ LumaretImageWizard::LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetCol
 
     welcomePage = new LIWWelcomePage(this);
     GetPageAreaSizer()->Add(welcomePage);
-    menuPage = new LIWMenuPage(this, welcomePage, colourEditors, build == Build::InPieces);
+    menuPage = new LIWMenuPage(this, welcomePage, colourEditors);
     // The wizard takes its size from the pages chained behind the welcome
     // page: the problem-choice page joins the chain once its own pages are
     // there.
     if (build == Build::Whole)
-        buildNextPage();
+        while (!buildNextPage()) {
+        }
 
     Bind(wxEVT_CLOSE_WINDOW, &LumaretImageWizard::onClose, this);
 }
