@@ -502,7 +502,9 @@ bool ImageProject::save(bool saveAs)
     int format = lastSaveFormat;
     if (saveAs || target.empty() || format < 0) {
         std::string chosen;
-        int filterIndex = ImageSaveFormats::kJPEGIndex;
+        // The name the last save wrote goes with its own type, so that the
+        // two agree however the person changes either.
+        int filterIndex = lastSaveFormat;
         if (!prompt->chooseFileToSave(getSavedFileName(), &chosen, &filterIndex))
             return false;
         const ImageSaveFormats::Target choice = ImageSaveFormats::chooseTarget(chosen, filterIndex);

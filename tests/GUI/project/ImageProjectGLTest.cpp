@@ -554,6 +554,44 @@ TEST_F(ImageProjectGLTest, SaveDialog_OffersThisImagesLastSavedNameOnly)
     ASSERT_TRUE(project->close(true));
     EXPECT_EQ(project->getSavedFileName(), "");
     EXPECT_EQ(prompt->saveSuggestions, (std::vector<std::string>{"", "first edit.png", ""}));
+    // Each with the type it was written in; a picture not saved yet leaves
+    // the dialog at its own.
+    EXPECT_EQ(prompt->saveFilterOffers, (std::vector<int>{-1, 8, -1}));
+}
+
+TEST_F(ImageProjectGLTest, SaveAs_OffersTheNameItWroteAndItsType)
+{
+    connectAndOpen();
+    // What the person chose in the dialog, what was written, and what the
+    // next Save As offers.
+    struct Row
+    {
+        const char* chosen;
+        int filter;
+        const char* written;
+        int writtenType; // the dialog's entry of the type written
+    };
+    const Row rows[] = {
+        {"e.webp", 4, "e.webp.jpg", 4}, // an extension no type of the dialog has
+        {"e.webp.jpg", 4, "e.webp.jpg", 4},
+        {"e.webp.bmp", 4, "e.webp.bmp", 0}, // the name's type wins over the filter's
+        {"e", 8, "e.png", 8},
+    };
+    std::string offered;
+    int offeredFilter = -1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.chosen);
+        prompt->saveChoices.push_back({(folder / row.chosen).string(), row.filter});
+        ASSERT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
+        EXPECT_EQ(prompt->saveSuggestions.back(), offered);
+        EXPECT_EQ(prompt->saveFilterOffers.back(), offeredFilter);
+        EXPECT_TRUE(std::filesystem::exists(folder / row.written));
+        EXPECT_EQ(project->getSavedFileName(), row.written);
+        offered = row.written;
+        offeredFilter = row.writtenType;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "e.bmp.webp.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "e.webp.jpg.jpg"));
 }
 
 TEST_F(ImageProjectGLTest, Close_LeavesNothingToUndoOrRedo)
