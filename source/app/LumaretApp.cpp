@@ -111,20 +111,13 @@ bool LumaretApp::OnInit()
         // toolkit's own choice for a file config would be ~/.Orvanta/Lumaret).
         wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
         wxStandardPaths::Get().UseAppInfo(wxStandardPaths::AppInfo_VendorName | wxStandardPaths::AppInfo_AppName);
-        const wxString settingsFolder = wxString::FromUTF8(GUI::UserFolders::configFolder());
-        if (!wxFileName::DirExists(settingsFolder))
-            wxFileName::Mkdir(settingsFolder, 0700, wxPATH_MKDIR_FULL);
-        const wxString settingsFile = settingsFolder + wxFILE_SEP_PATH + "Lumaret.conf";
-        // The settings hold the upload key: the file is readable by its
-        // user only, also when it was written with a wider mode before.
-        // A file that cannot be read is set aside; the window says so, in the
-        // one message that names a set-aside layout file too.
+        const wxString settingsFile =
+            wxString::FromUTF8(GUI::UserFolders::configFolder()) + wxFILE_SEP_PATH + "Lumaret.conf";
+        // What start-up could not do with the settings (a folder it cannot
+        // write, a file it set aside) the window says, in the one message
+        // that names a set-aside layout file too.
         wxString settingsNote;
-        auto* config = StartFiles::openSettings(settingsFile, &settingsNote);
-        config->SetUmask(0077);
-        if (wxFileName::FileExists(settingsFile))
-            wxFileName(settingsFile).SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE);
-        wxConfigBase::Set(config);
+        wxConfigBase::Set(StartFiles::openSettings(settingsFile, &settingsNote));
         Networking::setTranslateFunction(translate);
 
         addImageHandlers();
