@@ -140,7 +140,9 @@ protected:
     void openPhoto()
     {
         window->openImageAfterFirstPaint(photo.utf8_string());
-        ASSERT_TRUE(GUITest::waitFor([this] { return window->getProject()->isImageOpen(); }, 10000));
+        // Until the open's last idle turn the picture is not ready to go out.
+        ASSERT_TRUE(GUITest::waitFor(
+            [this] { return window->getProject()->isImageOpen() && !window->isOpeningImage(); }, 10000));
     }
 
     std::shared_ptr<ScriptedPublishPrompt> publishPrompt = std::make_shared<ScriptedPublishPrompt>();
@@ -345,7 +347,10 @@ TEST_F(PublishWindowFixture, PublishedName_TheLastSavedNameThenTheOpenedOne)
     // Chosen in the open dialog (File > Open).
     prompt->openPath = photo.utf8_string();
     ASSERT_TRUE(window->ProcessCommand(wxID_OPEN));
-    ASSERT_TRUE(GUITest::waitFor([this] { return window->getProject()->isImageOpen(); }, 10000));
+    // The open ends in idle turns after the picture is in the project; a
+    // person publishes once it has.
+    ASSERT_TRUE(
+        GUITest::waitFor([this] { return window->getProject()->isImageOpen() && !window->isOpeningImage(); }, 10000));
     const std::string openedName = prompt->openPath.substr(prompt->openPath.rfind('/') + 1);
     EXPECT_EQ(publishedName(), openedName);
 
@@ -360,7 +365,10 @@ TEST_F(PublishWindowFixture, PublishedName_TheLastSavedNameThenTheOpenedOne)
     // Opened again: the old save no longer names it.
     ASSERT_TRUE(window->ProcessCommand(wxID_OPEN));
     ASSERT_TRUE(GUITest::waitFor(
-        [this] { return window->getProject()->isImageOpen() && window->getProject()->getSavedFileName().empty(); },
+        [this] {
+            return window->getProject()->isImageOpen() && !window->isOpeningImage() &&
+                   window->getProject()->getSavedFileName().empty();
+        },
         10000));
     EXPECT_EQ(publishedName(), openedName);
 }

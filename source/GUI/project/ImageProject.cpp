@@ -249,7 +249,7 @@ void ImageProject::completeOpen(const std::string& openedPath, const std::string
 
 void ImageProject::discardSource()
 {
-    if (isImageOpen())
+    if (hasSource())
         dropImage();
     else
         preparedOutput.reset();
@@ -432,7 +432,7 @@ void ImageProject::disconnect()
 void ImageProject::attachImageBuffers()
 {
     std::shared_ptr<TiledImageGPU> prepared = std::move(preparedOutput);
-    if (!previewController || !isImageOpen())
+    if (!previewController || !hasSource())
         return;
     outputKind = 1;
     auto source = getSourceImageGPU();

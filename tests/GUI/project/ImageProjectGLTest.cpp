@@ -646,6 +646,43 @@ TEST_F(ImageProjectGLTest, Open_TellsBuffersReadyBeforeOpened)
     project->removeListener(&listener);
 }
 
+TEST_F(ImageProjectGLTest, Open_IsOpenOnlyOnceItHasEndedAndAnEditMeanwhileReachesThePicture)
+{
+    // Between any two steps of the open, where the window's events run, the
+    // project says it is opening and nothing takes the picture for open; an
+    // edit arriving there (a queued slider event) is kept and reaches the
+    // picture once its buffers are attached.
+    project->setPreviewController(controller);
+    project->setOperatorNetwork(network);
+    ASSERT_TRUE(project->startOpen(picturePath.c_str(), false, false));
+    int between = 0;
+    bool openMeanwhile = false;
+    const GUI::ImageOpen::State end = ProjectTest::stepOpen(*project, [&] {
+        ++between;
+        openMeanwhile = openMeanwhile || project->isImageOpen() || !project->isOpening();
+        colour.setBrightness(0.01f * float(between));
+        controller->recalculateEventOccurred();
+    });
+    EXPECT_EQ(end, GUI::ImageOpen::State::OPENED);
+    EXPECT_GE(between, 2) << "the read picture is installed, prepared and completed in steps of their own";
+    EXPECT_FALSE(openMeanwhile);
+    EXPECT_TRUE(project->isImageOpen());
+    EXPECT_FALSE(project->isOpening());
+
+    const Eigen::Matrix4f m = colour.getTransform();
+    auto saved = saveAndLoad("edited.png");
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 6; ++x) {
+            const Pixel in = original(x, y);
+            const Eigen::Vector4f v(in[0] / 255.0f, in[1] / 255.0f, in[2] / 255.0f, 1.0f);
+            const Eigen::Vector4f out = m * v;
+            Pixel expected{};
+            for (int c = 0; c < 3; ++c)
+                expected[c] = int(std::lround(std::clamp(out[c], 0.0f, 1.0f) * 255.0f));
+            expectPixel(*saved, x, y, expected, 1);
+        }
+}
+
 TEST_F(ImageProjectGLTest, LateConnection_SendsOnlyBuffersReady)
 {
     ProjectTest::RecordingListener listener;
