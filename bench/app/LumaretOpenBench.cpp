@@ -22,6 +22,7 @@
 #include "foundation/MipMappedImage.h"
 #include "support/MainLoopGaps.h"
 #include "support/ProcessTreeMemory.h"
+#include "support/BenchToolkitApp.h"
 
 #include <GL/gl.h>
 #include <wx/app.h>
@@ -51,7 +52,7 @@ public:
     bool opened = false;
 };
 
-class BenchApp : public wxApp
+class BenchApp : public BenchToolkitApp
 {
 public:
     bool OnInit() override

@@ -199,6 +199,13 @@ bool LumaretApp::OnExceptionInMainLoop()
     return true;
 }
 
+void LumaretApp::OnUnhandledException()
+{
+    const GUI::ErrorMessage told = GUI::ErrorMessage::of(
+        std::current_exception(), [](const char* text) { return wxGetTranslation(text).utf8_string(); });
+    wxMessageOutputBest().Printf("%s: %s\n", wxString::FromUTF8(told.caption), wxString::FromUTF8(told.message));
+}
+
 void LumaretApp::mainWindowDestroyed(wxWindowDestroyEvent& event)
 {
     if (event.GetEventObject() != mainWindow)

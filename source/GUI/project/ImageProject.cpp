@@ -1,5 +1,6 @@
 #include "GUI/project/ImageProject.h"
 
+#include "GUI/common/ErrorMessage.h"
 #include "GUI/project/CropUndo.h"
 #include "GUI/project/RotateUndo.h"
 #include "GUI/project/ScaleUndo.h"
@@ -530,8 +531,8 @@ bool ImageProject::writeFile(const std::string& target, int formatIndex)
             writeEncoded(format.freeImageFormat, file.stream());
         file.commit();
         return true;
-    } catch (const Exception& e) {
-        prompt->showError(e.getTitle() + "\n\n" + target, "Saving failed");
+    } catch (const Exception&) {
+        prompt->showError(ErrorMessage::of(std::current_exception()).message + "\n\n" + target, "Saving failed");
         return false;
     }
 }
