@@ -13,6 +13,7 @@
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageFileReader.h"
+#include "foundation/ImageHeaderReader.h"
 
 #include <FreeImage.h>
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int fif : {FIF_GIF, FIF_DDS, FIF_SGI, FIF_IFF, FIF_MNG, FIF_J2K}) {
         std::uint64_t width = 0, height = 0;
-        ImageFileReader::claimedSize(fif, data, size, width, height);
+        ImageHeaderReader::claimedSize(fif, data, size, width, height);
     }
 
     const std::vector<std::uint8_t> file(data, data + size);

@@ -1,6 +1,5 @@
 #include "foundation/ImageFileReader.h"
 
-#include "foundation/ByteOrder.h"
 #include "foundation/ChildProcess.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageDecoderLocation.h"
@@ -102,108 +101,6 @@ bool isListedFormat(FREE_IMAGE_FORMAT fif)
         return true;
     default:
         return false;
-    }
-}
-
-using ByteOrder::bigEndian16;
-using ByteOrder::bigEndian32;
-using ByteOrder::littleEndian16;
-using ByteOrder::littleEndian32;
-
-/// Keeps the largest width and height seen.
-struct SizeClaims
-{
-    bool found = false;
-    std::uint64_t width = 0;
-    std::uint64_t height = 0;
-
-    void add(std::uint64_t w, std::uint64_t h)
-    {
-        found = true;
-        width = std::max(width, w);
-        height = std::max(height, h);
-    }
-};
-
-/// GIF: the logical screen and the first image's descriptor (the reader
-/// takes the first image's own size).
-void gifClaims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
-{
-    if (size < 13) {
-        return;
-    }
-    claims.add(littleEndian16(data + 6), littleEndian16(data + 8));
-    std::size_t at = 13;
-    if (data[10] & 0x80) {
-        at += 3u * (std::size_t{1} << ((data[10] & 7) + 1));
-    }
-    while (at < size) {
-        const std::uint8_t block = data[at];
-        if (block == 0x2C) {
-            if (at + 9 <= size) {
-                claims.add(littleEndian16(data + at + 5), littleEndian16(data + at + 7));
-            }
-            return;
-        }
-        if (block != 0x21 || at + 2 > size) {
-            return;
-        }
-        at += 2; // introducer and label, then sub-blocks up to an empty one
-        while (at < size && data[at] != 0) {
-            at += std::size_t{data[at]} + 1;
-        }
-        ++at;
-    }
-}
-
-/// MNG: the frame size of the stream and of every embedded PNG or JNG image.
-void mngClaims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
-{
-    std::size_t at = 8;
-    while (at + 8 <= size) {
-        const std::uint64_t length = bigEndian32(data + at);
-        const std::uint8_t* type = data + at + 4;
-        if ((std::memcmp(type, "MHDR", 4) == 0 || std::memcmp(type, "IHDR", 4) == 0 ||
-             std::memcmp(type, "JHDR", 4) == 0) &&
-            at + 16 <= size) {
-            claims.add(bigEndian32(data + at + 8), bigEndian32(data + at + 12));
-        }
-        at += 12 + length;
-    }
-}
-
-/// IFF: the bitmap header chunk of a FORM.
-void iffClaims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
-{
-    std::size_t at = 12;
-    while (at + 8 <= size) {
-        const std::uint64_t length = bigEndian32(data + at + 4);
-        if (std::memcmp(data + at, "BMHD", 4) == 0) {
-            if (at + 12 <= size) {
-                claims.add(bigEndian16(data + at + 8), bigEndian16(data + at + 10));
-            }
-            return;
-        }
-        at += 8 + length + (length & 1);
-    }
-}
-
-/// JPEG 2000: the image size of the first code stream (SOC followed by SIZ),
-/// and the JP2 image header box.
-void jpeg2000Claims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
-{
-    static const std::uint8_t kCodeStream[] = {0xFF, 0x4F, 0xFF, 0x51};
-    const std::uint8_t* end = data + size;
-    const std::uint8_t* soc = std::search(data, end, kCodeStream, kCodeStream + 4);
-    if (soc != end && end - soc >= 24) {
-        const std::uint64_t xEnd = bigEndian32(soc + 8), yEnd = bigEndian32(soc + 12);
-        const std::uint64_t xOrigin = bigEndian32(soc + 16), yOrigin = bigEndian32(soc + 20);
-        claims.add(xEnd > xOrigin ? xEnd - xOrigin : 0, yEnd > yOrigin ? yEnd - yOrigin : 0);
-    }
-    static const std::uint8_t kImageHeader[] = {'i', 'h', 'd', 'r'};
-    const std::uint8_t* ihdr = std::search(data, end, kImageHeader, kImageHeader + 4);
-    if (ihdr != end && end - ihdr >= 12) {
-        claims.add(bigEndian32(ihdr + 8), bigEndian32(ihdr + 4));
     }
 }
 
@@ -582,16 +479,32 @@ FREE_IMAGE_FORMAT formatOf(const std::uint8_t* head, std::size_t size, const std
     return detectFormat(memory.get(), fileName);
 }
 
-/// Checks the head of a file of `fileBytes` bytes, then decodes the file at
-/// `fd` in the decoder process.
-BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* head, std::size_t headSize,
-                               const std::string& fileName, ImageFileReader::DecoderUse* use)
+/// The format of a file of `fileBytes` bytes that begins with `head`, once
+/// the file is admitted: every decoding (in the program before it starts a
+/// decoder, and in the decoder itself) refuses the same files here, before
+/// anything reads more of them. A format the open dialog does not list or
+/// the library cannot read is code 1; a file longer than any picture of its
+/// format within the limits needs, or than the library can read, code 3.
+FREE_IMAGE_FORMAT admittedFormat(const std::uint8_t* head, std::size_t headSize, const std::string& fileName,
+                                 std::uint64_t fileBytes)
 {
     const FREE_IMAGE_FORMAT fif = formatOf(head, headSize, fileName);
     if (fif == FIF_UNKNOWN || !isListedFormat(fif) || !FreeImage_FIFSupportsReading(fif)) {
         throw FileLoadException("File format not recognized", "", 1);
     }
     ImageHeaderReader::checkFileBytes(fif, fileBytes);
+    if (fileBytes > std::numeric_limits<DWORD>::max()) {
+        throw FileLoadException(kUnknownTitle, "The file is larger than the 4 GiB the image library can read.", 3);
+    }
+    return fif;
+}
+
+/// Checks the head of a file of `fileBytes` bytes, then decodes the file at
+/// `fd` in the decoder process.
+BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* head, std::size_t headSize,
+                               const std::string& fileName, ImageFileReader::DecoderUse* use)
+{
+    const FREE_IMAGE_FORMAT fif = admittedFormat(head, headSize, fileName, fileBytes);
     // A file whose data cannot hold its picture is refused here, before a
     // decoder reads it.
     ImageHeaderReader::Picture picture;
@@ -839,17 +752,10 @@ private:
 BitmapPointer decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t size, const std::string& fileName,
                            const std::function<void(std::uint64_t budgetBytes)>& beforePixels)
 {
-    if (size > std::numeric_limits<DWORD>::max()) {
-        throw FileLoadException(kUnknownTitle, "The file is larger than the 4 GiB the image library can read.", 3);
-    }
     std::vector<std::uint8_t> head(
         static_cast<std::size_t>(std::min<std::uint64_t>(size, ImageFileReader::kHeadBytes)));
     head.resize(readAt(head.data(), head.size(), 0));
-    const FREE_IMAGE_FORMAT fif = formatOf(head.data(), head.size(), fileName);
-    if (fif == FIF_UNKNOWN || !isListedFormat(fif) || !FreeImage_FIFSupportsReading(fif)) {
-        throw FileLoadException("File format not recognized", "", 1);
-    }
-    ImageHeaderReader::checkFileBytes(fif, size);
+    const FREE_IMAGE_FORMAT fif = admittedFormat(head.data(), head.size(), fileName, size);
     LibrarySource source(readAt, size, fif == FIF_JPEG);
     ImageHeaderReader::Picture picture;
     bool known = ImageHeaderReader::inspect(fif, head.data(), head.size(), readAt, size, picture);
@@ -930,42 +836,6 @@ void ImageFileReader::checkSize(std::uint64_t width, std::uint64_t height)
                                 " pixels; Lumaret opens pictures of at most " + std::to_string(kMaxSide) +
                                 " pixels a side and " + std::to_string(kEffectiveMaxPixels) + " pixels in all.",
                             3);
-}
-
-bool ImageFileReader::claimedSize(int fif, const std::uint8_t* data, std::size_t size, std::uint64_t& width,
-                                  std::uint64_t& height)
-{
-    SizeClaims claims;
-    switch (fif) {
-    case FIF_GIF:
-        gifClaims(data, size, claims);
-        break;
-    case FIF_DDS:
-        if (size >= 20) {
-            claims.add(littleEndian32(data + 16), littleEndian32(data + 12));
-        }
-        break;
-    case FIF_SGI:
-        if (size >= 10) {
-            claims.add(bigEndian16(data + 6), bigEndian16(data + 8));
-        }
-        break;
-    case FIF_IFF:
-        iffClaims(data, size, claims);
-        break;
-    case FIF_MNG:
-        mngClaims(data, size, claims);
-        break;
-    case FIF_J2K:
-    case FIF_JP2:
-        jpeg2000Claims(data, size, claims);
-        break;
-    default:
-        break;
-    }
-    width = claims.width;
-    height = claims.height;
-    return claims.found;
 }
 
 std::vector<std::uint8_t> ImageFileReader::withoutJPEGMetadata(const std::uint8_t* data, std::size_t size)

@@ -160,13 +160,6 @@ public:
     /// width × height pixels is beyond `kMaxSide` or `kMaxPixels`.
     static void checkSize(std::uint64_t width, std::uint64_t height);
 
-    /// The largest width and height that the headers of a file of FreeImage
-    /// format `fif` claim, for the formats whose FreeImage reader cannot
-    /// read the header alone (GIF, DDS, SGI, IFF, MNG, JPEG 2000). False when
-    /// the format is another one or no size could be read.
-    static bool claimedSize(int fif, const std::uint8_t* data, std::size_t size, std::uint64_t& width,
-                            std::uint64_t& height);
-
     /// A JPEG file without its APP1 to APP13, APP15 and comment segments and
     /// without APP0 segments other than JFIF (APP14, which tells the colour
     /// transform, stays). Data that does not start as a JPEG file is returned

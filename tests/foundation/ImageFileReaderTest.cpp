@@ -344,48 +344,6 @@ TEST(ImageFileReader, PicturesAtTheSideLimitLoad)
     EXPECT_EQ(pastLimit.code, 3);
 }
 
-TEST(ImageFileReader, ClaimedSizesOfFormatsWithoutHeaderOnlyReading)
-{
-    struct Row
-    {
-        const char* name;
-        int fif;
-        ReaderBytes file;
-        bool found;
-        std::uint64_t width, height;
-    };
-    ReaderBytes dds = {'D', 'D', 'S', ' '};
-    putLittleEndian32(dds, 124);
-    putLittleEndian32(dds, 0x1007);
-    putLittleEndian32(dds, 300);   // height
-    putLittleEndian32(dds, 70000); // width
-    const ReaderBytes sgi = {0x01, 0xDA, 0, 1, 0, 3, 0x12, 0x34, 0x00, 0x10, 0, 3};
-    ReaderBytes mng = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    putPNGChunk(mng, "MHDR", {0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    putPNGChunk(mng, "IHDR", {0, 1, 0, 0, 0, 0, 0, 5, 8, 2, 0, 0, 0});
-    ReaderBytes iff = {'F', 'O', 'R', 'M', 0, 0,   0,   40,  'I', 'L', 'B', 'M', 'A', 'N',  'N',  'O',  0,
-                       0,   0,   1,   'x', 0, 'B', 'M', 'H', 'D', 0,   0,   0,   20,  0x01, 0x00, 0x00, 0x80};
-    const ReaderBytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0, 41, 0, 0,    0, 0, 0x01, 0x10,
-                             0,    0,    0x00, 0x30, 0, 0,  0, 0x10, 0, 0, 0,    0x08};
-    const Row rows[] = {
-        {"GIF: the larger of screen and image", FIF_GIF, gifClaiming(300, 200), true, 300, 200},
-        {"GIF cut in its header", FIF_GIF, ReaderBytes{'G', 'I', 'F', '8', '9', 'a', 1}, false, 0, 0},
-        {"DDS", FIF_DDS, dds, true, 70000, 300},
-        {"SGI", FIF_SGI, sgi, true, 0x1234, 0x10},
-        {"MNG: frame and embedded image", FIF_MNG, mng, true, 65536, 20},
-        {"IFF: bitmap header after another chunk", FIF_IFF, iff, true, 256, 128},
-        {"JPEG 2000 code stream minus its origin", FIF_J2K, j2k, true, 0x0110 - 0x10, 0x30 - 0x08},
-        {"PNG reads its own header", FIF_PNG, pngClaiming(5, 5), false, 0, 0},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::uint64_t width = 0, height = 0;
-        EXPECT_EQ(ImageFileReader::claimedSize(row.fif, row.file.data(), row.file.size(), width, height), row.found);
-        EXPECT_EQ(width, row.width);
-        EXPECT_EQ(height, row.height);
-    }
-}
-
 TEST(ImageFileReader, TruncatedFilesDecodeAsBeforeButFatalErrorsAreCorrupt)
 {
     ReaderBitmap picture = gradient();
