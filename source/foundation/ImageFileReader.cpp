@@ -162,12 +162,25 @@ BitmapPointer usableLayout(BitmapPointer bitmap)
 
 // ---- the decoder process ---------------------------------------------------
 
+/// How far the decoder got, as the first two words of its shared file tell:
+/// it marks that it reads the file before it reads a byte of it, and its
+/// whole report, written at the end, says that it is one. A decoder that
+/// fails before the mark (it crashed while it started, or was given no file)
+/// failed before the file could be to blame.
+enum DecoderStage : std::uint32_t
+{
+    kNothingRead = 0,
+    kReading = 1,
+    kReported = 2
+};
+
 /// What the decoder writes at the start of its shared file, followed by the
 /// bitmap's pixel rows as FreeImage holds them.
 struct ChildReport
 {
     static constexpr std::uint32_t kMagic = 0x4C4D5255;
     std::uint32_t magic;
+    std::uint32_t stage; // a DecoderStage
     std::int32_t failed; // 1: a FileLoadException, described below
     std::int32_t code;
     char title[128];
@@ -224,6 +237,9 @@ bool readAllAt(int fd, void* data, std::size_t size, off_t offset)
     return true;
 }
 
+/// The decoder's exit codes: its report is written; it could not write it;
+/// it was not given a file to read (its arguments or its socket's message
+/// were not what the program sends).
 constexpr int kDecoderWroteReport = 0;
 /// The decoder's arguments: a file name to tell the format by, or to wait
 /// for its file on its standard input (a socket).
@@ -231,6 +247,7 @@ const char* const kNameArgument = "--file-name";
 const char* const kWaitArgument = "--wait";
 constexpr std::size_t kMostNameBytes = 4096;
 constexpr int kDecoderFailedToWrite = 3;
+constexpr int kDecoderGotNoFile = 4;
 
 /// Pixels pass between the processes in pieces of this size, each freed on
 /// the side it leaves once it is passed: neither side holds the picture
@@ -319,18 +336,37 @@ private:
 }
 
 /// The decoder ended by `signal` before it wrote its report: a crash of the
-/// image library on this file, or a kill by another program or the system.
-[[noreturn]] void throwDecoderStopped(int signal)
+/// image library on this file when it was reading it, or a kill by another
+/// program or the system.
+[[noreturn]] void throwDecoderStopped(int signal, bool reading)
 {
     const std::string number = "signal " + std::to_string(signal);
-    throw FileLoadException(
-        ImageFileReader::kDecoderStoppedTitle,
-        signal == SIGKILL
-            ? "It was killed (" + number +
-                  ") by another program or by the system, which ends programs when memory runs short."
-            : "It crashed (" + number + ", " + ::strsignal(signal) +
-                  "): the image library could not cope with something in this file, which may be damaged.",
-        2);
+    if (signal == SIGKILL) {
+        throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
+                                "It was killed (" + number +
+                                    ") by another program or by the system, which ends programs when memory runs "
+                                    "short.",
+                                2);
+    }
+    if (!reading) {
+        throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
+                                "It crashed (" + number + ", " + ::strsignal(signal) + ") before it read the file.", 3);
+    }
+    throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
+                            "It crashed (" + number + ", " + ::strsignal(signal) +
+                                "): the image library could not cope with something in this file, which may be "
+                                "damaged.",
+                            2);
+}
+
+/// How far the decoder that wrote to `report` got.
+DecoderStage stageOf(int report)
+{
+    std::uint32_t mark[2] = {0, 0};
+    if (!readAllAt(report, mark, sizeof mark, 0) || mark[0] != ChildReport::kMagic) {
+        return kNothingRead;
+    }
+    return mark[1] == kReported ? kReported : mark[1] == kReading ? kReading : kNothingRead;
 }
 
 [[noreturn]] void throwNotFound()
@@ -561,20 +597,26 @@ BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8
                                     (seconds == 1 ? " second" : " seconds") + " and was stopped.",
                                 2);
     }
-    if (ending.exited && ending.exitCode != kDecoderWroteReport && ending.exitCode != kDecoderFailedToWrite) {
-        // The decoder itself only ever ends with those two codes: any other
-        // comes from the system before its main ran (a missing library is
-        // 127) or from another program in its place.
-        throw FileLoadException(
-            ImageFileReader::kNoDecoderTitle,
-            "\"" + decoder + "\" ended with code " + std::to_string(ending.exitCode) + " before it read the file.", 3);
-    }
+    // What follows names the decoder's failure, never the file, unless the
+    // decoder crashed while it read the file.
+    const DecoderStage stage = stageOf(report.get());
     if (!ending.exited) {
-        throwDecoderStopped(ending.signal);
+        throwDecoderStopped(ending.signal, stage != kNothingRead);
     }
-    if (ending.exitCode != kDecoderWroteReport) {
+    if (ending.exitCode != kDecoderWroteReport || stage != kReported) {
+        if (ending.exitCode == kDecoderFailedToWrite) {
+            throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
+                                    "It could not hand the picture back; the system may be short of memory.", 3);
+        }
+        // A code that the decoder does not end with comes from the system
+        // before its main ran (a missing library is 127) or from another
+        // program in its place.
+        const std::string ended = "\"" + decoder + "\" ended with code " + std::to_string(ending.exitCode);
+        if (stage == kNothingRead) {
+            throw FileLoadException(ImageFileReader::kNoDecoderTitle, ended + " before it read the file.", 3);
+        }
         throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
-                                "It could not hand the picture back; the system may be short of memory.", 2);
+                                ended + " while it read the file, without handing the picture back.", 3);
     }
 
     ChildReport header;
@@ -894,7 +936,7 @@ int ImageFileReader::runDecoderProgram(int argc, char** argv)
         return runDecoder(argv[2]);
     }
     if (argc != 2 || std::strcmp(argv[1], kWaitArgument) != 0) {
-        return kDecoderFailedToWrite;
+        return kDecoderGotNoFile;
     }
     // One message on the socket: the file name, the file and the report file.
     char name[kMostNameBytes];
@@ -916,14 +958,14 @@ int ImageFileReader::runDecoderProgram(int argc, char** argv)
     const struct cmsghdr* rights = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr;
     if (!rights || rights->cmsg_level != SOL_SOCKET || rights->cmsg_type != SCM_RIGHTS ||
         rights->cmsg_len != CMSG_LEN(2 * sizeof(int)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
-        return kDecoderFailedToWrite;
+        return kDecoderGotNoFile;
     }
     int descriptors[2];
     std::memcpy(descriptors, CMSG_DATA(rights), sizeof descriptors);
     // They become standard input and output (the socket is closed by that),
     // and nothing else stays open.
     if (::dup2(descriptors[0], STDIN_FILENO) < 0 || ::dup2(descriptors[1], STDOUT_FILENO) < 0) {
-        return kDecoderFailedToWrite;
+        return kDecoderGotNoFile;
     }
     ::close(descriptors[0]);
     ::close(descriptors[1]);
@@ -944,7 +986,7 @@ int ImageFileReader::runDecoder(const std::string& fileName)
 #endif
     struct stat status;
     if (::fstat(STDIN_FILENO, &status) != 0) {
-        return kDecoderFailedToWrite;
+        return kDecoderGotNoFile;
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
 #if !defined(LUMARET_ADDRESS_SANITIZER)
@@ -953,9 +995,16 @@ int ImageFileReader::runDecoder(const std::string& fileName)
 #else
     const std::function<void(std::uint64_t)> beforePixels;
 #endif
+    // Before a byte of the file is read: from now on a crash may be the
+    // file's doing. A decoder that cannot write even this cannot report.
+    const std::uint32_t mark[2] = {ChildReport::kMagic, kReading};
+    if (::pwrite(STDOUT_FILENO, mark, sizeof mark, 0) != static_cast<ssize_t>(sizeof mark)) {
+        return kDecoderFailedToWrite;
+    }
     ChildReport report;
     std::memset(&report, 0, sizeof report);
     report.magic = ChildReport::kMagic;
+    report.stage = kReported;
     BitmapPointer bitmap;
     try {
         bitmap = decodeSource(JPEGEntropyCounter::readerOf(STDIN_FILENO), size, fileName, beforePixels);

@@ -937,10 +937,13 @@ TEST(ImageFileReader, ADecoderThatCrashesOrIsKilledIsToldAsStoppingAndReapedAtOn
         const char* name;
         const char* signal;
         const char* details;
+        int code;
     };
     const Row rows[] = {
-        {"a decoder that crashes", "SEGV", "It crashed (signal 11, Segmentation fault)"},
-        {"a decoder that is killed", "KILL", "It was killed (signal 9) by another program or by the system"},
+        // It never read the file (it read its name only): no blame on it.
+        {"a decoder that crashes before it reads the file", "SEGV",
+         "It crashed (signal 11, Segmentation fault) before it read the file.", 3},
+        {"a decoder that is killed", "KILL", "It was killed (signal 9) by another program or by the system", 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -953,7 +956,7 @@ TEST(ImageFileReader, ADecoderThatCrashesOrIsKilledIsToldAsStoppingAndReapedAtOn
                 ImageFileReader::decodeFile(photo.string());
                 return {"loaded", ""};
             } catch (const FileLoadException& e) {
-                EXPECT_EQ(e.getCode(), 2);
+                EXPECT_EQ(e.getCode(), row.code);
                 return {e.getTitle(), e.getDetails()};
             }
         }();
@@ -1002,6 +1005,7 @@ TEST(ImageFileReader, AMissingOrBrokenDecoderIsNamedAsSuchNotAsACorruptFile)
         {"no program there", ""},
         {"a program that ends at once", "exit 1"},
         {"a program missing its libraries", "exit 127"},
+        {"a program that ends well but reports nothing", "exit 0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1012,5 +1016,25 @@ TEST(ImageFileReader, AMissingOrBrokenDecoderIsNamedAsSuchNotAsACorruptFile)
     }
     // The real one again: the picture loads.
     EXPECT_EQ(fileOutcome(photo.string()).first, "loaded");
+}
+
+TEST(ImageFileReader, ADecoderThatCannotWriteItsReportIsToldAsSuchNotAsTheFilesFault)
+{
+    // The real decoder, allowed files of 512 bytes at most: it reads the
+    // picture, and its report does not fit.
+    ScratchFolder files;
+    const auto photo = files.path / "photo.png";
+    writeFile(photo, encodeWithFreeImage(gradient().get(), FIF_PNG));
+    const std::string real = ImageDecoderLocation::path();
+    ASSERT_FALSE(real.empty());
+    StandInDecoder decoder("trap '' XFSZ; ulimit -f 1; exec \"" + real + "\" \"$@\"");
+    try {
+        ImageFileReader::decodeFile(photo.string());
+        ADD_FAILURE() << "loaded";
+    } catch (const FileLoadException& e) {
+        EXPECT_EQ(e.getTitle(), ImageFileReader::kDecoderStoppedTitle);
+        EXPECT_EQ(e.getDetails(), "It could not hand the picture back; the system may be short of memory.");
+        EXPECT_EQ(e.getCode(), 3);
+    }
 }
 } // namespace
