@@ -6,6 +6,7 @@
 #include "foundation/ImageHeaderReader.h"
 #include "foundation/JPEGEntropyCounter.h"
 #include "foundation/JPEGMetadataFilter.h"
+#include "foundation/NewerBMPReader.h"
 #include "foundation/RegularFile.h"
 #include "foundation/TimeLeft.h"
 
@@ -798,7 +799,6 @@ BitmapPointer decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64
         static_cast<std::size_t>(std::min<std::uint64_t>(size, ImageFileReader::kHeadBytes)));
     head.resize(readAt(head.data(), head.size(), 0));
     const FREE_IMAGE_FORMAT fif = admittedFormat(head.data(), head.size(), fileName, size);
-    LibrarySource source(readAt, size, fif == FIF_JPEG);
     ImageHeaderReader::Picture picture;
     bool known = ImageHeaderReader::inspect(fif, head.data(), head.size(), readAt, size, picture);
 
@@ -822,6 +822,16 @@ BitmapPointer decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64
         beforePixels(ImageHeaderReader::decodeBudget(picture, size));
         bounded = true;
     }
+    // The library reads BMPs of the oldest info header only.
+    JPEGEntropyCounter::ReadAt libraryRead = readAt;
+    std::uint64_t libraryBytes = size;
+    if (fif == FIF_BMP && NewerBMPReader::takes(head.data(), head.size())) {
+        if (BitmapPointer own = NewerBMPReader::decode(readAt, size)) {
+            return usableLayout(std::move(own));
+        }
+        libraryRead = NewerBMPReader::withLibraryHeader(readAt, libraryBytes);
+    }
+    LibrarySource source(libraryRead, libraryBytes, fif == FIF_JPEG);
     if (FreeImage_FIFSupportsNoPixels(fif)) {
         BitmapPointer header(FreeImage_LoadFromHandle(fif, &source.io, &source, FIF_LOAD_NOPIXELS));
         if (!header) {
