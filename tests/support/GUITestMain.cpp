@@ -5,6 +5,7 @@
 #include "support/GUITestHarness.h"
 #include "support/SetUpFailure.h"
 
+#include "GUI/common/ErrorMessage.h"
 #include "GUI/common/wx/GLContextMaker.h"
 #include "foundation/TimeLeft.h"
 
@@ -54,6 +55,21 @@ public:
         SetAppName("Lumaret");
         wxInitAllImageHandlers();
         return true;
+    }
+
+    /// An exception that leaves an event handler fails the running test with
+    /// its message, and the events go on.
+    bool OnExceptionInMainLoop() override
+    {
+        const GUI::ErrorMessage told = GUI::ErrorMessage::of(std::current_exception());
+        ADD_FAILURE() << "an event handler threw: " << told.caption << ": " << told.message;
+        return true;
+    }
+
+    void OnUnhandledException() override
+    {
+        const GUI::ErrorMessage told = GUI::ErrorMessage::of(std::current_exception());
+        ADD_FAILURE() << "unhandled: " << told.caption << ": " << told.message;
     }
 };
 
