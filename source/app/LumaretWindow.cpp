@@ -317,7 +317,7 @@ void LumaretWindow::buildGUI()
         if (!startNote.empty())
             message += (message.empty() ? "" : "\n\n") + startNote;
         if (!message.empty())
-            prompt->showError(message.utf8_string(), "An exception occurred.");
+            prompt->showError(message.utf8_string(), "An exception occurred");
         followLoadedLayout();
         followBuiltInSideDock(layoutFiles.getLastLoadedPerspective().empty() ||
                               layoutFiles.getLastLoadedPerspective() == layoutFiles.getFactoryPerspective());
@@ -1174,6 +1174,10 @@ bool LumaretWindow::finishOpenedImage()
     }
     imageToolBar->deactivateCropTool();
     imageToolBar->deactivateRotateTool();
+    // Without processing objects yet, the buffers come (with the controls)
+    // once the display has set them up.
+    if (project->getOutputImage())
+        enableImageControls();
     updateMenuState();
     forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.imageReady(); });
     return true;
@@ -1292,7 +1296,9 @@ void LumaretWindow::imageBuffersReady(GUI::ImageProject* theProject)
         defer.controller->setDeferWholeRuns(true);
     forEachSubsystem([theProject](GUI::FrameSubsystem& subsystem) { subsystem.imageBuffersReady(*theProject); });
     displayPanel->setLayer(0, theProject->getOutputImage());
-    enableImageControls();
+    // Within an open the controls wait for its end, when the picture is open.
+    if (!theProject->isOpening())
+        enableImageControls();
     // The output buffer holds nothing until the network has run once.
     if (previewController)
         previewController->recalculateEventOccurred();

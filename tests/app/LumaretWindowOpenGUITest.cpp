@@ -4,7 +4,10 @@
 
 #include "app/LumaretWindow.h"
 
+#include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/project/ImageProject.h"
+#include "GUI/undo/BaseUndoStack.h"
 #include "support/AnsweringPrompt.h"
 #include "app/LumaretStatusBar.h"
 #include "app/SlowTaskSchedulerStatusBar.h"
@@ -15,10 +18,13 @@
 #include "support/ReadGate.h"
 #include "support/StandInDecoder.h"
 
+#include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/glcanvas.h>
 #include <wx/menu.h>
+#include <wx/slider.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
@@ -295,6 +301,72 @@ TEST_F(WindowOpenFixture, FileCloseAndCtrlWCancelAnOpenUnderWay)
         EXPECT_EQ(statusText(), wxString());
         EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
     }
+}
+
+TEST_F(WindowOpenFixture, SliderEventsAtEveryTurnOfAnOpenAreTakenAndThePictureOpensAsItIs)
+{
+    // A slider event still queued when an open begins, or a stray one during
+    // it, reaches the colour adjustments at whatever turn of the open it
+    // comes: before the picture is read, between its reading and its
+    // buffers, while its preview is made. Here one comes before every turn.
+    // None fails, none lands in the new picture's history, the picture opens
+    // with neutral adjustments, and neither the project nor the menus nor
+    // the controls take it for open before its end.
+    wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
+    int value = 0;
+    int turns = 0;
+    bool enabledWhileOpening = false;
+    bool openWhileOpening = false;
+    const auto slide = [&](wxIdleEvent& event) {
+        event.Skip();
+        if (!window->isOpeningImage())
+            return;
+        ++turns;
+        enabledWhileOpening = enabledWhileOpening || slider->IsEnabled();
+        openWhileOpening =
+            openWhileOpening || window->getProject()->isImageOpen() || window->GetMenuBar()->IsEnabled(wxID_SAVEAS);
+        value = (value + 37) % 500;
+        slider->SetValue(value);
+        wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), value, wxHORIZONTAL);
+        scroll.SetEventObject(slider);
+        slider->GetEventHandler()->ProcessEvent(scroll);
+    };
+    // The application hears each round of idle events before the window,
+    // whose idle handler steps the open (its timer steps it too).
+    wxTheApp->Bind(wxEVT_IDLE, slide);
+    ASSERT_TRUE(window->startOpenImage(photo, true, false));
+    ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 30000));
+    wxTheApp->Unbind(wxEVT_IDLE, slide);
+    EXPECT_GE(turns, 2);
+    EXPECT_FALSE(enabledWhileOpening);
+    EXPECT_FALSE(openWhileOpening);
+    ASSERT_TRUE(window->getProject()->isImageOpen());
+    EXPECT_TRUE(window->GetMenuBar()->IsEnabled(wxID_SAVEAS));
+    EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
+    EXPECT_TRUE(slider->IsEnabled());
+    EXPECT_EQ(slider->GetValue(), 0);
+    EXPECT_FALSE(GUI::globalUndoStack.canUndoCurrent());
+
+    // What the canvas shows in its middle, where the small picture lies.
+    wxGLCanvas* canvas = window->getDisplayPanel()->getCanvas();
+    const auto middle = [canvas] {
+        canvas->Update();
+        const wxImage shot = GUITest::screenshot(canvas);
+        return GUITest::pixelAt(shot, wxPoint(shot.GetWidth() / 2, shot.GetHeight() / 2));
+    };
+    EXPECT_TRUE(GUITest::waitFor([&] {
+        const wxColour shown = middle();
+        return std::abs(shown.Red() - 90) <= 2 && std::abs(shown.Green() - 140) <= 2 &&
+               std::abs(shown.Blue() - 200) <= 2;
+    })) << middle().GetAsString(wxC2S_HTML_SYNTAX);
+
+    // And the picture follows the slider from then on.
+    slider->SetValue(300);
+    wxScrollEvent release(wxEVT_SCROLL_CHANGED, slider->GetId(), 300, wxHORIZONTAL);
+    release.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(release);
+    EXPECT_TRUE(GUITest::waitFor([&] { return middle().Red() > 120; })) << middle().GetAsString(wxC2S_HTML_SYNTAX);
+    EXPECT_TRUE(GUI::globalUndoStack.canUndoCurrent());
 }
 
 TEST_F(WindowOpenFixture, EscAfterTheOpenEndedLeavesThePictureOpen)

@@ -251,7 +251,11 @@ TEST(CURLConnection, CancelAfterTheLastProgressReport_NextTransferRuns)
         };
         prepareGet(connection, server.url("/first"));
         ASSERT_TRUE(connection.start());
-        ASSERT_EQ(listener.waitForFinished(1), (std::vector<int>{0}));
+        // A second transfer begun from the end's report may have ended too
+        // by the time this thread looks: only the first end is asked for.
+        const std::vector<int> firstEnd = listener.waitForFinished(1);
+        ASSERT_FALSE(firstEnd.empty());
+        EXPECT_EQ(firstEnd.front(), 0);
         EXPECT_EQ(connection.cancelsAccepted, 1);
         EXPECT_EQ(pendingAtTheEnd, 0) << "the ended transfer's cancel is still waiting";
 

@@ -5,6 +5,7 @@
 #include "support/GUITestHarness.h"
 #include "support/SetUpFailure.h"
 
+#include "GUI/common/ErrorMessage.h"
 #include "GUI/common/wx/GLContextMaker.h"
 #include "foundation/TimeLeft.h"
 
@@ -55,6 +56,21 @@ public:
         wxInitAllImageHandlers();
         return true;
     }
+
+    /// An exception that leaves an event handler fails the running test with
+    /// its message, and the events go on.
+    bool OnExceptionInMainLoop() override
+    {
+        const GUI::ErrorMessage told = GUI::ErrorMessage::of(std::current_exception());
+        ADD_FAILURE() << "an event handler threw: " << told.caption << ": " << told.message;
+        return true;
+    }
+
+    void OnUnhandledException() override
+    {
+        const GUI::ErrorMessage told = GUI::ErrorMessage::of(std::current_exception());
+        ADD_FAILURE() << "unhandled: " << told.caption << ": " << told.message;
+    }
 };
 
 /// Debian's wx is built with asserts on, and its default handler opens a
@@ -96,6 +112,9 @@ protected:
     }
     void Exit(wxDialog*) override {}
 };
+
+/// The guard of the running program, while the toolkit is up.
+UnexpectedDialogGuard* activeGuard = nullptr;
 
 /// A private X server (Xvfb) for one test program. CTest runs gui tests in
 /// parallel; on one shared display their windows would cover each other's
@@ -250,6 +269,7 @@ public:
         loop_ = std::make_unique<wxGUIEventLoop>();
         wxEventLoopBase::SetActive(loop_.get());
         guard_.Register();
+        activeGuard = &guard_;
         GUITest::pumpEvents();
     }
 
@@ -269,6 +289,7 @@ public:
             window->Destroy();
         GUITest::pumpEvents();
         guard_.Unregister();
+        activeGuard = nullptr;
         wxTheApp->OnExit();
         wxEventLoopBase::SetActive(nullptr);
         loop_.reset();
@@ -286,6 +307,18 @@ private:
 };
 
 } // namespace
+
+GUITest::RealModalDialogs::RealModalDialogs()
+{
+    if (activeGuard)
+        activeGuard->Unregister();
+}
+
+GUITest::RealModalDialogs::~RealModalDialogs()
+{
+    if (activeGuard)
+        activeGuard->Register();
+}
 
 int main(int argc, char** argv)
 {

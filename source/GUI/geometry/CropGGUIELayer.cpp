@@ -285,7 +285,7 @@ int CropGGUIELayer::hitTest(double x, double y)
     double cw = 0.0;
     double ch = 0.0;
     const bool regionSet = held->getCropRegion(&cx, &cy, &cw, &ch);
-    if (!held->getSourceImage())
+    if (!held->isImageOpen())
         return CZ_NONE;
     double maxX = 0.0;
     double maxY = 0.0;
@@ -399,7 +399,7 @@ bool CropGGUIELayer::beginDrag(bool allowNew, bool allowMove, double x, double y
         dragging = false;
         return false;
     }
-    if (!held->getSourceImage()) {
+    if (!held->isImageOpen()) {
         dragging = false;
         return false;
     }
@@ -421,7 +421,7 @@ bool CropGGUIELayer::beginDrag(bool allowNew, bool allowMove, double x, double y
 void CropGGUIELayer::dragTo(bool final, double x, double y)
 {
     const std::shared_ptr<ImageProject> held = project.lock();
-    if (!held || !held->getSourceImage())
+    if (!held || !held->isImageOpen())
         return;
     double maxX = 0.0;
     double maxY = 0.0;
@@ -601,7 +601,7 @@ void CropGGUIELayer::setCtrlDown(bool down)
         return;
     // Without an image the project has no ratio to lock.
     const std::shared_ptr<ImageProject> held = project.lock();
-    if (!held || !held->getSourceImage())
+    if (!held || !held->isImageOpen())
         return;
     if (down) {
         ctrlLock = true;

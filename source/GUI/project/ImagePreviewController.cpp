@@ -133,8 +133,9 @@ bool ImagePreviewController::processFullImageIfChanged()
 
 void ImagePreviewController::recalculateEventOccurred()
 {
+    if (!hasImagesToProcess("GUI::ImagePreviewController::recalculateEventOccurred"))
+        return;
     if (deferWholeRuns) {
-        checkReady("GUI::ImagePreviewController::recalculateEventOccurred");
         inPieces = false;
         outputsCurrent = false;
         editPending = true;
@@ -142,6 +143,18 @@ void ImagePreviewController::recalculateEventOccurred()
         return;
     }
     process("GUI::ImagePreviewController::recalculateEventOccurred", true);
+}
+
+bool ImagePreviewController::hasImagesToProcess(const char* operation) const
+{
+    if (!targetNetwork)
+        throw Exception("An unknown error occurred",
+                        std::string(operation) + " was called when no targetimage operator network was provided");
+    // An edit can reach the preview while its images are not (or no longer)
+    // attached: a queued event or a late undo during an open or after a
+    // close. Its value stays with the colour controller, whose uniforms the
+    // run made once the buffers are attached reads; nothing is owed here.
+    return attachedInputs == targetNetwork->getNumInputs() && attachedOutputs == targetNetwork->getNumOutputs();
 }
 
 void ImagePreviewController::checkReady(const char* operation) const
@@ -274,7 +287,8 @@ void ImagePreviewController::processLevelWindow(const LevelWindow& window)
 void ImagePreviewController::recalculateDuringEdit()
 {
     const char* operation = "GUI::ImagePreviewController::recalculateDuringEdit";
-    checkReady(operation);
+    if (!hasImagesToProcess(operation))
+        return;
     if (glContext)
         glContext->makeCurrent();
     LevelWindow window;
@@ -307,15 +321,14 @@ void ImagePreviewController::recalculateDuringEdit()
 
 void ImagePreviewController::editEnded()
 {
-    if (editPending)
+    if (editPending && hasImagesToProcess("GUI::ImagePreviewController::editEnded"))
         process("GUI::ImagePreviewController::editEnded", true);
 }
 
 void ImagePreviewController::bringViewCurrent()
 {
-    if (!editPending)
+    if (!editPending || !hasImagesToProcess("GUI::ImagePreviewController::bringViewCurrent"))
         return;
-    checkReady("GUI::ImagePreviewController::bringViewCurrent");
     LevelWindow window;
     if (!findViewWindow(&window)) {
         // The view can no longer be served by a level run (the images

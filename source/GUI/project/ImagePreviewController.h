@@ -38,10 +38,14 @@ class PreviewGLContext;
 /// run processes the whole images.
 ///
 /// Errors: index errors throw `Exception` ET_INVALID_PARAMETERS and processing
-/// without a network or with sockets left unattached throws `Exception`
-/// "An unknown error occurred" with the details naming the operation; the
-/// state is unchanged after any of them. Errors of the network pass through,
-/// and the listeners are then not told.
+/// without a network throws `Exception` "An unknown error occurred" with the
+/// details naming the operation, as does a full render (`processFullImage`)
+/// with sockets left unattached; the state is unchanged after any of them.
+/// A recalculation for an edit while sockets are unattached (an edit that
+/// arrives during an open or after a close) processes nothing and throws
+/// nothing: the edit's value lives in the network's parameters, which the
+/// run after the images are attached reads. Errors of the network pass
+/// through, and the listeners are then not told.
 class ImagePreviewController : public RecalcEventListener
 {
 public:
@@ -137,6 +141,9 @@ private:
                 std::shared_ptr<ProcessingEngine::Image> image, const char* details);
     void handBuffersToNetwork();
     void checkReady(const char* operation) const;
+    /// Whether every socket has an image; throws as `checkReady` without a
+    /// network.
+    bool hasImagesToProcess(const char* operation) const;
     /// The part in view as a window of one mip level; false when there is
     /// no view, nothing in view, or the images do not allow a level run.
     struct LevelWindow

@@ -148,7 +148,13 @@ public:
     /// True when the newest history entry is not the one that was newest at
     /// the last save, or when an edit is still pending.
     bool isModified() const;
-    bool isImageOpen() const { return sourceImage != nullptr || sourceImageGPU != nullptr; }
+    /// True once an open has ended with its picture, until the image is
+    /// closed (or the next open begins). While an open runs it is false,
+    /// whatever of the new picture is already there: `isOpening` says so.
+    bool isImageOpen() const { return hasSource() && !opening->isRunning(); }
+    /// From the start of an open until it has ended (opened, failed or
+    /// cancelled).
+    bool isOpening() const { return opening->isRunning(); }
 
     const std::string& getFileName() const { return fileName; }
     const std::string& getPath() const { return path; }
@@ -273,6 +279,8 @@ protected:
     void adoptSourceImage(std::shared_ptr<ProcessingEngine::MipMappedImage> source);
 
 private:
+    /// Whether a picture is there, open or still being opened.
+    bool hasSource() const { return sourceImage != nullptr || sourceImageGPU != nullptr; }
     /// Asks about unsaved changes until the user decides; false on Cancel.
     bool confirmUnsavedChanges(const char* message, const char* caption, bool stayOnTop);
     void connect();

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using GUI::ImagePreviewController;
 using OperatorTest::StubImage;
 using ProcessingEngine::Image;
@@ -67,7 +70,7 @@ std::string detailsOf(const std::function<void()>& call)
     return "(no exception)";
 }
 
-TEST(ImagePreviewControllerTest, RefusesToProcessBeforeNetworkAndImages)
+TEST(ImagePreviewControllerTest, RefusesToProcessBeforeNetworkAndRendersBeforeImages)
 {
     RecordingDisplay display;
     ImagePreviewController controller(&display, nullptr);
@@ -80,13 +83,45 @@ TEST(ImagePreviewControllerTest, RefusesToProcessBeforeNetworkAndImages)
 
     auto network = std::make_shared<CountingOperator>(1, 1);
     controller.setTargetNetwork(network);
-    EXPECT_EQ(detailsOf([&] { controller.recalculateEventOccurred(); }),
-              "GUI::ImagePreviewController::recalculateEventOccurred was called when not all images were attached");
     controller.attachInputImage(0, std::make_shared<StubImage>(8, 4));
     EXPECT_EQ(detailsOf([&] { controller.processFullImage(); }),
               "GUI::ImagePreviewController::processFullImage was called when not all images were attached");
     EXPECT_EQ(network->runs, 0);
     EXPECT_TRUE(display.updates.empty());
+}
+
+TEST(ImagePreviewControllerTest, AnEditBeforeTheImagesAreAttachedWaitsForThemWithoutAnError)
+{
+    // A queued slider event or a late undo during an open: its value is in
+    // the network's parameters already, and the run that follows the
+    // attaching processes it.
+    RecordingDisplay display;
+    auto context = std::make_shared<CountingContext>();
+    ImagePreviewController controller(&display, context);
+    auto network = std::make_shared<CountingOperator>(1, 1);
+    controller.setTargetNetwork(network);
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"a change", [&] { controller.recalculateEventOccurred(); }},
+        {"a drag step", [&] { controller.recalculateDuringEdit(); }},
+        {"a drag's end", [&] { controller.editEnded(); }},
+        {"a draw", [&] { controller.bringViewCurrent(); }},
+    };
+    for (bool inputAttached : {false, true}) {
+        if (inputAttached)
+            controller.attachInputImage(0, std::make_shared<StubImage>(8, 4));
+        for (const auto& [name, edit] : edits) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(detailsOf(edit), "(no exception)");
+        }
+    }
+    EXPECT_EQ(network->runs, 0);
+    EXPECT_TRUE(display.updates.empty());
+    EXPECT_FALSE(controller.isEditPreviewPending());
+
+    controller.attachOutputImage(0, std::make_shared<StubImage>(8, 4));
+    controller.recalculateEventOccurred();
+    EXPECT_EQ(network->runs, 1);
+    EXPECT_EQ(display.updates.size(), 1u);
 }
 
 TEST(ImagePreviewControllerTest, RecalculationRunsTheNetworkAndTellsListenersInOrder)
@@ -245,9 +280,8 @@ TEST(ImagePreviewControllerTest, DragStepsNeedWhatARecalculationNeedsAndRunWhole
               "was provided");
     auto network = std::make_shared<CountingOperator>(1, 1);
     controller.setTargetNetwork(network);
-    EXPECT_EQ(detailsOf([&] { controller.recalculateDuringEdit(); }),
-              "GUI::ImagePreviewController::recalculateDuringEdit was called when not all images were attached");
-    // Nothing was left behind by the refused steps: the end runs nothing.
+    controller.recalculateDuringEdit();
+    // Nothing was left behind by a step without images: the end runs nothing.
     controller.editEnded();
     EXPECT_EQ(network->runs, 0);
 

@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ProjectTest
@@ -29,6 +33,7 @@ public:
     std::vector<std::string> errors;
     int saveDialogs = 0;
     std::vector<std::string> saveSuggestions; // the name each save dialog offered
+    std::vector<int> saveFilterOffers;        // the filter each one had selected (-1: its own)
 
     Answer askYesNoCancel(const std::string& message, const std::string& caption, bool) override
     {
@@ -57,6 +62,7 @@ public:
     {
         ++saveDialogs;
         saveSuggestions.push_back(suggestedName);
+        saveFilterOffers.push_back(*filterIndex);
         if (saveChoices.empty() || saveChoices.front().first.empty()) {
             if (!saveChoices.empty())
                 saveChoices.pop_front();
@@ -146,6 +152,45 @@ public:
 private:
     explicit SizedProject(std::shared_ptr<ScriptedPrompt> prompt) : GUI::ImageProject(prompt, nullptr) {}
 };
+
+/// Carries the project's open on as the main window does, a step at a time,
+/// until it ends: the next step comes at once while the open has work ready,
+/// else after a poll period of the window's. `between` (may be empty) runs
+/// between any two steps, where the window's events run. Returns the end the
+/// open answered.
+inline GUI::ImageOpen::State stepOpen(GUI::ImageProject& project, const std::function<void()>& between = {})
+{
+    GUI::ImageOpen& open = project.getOpen();
+    for (;;) {
+        const GUI::ImageOpen::State state = open.step();
+        if (state != GUI::ImageOpen::State::RUNNING)
+            return state;
+        if (between)
+            between();
+        if (!open.hasWorkNow())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+/// Opens a file as File > Open does, with the window's steps (`stepOpen`):
+/// false when the user cancelled a question or the dialog; a failed open
+/// throws its error (a `FileLoadException` naming the file).
+inline bool openFile(GUI::ImageProject& project, const char* path, bool skipExistenceTest = false,
+                     bool alwaysAsk = false)
+{
+    if (!project.startOpen(path, skipExistenceTest, alwaysAsk))
+        return false;
+    const GUI::ImageOpen::State end = stepOpen(project);
+    if (std::exception_ptr error = project.getOpen().takeError())
+        std::rethrow_exception(error);
+    return end == GUI::ImageOpen::State::OPENED;
+}
+
+inline bool openFile(GUI::ImageProject& project, const std::string& path, bool skipExistenceTest = false,
+                     bool alwaysAsk = false)
+{
+    return openFile(project, path.c_str(), skipExistenceTest, alwaysAsk);
+}
 
 /// Empties the application-wide history (every level), so tests start alike.
 inline void clearGlobalHistory()

@@ -239,6 +239,10 @@ void BasicColourAdjustPanel::attachToProject(const std::shared_ptr<ImageProject>
 
 void BasicColourAdjustPanel::imageOpened(ImageProject*)
 {
+    // An edit that reached the panel while the picture was being opened (a
+    // slider event still queued) was made on no picture: it must not become
+    // the new picture's first history entry.
+    model.dropPendingUndo();
     model.resetAdjustments();
 }
 

@@ -106,8 +106,8 @@ void ColourWheelCtrl::onSize(wxSizeEvent& event)
     try {
         model.generateVertexArrays(client.x, client.y);
         model.updateMarkerPosition();
-    } catch (const Exception& e) {
-        reportPaintFailure(e.getTitle(), e.getDetails());
+    } catch (const Exception&) {
+        reportPaintFailure(std::current_exception());
     }
     Refresh(true);
 }
@@ -118,8 +118,8 @@ void ColourWheelCtrl::onPaint(wxPaintEvent& event)
     try {
         draw();
         paintFailureReported = false;
-    } catch (const Exception& e) {
-        reportPaintFailure(e.getTitle(), e.getDetails());
+    } catch (const Exception&) {
+        reportPaintFailure(std::current_exception());
     }
     event.Skip();
 }
@@ -206,13 +206,13 @@ void ColourWheelCtrl::draw()
     SwapBuffers();
 }
 
-void ColourWheelCtrl::reportPaintFailure(const std::string& title, const std::string& details)
+void ColourWheelCtrl::reportPaintFailure(std::exception_ptr failure)
 {
     // A failure while painting recurs on every paint: say it once.
     if (paintFailureReported)
         return;
     paintFailureReported = true;
-    logErrorAfterEvent(this, title, details);
+    logErrorAfterEvent(this, failure);
 }
 
 void ColourWheelCtrl::releaseCapture()

@@ -608,12 +608,8 @@ void ImageDisplayPanel::renderReportingFailures()
     try {
         render();
         paintFailureReported = false;
-    } catch (const Exception& e) {
-        reportPaintFailure(e.getTitle(), e.getDetails());
-    } catch (const std::exception& e) {
-        reportPaintFailure("An unknown error occurred", e.what());
     } catch (...) {
-        reportPaintFailure("Unknown exception occurred", "An exception of unknown type occurred.");
+        reportPaintFailure(std::current_exception());
     }
 }
 
@@ -660,13 +656,13 @@ void ImageDisplayPanel::render()
     canvas->SwapBuffers();
 }
 
-void ImageDisplayPanel::reportPaintFailure(const std::string& title, const std::string& details)
+void ImageDisplayPanel::reportPaintFailure(std::exception_ptr failure)
 {
     // A failure while painting recurs on every paint: say it once.
     if (paintFailureReported)
         return;
     paintFailureReported = true;
-    logErrorAfterEvent(this, title, details);
+    logErrorAfterEvent(this, failure);
 }
 
 } // namespace GUI

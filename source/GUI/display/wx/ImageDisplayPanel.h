@@ -8,6 +8,7 @@
 
 #include <wx/scrolwin.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -253,7 +254,7 @@ private:
     /// listeners (and, once the gesture engine is attached, to its window
     /// handlers).
     void reportScroll();
-    void reportPaintFailure(const std::string& title, const std::string& details);
+    void reportPaintFailure(std::exception_ptr failure);
 
     std::shared_ptr<wxGLContext> glContext;
     std::vector<std::shared_ptr<ProcessingEngine::Image>> layers;

@@ -1,6 +1,7 @@
 #include "GUI/display/wx/SimpleImagePreview.h"
 
 #include "GUI/common/wx/GLContextMaker.h"
+#include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "foundation/Exception.h"
 #include "foundation/GLException.h"
@@ -132,17 +133,8 @@ void SimpleImagePreview::onPaint(wxPaintEvent&)
     // shows it once the paint is over.
     try {
         render();
-    } catch (const Exception& e) {
-        const std::string title = e.getTitle();
-        const std::string details = e.getDetails();
-        CallAfter([title, details]() {
-            wxLogError("%s", wxString::FromUTF8(title));
-            if (!details.empty())
-                wxLogError("%s", wxString::FromUTF8(details));
-        });
-    } catch (const std::exception& e) {
-        const std::string what = e.what();
-        CallAfter([what]() { wxLogError("%s", wxString::FromUTF8(what)); });
+    } catch (...) {
+        logErrorAfterEvent(this, std::current_exception());
     }
 }
 
