@@ -9,6 +9,7 @@
 
 namespace ProcessingEngine
 {
+class BandLoad;
 class MipMappedImage;
 class TiledImageCPU;
 class TiledImageGPU;
@@ -132,8 +133,7 @@ public:
     std::shared_ptr<MipMappedImage> takeMipMapped();
 
 private:
-    struct State;
-    std::unique_ptr<State> state;
+    std::unique_ptr<BandLoad> bands;
 };
 
 /// Decodes a file this road takes row by row, top row first, on the calling

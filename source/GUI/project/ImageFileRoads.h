@@ -7,19 +7,14 @@
 #include <mutex>
 #include <string>
 
-namespace ProcessingEngine
-{
-class TiledImageCPU;
-}
-
 namespace GUI
 {
 
 /// The program's roads of an open: the first look of a JPEG photograph
 /// (`JPEGFirstLook`), its bands read and uploaded as they come
 /// (`StreamedJPEGLoader`), and the image decoder process for every other
-/// file (`ImageFileReader`), whose picture is split into tiles on the
-/// reading thread and uploaded by the steps. Readers it makes step on the
+/// file, whose rows are read as the decoder hands them on and uploaded the
+/// same way (`DecoderBandSource` in a `BandLoad`). Readers it makes step on the
 /// thread with the OpenGL context current. Its settings count for readers
 /// made afterwards. Shared by the opens of one project (and the read-ahead).
 class ImageFileRoads : public ImageOpenRoads
@@ -33,20 +28,13 @@ public:
     std::unique_ptr<ImageOpenReader> startDecoder(const std::string& path,
                                                   std::chrono::steady_clock::time_point deadline) override;
 
-    /// Whether the band road keeps a copy of the picture in main memory as it
-    /// reads (true, the default: windows probe it at once).
+    /// Whether the roads keep a copy of the picture in main memory as they
+    /// read (true, the default: windows probe it at once).
     void setCopyInMemory(bool copy) { copyInMemory = copy; }
     /// Runs on the reading threads before the first look is decoded and
     /// before each band is read (may be empty): lets a test make the file as
     /// slow as a slow disk.
     void setReadHook(std::function<void()> hook);
-
-    /// What the decoder road's thread does with a file: decodes it under the
-    /// calling thread's `ImageFileReader` control and splits it into tiles,
-    /// the decoded picture given back strip by strip as the tiles take it,
-    /// so that the open holds the picture once. Throws what the decode
-    /// throws.
-    static std::shared_ptr<ProcessingEngine::TiledImageCPU> decodeIntoTiles(const std::string& path);
 
 private:
     std::function<void()> getReadHook();
