@@ -15,7 +15,7 @@
 #include "foundation/ImageFileReader.h"
 #include "foundation/MipMappedImage.h"
 #include "support/GUITestHarness.h"
-#include "support/ReadGate.h"
+#include "support/HeldFile.h"
 #include "support/StandInDecoder.h"
 
 #include <wx/app.h>
@@ -227,8 +227,7 @@ TEST_F(WindowOpenFixture, WhileAJPEGsFileIsHeldTheWindowAnswersAndTheOpenEndsOnc
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Esc while held" : "the file answers");
         prompt->errors.clear();
-        ReadGate gate;
-        window->getProject()->setReadHook(gate.hook());
+        TestSupport::HeldFile gate(jpeg);
         ASSERT_TRUE(window->startOpenImage(jpeg, true, false));
         // The first look's reading and the picture's are both held.
         ASSERT_TRUE(GUITest::waitFor([&] { return gate.heldNow() == 2; }, 20000));
@@ -263,7 +262,6 @@ TEST_F(WindowOpenFixture, WhileAJPEGsFileIsHeldTheWindowAnswersAndTheOpenEndsOnc
         }
         EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
         EXPECT_EQ(statusText(), wxString());
-        window->getProject()->setReadHook({});
     }
 }
 

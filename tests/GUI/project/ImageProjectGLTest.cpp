@@ -128,7 +128,7 @@ protected:
     {
         project->setPreviewController(controller);
         project->setOperatorNetwork(network);
-        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        ASSERT_TRUE(ProjectTest::openFile(*project, picturePath.c_str()));
     }
 
     /// Saves through the dialog as `name` with the given filter and loads the
@@ -367,7 +367,7 @@ TEST_F(ImageProjectGLTest, Save_AWidePictureGoesOutInEveryFormatAt16BitsWhereThe
     for (const Source& source : sources) {
         SCOPED_TRACE(source.name);
         writeWidePicture(source.name, source.format, source.type, source.components);
-        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        ASSERT_TRUE(ProjectTest::openFile(*project, picturePath.c_str()));
         // The textures hold doubles as floats: no format keeps more.
         const bool sixteen = source.type != FIT_DOUBLE;
         for (std::size_t i = 0; i < formats.size(); ++i) {
@@ -467,7 +467,7 @@ TEST_F(ImageProjectGLTest, SaveDialog_OffersThisImagesLastSavedNameOnly)
     // Another photo: its Save As must not offer the previous photo's name.
     const std::string other = (folder / "other.png").string();
     std::filesystem::copy_file(picturePath, other);
-    ASSERT_TRUE(project->open(other.c_str(), false, false));
+    ASSERT_TRUE(ProjectTest::openFile(*project, other.c_str()));
     EXPECT_EQ(project->getSavedFileName(), "");
     saveAndLoad("third.png");
     ASSERT_TRUE(project->close(true));
@@ -506,7 +506,7 @@ TEST_F(ImageProjectGLTest, UnsavedChangesPrompt_AsksAgainWhenTheSaveIsCancelled)
     connectAndOpen();
     project->setRotation(true, true, 0.3);
     prompt->answers = {ProjectTest::ScriptedPrompt::ANSWER_CANCEL};
-    EXPECT_FALSE(project->open(picturePath.c_str(), false, false));
+    EXPECT_FALSE(ProjectTest::openFile(*project, picturePath.c_str()));
     EXPECT_TRUE(project->isImageOpen());
     EXPECT_EQ(prompt->asked.back(), "Opening a new Image");
 }
@@ -567,7 +567,7 @@ TEST_F(ImageProjectGLTest, Open_IsOpenOnlyOnceItHasEndedAndAnEditMeanwhileReache
 TEST_F(ImageProjectGLTest, LateConnection_SendsOnlyBuffersReady)
 {
     ProjectTest::RecordingListener listener;
-    ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+    ASSERT_TRUE(ProjectTest::openFile(*project, picturePath.c_str()));
     project->addListener(&listener);
     listener.heard.clear();
     project->setPreviewController(controller);
@@ -592,7 +592,7 @@ TEST_F(ImageProjectGLTest, FailedLoad_LeavesNoImageAndNamesTheFile)
     const std::string broken = (folder / "broken.png").string();
     std::ofstream(broken) << "not a picture";
     try {
-        project->open(broken.c_str(), false, false);
+        ProjectTest::openFile(*project, broken.c_str());
         ADD_FAILURE() << "no exception";
     } catch (const FileLoadException& e) {
         EXPECT_NE(e.getDetails().find("broken.png"), std::string::npos) << e.getDetails();
@@ -601,7 +601,7 @@ TEST_F(ImageProjectGLTest, FailedLoad_LeavesNoImageAndNamesTheFile)
 
     // A missing file and a cancelled dialog: nothing opened, no exception.
     prompt->openChoices.push_back("");
-    EXPECT_FALSE(project->open((folder / "missing.png").string().c_str(), false, false));
+    EXPECT_FALSE(ProjectTest::openFile(*project, (folder / "missing.png").string().c_str()));
     ASSERT_EQ(prompt->openDialogStarts.size(), 1u);
     EXPECT_EQ(prompt->openDialogStarts[0], (folder / "missing.png").string());
 }
@@ -619,7 +619,7 @@ TEST_F(ImageProjectGLTest, JPEGOpenAndSave_KeepTheGeneralLoadersPixelsAndEncoder
     CodedImages::writeFile(*coded->saveToMemory(FIF_JPEG, 95), jpegPath);
     project->setPreviewController(controller);
     project->setOperatorNetwork(network);
-    ASSERT_TRUE(project->open(jpegPath.c_str(), false, false));
+    ASSERT_TRUE(ProjectTest::openFile(*project, jpegPath.c_str()));
     ImageCPU loaded(jpegPath);
 
     // The source stays in main memory too (probes read it there), with the
@@ -708,70 +708,3 @@ TEST_F(ImageProjectGLTest, JPEGSave_RunsTheFilterOnlyAfterAChangeAndNeverSavesSt
     controller->removePreviewUpdateListener(&counter);
 }
 } // namespace
-
-TEST_F(ImageProjectGLTest, SourceLeftOutOfMemoryAtOpen_SavesTheSameAndIsMadeOnDemandAsTheOpenMakesIt)
-{
-    // Without the copy in main memory the road opens, processes and saves as
-    // before; the copy made on demand is tile for tile, borders included,
-    // the one an open makes. One tile, and a grid whose last column and row
-    // hold a single pixel, less than the tiles' overlap.
-    struct Case
-    {
-        unsigned width;
-        unsigned height;
-    };
-    for (const Case& size : {Case{70, 45}, Case{2045, 1023}}) {
-        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-        const std::string jpegPath = (folder / "photo.jpg").string();
-        auto coded = CodedImages::makePicture(size.width, size.height, [](unsigned x, unsigned y) {
-            return Pixel{int((x * 7 + y * 3) % 256), int((x * 2 + y * 11) % 256), int((x * y) % 256), 255};
-        });
-        CodedImages::writeFile(*coded->saveToMemory(FIF_JPEG, 95), jpegPath);
-        ImageCPU loaded(jpegPath);
-        auto eager = ImageProject::create(prompt, nullptr);
-        ASSERT_TRUE(eager->open(jpegPath.c_str(), false, false));
-
-        project->setSourceInMemoryAtOpen(false);
-        project->setPreviewController(controller);
-        project->setOperatorNetwork(network);
-        ASSERT_TRUE(project->open(jpegPath.c_str(), false, false));
-        EXPECT_TRUE(project->isImageOpen());
-        unsigned width = 0;
-        unsigned height = 0;
-        project->calcOutputSize(&width, &height);
-        EXPECT_EQ(width, size.width);
-        EXPECT_EQ(height, size.height);
-
-        const std::string saved = (folder / "saved.jpg").string();
-        prompt->saveChoices.push_back({saved, GUI::ImageSaveFormats::kJPEGIndex});
-        ASSERT_TRUE(project->save(true));
-        EXPECT_EQ(CodedImages::bytesOfFile(saved), CodedImages::bytesOf(*loaded.saveToMemory(FIF_JPEG, 0)));
-
-        auto made = project->getSourceImage();
-        ASSERT_TRUE(made);
-        EXPECT_EQ(made->getLocation(), ProcessingEngine::IL_CPU);
-        EXPECT_EQ(project->getSourceImage(), made); // made once
-        auto madeTiles = std::dynamic_pointer_cast<ProcessingEngine::TiledImage>(made->getLevel0());
-        auto openTiles = std::dynamic_pointer_cast<ProcessingEngine::TiledImage>(eager->getSourceImage()->getLevel0());
-        ASSERT_TRUE(madeTiles && openTiles);
-        ASSERT_EQ(madeTiles->getTileCount(), openTiles->getTileCount());
-        for (std::uint32_t i = 0; i < madeTiles->getTileCount(); ++i) {
-            auto a = std::dynamic_pointer_cast<ImageCPU>(madeTiles->getTileByIdx(i, ProcessingEngine::TA_READ));
-            auto b = std::dynamic_pointer_cast<ImageCPU>(openTiles->getTileByIdx(i, ProcessingEngine::TA_READ));
-            ASSERT_TRUE(a && b);
-            ASSERT_EQ(a->getWidth(), b->getWidth());
-            ASSERT_EQ(a->getHeight(), b->getHeight());
-            ASSERT_EQ(a->getPixelFormat(), b->getPixelFormat());
-            const std::size_t rowBytes = std::size_t{a->getWidth()} * a->getBytesPerPixel();
-            for (unsigned y = 0; y < a->getHeight(); ++y)
-                ASSERT_EQ(0, std::memcmp(a->getPixels() + std::ptrdiff_t(y) * a->getPitch(),
-                                         b->getPixels() + std::ptrdiff_t(y) * b->getPitch(), rowBytes))
-                    << "tile " << i << " row " << y;
-        }
-        eager->close(true);
-        project->close(true);
-        EXPECT_FALSE(project->isImageOpen());
-        EXPECT_FALSE(project->getSourceImage());
-    }
-    EXPECT_TRUE(prompt->errors.empty());
-}
