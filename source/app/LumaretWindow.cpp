@@ -64,6 +64,8 @@
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
+
 namespace
 {
 /// The longer side of a first look asked for before the display has its size.
@@ -635,6 +637,12 @@ void LumaretWindow::addPanes()
         event.Skip();
         maximizedSeen = true;
     });
+    // The dock manager hears the frame's size events first (it is pushed on
+    // the frame) and lays the panes out at once.
+    dockManager.Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        placeStatusBar();
+    });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         keepNormalSize();
@@ -777,6 +785,39 @@ void LumaretWindow::keepNormalSize()
         if (!IsMaximized())
             SetSize(normalSize);
     });
+}
+
+void LumaretWindow::placeStatusBar()
+{
+#ifdef __WXGTK__
+    // GTK moves the status bar to the bottom of a resized frame only after
+    // the frame's size event, in its next layout, which comes late while the
+    // GUI thread is busy (the start's open). Meanwhile the panes are laid out
+    // for the new size, and GDK keeps the display's canvas clear of where the
+    // status bar still is: a band of the old status bar stands across the
+    // grown canvas. GTK's own layout later gives the status bar the same
+    // place.
+    if (!statusBar || !statusBar->IsShownOnScreen())
+        return;
+    const wxSize client = GetClientSize();
+    const int menuBar = GetMenuBar() && GetMenuBar()->IsShownOnScreen() ? GetMenuBar()->GetSize().y : 0;
+    const wxRect place(0, menuBar + client.y, client.x, statusBar->GetSize().y);
+    if (statusBar->GetRect() == place)
+        return;
+    // The toolkit has no call for it and GTK's development headers are not
+    // part of the build: the function is taken from the GTK the toolkit runs
+    // on.
+    struct Allocation
+    {
+        int x, y, width, height;
+    };
+    using Allocate = void (*)(void*, const Allocation*);
+    static const auto allocate = reinterpret_cast<Allocate>(::dlsym(RTLD_DEFAULT, "gtk_widget_size_allocate"));
+    if (!allocate)
+        return;
+    const Allocation allocation{place.x, place.y, place.width, place.height};
+    allocate(statusBar->GetHandle(), &allocation);
+#endif
 }
 
 void LumaretWindow::followLoadedLayout()

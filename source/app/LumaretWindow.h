@@ -297,6 +297,9 @@ private:
     /// (some window managers give back the size the toolkit had for a moment
     /// before the first show), gives it the last such size back.
     void keepNormalSize();
+    /// Puts the status bar at the bottom of the frame's new size before the
+    /// panes are laid out for it.
+    void placeStatusBar();
     /// After a layout was loaded (which shows and hides panes behind the
     /// menu's back): closes up the toolbar rows and checks each View item
     /// whose pane is shown, clearing the others.

@@ -446,7 +446,7 @@ std::unique_ptr<ImageCPU> pureRed(PixelFormat format, PixelElementType type, std
     return image;
 }
 
-TEST(ImageCPU, PureRedStaysRedThroughPNGAndJPEGWhateverTheChannelOrder)
+TEST(ImageCPU, PureRedStaysRedThroughPNGJPEGAndTIFFWhateverTheChannelOrder)
 {
     struct Layout
     {
@@ -461,14 +461,28 @@ TEST(ImageCPU, PureRedStaysRedThroughPNGAndJPEGWhateverTheChannelOrder)
         {"float BGR", PF_BGR, PET_FLOAT},     {"float RGBA", PF_RGBA, PET_FLOAT},   {"float BGRA", PF_BGRA, PET_FLOAT},
     };
     for (const Layout& layout : layouts) {
-        for (const FREE_IMAGE_FORMAT fif : {FIF_PNG, FIF_JPEG}) {
-            SCOPED_TRACE(std::string(layout.name) + (fif == FIF_PNG ? " as PNG" : " as JPEG"));
+        // TIFF takes every one of these as it is; PNG the 16-bit ones, and
+        // float colour as 16-bit colour, never as grey.
+        for (const FREE_IMAGE_FORMAT fif : {FIF_PNG, FIF_JPEG, FIF_TIFF}) {
+            SCOPED_TRACE(std::string(layout.name) + (fif == FIF_PNG    ? " as PNG"
+                                                     : fif == FIF_TIFF ? " as TIFF"
+                                                                       : " as JPEG"));
             const auto image = pureRed(layout.format, layout.type);
             const auto file = image->saveToMemory(fif, 0);
             CPUBitmap decoded = decode(*file);
             ASSERT_NE(decoded, nullptr);
-            if (FreeImage_GetImageType(decoded.get()) != FIT_BITMAP) {
-                decoded.reset(FreeImage_ConvertTo24Bits(decoded.get())); // a 16-bit PNG
+            const FREE_IMAGE_TYPE decodedType = FreeImage_GetImageType(decoded.get());
+            if (decodedType == FIT_RGBF || decodedType == FIT_RGBAF) {
+                // A float file, which the 8-bit conversion does not take.
+                const BYTE* line = FreeImage_GetScanLine(decoded.get(), 4);
+                const auto* pixel = reinterpret_cast<const float*>(line) + 3 * (decodedType == FIT_RGBF ? 3 : 4);
+                EXPECT_FLOAT_EQ(pixel[0], 1.0f);
+                EXPECT_FLOAT_EQ(pixel[1], 0.0f);
+                EXPECT_FLOAT_EQ(pixel[2], 0.0f);
+                continue;
+            }
+            if (decodedType != FIT_BITMAP) {
+                decoded.reset(FreeImage_ConvertTo24Bits(decoded.get())); // a 16-bit file (grey stays grey)
                 ASSERT_NE(decoded, nullptr);
             }
             const RGBQUAD colour = colourAt(decoded.get(), 3, 4);

@@ -35,6 +35,19 @@ class wxTopLevelWindow;
 namespace GUITest
 {
 
+/// While it lives, modal dialogs open for real, each with its own loop, and
+/// the guard does not cancel them: for a test of what ends modal loops. Such
+/// a dialog waits until the code under test ends it (a test that fails hangs
+/// until CTest's limit ends it). One at a time.
+class RealModalDialogs
+{
+public:
+    RealModalDialogs();
+    ~RealModalDialogs();
+    RealModalDialogs(const RealModalDialogs&) = delete;
+    RealModalDialogs& operator=(const RealModalDialogs&) = delete;
+};
+
 /// Processes every pending event (and idle handlers) once, without waiting.
 void pumpEvents();
 

@@ -97,6 +97,9 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
+/// The guard of the running program, while the toolkit is up.
+UnexpectedDialogGuard* activeGuard = nullptr;
+
 /// A private X server (Xvfb) for one test program. CTest runs gui tests in
 /// parallel; on one shared display their windows would cover each other's
 /// screenshots and take each other's keyboard focus. Each program therefore
@@ -237,6 +240,7 @@ public:
         loop_ = std::make_unique<wxGUIEventLoop>();
         wxEventLoopBase::SetActive(loop_.get());
         guard_.Register();
+        activeGuard = &guard_;
         GUITest::pumpEvents();
     }
 
@@ -256,6 +260,7 @@ public:
             window->Destroy();
         GUITest::pumpEvents();
         guard_.Unregister();
+        activeGuard = nullptr;
         wxTheApp->OnExit();
         wxEventLoopBase::SetActive(nullptr);
         loop_.reset();
@@ -273,6 +278,18 @@ private:
 };
 
 } // namespace
+
+GUITest::RealModalDialogs::RealModalDialogs()
+{
+    if (activeGuard)
+        activeGuard->Unregister();
+}
+
+GUITest::RealModalDialogs::~RealModalDialogs()
+{
+    if (activeGuard)
+        activeGuard->Register();
+}
 
 int main(int argc, char** argv)
 {

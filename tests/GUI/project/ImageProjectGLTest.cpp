@@ -17,7 +17,13 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +32,41 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+// A disk that fills up, standing in at the write layer: while `diskFullAfter`
+// is not negative, writes to a save's partial file are taken until that many
+// bytes are in it, then refused as a full disk refuses them. Every other
+// write passes to the C library's.
+namespace
+{
+std::atomic<long> diskFullAfter{-1};
+
+bool isPartialFile(int fd)
+{
+    char target[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    const std::string path(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+    const std::string suffix = ".lumaret-partial";
+    return path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+} // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    using Real = ssize_t (*)(int, const void*, size_t);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "write"));
+    const long room = diskFullAfter.load();
+    if (room >= 0 && isPartialFile(fd)) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= room) {
+            errno = ENOSPC;
+            return -1;
+        }
+        size = std::min<size_t>(size, static_cast<size_t>(room - at));
+    }
+    return real(fd, data, size);
+}
 
 using CodedImages::Pixel;
 using GUI::globalUndoStack;
@@ -442,6 +483,46 @@ TEST_F(ImageProjectGLTest, Save_ThatFailsKeepsTheFileItWasToReplaceAndLeavesNoth
     EXPECT_EQ(ImageCPU(target).getWidth(), 96u);
 }
 
+TEST_F(ImageProjectGLTest, Save_ThatTheDiskRefusesSaysWhyAndKeepsTheOldFile)
+{
+    connectAndOpen();
+    project->setScale(true, true, 16.0);
+    // Each road to the file: the streamed JPEG writer, and a picture encoded
+    // in memory and written in one piece.
+    struct Row
+    {
+        const char* name;
+        int filter;
+        long room; // bytes the disk takes before it is full
+    };
+    const Row rows[] = {
+        {"photo.jpg", 4, 0},
+        {"photo.jpg", 4, 300},
+        {"photo.png", 8, 0},
+        {"photo.tif", 11, 200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " with room for " + std::to_string(row.room));
+        const std::string target = (folder / row.name).string();
+        std::ofstream(target, std::ios::binary) << "the photograph as it was";
+        prompt->errors.clear();
+        prompt->saveChoices.push_back({target, row.filter});
+        diskFullAfter = row.room;
+        const bool saved = project->save(true);
+        diskFullAfter = -1;
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(prompt->errors.size(), 1u);
+        EXPECT_EQ(prompt->errors[0],
+                  "Saving failed. Possibly there is not enough disk space, or you lack access permissions.\n\n" +
+                      target + "\n\nNo space left on device.");
+        std::ifstream in(target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  "the photograph as it was");
+        EXPECT_FALSE(std::filesystem::exists(target + ".lumaret-partial"));
+        EXPECT_TRUE(project->isModified()) << "a failed save leaves the changes unsaved";
+    }
+}
+
 TEST_F(ImageProjectGLTest, IsModified_FollowsTheHistoryAndSaves)
 {
     connectAndOpen();
@@ -473,6 +554,44 @@ TEST_F(ImageProjectGLTest, SaveDialog_OffersThisImagesLastSavedNameOnly)
     ASSERT_TRUE(project->close(true));
     EXPECT_EQ(project->getSavedFileName(), "");
     EXPECT_EQ(prompt->saveSuggestions, (std::vector<std::string>{"", "first edit.png", ""}));
+    // Each with the type it was written in; a picture not saved yet leaves
+    // the dialog at its own.
+    EXPECT_EQ(prompt->saveFilterOffers, (std::vector<int>{-1, 8, -1}));
+}
+
+TEST_F(ImageProjectGLTest, SaveAs_OffersTheNameItWroteAndItsType)
+{
+    connectAndOpen();
+    // What the person chose in the dialog, what was written, and what the
+    // next Save As offers.
+    struct Row
+    {
+        const char* chosen;
+        int filter;
+        const char* written;
+        int writtenType; // the dialog's entry of the type written
+    };
+    const Row rows[] = {
+        {"e.webp", 4, "e.webp.jpg", 4}, // an extension no type of the dialog has
+        {"e.webp.jpg", 4, "e.webp.jpg", 4},
+        {"e.webp.bmp", 4, "e.webp.bmp", 0}, // the name's type wins over the filter's
+        {"e", 8, "e.png", 8},
+    };
+    std::string offered;
+    int offeredFilter = -1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.chosen);
+        prompt->saveChoices.push_back({(folder / row.chosen).string(), row.filter});
+        ASSERT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
+        EXPECT_EQ(prompt->saveSuggestions.back(), offered);
+        EXPECT_EQ(prompt->saveFilterOffers.back(), offeredFilter);
+        EXPECT_TRUE(std::filesystem::exists(folder / row.written));
+        EXPECT_EQ(project->getSavedFileName(), row.written);
+        offered = row.written;
+        offeredFilter = row.writtenType;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "e.bmp.webp.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "e.webp.jpg.jpg"));
 }
 
 TEST_F(ImageProjectGLTest, Close_LeavesNothingToUndoOrRedo)
