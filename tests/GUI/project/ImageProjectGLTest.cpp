@@ -30,7 +30,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 // A disk that fills up, standing in at the write layer: while `diskFullAfter`
@@ -681,6 +683,107 @@ TEST_F(ImageProjectGLTest, Open_IsOpenOnlyOnceItHasEndedAndAnEditMeanwhileReache
                 expected[c] = int(std::lround(std::clamp(out[c], 0.0f, 1.0f) * 255.0f));
             expectPixel(*saved, x, y, expected, 1);
         }
+}
+
+TEST_F(ImageProjectGLTest, Cancel_AtEveryStageAfterTheReadingLeavesNothingOfThePicture)
+{
+    // Esc once the output's tiles are made for the picture read, or while
+    // its whole preview is made in pieces: the project holds nothing
+    // of it afterwards, the preview controller has no image, and the
+    // windows hear that it is gone. The listener asks for the preview as the
+    // main window does once the buffers are ready.
+    using Stage = GUI::ImageOpen::Stage;
+    struct PreviewAsker : ProjectTest::RecordingListener
+    {
+        std::shared_ptr<GUI::ImagePreviewController> controller;
+        void imageBuffersReady(GUI::ImageProject* p) override
+        {
+            RecordingListener::imageBuffersReady(p);
+            controller->recalculateEventOccurred();
+        }
+    } listener;
+    listener.controller = controller;
+    project->addListener(&listener);
+    struct Unlisten
+    {
+        GUI::ImageProject& project;
+        ProjectTest::RecordingListener& listener;
+        ~Unlisten() { project.removeListener(&listener); }
+    } unlisten{*project, listener};
+    project->setPreviewController(controller);
+    project->setOperatorNetwork(network);
+    struct Row
+    {
+        const char* name;
+        /// Whether the open has come far enough.
+        std::function<bool(Stage)> reached;
+    };
+    const Row rows[] = {
+        // The step that installs the picture makes its output's tiles; the
+        // picture is not the image yet.
+        {"the picture read, its output's tiles made", [](Stage stage) { return stage != Stage::Reading; }},
+        {"its whole preview being made", [](Stage stage) { return stage == Stage::Finishing; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(project->startOpen(picturePath.c_str(), false, false));
+        GUI::ImageOpen& opening = project->getOpen();
+        while (!row.reached(opening.getStage())) {
+            ASSERT_EQ(opening.step(), GUI::ImageOpen::State::RUNNING);
+            if (!opening.hasWorkNow())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        listener.heard.clear();
+        opening.cancel();
+        EXPECT_EQ(opening.step(), GUI::ImageOpen::State::CANCELLED);
+        EXPECT_FALSE(project->isImageOpen());
+        EXPECT_FALSE(project->isOpening());
+        EXPECT_EQ(project->getSourceImage(), nullptr);
+        EXPECT_EQ(project->getSourceImageGPU(), nullptr);
+        EXPECT_EQ(project->getOutputImage(), nullptr);
+        EXPECT_EQ(controller->getAttachedInputCount(), 0u);
+        EXPECT_EQ(controller->getAttachedOutputCount(), 0u);
+        EXPECT_FALSE(controller->isWholeRunInPieces());
+        const auto names = listener.names();
+        EXPECT_NE(std::find(names.begin(), names.end(), "closed"), names.end());
+        EXPECT_EQ(std::find(names.begin(), names.end(), "opened"), names.end());
+        EXPECT_TRUE(project->getPath().empty());
+    }
+    // And the next open of the same file opens it whole.
+    EXPECT_TRUE(ProjectTest::openFile(*project, picturePath));
+    EXPECT_TRUE(project->isImageOpen());
+}
+
+TEST_F(ImageProjectGLTest, OpenDuringAnOpen_CancelledInTheDialogKeepsTheOpenUnderWay)
+{
+    // File > Open while a picture is being opened, and Cancel in the file
+    // dialog: the open under way goes on and opens its picture; a file chosen
+    // instead replaces it.
+    struct Row
+    {
+        const char* name;
+        std::string chosen;
+        std::string opened;
+    };
+    const std::string other = (folder / "other.png").string();
+    CodedImages::writeFile(*CodedImages::makePicture(3, 2, original)->saveToMemory(FIF_PNG, 0), other);
+    const Row rows[] = {
+        {"Cancel", "", picturePath},
+        {"another file", other, other},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(project->startOpen(picturePath.c_str(), false, false));
+        ASSERT_EQ(project->getOpen().step(), GUI::ImageOpen::State::RUNNING);
+        prompt->openChoices.push_back(row.chosen);
+        EXPECT_EQ(project->startOpen(nullptr, false, false), !row.chosen.empty());
+        EXPECT_TRUE(project->isOpening());
+        EXPECT_EQ(ProjectTest::stepOpen(*project), GUI::ImageOpen::State::OPENED);
+        EXPECT_TRUE(project->isImageOpen());
+        EXPECT_EQ(project->getPath(), row.opened);
+        EXPECT_FALSE(project->getOpen().takeError());
+        project->close(true);
+    }
 }
 
 TEST_F(ImageProjectGLTest, LateConnection_SendsOnlyBuffersReady)
