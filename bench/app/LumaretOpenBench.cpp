@@ -24,6 +24,7 @@
 #include "support/EventWork.h"
 #include "support/MainLoopGaps.h"
 #include "support/ProcessTreeMemory.h"
+#include "support/BenchToolkitApp.h"
 
 #include <GL/gl.h>
 #include <wx/app.h>
@@ -53,7 +54,7 @@ public:
     bool opened = false;
 };
 
-class BenchApp : public wxApp
+class BenchApp : public BenchToolkitApp
 {
 public:
     bool OnInit() override

@@ -84,17 +84,30 @@ void LumaretApp::OnInitCmdLine(wxCmdLineParser& parser)
 
 bool LumaretApp::OnCmdLineParsed(wxCmdLineParser& parser)
 {
-    if (parser.GetParamCount() == 0)
-        return true;
     if (parser.GetParamCount() > 1)
         return false;
+    std::vector<std::string> words = commandLineBytes();
+    const bool endOfOptions = !words.empty() && words.front() == "--";
+    if (endOfOptions)
+        words.erase(words.begin());
+    if (parser.GetParamCount() == 0) {
+        // The toolkit drops, with a warning on the terminal only, a word it
+        // cannot decode by the locale: a name in another encoding (Latin-1
+        // bytes from an old disk or archive under a UTF-8 locale) names a file
+        // all the same, so the kept bytes are opened. A lone word the parser
+        // would have taken for an option stays an error.
+        if (words.size() != 1)
+            return true;
+        if (!endOfOptions && words.front().rfind('-', 0) == 0)
+            return false;
+        fileToOpenBytes = words.front();
+        fileToOpen = wxString(fileToOpenBytes.data(), wxConvISO8859_1, fileToOpenBytes.size());
+        return true;
+    }
     fileToOpen = parser.GetParam(0);
     // The parser took one parameter and no option: it is the one word left
     // after an end-of-options "--". Without the bytes (a program that did not
     // keep them), the text is the best there is.
-    std::vector<std::string> words = commandLineBytes();
-    if (!words.empty() && words.front() == "--")
-        words.erase(words.begin());
     fileToOpenBytes = words.size() == 1 ? words.front() : fileToOpen.utf8_string();
     return true;
 }
@@ -186,6 +199,13 @@ bool LumaretApp::OnExceptionInMainLoop()
         showCurrentException(mainWindow);
     }
     return true;
+}
+
+void LumaretApp::OnUnhandledException()
+{
+    const GUI::ErrorMessage told = GUI::ErrorMessage::of(
+        std::current_exception(), [](const char* text) { return wxGetTranslation(text).utf8_string(); });
+    wxMessageOutputBest().Printf("%s: %s\n", wxString::FromUTF8(told.caption), wxString::FromUTF8(told.message));
 }
 
 void LumaretApp::endAtSignal()

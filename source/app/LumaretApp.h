@@ -31,6 +31,10 @@ public:
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     bool OnExceptionInMainLoop() override;
+    /// An exception that ended the event loop (one thrown while an earlier
+    /// one was being shown, or outside any event handler): its message goes
+    /// where the toolkit puts its own last words, a box or the terminal.
+    void OnUnhandledException() override;
 
     /// The main window's destroy event.
     virtual void mainWindowDestroyed(wxWindowDestroyEvent& event);

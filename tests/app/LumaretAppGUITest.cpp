@@ -178,12 +178,12 @@ TEST(LumaretProgram, SetsAsideASettingsOrLayoutFileItCannotReadAndSaysSoOnce)
         EXPECT_TRUE(GUITest::waitFor(
             [] {
                 const wxString titles = windowTitles();
-                return titles.Contains("\"An exception occurred.\"") || titles.Contains("Lumaret Error");
+                return titles.Contains("\"An exception occurred\"") || titles.Contains("Lumaret Error");
             },
             60000))
             << windowTitles();
         const wxString titles = windowTitles();
-        EXPECT_EQ(occurrences(titles, "\"An exception occurred.\""), 1) << titles;
+        EXPECT_EQ(occurrences(titles, "\"An exception occurred\""), 1) << titles;
         EXPECT_FALSE(titles.Contains("Lumaret Error")) << titles;
 
         EXPECT_EQ(wxFileExists(settingsFile + ".corrupt"), row.badSettings);
@@ -200,7 +200,7 @@ TEST(LumaretProgram, SetsAsideASettingsOrLayoutFileItCannotReadAndSaysSoOnce)
         GUITest::waitFor(
             [] {
                 const wxString titles = windowTitles();
-                return !titles.Contains("\"An exception occurred.\"") && !titles.Contains("Lumaret Error");
+                return !titles.Contains("\"An exception occurred\"") && !titles.Contains("Lumaret Error");
             },
             10000);
         wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
@@ -331,6 +331,10 @@ TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)
         {"an accented letter, C locale", "C", "caf\xC3\xA9.png"},
         {"Japanese, C locale", "C", "\xE6\x97\xA5\xE6\x9C\xAC.png"},
         {"Japanese, UTF-8 locale", "C.UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC.png"},
+        // Bytes that are no UTF-8 (a Latin-1 name from an old disk or
+        // archive) name a file all the same.
+        {"a name that is not UTF-8, UTF-8 locale", "C.UTF-8", "caf\xE9.png"},
+        {"a name that is not UTF-8, C locale", "C", "caf\xE9.png"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -353,6 +357,8 @@ TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)
         EXPECT_FALSE(windowTitles().Contains("An exception occurred"));
         endProgram(pid);
         GUITest::waitFor([] { return !windowTitles().Contains("Image Enhancement Wizard"); }, 10000);
+        // The toolkit cannot list a name that is not UTF-8.
+        std::remove(photo.c_str());
         wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
     }
 }
