@@ -79,11 +79,7 @@ public:
             std::shared_ptr<TiledImageCPU> result;
             std::exception_ptr failure;
             try {
-                auto decoded = std::make_unique<ProcessingEngine::ImageCPU>(path);
-                // The decoder is done; splitting its picture into tiles is
-                // this program's own work.
-                work->decoding = false;
-                result = std::make_shared<TiledImageCPU>(std::move(decoded));
+                result = ImageFileRoads::decodeIntoTiles(path, &work->decoding);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -197,9 +193,14 @@ std::unique_ptr<ImageOpenReader> ImageFileRoads::startDecoder(const std::string&
     return std::make_unique<DecoderReader>(path, stallLimit);
 }
 
-std::shared_ptr<TiledImageCPU> ImageFileRoads::decodeIntoTiles(const std::string& path)
+std::shared_ptr<TiledImageCPU> ImageFileRoads::decodeIntoTiles(const std::string& path, std::atomic<bool>* decoding)
 {
-    return std::make_shared<TiledImageCPU>(std::make_unique<ProcessingEngine::ImageCPU>(path));
+    auto decoded = std::make_unique<ProcessingEngine::ImageCPU>(path);
+    // The decoder is done; splitting its picture into tiles is this
+    // program's own work, which no stall limit bounds.
+    if (decoding)
+        *decoding = false;
+    return std::make_shared<TiledImageCPU>(std::move(decoded));
 }
 
 } // namespace GUI

@@ -2,6 +2,7 @@
 
 #include "GUI/project/ImageOpenRoads.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -37,9 +38,11 @@ public:
     /// What the decoder road's thread does with a file: decodes it under the
     /// calling thread's `ImageFileReader` control and splits it into tiles,
     /// the decoded picture given back strip by strip as the tiles take it,
-    /// so that the open holds the picture once. Throws what the decode
-    /// throws.
-    static std::shared_ptr<ProcessingEngine::TiledImageCPU> decodeIntoTiles(const std::string& path);
+    /// so that the open holds the picture once. `decoding` (may be null) is
+    /// cleared once the decoder is done with it, before the split. Throws
+    /// what the decode throws.
+    static std::shared_ptr<ProcessingEngine::TiledImageCPU> decodeIntoTiles(const std::string& path,
+                                                                            std::atomic<bool>* decoding = nullptr);
 };
 
 } // namespace GUI

@@ -597,7 +597,7 @@ TEST_F(ImageProjectGLTest, Save_KeepsThePicturesOwnBandsAndDepth)
         const std::vector<std::uint8_t> bytes = bandsPNG(source);
         std::ofstream(picturePath, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        ASSERT_TRUE(ProjectTest::openFile(*project, picturePath));
         const struct
         {
             const char* file;
@@ -639,7 +639,7 @@ TEST_F(ImageProjectGLTest, Save_KeepsThePicturesOwnBandsAndDepth)
         const std::vector<std::uint8_t> bytes = bandsPNG(*row.source);
         std::ofstream(picturePath, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        ASSERT_TRUE(ProjectTest::openFile(*project, picturePath));
         row.change();
         const std::string path = (folder / "changed.png").string();
         prompt->saveChoices.push_back({path, 8});
