@@ -60,7 +60,6 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         filled.push_back({band, rows});
-        ++changes;
         changed.notify_all();
     }
     /// The next filled band; null when the worker failed (or stopped) first.
@@ -90,7 +89,6 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         failed = true;
-        ++changes;
         changed.notify_all();
     }
     enum class Header
@@ -106,7 +104,6 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         header = taken ? Header::TAKEN : Header::REFUSED;
         layout = read;
-        ++changes;
         changed.notify_all();
     }
     Header getHeader(BandSource::Header* read = nullptr)
@@ -121,7 +118,6 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         ended = true;
-        ++changes;
         changed.notify_all();
     }
     bool hasEnded()
@@ -138,19 +134,6 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         return stopped;
-    }
-    /// How many times the reading thread has handed something on.
-    unsigned long seenChanges()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return changes;
-    }
-    /// Waits up to `most` for the reading thread to hand something on after
-    /// the count `seen`.
-    void waitForChange(unsigned long seen, std::chrono::milliseconds most)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, most, [&] { return changes != seen || stopped; });
     }
     bool hasFailed()
     {
@@ -174,7 +157,6 @@ private:
     bool ended = false;
     Header header = Header::PENDING;
     BandSource::Header layout;
-    unsigned long changes = 0;
 };
 
 /// The picture row above the last one that tile row `row` holds (borders
@@ -302,6 +284,7 @@ struct BandLoad::State
     State(std::unique_ptr<BandSource> givenSource, Options givenOptions)
         : source(std::move(givenSource)), options(std::move(givenOptions))
     {
+        source->watch(&delivered);
         reader = std::thread([this] { read(); });
     }
     ~State()
@@ -431,9 +414,13 @@ struct BandLoad::State
         for (unsigned done = 0; done < height;) {
             if (options.beforeRead)
                 options.beforeRead();
+            const auto waitFrom = std::chrono::steady_clock::now();
             ImageCPU* band = exchange.takeFree();
             if (!band)
                 return;
+            // Waiting for the OpenGL thread to take the bands before is no
+            // stall of the decoder.
+            source->notAStall(std::chrono::steady_clock::now() - waitFrom);
             const unsigned count = std::min(rows, height - done);
             // Each band is filled from its top row (the last in memory) down.
             for (unsigned i = 0; i < count; ++i)
@@ -588,6 +575,8 @@ struct BandLoad::State
         }
         rowsFromTop += handing.rows;
         exchange.giveFree(handing.band);
+        // The decoder may have waited for this band: its taking is progress.
+        ++delivered;
         handing = {};
         refreshReducedLevels();
         return true;
@@ -780,6 +769,9 @@ struct BandLoad::State
     /// the thread making it gives up.
     std::atomic<bool> copyStopped{false};
     std::shared_ptr<TiledImageCPU> tiledCPU;
+    /// Raised by the source as it delivers, and by the steps as they take
+    /// bands on.
+    std::atomic<std::uint64_t> delivered{0};
     bool prepared = false;
     std::function<void(unsigned width, unsigned height)> whileDecoding = options.whileDecoding;
 };
@@ -805,14 +797,14 @@ bool BandLoad::hasWorkNow()
     return state->hasWorkNow();
 }
 
-void BandLoad::waitForWork(std::chrono::milliseconds most)
+std::uint64_t BandLoad::getDelivered()
 {
-    if (state->hasWorkNow())
-        return;
-    const unsigned long seen = state->exchange.seenChanges();
-    if (state->hasWorkNow())
-        return;
-    state->exchange.waitForChange(seen, most);
+    return state->delivered;
+}
+
+bool BandLoad::decoderRuns()
+{
+    return !state->exchange.hasEnded();
 }
 
 void BandLoad::stop()
@@ -820,9 +812,9 @@ void BandLoad::stop()
     state->stop();
 }
 
-void BandLoad::setDeadline(std::chrono::steady_clock::time_point deadline)
+void BandLoad::setStallLimit(std::chrono::steady_clock::duration limit)
 {
-    state->source->setDeadline(deadline);
+    state->source->setStallLimit(limit);
 }
 
 bool BandLoad::readerEnded()

@@ -2,7 +2,9 @@
 
 #include "foundation/PixelFormat.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -13,8 +15,11 @@ class TiledImageCPU;
 class TiledImageGPU;
 
 /// Where a `BandLoad` reads its picture from: a decoder that hands out rows,
-/// top row first, a few at a time. Everything but `stop` and `setDeadline`
-/// runs on the load's reading thread, in the order declared. Reading that
+/// top row first, a few at a time. Everything but `watch`, `stop` and
+/// `setStallLimit` runs on the load's reading thread, in the order declared.
+/// The decoder has a stall limit: one that delivers nothing (no row, no
+/// piece of the file) for that long gives up; one that keeps delivering is
+/// never cut off. Reading that
 /// fails either answers false (the load ends NOT_TAKEN: another road may read
 /// the file) or throws (the load fails with what was thrown).
 class BandSource
@@ -35,6 +40,9 @@ public:
     };
 
     virtual ~BandSource() = default;
+    /// Before the reading starts: the count the source raises whenever its
+    /// decoder delivers something; it outlives the reading.
+    virtual void watch(std::atomic<std::uint64_t>* delivered) = 0;
     /// Opens the file and reads its header; false when this source does not
     /// read the file.
     virtual bool open(Header& header) = 0;
@@ -50,8 +58,12 @@ public:
     virtual void end() {}
     /// Asks the reading to end soon. Any thread; never waits.
     virtual void stop() = 0;
-    /// Moves the time at which the reading gives up. Any thread.
-    virtual void setDeadline(std::chrono::steady_clock::time_point) {}
+    /// Sets how long the decoder may deliver nothing before it gives up.
+    /// Any thread.
+    virtual void setStallLimit(std::chrono::steady_clock::duration limit) = 0;
+    /// Moves the stall limit on by `waited`: time the reading spent away from
+    /// the decoder (waiting for a free band) is no stall of it.
+    virtual void notAStall(std::chrono::steady_clock::duration) {}
 };
 
 /// Loads a picture straight into tiled GPU textures (and, when asked, a tiled
@@ -126,13 +138,17 @@ public:
     void setWhileDecoding(std::function<void(unsigned width, unsigned height)> work);
     /// Whether `step` would find work now rather than only wait.
     bool hasWorkNow();
-    /// Waits up to `most` for the reading thread to hand something on.
-    void waitForWork(std::chrono::milliseconds most);
+    /// A count that grows as the source delivers and as the steps take bands
+    /// on; any thread.
+    std::uint64_t getDelivered();
+    /// Whether the reading thread (the decoder) still runs; any thread.
+    bool decoderRuns();
     /// Asks the reading thread to end soon (the load then ends NOT_TAKEN, or
     /// with the failure the source gives a stop); any thread.
     void stop();
-    /// Moves the time at which the source gives up; any thread.
-    void setDeadline(std::chrono::steady_clock::time_point deadline);
+    /// Sets the source's stall limit; any thread: a load read ahead of its
+    /// open takes the open's limit.
+    void setStallLimit(std::chrono::steady_clock::duration limit);
     /// Whether the reading thread has ended, so that the destructor will not
     /// wait.
     bool readerEnded();

@@ -13,8 +13,12 @@
 
 namespace ProcessingEngine
 {
-DecoderBandSource::DecoderBandSource(std::string path, std::chrono::steady_clock::time_point deadline)
-    : path(std::move(path)), deadline(deadline)
+DecoderBandSource::DecoderBandSource(std::string path, std::chrono::steady_clock::duration stallLimit)
+    : path(std::move(path)),
+      stallLimit((stallLimit != std::chrono::steady_clock::duration{}
+                      ? stallLimit
+                      : std::chrono::steady_clock::duration(std::chrono::seconds(ImageFileReader::kDecodeSeconds)))
+                     .count())
 {}
 
 DecoderBandSource::~DecoderBandSource() = default;
@@ -23,8 +27,9 @@ bool DecoderBandSource::open(Header& header)
 {
     ImageFileReader::Control control;
     control.timeLimit = std::chrono::milliseconds(
-        std::max<std::int64_t>(1, TimeLeft::wholeMilliseconds(deadline, std::chrono::steady_clock::now())));
+        std::max<std::int64_t>(1, TimeLeft::wholeMilliseconds(std::chrono::steady_clock::duration(stallLimit.load()))));
     control.cancelled = &stopped;
+    control.delivered = delivered;
     {
         const ImageFileReader::ControlScope scope(control);
         stream = ImageFileReader::openRows(path);

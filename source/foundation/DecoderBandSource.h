@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,14 +15,19 @@ class DecoderRowStream;
 /// The rows of any picture file the program opens, from the image decoder
 /// process as it decodes them (`ImageFileReader::openRows`), for a
 /// `BandLoad`: the picture, layout and pixels, that `ImageCPU` loads from the
-/// same file, and the same failures, thrown as `FileLoadException`. The
-/// decoder's time limit runs from the start of the reading to the deadline
-/// given; a stop kills the decoder within about 20 ms.
+/// same file, and the same failures, thrown as `FileLoadException`. A
+/// decoder that delivers nothing for the stall limit (the general loader's
+/// when none is given) is stopped; a stop
+/// kills the decoder within about 20 ms.
 class DecoderBandSource : public BandSource
 {
 public:
-    DecoderBandSource(std::string path, std::chrono::steady_clock::time_point deadline);
+    DecoderBandSource(std::string path, std::chrono::steady_clock::duration stallLimit);
     ~DecoderBandSource() override;
+
+    void watch(std::atomic<std::uint64_t>* counter) override { delivered = counter; }
+    /// Once the decoder has started, its limit stays.
+    void setStallLimit(std::chrono::steady_clock::duration limit) override { stallLimit = limit.count(); }
 
     bool open(Header& header) override;
     bool start() override { return true; }
@@ -32,7 +38,8 @@ public:
 
 private:
     const std::string path;
-    const std::chrono::steady_clock::time_point deadline;
+    std::atomic<std::chrono::steady_clock::rep> stallLimit;
+    std::atomic<std::uint64_t>* delivered = nullptr;
     std::atomic<bool> stopped{false};
     std::unique_ptr<DecoderRowStream> stream;
 };

@@ -50,9 +50,10 @@ const char* const kCorruptTitle = "File appears to be corrupt";
 } // namespace
 
 DecoderRowStream::DecoderRowStream(int input, std::unique_ptr<ChildProcess> decoder, std::string decoderPath,
-                                   std::chrono::milliseconds timeLimit, const std::atomic<bool>* cancelled)
-    : input(input), decoder(std::move(decoder)), decoderPath(std::move(decoderPath)), timeLimit(timeLimit),
-      deadline(std::chrono::steady_clock::now() + timeLimit), cancelled(cancelled)
+                                   std::chrono::milliseconds stallLimit, const std::atomic<bool>* cancelled,
+                                   std::atomic<std::uint64_t>* delivered)
+    : input(input), decoder(std::move(decoder)), decoderPath(std::move(decoderPath)), stallLimit(stallLimit),
+      cancelled(cancelled), delivered(delivered)
 {}
 
 DecoderRowStream::~DecoderRowStream()
@@ -63,13 +64,15 @@ DecoderRowStream::~DecoderRowStream()
 
 void DecoderRowStream::awaitInput()
 {
+    // Only the time waited here, for output that does not come, is a stall.
+    const auto deadline = std::chrono::steady_clock::now() + stallLimit;
     for (;;) {
         const bool cancelNow = cancelled && cancelled->load();
         // Rounded up: with 0.4 ms left the decoder still has its 0.4 ms.
         const std::int64_t left = TimeLeft::wholeMilliseconds(deadline, std::chrono::steady_clock::now());
         if (cancelNow || left <= 0) {
             // The decoder is killed and reaped; how it ended says which.
-            throwEnding();
+            throwEnding(!cancelNow);
         }
         // A cancel is a flag, not an event: looked at every 20 ms.
         const std::int64_t slice = std::min<std::int64_t>(left, cancelled ? 20 : 1000);
@@ -92,23 +95,28 @@ void DecoderRowStream::readExactly(void* data, std::size_t size)
             continue;
         if (got <= 0)
             throwEnding();
+        if (delivered)
+            ++*delivered;
         p += got;
         size -= static_cast<std::size_t>(got);
     }
 }
 
-void DecoderRowStream::throwEnding()
+void DecoderRowStream::throwEnding(bool stalled)
 {
-    // Without a cancel or a time-out the decoder has closed its output and
-    // ends by itself: waited for as long as the limit allows.
-    const ChildProcess::Ending ending = decoder->wait(deadline, cancelled);
+    // Without a cancel or a stall the decoder has closed its output and
+    // ends by itself: waited for while it keeps working, as the limit allows.
+    // A stalled one is killed at once.
+    const ChildProcess::Ending ending = decoder->wait(stalled ? std::chrono::steady_clock::duration::zero()
+                                                              : std::chrono::steady_clock::duration(stallLimit),
+                                                      cancelled, delivered);
     finished = true;
     if (ending.cancelled)
         throw FileLoadException(ImageFileReader::kCancelledTitle, "", 2);
     if (ending.timedOut) {
-        const std::int64_t seconds = TimeLeft::wholeSeconds(timeLimit);
+        const std::int64_t seconds = TimeLeft::wholeSeconds(stallLimit);
         throw FileLoadException(ImageFileReader::kTimedOutTitle,
-                                "The image decoder did not finish within " + std::to_string(seconds) +
+                                "The image decoder delivered nothing for " + std::to_string(seconds) +
                                     (seconds == 1 ? " second" : " seconds") + " and was stopped.",
                                 2);
     }
@@ -236,7 +244,7 @@ ImageFileReader::DecoderUse DecoderRowStream::finish()
     std::uint32_t rows = 0;
     if (readChunk(&rows) != DecoderRowFormat::kEnd)
         throwCorrupt();
-    const ChildProcess::Ending ending = decoder->wait(deadline, cancelled);
+    const ChildProcess::Ending ending = decoder->wait(stallLimit, cancelled, delivered);
     finished = true;
     if (ending.cancelled)
         throw FileLoadException(ImageFileReader::kCancelledTitle, "", 2);

@@ -19,11 +19,13 @@ class ChildProcess;
 /// checks the file and starts the decoder.
 ///
 /// Owns the decoder and the reading end of its output. Every read waits for
-/// the decoder, up to the time limit given at the start or until `cancelled`
+/// the decoder until it hands on more (a decoder that keeps writing is never
+/// cut off), up to the stall limit given at the start or until `cancelled`
 /// is set (looked at every 20 ms); then the decoder is killed and the read
 /// throws `FileLoadException` as `ImageFileReader::decode` does
 /// (`kTimedOutTitle`, `kCancelledTitle`, `kDecoderStoppedTitle`, the
-/// decoder's own report of the file). After a throw only destruction is
+/// decoder's own report of the file). Time the reader spends away from the
+/// stream is no stall of the decoder. After a throw only destruction is
 /// left. Destroying it before `finish` kills a decoder still running. One
 /// thread at a time.
 class DecoderRowStream
@@ -44,8 +46,11 @@ public:
     };
 
     /// `input` is the reading end of the decoder's output, handed over.
+    /// `delivered` (may be null) is raised each time a piece of the output
+    /// comes.
     DecoderRowStream(int input, std::unique_ptr<ChildProcess> decoder, std::string decoderPath,
-                     std::chrono::milliseconds timeLimit, const std::atomic<bool>* cancelled);
+                     std::chrono::milliseconds stallLimit, const std::atomic<bool>* cancelled,
+                     std::atomic<std::uint64_t>* delivered = nullptr);
     ~DecoderRowStream();
     DecoderRowStream(const DecoderRowStream&) = delete;
     DecoderRowStream& operator=(const DecoderRowStream&) = delete;
@@ -67,11 +72,12 @@ private:
     /// Reads exactly `size` bytes; throws how the decoder ended when its
     /// output ends first.
     void readExactly(void* data, std::size_t size);
-    /// Waits until the output can be read, or throws at the limit or a
-    /// cancel.
+    /// Waits until the output can be read, or throws once it has waited the
+    /// stall limit, or at a cancel.
     void awaitInput();
-    /// The decoder's output ended before it said all: throws how it ended.
-    [[noreturn]] void throwEnding();
+    /// The decoder's output ended before it said all, or it `stalled` (it is
+    /// killed then): throws how it ended.
+    [[noreturn]] void throwEnding(bool stalled = false);
     /// Reads the report that follows a failure chunk and throws it.
     [[noreturn]] void throwReportedFailure();
     /// The next chunk header, skipping those that only tell progress.
@@ -80,9 +86,9 @@ private:
     int input;
     std::unique_ptr<ChildProcess> decoder;
     std::string decoderPath;
-    std::chrono::milliseconds timeLimit;
-    std::chrono::steady_clock::time_point deadline;
+    std::chrono::milliseconds stallLimit;
     const std::atomic<bool>* cancelled;
+    std::atomic<std::uint64_t>* delivered;
     /// How far the decoder got, as its output tells: nothing yet, its mark
     /// that it reads the file (a failure from then on may be the file's
     /// doing), its report.

@@ -621,7 +621,7 @@ std::unique_ptr<DecoderRowStream> startDecoder(int fd, std::uint64_t fileBytes, 
         }
     }
     return std::make_unique<DecoderRowStream>(readingEnd.release(), std::move(process), decoder, timeLimit,
-                                              control.cancelled);
+                                              control.cancelled, control.delivered);
 }
 
 /// The whole picture of a decoder's output, in a bitmap of the program's

@@ -83,11 +83,13 @@ bool openDecoder(const std::string& utf8Path, StreamedDecoder& decoder)
 class JPEGBandSource : public BandSource
 {
 public:
-    JPEGBandSource(std::string path, std::chrono::steady_clock::time_point deadline) : path(std::move(path))
+    JPEGBandSource(std::string path, std::chrono::steady_clock::duration stallLimit) : path(std::move(path))
     {
-        if (deadline != std::chrono::steady_clock::time_point{})
-            decoder.guard.setDeadline(deadline);
+        if (stallLimit != std::chrono::steady_clock::duration{})
+            decoder.guard.setStallLimit(stallLimit);
     }
+
+    void watch(std::atomic<std::uint64_t>* delivered) override { decoder.guard.delivered = delivered; }
 
     bool open(Header& header) override
     {
@@ -129,7 +131,8 @@ public:
     }
     void end() override { decoder.guard.letGo(); }
     void stop() override { decoder.guard.stopRequested = true; }
-    void setDeadline(std::chrono::steady_clock::time_point deadline) override { decoder.guard.setDeadline(deadline); }
+    void setStallLimit(std::chrono::steady_clock::duration limit) override { decoder.guard.setStallLimit(limit); }
+    void notAStall(std::chrono::steady_clock::duration waited) override { decoder.guard.notAStall(waited); }
 
 private:
     const std::string path;
@@ -180,13 +183,6 @@ bool StreamedJPEGLoader::takesHeader(const std::uint8_t* data, std::size_t size)
         JPEGEntropyCounter::readerOf(data, size));
 }
 
-bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu,
-                              std::shared_ptr<TiledImageGPU>& gpu,
-                              const std::function<void(unsigned width, unsigned height)>& whileDecoding)
-{
-    return load(utf8Path, gpu, whileDecoding, &cpu);
-}
-
 namespace
 {
 BandLoad::Options bandOptions(StreamedJPEGLoader::Load::Options options)
@@ -201,7 +197,7 @@ BandLoad::Options bandOptions(StreamedJPEGLoader::Load::Options options)
 } // namespace
 
 StreamedJPEGLoader::Load::Load(const std::string& utf8Path, Options options)
-    : bands(std::make_unique<BandLoad>(std::make_unique<JPEGBandSource>(utf8Path, options.deadline),
+    : bands(std::make_unique<BandLoad>(std::make_unique<JPEGBandSource>(utf8Path, options.stallLimit),
                                        bandOptions(options)))
 {}
 
@@ -230,9 +226,14 @@ bool StreamedJPEGLoader::Load::hasWorkNow()
     return bands->hasWorkNow();
 }
 
-void StreamedJPEGLoader::Load::waitForWork(std::chrono::milliseconds most)
+std::uint64_t StreamedJPEGLoader::Load::getDelivered()
 {
-    bands->waitForWork(most);
+    return bands->getDelivered();
+}
+
+bool StreamedJPEGLoader::Load::decoderRuns()
+{
+    return bands->decoderRuns();
 }
 
 void StreamedJPEGLoader::Load::stop()
@@ -240,9 +241,9 @@ void StreamedJPEGLoader::Load::stop()
     bands->stop();
 }
 
-void StreamedJPEGLoader::Load::setDeadline(std::chrono::steady_clock::time_point deadline)
+void StreamedJPEGLoader::Load::setStallLimit(std::chrono::steady_clock::duration limit)
 {
-    bands->setDeadline(deadline);
+    bands->setStallLimit(limit);
 }
 
 bool StreamedJPEGLoader::Load::readerEnded()
@@ -265,23 +266,4 @@ std::shared_ptr<MipMappedImage> StreamedJPEGLoader::Load::takeMipMapped()
     return bands->takeMipMapped();
 }
 
-bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,
-                              const std::function<void(unsigned width, unsigned height)>& whileDecoding,
-                              std::shared_ptr<TiledImageCPU>* cpu)
-{
-    Load::Options options;
-    options.cpuCopy = cpu != nullptr;
-    options.whileDecoding = whileDecoding;
-    Load load(utf8Path, std::move(options));
-    Load::Progress progress;
-    // Waiting is what this caller asked for; the steps are unbounded.
-    while ((progress = load.step(std::chrono::hours(1))) == Load::Progress::RUNNING)
-        load.waitForWork(std::chrono::milliseconds(2));
-    if (progress != Load::Progress::LOADED)
-        return false;
-    if (cpu)
-        *cpu = load.takeCPU();
-    gpu = load.takeGPU();
-    return true;
-}
 } // namespace ProcessingEngine

@@ -24,6 +24,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -38,8 +39,9 @@ BandLoad::Progress loadWhole(BandLoad& load)
         const BandLoad::Progress progress = load.step(std::chrono::steady_clock::duration::zero());
         if (progress != BandLoad::Progress::RUNNING)
             return progress;
+        // As the window's idle steps do: nothing to do yet, look again soon.
         if (!load.hasWorkNow())
-            load.waitForWork(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -48,9 +50,8 @@ std::unique_ptr<BandLoad> startLoad(const std::string& path)
     BandLoad::Options options;
     options.cpuCopy = true;
     options.reducedLevels = true;
-    return std::make_unique<BandLoad>(
-        std::make_unique<DecoderBandSource>(path, std::chrono::steady_clock::now() + std::chrono::minutes(4)),
-        std::move(options));
+    return std::make_unique<BandLoad>(std::make_unique<DecoderBandSource>(path, std::chrono::minutes(4)),
+                                      std::move(options));
 }
 
 /// The whole of a tiled image in one image of its layout.

@@ -67,7 +67,7 @@ BitmapMemory::Pointer makePicture(const Kind& kind, unsigned width, unsigned hei
 /// the layout its header gives, bottom row first as `ImageCPU` holds rows.
 std::unique_ptr<ImageCPU> readRows(const std::string& path, BandSource::Header& header)
 {
-    DecoderBandSource source(path, std::chrono::steady_clock::now() + std::chrono::minutes(4));
+    DecoderBandSource source(path, std::chrono::minutes(4));
     if (!source.open(header) || !source.start())
         return nullptr;
     auto image = std::make_unique<ImageCPU>(header.width, header.height, header.format, header.type, nullptr);
@@ -141,7 +141,7 @@ TEST(DecoderBandSourceTest, AFileDamagedInItsPixelsFailsTheReadingWithTheFilesEr
     const std::string damaged = (scratch.path / "damaged.png").string();
     std::ofstream(damaged, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
-    DecoderBandSource source(damaged, std::chrono::steady_clock::now() + std::chrono::minutes(4));
+    DecoderBandSource source(damaged, std::chrono::minutes(4));
     BandSource::Header header;
     try {
         ASSERT_TRUE(source.open(header));

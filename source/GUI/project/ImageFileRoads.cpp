@@ -37,11 +37,12 @@ public:
         }
     }
     bool hasWorkNow() override { return load.hasWorkNow(); }
-    void waitForWork(std::chrono::milliseconds most) override { load.waitForWork(most); }
+    std::uint64_t getDelivered() override { return load.getDelivered(); }
+    bool decoderRuns() override { return load.decoderRuns(); }
     void stop() override { load.stop(); }
     bool ended() override { return load.readerEnded(); }
     ImageOpenSource take() override { return {load.takeCPU(), load.takeGPU(), load.takeMipMapped()}; }
-    void setDeadline(std::chrono::steady_clock::time_point deadline) override { load.setDeadline(deadline); }
+    void setStallLimit(std::chrono::steady_clock::duration limit) override { load.setStallLimit(limit); }
     void setWhileDecoding(std::function<void(unsigned width, unsigned height)> work) override
     {
         load.setWhileDecoding(std::move(work));
@@ -57,9 +58,9 @@ private:
 class DecoderReader : public ImageOpenReader
 {
 public:
-    DecoderReader(const std::string& path, std::chrono::steady_clock::time_point deadline,
+    DecoderReader(const std::string& path, std::chrono::steady_clock::duration stallLimit,
                   ProcessingEngine::BandLoad::Options options)
-        : load(std::make_unique<ProcessingEngine::DecoderBandSource>(path, deadline), std::move(options))
+        : load(std::make_unique<ProcessingEngine::DecoderBandSource>(path, stallLimit), std::move(options))
     {}
 
     Progress step(std::chrono::steady_clock::duration budget) override
@@ -75,13 +76,14 @@ public:
         }
     }
     bool hasWorkNow() override { return load.hasWorkNow(); }
-    void waitForWork(std::chrono::milliseconds most) override { load.waitForWork(most); }
+    std::uint64_t getDelivered() override { return load.getDelivered(); }
+    bool decoderRuns() override { return load.decoderRuns(); }
     void stop() override { load.stop(); }
     bool ended() override { return load.readerEnded(); }
     ImageOpenSource take() override { return {load.takeCPU(), load.takeGPU(), load.takeMipMapped()}; }
-    // The decoder's own bound was fixed when it began; the open keeps its
-    // deadline itself.
-    void setDeadline(std::chrono::steady_clock::time_point) override {}
+    // A decoder already under way keeps its limit; the open watches the same
+    // deliveries with its own.
+    void setStallLimit(std::chrono::steady_clock::duration limit) override { load.setStallLimit(limit); }
     void setWhileDecoding(std::function<void(unsigned width, unsigned height)> work) override
     {
         load.setWhileDecoding(std::move(work));
@@ -94,13 +96,10 @@ private:
 
 JPEGFirstLook::Picture ImageFileRoads::decodeFirstLook(const std::string& path, unsigned longSide,
                                                        const std::atomic<bool>& stop,
-                                                       std::chrono::steady_clock::time_point deadline)
+                                                       std::atomic<std::uint64_t>& delivered,
+                                                       std::chrono::steady_clock::duration stallLimit)
 {
-    JPEGFirstLook::Picture picture;
-    if (const std::function<void()> hook = getReadHook())
-        hook();
-    if (!stop)
-        picture = JPEGFirstLook::decode(path, longSide, stop, deadline);
+    JPEGFirstLook::Picture picture = JPEGFirstLook::decode(path, longSide, stop, &delivered, stallLimit);
     // The decoder's memory (a progressive photograph's coefficients, tens of
     // megabytes) came from this thread's own malloc arena, which glibc keeps
     // after it is freed: given back now, it does not add to the peak of the
@@ -110,36 +109,22 @@ JPEGFirstLook::Picture ImageFileRoads::decodeFirstLook(const std::string& path, 
 }
 
 std::unique_ptr<ImageOpenReader> ImageFileRoads::startBands(const std::string& path,
-                                                            std::chrono::steady_clock::time_point deadline)
+                                                            std::chrono::steady_clock::duration stallLimit)
 {
     Load::Options options;
-    options.deadline = deadline;
-    options.cpuCopy = copyInMemory;
+    options.stallLimit = stallLimit;
+    options.cpuCopy = true;
     options.reducedLevels = true;
-    options.beforeRead = getReadHook();
     return std::make_unique<BandReader>(path, std::move(options));
 }
 
 std::unique_ptr<ImageOpenReader> ImageFileRoads::startDecoder(const std::string& path,
-                                                              std::chrono::steady_clock::time_point deadline)
+                                                              std::chrono::steady_clock::duration stallLimit)
 {
     ProcessingEngine::BandLoad::Options options;
-    options.cpuCopy = copyInMemory;
+    options.cpuCopy = true;
     options.reducedLevels = true;
-    options.beforeRead = getReadHook();
-    return std::make_unique<DecoderReader>(path, deadline, std::move(options));
-}
-
-void ImageFileRoads::setReadHook(std::function<void()> hook)
-{
-    const std::lock_guard<std::mutex> lock(hookMutex);
-    readHook = std::move(hook);
-}
-
-std::function<void()> ImageFileRoads::getReadHook()
-{
-    const std::lock_guard<std::mutex> lock(hookMutex);
-    return readHook;
+    return std::make_unique<DecoderReader>(path, stallLimit, std::move(options));
 }
 
 } // namespace GUI
