@@ -113,7 +113,8 @@ bool sendFocus(wxWindow* target, wxEventType type, wxWindow* other = nullptr);
 
 /// What `window` shows on screen now: its whole area (client and
 /// decorations) read back from the X server after pending drawing was done.
-/// OpenGL canvases are included. An empty image when the window is not on
+/// OpenGL canvases are included. In the window's own (toolkit) pixels, on a
+/// screen the toolkit scales too. An empty image when the window is not on
 /// screen.
 wxImage screenshot(wxWindow* window);
 /// The same without drawing anything first and without running the event

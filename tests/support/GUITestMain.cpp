@@ -145,7 +145,8 @@ public:
                 dup2(devNull, STDERR_FILENO);
             }
             const std::string fd = std::to_string(pipeFds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "+extension", "GLX",
+            const std::string screen = screenSize();
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "+extension", "GLX",
                    "+render", "-noreset", "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -207,6 +208,18 @@ public:
     ~PrivateDisplay() { stop(); }
 
 private:
+    /// 1280 x 1024 of the toolkit's pixels: a HiDPI run (GDK_SCALE=2, the
+    /// suites named ...HiDPI) gets a screen of twice as many pixels each way,
+    /// as a HiDPI monitor has, on which the toolkit lays out the same 1280 x
+    /// 1024.
+    static std::string screenSize()
+    {
+        int scale = 1;
+        if (const char* given = std::getenv("GDK_SCALE"))
+            scale = std::max(1, std::atoi(given));
+        return std::to_string(1280 * scale) + "x" + std::to_string(1024 * scale) + "x24";
+    }
+
     pid_t pid_ = -1;
 };
 

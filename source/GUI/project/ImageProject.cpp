@@ -556,7 +556,9 @@ void ImageProject::writeEncoded(int freeImageFormat, std::ostream& out)
     auto* picture = dynamic_cast<ImageCPU*>(rendered.get());
     if (!picture)
         throw Exception("An unknown error occurred", "INTERNAL ERROR: GUI::ImageProject::save rendered no image");
-    std::shared_ptr<ProcessingEngine::InRAMImageFile> encoded = picture->saveToMemory(freeImageFormat, 0);
+    // A picture the loader widened (1-bit, grey, paletted) goes back in its
+    // own bands where its pixels and the format allow.
+    std::shared_ptr<ProcessingEngine::InRAMImageFile> encoded = picture->saveToMemoryInOwnBands(freeImageFormat, 0);
     BYTE* data = nullptr;
     DWORD size = 0;
     if (!FreeImage_AcquireMemory(encoded->getMemory(), &data, &size))

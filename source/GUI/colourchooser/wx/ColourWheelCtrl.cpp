@@ -128,23 +128,24 @@ void ColourWheelCtrl::draw()
 {
     if (model.getRingCount() == 0 || !context || !IsShownOnScreen() || !SetCurrent(*context))
         return;
-    // Drawing takes its projection from the viewport; keeping the viewport
-    // on the whole client area here also covers a context shared with other
-    // canvases, which leave their own viewports behind.
-    const wxSize client = GetClientSize() * GetContentScaleFactor();
-    glViewport(0, 0, client.x, client.y);
+    // The viewport is set here on the whole client area: a context shared
+    // with other canvases finds their viewports left behind.
+    const wxSize client = GetClientSize();
+    const wxSize device = ToPhys(client);
+    glViewport(0, 0, device.x, device.y);
 
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_MULTISAMPLE);
 
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    // The wheel is laid out, and the mouse read, in the toolkit's pixels;
+    // the viewport covers the canvas's device pixels (twice as many on a
+    // screen GTK scales by 2), so the wheel fills the canvas on any screen.
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    gluOrtho2D(-viewport[2] / 2.0, viewport[2] / 2.0, -viewport[3] / 2.0, viewport[3] / 2.0);
+    gluOrtho2D(-client.x / 2.0, client.x / 2.0, -client.y / 2.0, client.y / 2.0);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();

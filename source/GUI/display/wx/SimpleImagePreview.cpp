@@ -66,7 +66,9 @@ void SimpleImagePreview::clearImage()
 
 void SimpleImagePreview::refit()
 {
-    const wxSize client = GetClientSize();
+    // In the canvas's device pixels, which OpenGL draws (twice the toolkit's
+    // on a screen GTK scales by 2).
+    const wxSize client = ToPhys(GetClientSize());
     fit = calcSimpleImagePreviewFit(client.x, client.y, image->getWidth(), image->getHeight());
 }
 
@@ -102,7 +104,7 @@ void SimpleImagePreview::draw()
     if (!context || !SetCurrent(*context))
         throw ProcessingEngine::GLException("No valid OpenGL context", "", 6);
     ProcessingEngine::GlewInit();
-    const wxSize client = GetClientSize();
+    const wxSize client = ToPhys(GetClientSize());
     glViewport(0, 0, client.x, client.y);
     glScissor(0, 0, client.x, client.y);
     const wxColour background = GetBackgroundColour();
