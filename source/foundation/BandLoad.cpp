@@ -298,7 +298,32 @@ struct BandLoad::State
     {
         source->stop();
         copyStopped = true;
+        endPopulating();
         exchange.stop();
+    }
+
+    /// The copy in main memory is brought into memory no further (its thread
+    /// ends, or the load stops): bands wait for it no more.
+    void endPopulating()
+    {
+        const std::lock_guard<std::mutex> lock(populateMutex);
+        populateEnded = true;
+        populateChanged.notify_all();
+    }
+
+    /// Waits until the tiles of the copy that picture row `low` (counted
+    /// from the bottom) and the rows above it reach are in memory, or until
+    /// no more will be brought in.
+    void awaitPopulated(const TiledImageCPU& tiles, unsigned low)
+    {
+        const std::uint32_t stepY = tiles.getStepY();
+        const std::uint32_t overlap = tiles.getOverlap();
+        // The lowest tile row holding row `low`, one lower to spare.
+        std::uint32_t row = low > overlap && stepY > 0 ? (low - overlap) / stepY : 0;
+        row = std::min(row > 0 ? row - 1 : 0, tiles.getRows());
+        const std::uint32_t needed = tiles.getTileCount() - row * tiles.getColumns();
+        std::unique_lock<std::mutex> lock(populateMutex);
+        populateChanged.wait(lock, [&] { return populatedTiles >= needed || populateEnded; });
     }
 
     /// The reading thread: the file, its header, then the rows. A failure
@@ -357,25 +382,39 @@ struct BandLoad::State
         // its memory is first touched there (on virtual machines first
         // touches of fresh memory are most of what such a load costs), and
         // filled here, band by band, while the OpenGL thread uploads the band
-        // before.
-        std::future<std::shared_ptr<TiledImageCPU>> cpuCopyMade;
+        // before. Its tiles are brought into memory from the top down, the
+        // order the rows come in, and each band waits only for the tiles it
+        // goes into: a decoder that hands its rows on at once (a PNG file)
+        // is not held up until the whole copy is in memory.
+        std::promise<std::shared_ptr<TiledImageCPU>> copyPromise;
+        std::future<std::shared_ptr<TiledImageCPU>> copyMade = copyPromise.get_future();
+        std::future<void> copyPopulated;
         const auto startCopy = [&] {
             if (!options.cpuCopy)
                 return;
-            cpuCopyMade = std::async(std::launch::async, [this, width, height, format, type, whole] {
-                auto tiles = std::make_shared<TiledImageCPU>(width, height, format, type, nullptr, nullptr);
-                // The pages too: a baseline file's header leaves time for
-                // them now, while each page first written by the copy of a
-                // band would hold up the decoder. A file of several scans,
-                // whose rows come now, takes them from the top down, as the
-                // rows come. A decode that ends early ends this too.
-                const std::uint32_t count = tiles->getTileCount();
-                for (std::uint32_t i = 0; i < count && !copyStopped; ++i)
-                    if (auto* tile = dynamic_cast<ImageCPU*>(tiles->peekTile(whole ? count - 1 - i : i).get()))
-                        BitmapMemory::populate(tile->getPixels(),
-                                               static_cast<std::size_t>(tile->getPitch()) * tile->getHeight());
-                return tiles;
-            });
+            copyPopulated = std::async(
+                std::launch::async, [this, width, height, format, type, promise = std::move(copyPromise)]() mutable {
+                    std::shared_ptr<TiledImageCPU> tiles;
+                    try {
+                        tiles = std::make_shared<TiledImageCPU>(width, height, format, type, nullptr, nullptr);
+                    } catch (...) {
+                        promise.set_exception(std::current_exception());
+                        endPopulating();
+                        return;
+                    }
+                    promise.set_value(tiles);
+                    // A decode that ends early ends this too.
+                    const std::uint32_t count = tiles->getTileCount();
+                    for (std::uint32_t i = 0; i < count && !copyStopped; ++i) {
+                        if (auto* tile = dynamic_cast<ImageCPU*>(tiles->peekTile(count - 1 - i).get()))
+                            BitmapMemory::populate(tile->getPixels(),
+                                                   static_cast<std::size_t>(tile->getPitch()) * tile->getHeight());
+                        const std::lock_guard<std::mutex> lock(populateMutex);
+                        populatedTiles = i + 1;
+                        populateChanged.notify_all();
+                    }
+                    endPopulating();
+                });
         };
         if (!whole)
             startCopy();
@@ -385,6 +424,7 @@ struct BandLoad::State
         struct CopyRelease
         {
             State& state;
+            std::future<void>& populated;
             std::future<std::shared_ptr<TiledImageCPU>>& made;
             bool done = false;
             ~CopyRelease()
@@ -392,12 +432,13 @@ struct BandLoad::State
                 if (done && !state.exchange.hasFailed() && !state.exchange.isStopped())
                     return;
                 state.copyStopped = true;
-                if (made.valid())
-                    made.wait();
+                if (populated.valid())
+                    populated.wait();
+                populated = {};
                 made = {};
                 state.copiedTiles.reset();
             }
-        } release{*this, cpuCopyMade};
+        } release{*this, copyPopulated, copyMade};
         if (!source->start()) {
             exchange.fail();
             return;
@@ -431,7 +472,8 @@ struct BandLoad::State
             }
             if (options.cpuCopy) {
                 if (!copiedTiles)
-                    copiedTiles = cpuCopyMade.get();
+                    copiedTiles = copyMade.get();
+                awaitPopulated(*copiedTiles, height - done - count);
                 copiedTiles->copyRegion(*band, 0, static_cast<int>(rows - count), static_cast<int>(width),
                                         static_cast<int>(count), 0, static_cast<int>(height - done - count));
             }
@@ -768,6 +810,12 @@ struct BandLoad::State
     /// Set when the copy is not wanted any more (the load stopped or failed):
     /// the thread making it gives up.
     std::atomic<bool> copyStopped{false};
+    /// The tiles of the copy brought into memory so far, from the top down,
+    /// and whether that has ended.
+    std::mutex populateMutex;
+    std::condition_variable populateChanged;
+    std::uint32_t populatedTiles = 0;
+    bool populateEnded = false;
     std::shared_ptr<TiledImageCPU> tiledCPU;
     /// Raised by the source as it delivers, and by the steps as they take
     /// bands on.
