@@ -123,4 +123,36 @@ TEST_F(MainWindowSizeFixture, TheSideColumnKeepsAWidthAPersonGaveIt)
     EXPECT_EQ(side->GetSize().x, chosen);
 }
 
+// A toolbar a person moved to the right of a wide window, which then is
+// made narrower (still wide enough for every toolbar in one row): the
+// toolbar is laid out again wholly inside the window, not left past its
+// edge with its tools out of reach.
+TEST_F(MainWindowSizeFixture, AToolbarLeftPastTheEdgeOfANarrowedWindowIsLaidOutAgain)
+{
+    ASSERT_TRUE(resize(wxSize(1280, 1000)));
+    wxAuiManager& dock = window->getDockManager();
+    wxAuiPaneInfo& zoomPane = dock.GetPane("ZoomToolBar");
+    int row = 0;
+    for (const char* name : {"FileToolBar", "EditToolBar", "ImageToolBar", "ZoomToolBar"})
+        row += dock.GetPane(name).window->GetBestSize().x;
+    ASSERT_LT(row + 100, 1000) << "the toolbars do not fit side by side in the narrower window";
+
+    // Where dragging its gripper to the right end of the row leaves it: the
+    // dock manager keeps the place as a pixel offset in the row.
+    zoomPane.Position(1280 - zoomPane.window->GetBestSize().x);
+    dock.Update();
+    ASSERT_TRUE(GUITest::waitFor([&] { return zoomPane.window->GetRect().GetRight() > 1000; }))
+        << "the toolbar is at " << zoomPane.window->GetRect().x;
+
+    ASSERT_TRUE(resize(wxSize(1000, 800)));
+    GUITest::pumpFor(100);
+    const int width = window->GetClientSize().x;
+    for (const char* name : {"FileToolBar", "EditToolBar", "ImageToolBar", "ZoomToolBar"}) {
+        SCOPED_TRACE(name);
+        const wxRect rect = dock.GetPane(name).window->GetRect();
+        EXPECT_LT(rect.GetRight(), width) << "cut at the window's edge";
+        EXPECT_GE(rect.x, 0);
+    }
+}
+
 } // namespace
