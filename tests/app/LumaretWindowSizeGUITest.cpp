@@ -6,19 +6,42 @@
 #include "app/LumaretWindow.h"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/common/wx/CustomSpinCtrlDouble.h"
 
+#include "GUI/project/ImageProjectPrompt.h"
 #include "support/GUITestHarness.h"
 #include "support/MainWindowFixture.h"
 #include "support/WindowManager.h"
 
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/slider.h>
 #include <wx/toplevel.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <dlfcn.h>
 
 namespace
 {
+
+/// The length of a slider's trough, along which its knob moves: what a
+/// person drags over (GTK keeps room for the knob at either end of the
+/// slider).
+int troughWidth(wxSlider* slider)
+{
+    struct Rectangle
+    {
+        int x, y, width, height;
+    };
+    using RangeRect = void (*)(void*, Rectangle*);
+    static const auto rangeRect = reinterpret_cast<RangeRect>(dlsym(RTLD_DEFAULT, "gtk_range_get_range_rect"));
+    Rectangle trough{0, 0, 0, 0};
+    if (rangeRect)
+        rangeRect(slider->GetHandle(), &trough);
+    return trough.width;
+}
 
 std::string sizeText(const wxSize& size)
 {
@@ -75,6 +98,37 @@ TEST_F(ManagedWindowFixture, ARestoreToLessThanHoldsThePanesGivesTheLastNormalSi
     ASSERT_TRUE(maximize(false));
     EXPECT_TRUE(GUITest::waitFor([&] { return window->GetSize() == normal; }))
         << "restored to " << sizeText(window->GetSize()) << ", not " << sizeText(normal);
+}
+
+// Maximised by the window manager on a 1280 x 1024 screen, the Colour Adjust
+// panel gives every slider at least 150 pixels, each field beside it.
+TEST_F(ManagedWindowFixture, MaximisedTheColourAdjustSlidersAreLong)
+{
+    ASSERT_TRUE(GUITest::waitFor([this] { return window->IsMaximized(); }));
+    ASSERT_TRUE(GUITest::showAndWait(window));
+    // With a picture open, its controls enabled.
+    const wxString path = wxFileName::CreateTempFileName("lumaret-sliders") + ".png";
+    wxImage picture(300, 200);
+    picture.SetRGB(wxRect(0, 0, 300, 200), 90, 120, 150);
+    ASSERT_TRUE(picture.SaveFile(path, wxBITMAP_TYPE_PNG));
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    const bool opened = TestSupport::openFromFileMenu(*window, *prompt, path.utf8_string());
+    wxRemoveFile(path);
+    ASSERT_TRUE(opened);
+    dismissWizard();
+    GUITest::pumpFor(200);
+    GUITest::saveScreenshot(GUITest::screenshot(window), "maximised-sliders");
+    GUI::BasicColourAdjustPanel* panel = window->getColourAdjustPanel();
+    for (int index = 0; index < GUI::BCA_ROW_COUNT; ++index) {
+        SCOPED_TRACE(::testing::Message() << "row " << index);
+        const auto which = static_cast<GUI::BasicColourAdjustRow>(index);
+        const wxRect slider = panel->getSlider(which)->GetRect();
+        const wxRect field = panel->getSpinCtrl(which)->GetRect();
+        EXPECT_GE(troughWidth(panel->getSlider(which)), 150) << "the field is " << field.width << " wide";
+        const int fieldMiddle = field.y + field.height / 2;
+        EXPECT_TRUE(fieldMiddle > slider.y && fieldMiddle < slider.GetBottom() && field.x > slider.GetRight())
+            << "the field is not beside its slider";
+    }
 }
 
 /// The main window without a photograph and without a window manager, at
