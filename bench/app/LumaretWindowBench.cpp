@@ -5,7 +5,7 @@
 //   where the build has one) and start to the first displayed preview of the
 //   processed image (the window's paint when the open ends, finished on the
 //   GPU), whether the first look came before it ("first look: shown" or
-//   "missing"), and start to the first idle moment with the image open,
+//   "missing"), and start to the first idle moment with the open ended,
 //   slider event to repainted preview, at fit to window and at 100 % (20
 //   brightness slider steps of a drag each, through the panel, the
 //   controller and a finished repaint; median and worst), next to a plain
@@ -39,6 +39,7 @@
 #include "GUI/project/ImageProjectListener.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
+#include "support/BenchToolkitApp.h"
 
 #include <GL/gl.h>
 #include <wx/app.h>
@@ -164,7 +165,7 @@ public:
     double previewAt = -1.0;
 };
 
-class BenchApp : public wxApp
+class BenchApp : public BenchToolkitApp
 {
 public:
     bool OnInit() override
@@ -232,7 +233,9 @@ private:
     {
         if (done)
             return;
-        if (!window->getProject()->isImageOpen()) {
+        // The open ends in idle turns of its own after the picture is
+        // first shown; the slider is measured on the finished open.
+        if (!window->getProject()->isImageOpen() || window->isOpeningImage()) {
             event.RequestMore();
             return;
         }

@@ -55,6 +55,13 @@ public:
     wxTextCtrl* GetTextCtrl() const { return text_; }
     wxSpinButton* GetSpinButton() const { return spin_; }
 
+    /// True, as for the toolkit's own fields, even while the control or a
+    /// parent is disabled: GTK builds a parent's order of Tab stops once,
+    /// from this answer, and a field left out of it while its panel was
+    /// disabled (no picture open yet) would never be reached by Tab again.
+    /// Whether the field can take the focus now is still asked of it.
+    bool AcceptsFocusFromKeyboard() const override { return text_ != nullptr; }
+
     /// Whether a mouse or key gesture is going on.
     bool isChanging() const { return changing_; }
     /// Whether the user has typed into the text field since the value was
