@@ -39,9 +39,13 @@ SignalEnd::SignalEnd(std::function<void()> theEnd) : end(std::move(theEnd))
 
 SignalEnd::~SignalEnd()
 {
-    if (wxTheApp)
-        for (int signal : kSignals)
+    // The toolkit forgets the handler but keeps catching the signal (and
+    // then does nothing with it): the default action comes back only here.
+    for (int signal : kSignals) {
+        if (wxTheApp)
             wxTheApp->SetSignalHandler(signal, SIG_DFL);
+        std::signal(signal, SIG_DFL);
+    }
     Unregister();
     current = nullptr;
 }

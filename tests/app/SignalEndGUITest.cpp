@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <signal.h>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,10 @@ TEST_F(SignalEndFixture, OpenDialogsAreAnsweredCancelAndTheEndFollowsTheirReturn
         }
         EXPECT_EQ(events, (std::vector<std::string>{"inner returned", "outer returned", "end"}));
         EXPECT_FALSE(SignalEnd::isEnding());
+        // Gone, it gives the signal its default action back.
+        struct sigaction action = {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL);
     }
 }
 
