@@ -13,6 +13,8 @@
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageFileReader.h"
+#include "foundation/ImageHeaderReader.h"
+#include "foundation/NewerBMPReader.h"
 
 #include <FreeImage.h>
 
@@ -38,7 +40,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int fif : {FIF_GIF, FIF_DDS, FIF_SGI, FIF_IFF, FIF_MNG, FIF_J2K}) {
         std::uint64_t width = 0, height = 0;
-        ImageFileReader::claimedSize(fif, data, size, width, height);
+        ImageHeaderReader::claimedSize(fif, data, size, width, height);
+    }
+
+    // The newer BMP headers are read by the program's own code, in the
+    // decoder: here too, where the sanitizers see it.
+    if (ProcessingEngine::NewerBMPReader::takes(data, size)) {
+        using ProcessingEngine::JPEGEntropyCounter;
+        using ProcessingEngine::NewerBMPReader;
+        try {
+            NewerBMPReader::decode(JPEGEntropyCounter::readerOf(data, size), size);
+        } catch (const FileLoadException&) {
+        }
+        std::uint64_t libraryBytes = size;
+        const JPEGEntropyCounter::ReadAt library =
+            NewerBMPReader::withLibraryHeader(JPEGEntropyCounter::readerOf(data, size), libraryBytes);
+        std::vector<std::uint8_t> shown(static_cast<std::size_t>(libraryBytes) + 16);
+        if (library(shown.data(), shown.size(), 0) > libraryBytes) {
+            __builtin_trap();
+        }
     }
 
     const std::vector<std::uint8_t> file(data, data + size);

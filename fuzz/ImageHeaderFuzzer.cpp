@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         std::uint64_t width = 0, height = 0;
-        ImageFileReader::claimedSize(fif, head.data(), head.size(), width, height);
+        ImageHeaderReader::claimedSize(fif, head.data(), head.size(), width, height);
     }
     const std::vector<std::uint8_t> stripped = ImageFileReader::withoutJPEGMetadata(head.data(), head.size());
     if (stripped.size() > size) {

@@ -123,6 +123,56 @@ Bytes pcx()
     return out;
 }
 
+/// A BMP of the 32-bit `bitmap` with a V5 info header (124 bytes) and bit
+/// fields with alpha, as common image programs write one; with `runLength`,
+/// the bitmap's colours cut to a palette of 8 and coded in runs instead.
+Bytes bmpV5(FIBITMAP* bitmap, bool runLength)
+{
+    const unsigned width = FreeImage_GetWidth(bitmap), height = FreeImage_GetHeight(bitmap);
+    Bytes palette;
+    Bytes pixels;
+    for (unsigned y = 0; y < height; ++y) {
+        const BYTE* row = FreeImage_GetScanLine(bitmap, static_cast<int>(y)); // bottom row first
+        for (unsigned x = 0; x < width; ++x) {
+            const BYTE* p = row + 4 * x;
+            if (runLength)
+                pixels.insert(pixels.end(), {1, static_cast<std::uint8_t>((p[FI_RGBA_RED] >> 5) & 7)});
+            else
+                pixels.insert(pixels.end(), {p[FI_RGBA_BLUE], p[FI_RGBA_GREEN], p[FI_RGBA_RED], p[FI_RGBA_ALPHA]});
+        }
+        if (runLength && y + 1 < height)
+            pixels.insert(pixels.end(), {0, 0});
+    }
+    if (runLength) {
+        pixels.insert(pixels.end(), {0, 1});
+        for (unsigned i = 0; i < 8; ++i)
+            palette.insert(palette.end(), {0, 0, static_cast<std::uint8_t>(i * 36), 0});
+    }
+    const std::uint32_t offset = 14 + 124 + static_cast<std::uint32_t>(palette.size());
+    Bytes out = {'B', 'M'};
+    le32(out, offset + static_cast<std::uint32_t>(pixels.size()));
+    le32(out, 0);
+    le32(out, offset);
+    le32(out, 124);
+    le32(out, width);
+    le32(out, height);
+    le16(out, 1);
+    le16(out, runLength ? 8 : 32);
+    le32(out, runLength ? 1 : 3);
+    le32(out, static_cast<std::uint32_t>(pixels.size()));
+    le32(out, 2835);
+    le32(out, 2835);
+    le32(out, runLength ? 8 : 0);
+    le32(out, 0);
+    for (std::uint32_t mask : {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u})
+        le32(out, runLength ? 0 : mask);
+    le32(out, 0x73524742); // sRGB
+    out.resize(out.size() + 36 + 12 + 16, 0);
+    out.insert(out.end(), palette.begin(), palette.end());
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
 /// Sun raster, standard 24-bit (blue, green, red; rows padded to 16 bits).
 Bytes ras()
 {
@@ -473,6 +523,8 @@ int main(int argc, char** argv)
 
     bool ok = true;
     ok &= write(folder, "picture.bmp", encode(rgb.get(), FIF_BMP));
+    ok &= write(folder, "picture-v5-alpha.bmp", bmpV5(rgba.get(), false));
+    ok &= write(folder, "picture-v5-rle.bmp", bmpV5(rgba.get(), true));
     ok &= write(folder, "picture.cut", cut());
     ok &= write(folder, "picture.dds", dds());
     ok &= write(folder, "picture.exr", encode(floats.get(), FIF_EXR, EXR_NONE));

@@ -99,6 +99,10 @@ foreach(_suite IN LISTS _suites)
     # instrumented too, and a fault the sanitizer finds in one must end it by
     # a signal, as the fault itself does in a plain build.
     string(APPEND _script " ENVIRONMENT [==[ASAN_OPTIONS=detect_leaks=1:abort_on_error=1]==]")
+  elseif(LABEL STREQUAL "gui" AND _suite MATCHES "HiDPI$")
+    # A suite named ...HiDPI runs on a HiDPI screen: GTK scales every window
+    # by 2 (and the test program's own X server has twice the pixels).
+    string(APPEND _script " ENVIRONMENT [==[GDK_SCALE=2]==]")
   endif()
   string(APPEND _script ")\n")
 endforeach()

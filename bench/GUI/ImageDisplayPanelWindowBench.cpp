@@ -16,6 +16,7 @@
 #include "foundation/MipMappedImage.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/BenchPicture.h"
+#include "support/BenchToolkitApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +58,7 @@ void pump()
 
 bool openWindow(int argc, char** argv)
 {
-    wxApp::SetInstance(new wxApp);
+    wxApp::SetInstance(new BenchToolkitApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "cannot start wxWidgets (run under xvfb-run)\n");
         return false;

@@ -20,6 +20,7 @@
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
 #include "app/launcher/LargePageMemory.h"
+#include "support/BenchToolkitApp.h"
 
 #include <GL/gl.h>
 #include <wx/app.h>
@@ -56,7 +57,7 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-class BenchApp : public wxApp
+class BenchApp : public BenchToolkitApp
 {
 public:
     bool OnInit() override

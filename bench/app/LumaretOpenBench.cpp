@@ -20,8 +20,10 @@
 #include "app/LumaretWindow.h"
 #include "app/launcher/LargePageMemory.h"
 #include "foundation/MipMappedImage.h"
+#include "support/EventWork.h"
 #include "support/MainLoopGaps.h"
 #include "support/ProcessTreeMemory.h"
+#include "support/BenchToolkitApp.h"
 
 #include <GL/gl.h>
 #include <wx/app.h>
@@ -51,7 +53,7 @@ public:
     bool opened = false;
 };
 
-class BenchApp : public wxApp
+class BenchApp : public BenchToolkitApp
 {
 public:
     bool OnInit() override
@@ -110,6 +112,7 @@ private:
         open->path = path;
         open->memory = std::make_unique<ProcessTreeMemory::PeakSampler>();
         open->pinger = std::make_unique<TestSupport::MainLoopGaps>();
+        open->work = std::make_unique<TestSupport::EventWork>();
         open->started = Clock::now();
         if (!window->startOpenImage(path, true, false))
             std::fprintf(stderr, "%s: the open did not start\n", path.c_str());
@@ -130,15 +133,18 @@ private:
     {
         const double whole = finishedPaint();
         const double longestWait = millisecondsOf(open->pinger->stopAndGetLongest());
+        open->work->stop();
+        const double longestWork = millisecondsOf(open->work->getLongest());
         const std::uint64_t peak = open->memory->stop();
         const std::string name = open->path.substr(open->path.find_last_of('/') + 1);
         const auto source = window->getProject()->getSourceImageGPU();
         const auto inMiB = [](std::uint64_t bytes) { return static_cast<unsigned long long>(bytes >> 20); };
         if (probe.opened && source)
             std::printf("%s (%u x %u): open to picture shown %.0f ms, to its whole output %.0f ms; longest wait of "
-                        "an event %.0f ms; peak process-tree memory %llu MiB (%llu MiB before the open)\n",
+                        "an event %.0f ms; longest processor time of an event %.1f ms; peak process-tree memory %llu "
+                        "MiB (%llu MiB before the open)\n",
                         name.c_str(), source->getWidth(), source->getHeight(), open->shown, whole, longestWait,
-                        inMiB(peak), inMiB(open->memory->start()));
+                        longestWork, inMiB(peak), inMiB(open->memory->start()));
         else
             std::printf("%s: not opened (%.0f ms; longest wait of an event %.0f ms)\n", name.c_str(), whole,
                         longestWait);
@@ -152,6 +158,7 @@ private:
         std::string path;
         std::unique_ptr<ProcessTreeMemory::PeakSampler> memory;
         std::unique_ptr<TestSupport::MainLoopGaps> pinger;
+        std::unique_ptr<TestSupport::EventWork> work;
         Clock::time_point started;
         double shown = -1.0;
     };

@@ -39,6 +39,7 @@
 #include "GUI/project/ImageProjectListener.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
+#include "support/BenchToolkitApp.h"
 
 #include <GL/gl.h>
 #include <wx/app.h>
@@ -164,7 +165,7 @@ public:
     double previewAt = -1.0;
 };
 
-class BenchApp : public wxApp
+class BenchApp : public BenchToolkitApp
 {
 public:
     bool OnInit() override

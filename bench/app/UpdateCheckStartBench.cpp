@@ -16,6 +16,7 @@
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
 #include "../../tests/networking/LocalHTTPServer.h"
+#include "support/BenchToolkitApp.h"
 
 #include <GL/gl.h>
 #include <wx/app.h>
@@ -89,7 +90,7 @@ const char* const kOfferPage =
     "<div itemscope itemtype=\"http://schema.org/BlogPosting\"><h2 itemprop=\"headline\">News</h2></div>"
     "</body></html>";
 
-class BenchApp : public wxApp
+class BenchApp : public BenchToolkitApp
 {
 public:
     bool OnInit() override

@@ -6,9 +6,11 @@
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
 #include "GUI/updates/wx/UNAOCheckerServicesWx.h"
 #include "GUI/help/wx/FeedbackRequest.h"
+#include "GUI/help/wx/LumaretSplashWindow.h"
 #include "app/GUILayoutFiles.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
+#include "app/SignalEnd.h"
 #include "app/StartFiles.h"
 #include "foundation/Exception.h"
 #include "networking/NetworkingText.h"
@@ -82,26 +84,46 @@ void LumaretApp::OnInitCmdLine(wxCmdLineParser& parser)
 
 bool LumaretApp::OnCmdLineParsed(wxCmdLineParser& parser)
 {
-    if (parser.GetParamCount() == 0)
-        return true;
     if (parser.GetParamCount() > 1)
         return false;
+    std::vector<std::string> words = commandLineBytes();
+    const bool endOfOptions = !words.empty() && words.front() == "--";
+    if (endOfOptions)
+        words.erase(words.begin());
+    if (parser.GetParamCount() == 0) {
+        // The toolkit drops, with a warning on the terminal only, a word it
+        // cannot decode by the locale: a name in another encoding (Latin-1
+        // bytes from an old disk or archive under a UTF-8 locale) names a file
+        // all the same, so the kept bytes are opened. A lone word the parser
+        // would have taken for an option stays an error.
+        if (words.size() != 1)
+            return true;
+        if (!endOfOptions && words.front().rfind('-', 0) == 0)
+            return false;
+        fileToOpenBytes = words.front();
+        fileToOpen = wxString(fileToOpenBytes.data(), wxConvISO8859_1, fileToOpenBytes.size());
+        return true;
+    }
     fileToOpen = parser.GetParam(0);
     // The parser took one parameter and no option: it is the one word left
     // after an end-of-options "--". Without the bytes (a program that did not
     // keep them), the text is the best there is.
-    std::vector<std::string> words = commandLineBytes();
-    if (!words.empty() && words.front() == "--")
-        words.erase(words.begin());
     fileToOpenBytes = words.size() == 1 ? words.front() : fileToOpen.utf8_string();
     return true;
 }
+
+LumaretApp::LumaretApp() = default;
+
+LumaretApp::~LumaretApp() = default;
 
 bool LumaretApp::OnInit()
 {
     wxSetAssertHandler(logAssertion);
     if (!wxApp::OnInit())
         return false;
+    // From here on a logout's SIGTERM ends the program in order, also while
+    // start-up still shows a message.
+    signalEnd = std::make_unique<SignalEnd>([this] { endAtSignal(); });
     try {
         SetVendorName(GUI::UserFolders::kMakerName);
         SetVendorDisplayName(GUI::UserFolders::kMakerName);
@@ -111,20 +133,13 @@ bool LumaretApp::OnInit()
         // toolkit's own choice for a file config would be ~/.Orvanta/Lumaret).
         wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
         wxStandardPaths::Get().UseAppInfo(wxStandardPaths::AppInfo_VendorName | wxStandardPaths::AppInfo_AppName);
-        const wxString settingsFolder = wxString::FromUTF8(GUI::UserFolders::configFolder());
-        if (!wxFileName::DirExists(settingsFolder))
-            wxFileName::Mkdir(settingsFolder, 0700, wxPATH_MKDIR_FULL);
-        const wxString settingsFile = settingsFolder + wxFILE_SEP_PATH + "Lumaret.conf";
-        // The settings hold the upload key: the file is readable by its
-        // user only, also when it was written with a wider mode before.
-        // A file that cannot be read is set aside; the window says so, in the
-        // one message that names a set-aside layout file too.
+        const wxString settingsFile =
+            wxString::FromUTF8(GUI::UserFolders::configFolder()) + wxFILE_SEP_PATH + "Lumaret.conf";
+        // What start-up could not do with the settings (a folder it cannot
+        // write, a file it set aside) the window says, in the one message
+        // that names a set-aside layout file too.
         wxString settingsNote;
-        auto* config = StartFiles::openSettings(settingsFile, &settingsNote);
-        config->SetUmask(0077);
-        if (wxFileName::FileExists(settingsFile))
-            wxFileName(settingsFile).SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE);
-        wxConfigBase::Set(config);
+        wxConfigBase::Set(StartFiles::openSettings(settingsFile, &settingsNote));
         Networking::setTranslateFunction(translate);
 
         addImageHandlers();
@@ -186,11 +201,42 @@ bool LumaretApp::OnExceptionInMainLoop()
     return true;
 }
 
+void LumaretApp::OnUnhandledException()
+{
+    const GUI::ErrorMessage told = GUI::ErrorMessage::of(
+        std::current_exception(), [](const char* text) { return wxGetTranslation(text).utf8_string(); });
+    wxMessageOutputBest().Printf("%s: %s\n", wxString::FromUTF8(told.caption), wxString::FromUTF8(told.message));
+}
+
+void LumaretApp::endAtSignal()
+{
+    if (!mainWindow) {
+        // Start-up may still be building the window (a message it shows was
+        // answered): the end comes once the loop runs.
+        if (IsMainLoopRunning())
+            ExitMainLoop();
+        else
+            CallAfter([this] { endAtSignal(); });
+        return;
+    }
+    if (LumaretSplashWindow* splash = mainWindow->getSplashWindow())
+        splash->Close(true);
+    // Forced: the question about unsaved changes is not asked.
+    mainWindow->Close(true);
+}
+
 void LumaretApp::mainWindowDestroyed(wxWindowDestroyEvent& event)
 {
     if (event.GetEventObject() != mainWindow)
         return;
     mainWindow = nullptr;
+    if (SignalEnd::isEnding()) {
+        // Nothing may hold the end up: no offers window, and whatever other
+        // window is left goes with the loop.
+        GUI::UpdateNewsAndOfferChecker::destroyInstance();
+        CallAfter([this] { ExitMainLoop(); });
+        return;
+    }
     // A fresh check shows the special-offers window, which keeps the program
     // running until it closes; a failed one releases the checker.
     offersWindowShown = GUI::UpdateNewsAndOfferChecker::showOffersAtExit(4.0f);
@@ -199,10 +245,11 @@ void LumaretApp::mainWindowDestroyed(wxWindowDestroyEvent& event)
 int LumaretApp::OnExit()
 {
     GUI::UpdateNewsAndOfferChecker::destroyInstance();
-    if (!offersWindowShown)
+    if (!offersWindowShown && !SignalEnd::isEnding())
         maybeRequestFeedback();
     // While the display still exists.
     GUI::releaseSharedGLContext();
     delete wxConfigBase::Set(nullptr);
+    signalEnd.reset();
     return 0;
 }

@@ -3,10 +3,12 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class LumaretWindow;
+class SignalEnd;
 class wxCmdLineParser;
 class wxWindowDestroyEvent;
 
@@ -14,16 +16,25 @@ class wxWindowDestroyEvent;
 /// image file), names the vendor and the program for the settings and
 /// standard folders, creates and shows the main window and opens the image
 /// named on the command line once the window has been painted. Exceptions
-/// that escape an event handler are shown and the program goes on. GUI thread
-/// only.
+/// that escape an event handler are shown and the program goes on. SIGTERM,
+/// SIGHUP and SIGINT end it as Quit does, without asking anything and
+/// without the special-offers window or the feedback question (`SignalEnd`).
+/// GUI thread only.
 class LumaretApp : public wxApp
 {
 public:
+    LumaretApp();
+    ~LumaretApp() override;
+
     bool OnInit() override;
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     bool OnExceptionInMainLoop() override;
+    /// An exception that ended the event loop (one thrown while an earlier
+    /// one was being shown, or outside any event handler): its message goes
+    /// where the toolkit puts its own last words, a box or the terminal.
+    void OnUnhandledException() override;
 
     /// The main window's destroy event.
     virtual void mainWindowDestroyed(wxWindowDestroyEvent& event);
@@ -50,6 +61,11 @@ public:
     static void readAheadCommandLinePhoto();
 
 private:
+    /// The end a signal asks for: the splash and main windows are closed
+    /// without a question, and the loop ends.
+    void endAtSignal();
+
+    std::unique_ptr<SignalEnd> signalEnd;
     LumaretWindow* mainWindow = nullptr;
     wxString fileToOpen;
     std::string fileToOpenBytes;

@@ -317,7 +317,7 @@ void LumaretWindow::buildGUI()
         if (!startNote.empty())
             message += (message.empty() ? "" : "\n\n") + startNote;
         if (!message.empty())
-            prompt->showError(message.utf8_string(), "An exception occurred.");
+            prompt->showError(message.utf8_string(), "An exception occurred");
         followLoadedLayout();
         followBuiltInSideDock(layoutFiles.getLastLoadedPerspective().empty() ||
                               layoutFiles.getLastLoadedPerspective() == layoutFiles.getFactoryPerspective());

@@ -12,13 +12,27 @@ class wxFileConfig;
 class StartFiles
 {
 public:
+    /// The largest settings file that is read at all: far above any real one
+    /// (a few hundred bytes), and the same bound as a layout file's.
+    static const unsigned long kMaxSettingsBytes;
+
     /// Opens the settings file `path` as the toolkit's file configuration
-    /// (the caller owns it). When the configuration cannot read every line of
-    /// the file, the file is set aside, made readable by its user only (it
-    /// may hold the upload key), and the configuration starts empty; `note`
-    /// then receives what to tell the user (`setAsideNote`). A file that
-    /// cannot be moved is used as far as it could be read, and so told.
-    /// Reading errors are not logged.
+    /// (the caller owns it), making its folder (readable by its user only)
+    /// when it is missing. Nothing it does is logged; `note` receives what to
+    /// tell the user, once, when the settings are not as they should be:
+    ///
+    /// - A folder that cannot be made or written: the configuration holds
+    ///   what could be read of the file there and never writes, and the note
+    ///   names the folder and says that settings will not be kept.
+    /// - A file that is not a regular file (a folder, a device, a link to
+    ///   one), one larger than `kMaxSettingsBytes`, or one whose lines the
+    ///   configuration cannot read: it is set aside, kept readable by its
+    ///   user only (it may hold the upload key), the configuration starts
+    ///   empty, and the note says so (`setAsideNote`). A file that cannot be
+    ///   moved is used as far as it could be read, and so told.
+    ///
+    /// A settings file the program writes is readable by its user only, and
+    /// one that is there is made so.
     static wxFileConfig* openSettings(const wxString& path, wxString* note);
 
     /// The paragraph telling that `file` (the settings or, with `layout`, the

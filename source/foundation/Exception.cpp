@@ -9,18 +9,20 @@ std::string textOrEmpty(const char* text)
 } // namespace
 
 Exception::Exception(const char* title, const char* details)
-    : title(textOrEmpty(title)), details(textOrEmpty(details)), kind(ET_UNKNOWN)
+    : title(textOrEmpty(title)), details(textOrEmpty(details)), kind(ET_UNKNOWN), whole(describe(": "))
 {}
 
 Exception::Exception(const std::string& title, const std::string& details)
-    : title(title), details(details), kind(ET_UNKNOWN)
+    : title(title), details(details), kind(ET_UNKNOWN), whole(describe(": "))
 {}
 
 Exception::Exception(int kind, const char* details)
-    : title(standardTitle(kind)), details(textOrEmpty(details)), kind(kind)
+    : title(standardTitle(kind)), details(textOrEmpty(details)), kind(kind), whole(describe(": "))
 {}
 
-Exception::Exception(int kind, const std::string& details) : title(standardTitle(kind)), details(details), kind(kind) {}
+Exception::Exception(int kind, const std::string& details)
+    : title(standardTitle(kind)), details(details), kind(kind), whole(describe(": "))
+{}
 
 const char* Exception::standardTitle(int kind)
 {
@@ -51,4 +53,17 @@ bool Exception::hasDetails() const
 const std::string& Exception::getDetails() const
 {
     return hasDetails() ? details : title;
+}
+
+std::string Exception::describe(const std::string& separator) const
+{
+    // Details that only repeat the title would show the same line twice.
+    if (details.empty() || details == title)
+        return title;
+    return title + separator + details;
+}
+
+const char* Exception::what() const noexcept
+{
+    return whole.c_str();
 }

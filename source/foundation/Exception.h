@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 /// Kinds of `Exception`; the first three have their own standard title.
@@ -18,7 +19,12 @@ enum ExceptionKind
 /// operation by its qualified name ("NULL pointer passed to
 /// ProcessingEngine::Image::genRotationMatrix2x2") and are shown only by
 /// diagnostic views. Texts are stored exactly as the thrower passes them.
-class Exception
+///
+/// It is a `std::exception` so that reporters that know no other kind (the
+/// toolkit's handler of an exception that ends its event loop, the C++
+/// runtime's report of one that leaves a thread, the test framework) tell its
+/// text rather than an exception of unknown type.
+class Exception : public std::exception
 {
 public:
     /// Kind `ET_UNKNOWN`. A null details pointer stores empty details.
@@ -43,6 +49,13 @@ public:
 
     int getKind() const { return kind; }
 
+    /// What a report of this exception tells: the title, then, after
+    /// `separator`, the details when they add something to it (not empty
+    /// and not the title again). The one rule of every report.
+    std::string describe(const std::string& separator) const;
+    /// `describe(": ")`.
+    const char* what() const noexcept override;
+
     /// The standard title of a kind, as the kind constructor uses it.
     static const char* standardTitle(int kind);
 
@@ -50,4 +63,6 @@ private:
     std::string title;
     std::string details;
     int kind;
+    /// `describe(": ")`, made once: `what` cannot fail.
+    std::string whole;
 };

@@ -19,6 +19,7 @@
 #include "foundation/InRAMImageFile.h"
 #include "foundation/JPEGRowEncoder.h"
 #include "foundation/MipMappedImage.h"
+#include "foundation/PNGGreyAlphaEncoder.h"
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "foundation/TiledImageGPUReadBack.h"
@@ -878,6 +879,165 @@ std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemory(int fif, int flags)
         throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
     }
     return file;
+}
+
+namespace
+{
+/// What the pixels of an 8-bit four-component picture need of a file.
+struct PixelNeeds
+{
+    bool grey = true;          ///< red, green and blue equal in every pixel
+    bool blackAndWhite = true; ///< grey, and every pixel 0 or 255
+    bool opaque = true;        ///< alpha 255 in every pixel
+};
+
+PixelNeeds needsOf(const std::uint8_t* bottomRow, int pitch, std::uint32_t width, std::uint32_t height)
+{
+    PixelNeeds needs;
+    for (std::uint32_t y = 0; y < height && (needs.grey || needs.opaque); ++y) {
+        const std::uint8_t* pixel = bottomRow + static_cast<std::ptrdiff_t>(y) * pitch;
+        for (std::uint32_t x = 0; x < width; ++x, pixel += 4) {
+            if (pixel[0] != pixel[1] || pixel[1] != pixel[2]) {
+                needs.grey = false;
+            } else if (pixel[0] != 0 && pixel[0] != 255) {
+                needs.blackAndWhite = false;
+            }
+            if (pixel[3] != 255) {
+                needs.opaque = false;
+            }
+        }
+    }
+    needs.blackAndWhite = needs.blackAndWhite && needs.grey;
+    return needs;
+}
+
+/// The layouts narrower than 8-bit colour with alpha, narrowest first.
+enum class OwnBands
+{
+    BlackAndWhite, ///< 1 bit, 0 black
+    Grey,          ///< 8 bits, a grey ramp
+    GreyWithAlpha, ///< 8 bits each; PNG only, through libpng
+    Colour         ///< 24 bits
+};
+
+unsigned bitsOf(OwnBands bands)
+{
+    switch (bands) {
+    case OwnBands::BlackAndWhite:
+        return 1;
+    case OwnBands::Grey:
+        return 8;
+    case OwnBands::GreyWithAlpha:
+        return 16;
+    case OwnBands::Colour:
+        return 24;
+    }
+    return 0;
+}
+
+/// The picture's pixels in `bands` (1, 8 or 24 bits) as FreeImage holds
+/// them; `red` is the index of red among its four components. Null when the
+/// memory cannot be had.
+FIBITMAP* ownBandsCopy(OwnBands bands, const std::uint8_t* bottomRow, int pitch, std::uint32_t width,
+                       std::uint32_t height, int red)
+{
+    const unsigned bits = bitsOf(bands);
+    BitmapMemory::Pointer copy(
+        bits == 24 ? FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 24, FI_RGBA_RED_MASK,
+                                        FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK)
+                   : FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), static_cast<int>(bits)));
+    if (!copy) {
+        return nullptr;
+    }
+    if (bits < 24) {
+        RGBQUAD* palette = FreeImage_GetPalette(copy.get());
+        const unsigned entries = 1u << bits;
+        for (unsigned i = 0; i < entries; ++i) {
+            const auto level = static_cast<BYTE>(i * 255 / (entries - 1));
+            palette[i] = RGBQUAD{level, level, level, 0};
+        }
+    }
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* pixel = bottomRow + static_cast<std::ptrdiff_t>(y) * pitch;
+        BYTE* line = FreeImage_GetScanLine(copy.get(), static_cast<int>(y));
+        for (std::uint32_t x = 0; x < width; ++x, pixel += 4) {
+            switch (bands) {
+            case OwnBands::BlackAndWhite:
+                if (pixel[0] != 0) {
+                    line[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+                }
+                break;
+            case OwnBands::Grey:
+                line[x] = pixel[0];
+                break;
+            default:
+                line[3 * x + FI_RGBA_RED] = pixel[red];
+                line[3 * x + FI_RGBA_GREEN] = pixel[1];
+                line[3 * x + FI_RGBA_BLUE] = pixel[2 - red];
+                break;
+            }
+        }
+    }
+    return copy.release();
+}
+} // namespace
+
+std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemoryInOwnBands(int fif, int flags)
+{
+    const auto format = static_cast<FREE_IMAGE_FORMAT>(fif);
+    {
+        ImageCPUUseHandle use(*this);
+        const bool widened = bitmap && elementType == PET_UINT8 && (pixelFormat == PF_RGBA || pixelFormat == PF_BGRA);
+        // JPEG keeps its own road and quality; a portable map holds what its
+        // name says.
+        if (widened && format != FIF_JPEG && portableMapDepth(format) == 0) {
+            const PixelNeeds needs = needsOf(pixels, pitch, width, height);
+            std::vector<OwnBands> candidates;
+            if (needs.blackAndWhite && needs.opaque) {
+                candidates.push_back(OwnBands::BlackAndWhite);
+            }
+            if (needs.grey) {
+                candidates.push_back(needs.opaque ? OwnBands::Grey : OwnBands::GreyWithAlpha);
+            }
+            if (needs.opaque) {
+                candidates.push_back(OwnBands::Colour);
+            }
+            const unsigned dotsX = FreeImage_GetDotsPerMeterX(bitmap.get());
+            const unsigned dotsY = FreeImage_GetDotsPerMeterY(bitmap.get());
+            for (const OwnBands bands : candidates) {
+                if (bands == OwnBands::GreyWithAlpha) {
+                    // FreeImage writes no grey with alpha; TIFF and the
+                    // others then take colour with alpha, as before.
+                    if (format != FIF_PNG) {
+                        continue;
+                    }
+                    auto file = std::make_shared<InRAMImageFile>();
+                    if (!PNGGreyAlphaEncoder::encode(pixels, pitch, width, height, 0, dotsX, dotsY,
+                                                     file->getMemory())) {
+                        throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+                    }
+                    return file;
+                }
+                if (!FreeImage_FIFSupportsWriting(format) ||
+                    !FreeImage_FIFSupportsExportBPP(format, static_cast<int>(bitsOf(bands)))) {
+                    continue;
+                }
+                const BitmapPointer copy(
+                    ownBandsCopy(bands, pixels, pitch, width, height, redComponentIndex(pixelFormat)));
+                if (!copy) {
+                    throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+                }
+                FreeImage_SetDotsPerMeterX(copy.get(), dotsX);
+                FreeImage_SetDotsPerMeterY(copy.get(), dotsY);
+                auto file = std::make_shared<InRAMImageFile>();
+                if (!FreeImage_SaveToMemory(format, copy.get(), file->getMemory(), flags)) {
+                    throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+                }
+                return file;
+            }
+        }
+    }
+    return saveToMemory(fif, flags);
 }
 
 void ImageCPU::drawGL(double x, double y, double scaleX, double scaleY)

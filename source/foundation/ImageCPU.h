@@ -115,6 +115,18 @@ public:
     /// permissions." when encoding fails otherwise. The image is unchanged.
     std::shared_ptr<InRAMImageFile> saveToMemory(int fif, int flags);
 
+    /// As `saveToMemory`, for a picture whose file may have held fewer bands
+    /// or bits than the program keeps: the loader widens 1-, 4- and 8-bit
+    /// files (black and white, grey, paletted, grey with alpha) to 8-bit
+    /// colour with alpha, and such a picture (8-bit, with alpha) goes out in
+    /// the fewest bands and the least depth that hold its pixels exactly and
+    /// `fif` takes: black and white dots when every pixel is opaque black or
+    /// white, grey when red, green and blue are equal everywhere (with alpha
+    /// in a PNG when not every pixel is opaque), colour without alpha when
+    /// every pixel is opaque. Every other picture, and JPEG and the portable
+    /// maps, go as `saveToMemory` writes them. Throws as `saveToMemory`.
+    std::shared_ptr<InRAMImageFile> saveToMemoryInOwnBands(int fif, int flags);
+
     /// Whether FreeImage can encode this image's bitmap in `fif` as it is;
     /// false for plain-array images. Holds the image shared.
     bool canSaveDirectly(int fif);

@@ -1,12 +1,12 @@
 #include "foundation/ImageFileReader.h"
 
-#include "foundation/ByteOrder.h"
 #include "foundation/ChildProcess.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageDecoderLocation.h"
 #include "foundation/ImageHeaderReader.h"
 #include "foundation/JPEGEntropyCounter.h"
 #include "foundation/JPEGMetadataFilter.h"
+#include "foundation/NewerBMPReader.h"
 #include "foundation/RegularFile.h"
 #include "foundation/TimeLeft.h"
 
@@ -105,108 +105,6 @@ bool isListedFormat(FREE_IMAGE_FORMAT fif)
     }
 }
 
-using ByteOrder::bigEndian16;
-using ByteOrder::bigEndian32;
-using ByteOrder::littleEndian16;
-using ByteOrder::littleEndian32;
-
-/// Keeps the largest width and height seen.
-struct SizeClaims
-{
-    bool found = false;
-    std::uint64_t width = 0;
-    std::uint64_t height = 0;
-
-    void add(std::uint64_t w, std::uint64_t h)
-    {
-        found = true;
-        width = std::max(width, w);
-        height = std::max(height, h);
-    }
-};
-
-/// GIF: the logical screen and the first image's descriptor (the reader
-/// takes the first image's own size).
-void gifClaims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
-{
-    if (size < 13) {
-        return;
-    }
-    claims.add(littleEndian16(data + 6), littleEndian16(data + 8));
-    std::size_t at = 13;
-    if (data[10] & 0x80) {
-        at += 3u * (std::size_t{1} << ((data[10] & 7) + 1));
-    }
-    while (at < size) {
-        const std::uint8_t block = data[at];
-        if (block == 0x2C) {
-            if (at + 9 <= size) {
-                claims.add(littleEndian16(data + at + 5), littleEndian16(data + at + 7));
-            }
-            return;
-        }
-        if (block != 0x21 || at + 2 > size) {
-            return;
-        }
-        at += 2; // introducer and label, then sub-blocks up to an empty one
-        while (at < size && data[at] != 0) {
-            at += std::size_t{data[at]} + 1;
-        }
-        ++at;
-    }
-}
-
-/// MNG: the frame size of the stream and of every embedded PNG or JNG image.
-void mngClaims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
-{
-    std::size_t at = 8;
-    while (at + 8 <= size) {
-        const std::uint64_t length = bigEndian32(data + at);
-        const std::uint8_t* type = data + at + 4;
-        if ((std::memcmp(type, "MHDR", 4) == 0 || std::memcmp(type, "IHDR", 4) == 0 ||
-             std::memcmp(type, "JHDR", 4) == 0) &&
-            at + 16 <= size) {
-            claims.add(bigEndian32(data + at + 8), bigEndian32(data + at + 12));
-        }
-        at += 12 + length;
-    }
-}
-
-/// IFF: the bitmap header chunk of a FORM.
-void iffClaims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
-{
-    std::size_t at = 12;
-    while (at + 8 <= size) {
-        const std::uint64_t length = bigEndian32(data + at + 4);
-        if (std::memcmp(data + at, "BMHD", 4) == 0) {
-            if (at + 12 <= size) {
-                claims.add(bigEndian16(data + at + 8), bigEndian16(data + at + 10));
-            }
-            return;
-        }
-        at += 8 + length + (length & 1);
-    }
-}
-
-/// JPEG 2000: the image size of the first code stream (SOC followed by SIZ),
-/// and the JP2 image header box.
-void jpeg2000Claims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
-{
-    static const std::uint8_t kCodeStream[] = {0xFF, 0x4F, 0xFF, 0x51};
-    const std::uint8_t* end = data + size;
-    const std::uint8_t* soc = std::search(data, end, kCodeStream, kCodeStream + 4);
-    if (soc != end && end - soc >= 24) {
-        const std::uint64_t xEnd = bigEndian32(soc + 8), yEnd = bigEndian32(soc + 12);
-        const std::uint64_t xOrigin = bigEndian32(soc + 16), yOrigin = bigEndian32(soc + 20);
-        claims.add(xEnd > xOrigin ? xEnd - xOrigin : 0, yEnd > yOrigin ? yEnd - yOrigin : 0);
-    }
-    static const std::uint8_t kImageHeader[] = {'i', 'h', 'd', 'r'};
-    const std::uint8_t* ihdr = std::search(data, end, kImageHeader, kImageHeader + 4);
-    if (ihdr != end && end - ihdr >= 12) {
-        claims.add(bigEndian32(ihdr + 8), bigEndian32(ihdr + 4));
-    }
-}
-
 /// What the image library says while it reads. The child process that
 /// decodes is single-threaded, and the in-process route serves tests and
 /// the fuzzer, which load one file at a time; the messages are per thread all
@@ -265,12 +163,25 @@ BitmapPointer usableLayout(BitmapPointer bitmap)
 
 // ---- the decoder process ---------------------------------------------------
 
+/// How far the decoder got, as the first two words of its shared file tell:
+/// it marks that it reads the file before it reads a byte of it, and its
+/// whole report, written at the end, says that it is one. A decoder that
+/// fails before the mark (it crashed while it started, or was given no file)
+/// failed before the file could be to blame.
+enum DecoderStage : std::uint32_t
+{
+    kNothingRead = 0,
+    kReading = 1,
+    kReported = 2
+};
+
 /// What the decoder writes at the start of its shared file, followed by the
 /// bitmap's pixel rows as FreeImage holds them.
 struct ChildReport
 {
     static constexpr std::uint32_t kMagic = 0x4C4D5255;
     std::uint32_t magic;
+    std::uint32_t stage; // a DecoderStage
     std::int32_t failed; // 1: a FileLoadException, described below
     std::int32_t code;
     char title[128];
@@ -327,6 +238,9 @@ bool readAllAt(int fd, void* data, std::size_t size, off_t offset)
     return true;
 }
 
+/// The decoder's exit codes: its report is written; it could not write it;
+/// it was not given a file to read (its arguments or its socket's message
+/// were not what the program sends).
 constexpr int kDecoderWroteReport = 0;
 /// The decoder's arguments: a file name to tell the format by, or to wait
 /// for its file on its standard input (a socket).
@@ -334,6 +248,7 @@ const char* const kNameArgument = "--file-name";
 const char* const kWaitArgument = "--wait";
 constexpr std::size_t kMostNameBytes = 4096;
 constexpr int kDecoderFailedToWrite = 3;
+constexpr int kDecoderGotNoFile = 4;
 
 /// Pixels pass between the processes in pieces of this size, each freed on
 /// the side it leaves once it is passed: neither side holds the picture
@@ -422,18 +337,37 @@ private:
 }
 
 /// The decoder ended by `signal` before it wrote its report: a crash of the
-/// image library on this file, or a kill by another program or the system.
-[[noreturn]] void throwDecoderStopped(int signal)
+/// image library on this file when it was reading it, or a kill by another
+/// program or the system.
+[[noreturn]] void throwDecoderStopped(int signal, bool reading)
 {
     const std::string number = "signal " + std::to_string(signal);
-    throw FileLoadException(
-        ImageFileReader::kDecoderStoppedTitle,
-        signal == SIGKILL
-            ? "It was killed (" + number +
-                  ") by another program or by the system, which ends programs when memory runs short."
-            : "It crashed (" + number + ", " + ::strsignal(signal) +
-                  "): the image library could not cope with something in this file, which may be damaged.",
-        2);
+    if (signal == SIGKILL) {
+        throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
+                                "It was killed (" + number +
+                                    ") by another program or by the system, which ends programs when memory runs "
+                                    "short.",
+                                2);
+    }
+    if (!reading) {
+        throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
+                                "It crashed (" + number + ", " + ::strsignal(signal) + ") before it read the file.", 3);
+    }
+    throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
+                            "It crashed (" + number + ", " + ::strsignal(signal) +
+                                "): the image library could not cope with something in this file, which may be "
+                                "damaged.",
+                            2);
+}
+
+/// How far the decoder that wrote to `report` got.
+DecoderStage stageOf(int report)
+{
+    std::uint32_t mark[2] = {0, 0};
+    if (!readAllAt(report, mark, sizeof mark, 0) || mark[0] != ChildReport::kMagic) {
+        return kNothingRead;
+    }
+    return mark[1] == kReported ? kReported : mark[1] == kReading ? kReading : kNothingRead;
 }
 
 [[noreturn]] void throwNotFound()
@@ -582,16 +516,32 @@ FREE_IMAGE_FORMAT formatOf(const std::uint8_t* head, std::size_t size, const std
     return detectFormat(memory.get(), fileName);
 }
 
-/// Checks the head of a file of `fileBytes` bytes, then decodes the file at
-/// `fd` in the decoder process.
-BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* head, std::size_t headSize,
-                               const std::string& fileName, ImageFileReader::DecoderUse* use)
+/// The format of a file of `fileBytes` bytes that begins with `head`, once
+/// the file is admitted: every decoding (in the program before it starts a
+/// decoder, and in the decoder itself) refuses the same files here, before
+/// anything reads more of them. A format the open dialog does not list or
+/// the library cannot read is code 1; a file longer than any picture of its
+/// format within the limits needs, or than the library can read, code 3.
+FREE_IMAGE_FORMAT admittedFormat(const std::uint8_t* head, std::size_t headSize, const std::string& fileName,
+                                 std::uint64_t fileBytes)
 {
     const FREE_IMAGE_FORMAT fif = formatOf(head, headSize, fileName);
     if (fif == FIF_UNKNOWN || !isListedFormat(fif) || !FreeImage_FIFSupportsReading(fif)) {
         throw FileLoadException("File format not recognized", "", 1);
     }
     ImageHeaderReader::checkFileBytes(fif, fileBytes);
+    if (fileBytes > std::numeric_limits<DWORD>::max()) {
+        throw FileLoadException(kUnknownTitle, "The file is larger than the 4 GiB the image library can read.", 3);
+    }
+    return fif;
+}
+
+/// Checks the head of a file of `fileBytes` bytes, then decodes the file at
+/// `fd` in the decoder process.
+BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* head, std::size_t headSize,
+                               const std::string& fileName, ImageFileReader::DecoderUse* use)
+{
+    const FREE_IMAGE_FORMAT fif = admittedFormat(head, headSize, fileName, fileBytes);
     // A file whose data cannot hold its picture is refused here, before a
     // decoder reads it.
     ImageHeaderReader::Picture picture;
@@ -648,20 +598,26 @@ BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8
                                     (seconds == 1 ? " second" : " seconds") + " and was stopped.",
                                 2);
     }
-    if (ending.exited && ending.exitCode != kDecoderWroteReport && ending.exitCode != kDecoderFailedToWrite) {
-        // The decoder itself only ever ends with those two codes: any other
-        // comes from the system before its main ran (a missing library is
-        // 127) or from another program in its place.
-        throw FileLoadException(
-            ImageFileReader::kNoDecoderTitle,
-            "\"" + decoder + "\" ended with code " + std::to_string(ending.exitCode) + " before it read the file.", 3);
-    }
+    // What follows names the decoder's failure, never the file, unless the
+    // decoder crashed while it read the file.
+    const DecoderStage stage = stageOf(report.get());
     if (!ending.exited) {
-        throwDecoderStopped(ending.signal);
+        throwDecoderStopped(ending.signal, stage != kNothingRead);
     }
-    if (ending.exitCode != kDecoderWroteReport) {
+    if (ending.exitCode != kDecoderWroteReport || stage != kReported) {
+        if (ending.exitCode == kDecoderFailedToWrite) {
+            throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
+                                    "It could not hand the picture back; the system may be short of memory.", 3);
+        }
+        // A code that the decoder does not end with comes from the system
+        // before its main ran (a missing library is 127) or from another
+        // program in its place.
+        const std::string ended = "\"" + decoder + "\" ended with code " + std::to_string(ending.exitCode);
+        if (stage == kNothingRead) {
+            throw FileLoadException(ImageFileReader::kNoDecoderTitle, ended + " before it read the file.", 3);
+        }
         throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
-                                "It could not hand the picture back; the system may be short of memory.", 2);
+                                ended + " while it read the file, without handing the picture back.", 3);
     }
 
     ChildReport header;
@@ -839,18 +795,10 @@ private:
 BitmapPointer decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t size, const std::string& fileName,
                            const std::function<void(std::uint64_t budgetBytes)>& beforePixels)
 {
-    if (size > std::numeric_limits<DWORD>::max()) {
-        throw FileLoadException(kUnknownTitle, "The file is larger than the 4 GiB the image library can read.", 3);
-    }
     std::vector<std::uint8_t> head(
         static_cast<std::size_t>(std::min<std::uint64_t>(size, ImageFileReader::kHeadBytes)));
     head.resize(readAt(head.data(), head.size(), 0));
-    const FREE_IMAGE_FORMAT fif = formatOf(head.data(), head.size(), fileName);
-    if (fif == FIF_UNKNOWN || !isListedFormat(fif) || !FreeImage_FIFSupportsReading(fif)) {
-        throw FileLoadException("File format not recognized", "", 1);
-    }
-    ImageHeaderReader::checkFileBytes(fif, size);
-    LibrarySource source(readAt, size, fif == FIF_JPEG);
+    const FREE_IMAGE_FORMAT fif = admittedFormat(head.data(), head.size(), fileName, size);
     ImageHeaderReader::Picture picture;
     bool known = ImageHeaderReader::inspect(fif, head.data(), head.size(), readAt, size, picture);
 
@@ -874,6 +822,16 @@ BitmapPointer decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64
         beforePixels(ImageHeaderReader::decodeBudget(picture, size));
         bounded = true;
     }
+    // The library reads BMPs of the oldest info header only.
+    JPEGEntropyCounter::ReadAt libraryRead = readAt;
+    std::uint64_t libraryBytes = size;
+    if (fif == FIF_BMP && NewerBMPReader::takes(head.data(), head.size())) {
+        if (BitmapPointer own = NewerBMPReader::decode(readAt, size)) {
+            return usableLayout(std::move(own));
+        }
+        libraryRead = NewerBMPReader::withLibraryHeader(readAt, libraryBytes);
+    }
+    LibrarySource source(libraryRead, libraryBytes, fif == FIF_JPEG);
     if (FreeImage_FIFSupportsNoPixels(fif)) {
         BitmapPointer header(FreeImage_LoadFromHandle(fif, &source.io, &source, FIF_LOAD_NOPIXELS));
         if (!header) {
@@ -932,42 +890,6 @@ void ImageFileReader::checkSize(std::uint64_t width, std::uint64_t height)
                             3);
 }
 
-bool ImageFileReader::claimedSize(int fif, const std::uint8_t* data, std::size_t size, std::uint64_t& width,
-                                  std::uint64_t& height)
-{
-    SizeClaims claims;
-    switch (fif) {
-    case FIF_GIF:
-        gifClaims(data, size, claims);
-        break;
-    case FIF_DDS:
-        if (size >= 20) {
-            claims.add(littleEndian32(data + 16), littleEndian32(data + 12));
-        }
-        break;
-    case FIF_SGI:
-        if (size >= 10) {
-            claims.add(bigEndian16(data + 6), bigEndian16(data + 8));
-        }
-        break;
-    case FIF_IFF:
-        iffClaims(data, size, claims);
-        break;
-    case FIF_MNG:
-        mngClaims(data, size, claims);
-        break;
-    case FIF_J2K:
-    case FIF_JP2:
-        jpeg2000Claims(data, size, claims);
-        break;
-    default:
-        break;
-    }
-    width = claims.width;
-    height = claims.height;
-    return claims.found;
-}
-
 std::vector<std::uint8_t> ImageFileReader::withoutJPEGMetadata(const std::uint8_t* data, std::size_t size)
 {
     return JPEGMetadataFilter::filter(data, size);
@@ -1024,7 +946,7 @@ int ImageFileReader::runDecoderProgram(int argc, char** argv)
         return runDecoder(argv[2]);
     }
     if (argc != 2 || std::strcmp(argv[1], kWaitArgument) != 0) {
-        return kDecoderFailedToWrite;
+        return kDecoderGotNoFile;
     }
     // One message on the socket: the file name, the file and the report file.
     char name[kMostNameBytes];
@@ -1046,14 +968,14 @@ int ImageFileReader::runDecoderProgram(int argc, char** argv)
     const struct cmsghdr* rights = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr;
     if (!rights || rights->cmsg_level != SOL_SOCKET || rights->cmsg_type != SCM_RIGHTS ||
         rights->cmsg_len != CMSG_LEN(2 * sizeof(int)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
-        return kDecoderFailedToWrite;
+        return kDecoderGotNoFile;
     }
     int descriptors[2];
     std::memcpy(descriptors, CMSG_DATA(rights), sizeof descriptors);
     // They become standard input and output (the socket is closed by that),
     // and nothing else stays open.
     if (::dup2(descriptors[0], STDIN_FILENO) < 0 || ::dup2(descriptors[1], STDOUT_FILENO) < 0) {
-        return kDecoderFailedToWrite;
+        return kDecoderGotNoFile;
     }
     ::close(descriptors[0]);
     ::close(descriptors[1]);
@@ -1074,7 +996,7 @@ int ImageFileReader::runDecoder(const std::string& fileName)
 #endif
     struct stat status;
     if (::fstat(STDIN_FILENO, &status) != 0) {
-        return kDecoderFailedToWrite;
+        return kDecoderGotNoFile;
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
 #if !defined(LUMARET_ADDRESS_SANITIZER)
@@ -1083,9 +1005,16 @@ int ImageFileReader::runDecoder(const std::string& fileName)
 #else
     const std::function<void(std::uint64_t)> beforePixels;
 #endif
+    // Before a byte of the file is read: from now on a crash may be the
+    // file's doing. A decoder that cannot write even this cannot report.
+    const std::uint32_t mark[2] = {ChildReport::kMagic, kReading};
+    if (::pwrite(STDOUT_FILENO, mark, sizeof mark, 0) != static_cast<ssize_t>(sizeof mark)) {
+        return kDecoderFailedToWrite;
+    }
     ChildReport report;
     std::memset(&report, 0, sizeof report);
     report.magic = ChildReport::kMagic;
+    report.stage = kReported;
     BitmapPointer bitmap;
     try {
         bitmap = decodeSource(JPEGEntropyCounter::readerOf(STDIN_FILENO), size, fileName, beforePixels);

@@ -33,9 +33,11 @@ namespace ProcessingEngine
 ///   ("lumaret-image-decoder", see `ImageDecoderLocation`), one process for
 ///   each file, given the file as its input and a shared memory file for the
 ///   decoded pixels as its output, so a fault in the library
-///   costs the load, not the program: a decoder that crashes or is killed
-///   (`kDecoderStoppedTitle`), a decode that runs past `kDecodeSeconds`
-///   (`kTimedOutTitle`) or a decoder that runs out of memory is code 2. The
+///   costs the load, not the program: a decoder that crashes while it reads
+///   the file or is killed (`kDecoderStoppedTitle`), a decode that runs past
+///   `kDecodeSeconds` (`kTimedOutTitle`) or a decoder that runs out of memory
+///   is code 2; a decoder that fails before it reads the file or cannot hand
+///   the picture back is named as failing itself, code 3. The
 ///   decoder's address space is bounded by what the header says the picture
 ///   needs (`ImageHeaderReader::decodeBudget`), so a few bytes claiming a
 ///   huge picture cannot take gigabytes. Each decoder is started as a
@@ -69,8 +71,9 @@ public:
     /// Titles of the `FileLoadException`s that say what is wrong with a file
     /// or with the decoder, rather than with the picture in it. Code 0 for
     /// files that cannot be opened, 2 for a decode that ran out of time or a
-    /// decoder that stopped before it gave its answer, 3 for a decoder that
-    /// cannot be started and for pictures too large.
+    /// decoder that crashed while it read the file or was killed, 3 for a
+    /// decoder that cannot be started, that failed before it read the file or
+    /// that could not hand its answer back, and for pictures too large.
     static constexpr const char* kNoPermissionTitle = "Lumaret has no permission to read this file";
     static constexpr const char* kFolderTitle = "This is a folder, not a picture file";
     static constexpr const char* kNotRegularTitle =
@@ -159,13 +162,6 @@ public:
     /// Throws the too-large `FileLoadException` (code 3) when a picture of
     /// width × height pixels is beyond `kMaxSide` or `kMaxPixels`.
     static void checkSize(std::uint64_t width, std::uint64_t height);
-
-    /// The largest width and height that the headers of a file of FreeImage
-    /// format `fif` claim, for the formats whose FreeImage reader cannot
-    /// read the header alone (GIF, DDS, SGI, IFF, MNG, JPEG 2000). False when
-    /// the format is another one or no size could be read.
-    static bool claimedSize(int fif, const std::uint8_t* data, std::size_t size, std::uint64_t& width,
-                            std::uint64_t& height);
 
     /// A JPEG file without its APP1 to APP13, APP15 and comment segments and
     /// without APP0 segments other than JFIF (APP14, which tells the colour

@@ -553,11 +553,108 @@ bool readHDR(const std::uint8_t* head, std::size_t size, Picture& picture)
     return true;
 }
 
-/// The formats whose sizes `ImageFileReader::claimedSize` reads.
+/// Keeps the largest width and height seen.
+struct SizeClaims
+{
+    bool found = false;
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+
+    void add(std::uint64_t w, std::uint64_t h)
+    {
+        found = true;
+        width = std::max(width, w);
+        height = std::max(height, h);
+    }
+};
+
+/// GIF: the logical screen and the first image's descriptor (the reader
+/// takes the first image's own size).
+void gifClaims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
+{
+    if (size < 13) {
+        return;
+    }
+    claims.add(littleEndian16(data + 6), littleEndian16(data + 8));
+    std::size_t at = 13;
+    if (data[10] & 0x80) {
+        at += 3u * (std::size_t{1} << ((data[10] & 7) + 1));
+    }
+    while (at < size) {
+        const std::uint8_t block = data[at];
+        if (block == 0x2C) {
+            if (at + 9 <= size) {
+                claims.add(littleEndian16(data + at + 5), littleEndian16(data + at + 7));
+            }
+            return;
+        }
+        if (block != 0x21 || at + 2 > size) {
+            return;
+        }
+        at += 2; // introducer and label, then sub-blocks up to an empty one
+        while (at < size && data[at] != 0) {
+            at += std::size_t{data[at]} + 1;
+        }
+        ++at;
+    }
+}
+
+/// MNG: the frame size of the stream and of every embedded PNG or JNG image.
+void mngClaims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
+{
+    std::size_t at = 8;
+    while (at + 8 <= size) {
+        const std::uint64_t length = bigEndian32(data + at);
+        const std::uint8_t* type = data + at + 4;
+        if ((std::memcmp(type, "MHDR", 4) == 0 || std::memcmp(type, "IHDR", 4) == 0 ||
+             std::memcmp(type, "JHDR", 4) == 0) &&
+            at + 16 <= size) {
+            claims.add(bigEndian32(data + at + 8), bigEndian32(data + at + 12));
+        }
+        at += 12 + length;
+    }
+}
+
+/// IFF: the bitmap header chunk of a FORM.
+void iffClaims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
+{
+    std::size_t at = 12;
+    while (at + 8 <= size) {
+        const std::uint64_t length = bigEndian32(data + at + 4);
+        if (std::memcmp(data + at, "BMHD", 4) == 0) {
+            if (at + 12 <= size) {
+                claims.add(bigEndian16(data + at + 8), bigEndian16(data + at + 10));
+            }
+            return;
+        }
+        at += 8 + length + (length & 1);
+    }
+}
+
+/// JPEG 2000: the image size of the first code stream (SOC followed by SIZ),
+/// and the JP2 image header box.
+void jpeg2000Claims(const std::uint8_t* data, std::size_t size, SizeClaims& claims)
+{
+    static const std::uint8_t kCodeStream[] = {0xFF, 0x4F, 0xFF, 0x51};
+    const std::uint8_t* end = data + size;
+    const std::uint8_t* soc = std::search(data, end, kCodeStream, kCodeStream + 4);
+    if (soc != end && end - soc >= 24) {
+        const std::uint64_t xEnd = bigEndian32(soc + 8), yEnd = bigEndian32(soc + 12);
+        const std::uint64_t xOrigin = bigEndian32(soc + 16), yOrigin = bigEndian32(soc + 20);
+        claims.add(xEnd > xOrigin ? xEnd - xOrigin : 0, yEnd > yOrigin ? yEnd - yOrigin : 0);
+    }
+    static const std::uint8_t kImageHeader[] = {'i', 'h', 'd', 'r'};
+    const std::uint8_t* ihdr = std::search(data, end, kImageHeader, kImageHeader + 4);
+    if (ihdr != end && end - ihdr >= 12) {
+        claims.add(bigEndian32(ihdr + 8), bigEndian32(ihdr + 4));
+    }
+}
+
+/// The formats whose sizes `ImageHeaderReader::claimedSize` reads.
 bool readClaimed(int fif, const std::uint8_t* head, std::size_t size, Picture& picture)
 {
     std::uint64_t width = 0, height = 0;
-    if (!ImageFileReader::claimedSize(fif, head, size, width, height) || width == 0 || height == 0) {
+    if (!ImageHeaderReader::claimedSize(fif, head, size, width, height) || width == 0 || height == 0) {
         return false;
     }
     ImageFileReader::checkSize(width, height);
@@ -607,6 +704,37 @@ bool inflatesFromStart(const std::vector<std::uint8_t>& start)
     inflateEnd(&stream);
     return result == Z_OK || result == Z_STREAM_END;
 }
+
+/// What `ImageHeaderReader::read` cannot see in a PNG file's head, read
+/// through `readAt` only as far as needed: every part of the file must end
+/// within it, and its picture data must hold `picture.leastDataBytes` and
+/// inflate from its start. (A JPEG file's data is counted in the same pass as
+/// its frame header is found, by `inspectJPEG`.)
+void checkPNGData(const Picture& picture, const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t fileBytes)
+{
+    // The picture data's length, and the start of it.
+    constexpr std::size_t kStartBytes = 64 * 1024;
+    std::vector<std::uint8_t> start;
+    std::uint64_t pictureBytes = 0;
+    walkPNGChunks(readAt, fileBytes, [&](const std::uint8_t* type, std::uint64_t length, std::uint64_t dataAt) {
+        if (std::memcmp(type, "IDAT", 4) != 0) {
+            return;
+        }
+        pictureBytes += length;
+        const std::size_t first = start.size();
+        const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(length, kStartBytes - first));
+        if (more > 0) {
+            start.resize(first + more);
+            start.resize(first + readAt(start.data() + first, more, dataAt));
+        }
+    });
+    // The image library takes the picture's memory before it reads the
+    // picture data: data too short for the picture, or a stream that is not
+    // deflate from its start, is refused first.
+    if (pictureBytes < picture.leastDataBytes || !inflatesFromStart(start)) {
+        throwDamaged();
+    }
+}
 } // namespace
 
 bool ImageHeaderReader::read(int fif, const std::uint8_t* head, std::size_t headSize, std::uint64_t fileBytes,
@@ -651,6 +779,42 @@ bool ImageHeaderReader::read(int fif, const std::uint8_t* head, std::size_t head
     }
 }
 
+bool ImageHeaderReader::claimedSize(int fif, const std::uint8_t* data, std::size_t size, std::uint64_t& width,
+                                    std::uint64_t& height)
+{
+    SizeClaims claims;
+    switch (fif) {
+    case FIF_GIF:
+        gifClaims(data, size, claims);
+        break;
+    case FIF_DDS:
+        if (size >= 20) {
+            claims.add(littleEndian32(data + 16), littleEndian32(data + 12));
+        }
+        break;
+    case FIF_SGI:
+        if (size >= 10) {
+            claims.add(bigEndian16(data + 6), bigEndian16(data + 8));
+        }
+        break;
+    case FIF_IFF:
+        iffClaims(data, size, claims);
+        break;
+    case FIF_MNG:
+        mngClaims(data, size, claims);
+        break;
+    case FIF_J2K:
+    case FIF_JP2:
+        jpeg2000Claims(data, size, claims);
+        break;
+    default:
+        break;
+    }
+    width = claims.width;
+    height = claims.height;
+    return claims.found;
+}
+
 std::uint64_t ImageHeaderReader::largestFileBytes(int fif)
 {
     // Bytes of file per pixel at most, in eighths: PNG holds at most 16-bit
@@ -679,39 +843,6 @@ void ImageHeaderReader::checkFileBytes(int fif, std::uint64_t fileBytes)
     }
 }
 
-void ImageHeaderReader::checkData(int fif, const Picture& picture, const JPEGEntropyCounter::ReadAt& readAt,
-                                  std::uint64_t fileBytes)
-{
-    if (fif == FIF_JPEG) {
-        if (!JPEGEntropyCounter::hasAtLeast(readAt, picture.leastDataBytes)) {
-            throwDamaged();
-        }
-    } else if (fif == FIF_PNG) {
-        // The picture data's length, and the start of it.
-        constexpr std::size_t kStartBytes = 64 * 1024;
-        std::vector<std::uint8_t> start;
-        std::uint64_t pictureBytes = 0;
-        walkPNGChunks(readAt, fileBytes, [&](const std::uint8_t* type, std::uint64_t length, std::uint64_t dataAt) {
-            if (std::memcmp(type, "IDAT", 4) != 0) {
-                return;
-            }
-            pictureBytes += length;
-            const std::size_t first = start.size();
-            const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(length, kStartBytes - first));
-            if (more > 0) {
-                start.resize(first + more);
-                start.resize(first + readAt(start.data() + first, more, dataAt));
-            }
-        });
-        // The image library takes the picture's memory before it reads the
-        // picture data: data too short for the picture, or a stream that is
-        // not deflate from its start, is refused first.
-        if (pictureBytes < picture.leastDataBytes || !inflatesFromStart(start)) {
-            throwDamaged();
-        }
-    }
-}
-
 bool ImageHeaderReader::inspect(int fif, const std::uint8_t* head, std::size_t headSize,
                                 const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t fileBytes, Picture& picture)
 {
@@ -722,7 +853,9 @@ bool ImageHeaderReader::inspect(int fif, const std::uint8_t* head, std::size_t h
     if (!read(fif, head, headSize, fileBytes, picture)) {
         return false;
     }
-    checkData(fif, picture, readAt, fileBytes);
+    if (fif == FIF_PNG) {
+        checkPNGData(picture, readAt, fileBytes);
+    }
     return true;
 }
 

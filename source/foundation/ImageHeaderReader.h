@@ -41,7 +41,7 @@ public:
         /// the component planes of JPEG 2000).
         unsigned workingBytesPerPixel = 0;
         /// The least picture data any file of this picture holds, as
-        /// `checkData` counts it: a JPEG's entropy-coded bytes (a bit for
+        /// `inspect` counts it: a JPEG's entropy-coded bytes (a bit for
         /// every 8 x 8 block of every component of a progressive Huffman-coded
         /// frame, two of a sequential one; none is known for arithmetic
         /// coding, which can code a flat block in a fraction of a bit), a
@@ -61,6 +61,14 @@ public:
     static bool read(int fif, const std::uint8_t* head, std::size_t headSize, std::uint64_t fileBytes,
                      Picture& picture);
 
+    /// The largest width and height that the headers in `data` (the first
+    /// `size` bytes of a file of format `fif`) claim, for the formats whose
+    /// image library reader cannot read the header alone (GIF, DDS, SGI, IFF,
+    /// MNG, JPEG 2000): `read` takes these sizes from here. False when the
+    /// format is another one or no size could be read.
+    static bool claimedSize(int fif, const std::uint8_t* data, std::size_t size, std::uint64_t& width,
+                            std::uint64_t& height);
+
     /// The largest file of format `fif` that a picture within the size limits
     /// can need, whatever its layout and compression.
     static std::uint64_t largestFileBytes(int fif);
@@ -69,22 +77,17 @@ public:
     /// `largestFileBytes(fif)`.
     static void checkFileBytes(int fif, std::uint64_t fileBytes);
 
-    /// Checks what `read` cannot see in a file's head, reading the file of
-    /// `fileBytes` bytes through `readAt` only as far as needed: a JPEG file
-    /// must hold `picture.leastDataBytes` of entropy-coded data (no other
-    /// segment holds any of it), and every part of a PNG file must end
-    /// within it, and its picture data must hold `picture.leastDataBytes`
-    /// and inflate from its start. Throws code 2 as the class says (without
-    /// details where the picture data itself is missing or damaged, as the
-    /// image library's refusal).
-    static void checkData(int fif, const Picture& picture, const JPEGEntropyCounter::ReadAt& readAt,
-                          std::uint64_t fileBytes);
-
-    /// `read` and then `checkData` of a whole file of `fileBytes` bytes, read
-    /// through `readAt`, of which `head` holds the first `headSize` (may be
-    /// fewer than `kHeadBytes` of the file reader). A JPEG file is read
-    /// through `readAt` alone, so its frame header is found behind any
-    /// number of other segments. False when `read` is; throws as both.
+    /// `read` of a whole file of `fileBytes` bytes, read through `readAt`, of
+    /// which `head` holds the first `headSize` (may be fewer than `kHeadBytes`
+    /// of the file reader), and then what `read` cannot see in the head: a
+    /// JPEG file must hold `picture.leastDataBytes` of entropy-coded data (no
+    /// other segment holds any of it), and every part of a PNG file must end
+    /// within it, and its picture data must hold `picture.leastDataBytes` and
+    /// inflate from its start. The file is read only as far as needed; a JPEG
+    /// file through `readAt` alone, so that its frame header is found behind
+    /// any number of other segments. False when `read` is; throws as `read`,
+    /// and code 2 as the class says (without details where the picture data
+    /// itself is missing or damaged, as the image library's refusal).
     static bool inspect(int fif, const std::uint8_t* head, std::size_t headSize,
                         const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t fileBytes, Picture& picture);
 

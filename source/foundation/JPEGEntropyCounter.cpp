@@ -9,27 +9,6 @@
 
 namespace ProcessingEngine
 {
-bool JPEGEntropyCounter::fileHasAtLeast(int fd, std::uint64_t wanted)
-{
-    return hasAtLeast(readerOf(fd), wanted);
-}
-
-bool JPEGEntropyCounter::hasAtLeast(const ReadAt& readAt, std::uint64_t wanted)
-{
-    JPEGEntropyCounter counter;
-    std::vector<std::uint8_t> piece(64 * 1024);
-    std::uint64_t offset = 0;
-    while (counter.entropyBytes() < wanted && !counter.ended()) {
-        const std::size_t got = readAt(piece.data(), piece.size(), offset);
-        if (got == 0) {
-            break;
-        }
-        counter.feed(piece.data(), got);
-        offset += got;
-    }
-    return counter.entropyBytes() >= wanted;
-}
-
 JPEGEntropyCounter::ReadAt JPEGEntropyCounter::readerOf(int fd)
 {
     return [fd](std::uint8_t* buffer, std::size_t size, std::uint64_t offset) -> std::size_t {

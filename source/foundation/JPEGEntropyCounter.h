@@ -20,17 +20,11 @@ namespace ProcessingEngine
 class JPEGEntropyCounter
 {
 public:
-    /// Whether the JPEG file open at `fd` has at least `wanted` bytes of
-    /// entropy-coded data. Reads with pread (the file position stays) only as
-    /// far as needed: a photograph's first scan comes long before its end.
-    static bool fileHasAtLeast(int fd, std::uint64_t wanted);
-
     /// Reads up to `size` bytes at `offset` of a file into the buffer;
     /// returns how many, 0 at its end (or on an error).
     using ReadAt = std::function<std::size_t(std::uint8_t* buffer, std::size_t size, std::uint64_t offset)>;
-    /// The same for a file read through `readAt`.
-    static bool hasAtLeast(const ReadAt& readAt, std::uint64_t wanted);
-    /// `readAt` of a file open at `fd`, with pread; of `size` bytes at `data`.
+    /// `readAt` of a file open at `fd`, with pread (the file position
+    /// stays); of `size` bytes at `data`.
     static ReadAt readerOf(int fd);
     static ReadAt readerOf(const std::uint8_t* data, std::size_t size);
 

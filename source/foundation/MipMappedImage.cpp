@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 
 namespace ProcessingEngine
@@ -212,31 +213,13 @@ void MipMappedImage::updateLevels(int first, int last)
 void MipMappedImage::updateRegion(unsigned x, unsigned y, unsigned regionWidth, unsigned regionHeight, int start,
                                   int last)
 {
-    resolveLevelRange(static_cast<int>(levels.size()), start, last);
-    const auto startIndex = static_cast<std::size_t>(start);
-    if (!levels[startIndex])
-        createMipmap(static_cast<std::uint32_t>(start));
-    const TiledImage& startLevel = *levels[startIndex];
-    if (x >= startLevel.getWidth() || y >= startLevel.getHeight())
-        return;
-    regionWidth = std::min(regionWidth, startLevel.getWidth() - x);
-    regionHeight = std::min(regionHeight, startLevel.getHeight() - y);
-    PixelRect region{x, y, x + regionWidth, y + regionHeight};
-    for (int l = start + 1; l <= last && !region.empty(); ++l) {
-        const auto index = static_cast<std::size_t>(l);
-        if (!levels[index])
-            createMipmap(static_cast<std::uint32_t>(l));
-        TiledImage& source = *levels[index - 1];
-        TiledImage& destination = *levels[index];
-        // The destination pixels the region reaches, rounded outward.
-        const double rx = double(destination.getWidth()) / source.getWidth();
-        const double ry = double(destination.getHeight()) / source.getHeight();
-        downsample(&source, &destination, region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0);
-        region = {static_cast<std::uint32_t>(std::floor(region.x0 * rx)),
-                  static_cast<std::uint32_t>(std::floor(region.y0 * ry)),
-                  std::min(destination.getWidth(), static_cast<std::uint32_t>(std::ceil(region.x1 * rx))),
-                  std::min(destination.getHeight(), static_cast<std::uint32_t>(std::ceil(region.y1 * ry)))};
+    RegionRefresh refresh(*this, x, y, regionWidth, regionHeight, start, last);
+    while (!refresh.step()) {
     }
+}
+
+void MipMappedImage::regionRefreshed(int start, int last)
+{
     if (start < static_cast<int>(minAutoLevel)) {
         if (last < static_cast<int>(minAutoLevel) && start < static_cast<int>(validUpTo))
             validUpTo = static_cast<std::uint32_t>(start);
@@ -246,6 +229,128 @@ void MipMappedImage::updateRegion(unsigned x, unsigned y, unsigned regionWidth, 
     // The caller brought the levels up to date with its write of level 0.
     if (start == 0)
         level0Serial = levels[0]->getWriteSerial();
+}
+
+// ---- A region refreshed a piece at a time
+
+MipMappedImage::RegionRefresh::RegionRefresh(MipMappedImage& image, unsigned x, unsigned y, unsigned width,
+                                             unsigned height, int start, int last)
+    : image(image), start(start), last(last)
+{
+    resolveLevelRange(static_cast<int>(image.levels.size()), this->start, this->last);
+    level = this->start;
+    regionX0 = x;
+    regionY0 = y;
+    // Cut to the start level once it exists (the first step).
+    regionX1 = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{x} + width, std::numeric_limits<std::uint32_t>::max()));
+    regionY1 = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{y} + height, std::numeric_limits<std::uint32_t>::max()));
+}
+
+bool MipMappedImage::RegionRefresh::makeLevel()
+{
+    if (image.levels[static_cast<std::size_t>(level)])
+        return false;
+    image.createMipmap(static_cast<std::uint32_t>(level));
+    return true;
+}
+
+void MipMappedImage::RegionRefresh::nextLevel()
+{
+    // The next region is the destination rectangle the region reached,
+    // whether or not anything was drawn into it.
+    const TiledImage& source = *image.levels[static_cast<std::size_t>(level) - 1];
+    const TiledImage& destination = *image.levels[static_cast<std::size_t>(level)];
+    const double rx = double(destination.getWidth()) / source.getWidth();
+    const double ry = double(destination.getHeight()) / source.getHeight();
+    regionX0 = static_cast<std::uint32_t>(std::floor(regionX0 * rx));
+    regionY0 = static_cast<std::uint32_t>(std::floor(regionY0 * ry));
+    regionX1 = std::min(destination.getWidth(), static_cast<std::uint32_t>(std::ceil(regionX1 * rx)));
+    regionY1 = std::min(destination.getHeight(), static_cast<std::uint32_t>(std::ceil(regionY1 * ry)));
+    ++level;
+    rectReady = false;
+    if (level > last || regionX0 >= regionX1 || regionY0 >= regionY1) {
+        image.regionRefreshed(start, last);
+        done = true;
+    }
+}
+
+bool MipMappedImage::RegionRefresh::step()
+{
+    if (done)
+        return true;
+    if (level == start) {
+        // The start level itself, then the region cut to it.
+        if (makeLevel())
+            return false;
+        const TiledImage& startLevel = *image.levels[static_cast<std::size_t>(start)];
+        if (regionX0 >= startLevel.getWidth() || regionY0 >= startLevel.getHeight()) {
+            done = true;
+            return true;
+        }
+        regionX1 = std::min(regionX1, startLevel.getWidth());
+        regionY1 = std::min(regionY1, startLevel.getHeight());
+        ++level;
+        if (level > last || regionX0 >= regionX1 || regionY0 >= regionY1) {
+            image.regionRefreshed(start, last);
+            done = true;
+            return true;
+        }
+    }
+    if (makeLevel())
+        return false;
+    TiledImage& source = *image.levels[static_cast<std::size_t>(level) - 1];
+    TiledImage& destination = *image.levels[static_cast<std::size_t>(level)];
+    if (!rectReady) {
+        rectReady = true;
+        const std::uint32_t sW = source.getWidth();
+        const std::uint32_t sH = source.getHeight();
+        rectX0 = rectY0 = rectX1 = rectY1 = 0;
+        // As `downsample` of a region: nothing for a region outside level 0
+        // or the source.
+        if (regionX0 < image.width && regionY0 < image.height && regionX0 < sW && regionY0 < sH) {
+            const double rx = double(destination.getWidth()) / sW;
+            const double ry = double(destination.getHeight()) / sH;
+            rectX0 = static_cast<std::uint32_t>(std::floor(regionX0 * rx));
+            rectY0 = static_cast<std::uint32_t>(std::floor(regionY0 * ry));
+            rectX1 = std::min(destination.getWidth(),
+                              static_cast<std::uint32_t>(std::ceil(std::min<std::uint64_t>(regionX1, sW) * rx)));
+            rectY1 = std::min(destination.getHeight(),
+                              static_cast<std::uint32_t>(std::ceil(std::min<std::uint64_t>(regionY1, sH) * ry)));
+        }
+        if (rectX0 >= rectX1 || rectY0 >= rectY1) {
+            nextLevel();
+            return done;
+        }
+        column = rectX0 / destination.getStepX();
+        row = rectY0 / destination.getStepY();
+        // A level made through the scratch image: its texture is a piece of
+        // its own, made before the first tile's part.
+        if ((source.getWidth() % 2 != 0 || source.getHeight() % 2 != 0) &&
+            image.prepareScratch(destination, rectX1 - rectX0, rectY1 - rectY0))
+            return false;
+    }
+    // One tile's part: its texture first, as a piece of its own.
+    const std::uint32_t stepX = destination.getStepX();
+    const std::uint32_t stepY = destination.getStepY();
+    if (!destination.peekTile(destination.calcTileArrayIndex(column, row))) {
+        destination.allocateTile(column, row);
+        return false;
+    }
+    image.downsampleRect(source, destination, std::max(rectX0, column * stepX), std::max(rectY0, row * stepY),
+                         std::min(rectX1, (column + 1) * stepX), std::min(rectY1, (row + 1) * stepY));
+    if ((column + 1) * stepX < rectX1) {
+        ++column;
+        return false;
+    }
+    column = rectX0 / stepX;
+    if ((row + 1) * stepY < rectY1) {
+        ++row;
+        return false;
+    }
+    nextLevel();
+    return done;
 }
 
 std::uint32_t MipMappedImage::lastEvenlyHalvedLevel(std::uint32_t width, std::uint32_t height)
@@ -314,12 +419,21 @@ void MipMappedImage::downsample(TiledImage* source, TiledImage* destination, uns
                    std::min(destination->getHeight(), static_cast<std::uint32_t>(std::ceil(endY * ry)))};
     if (rect.empty())
         return;
+    downsampleRect(*source, *destination, rect.x0, rect.y0, rect.x1, rect.y1);
+}
+
+void MipMappedImage::downsampleRect(TiledImage& source, TiledImage& destination, std::uint32_t x0, std::uint32_t y0,
+                                    std::uint32_t x1, std::uint32_t y1)
+{
+    const std::uint32_t sW = source.getWidth();
+    const std::uint32_t sH = source.getHeight();
     if (sW % 2 == 0 && sH % 2 == 0) {
-        destination->copyRegionScaled(*source, rect.x0 / rx, rect.y0 / ry, (rect.x1 - rect.x0) / rx,
-                                      (rect.y1 - rect.y0) / ry, rect.x0, rect.y0, rx, ry);
+        const double rx = double(destination.getWidth()) / sW;
+        const double ry = double(destination.getHeight()) / sH;
+        destination.copyRegionScaled(source, x0 / rx, y0 / ry, (x1 - x0) / rx, (y1 - y0) / ry, x0, y0, rx, ry);
         return;
     }
-    downsampleThroughScratch(*source, *destination, rect.x0, rect.y0, rect.x1, rect.y1);
+    downsampleThroughScratch(source, destination, x0, y0, x1, y1);
 }
 
 void MipMappedImage::downsampleThroughScratch(TiledImage& source, TiledImage& destination, std::uint32_t x0,
@@ -359,6 +473,18 @@ void MipMappedImage::downsampleThroughScratch(TiledImage& source, TiledImage& de
         throw;
     }
     work->deallocateAllTiles();
+}
+
+bool MipMappedImage::prepareScratch(const TiledImage& destination, std::uint32_t rectWidth, std::uint32_t rectHeight)
+{
+    // The largest scratch `downsampleThroughScratch` asks for over such a
+    // rectangle; its buffer stays in the pool after it is made.
+    const std::uint32_t width = 2 * std::min(std::max<std::uint32_t>(1, destination.getStepX() / 2), rectWidth);
+    const std::uint32_t height = 2 * std::min(std::max<std::uint32_t>(1, destination.getStepY() / 2), rectHeight);
+    if (scratch && scratch->getWidth() >= width && scratch->getHeight() >= height)
+        return false;
+    getScratchImage(width, height);
+    return true;
 }
 
 std::shared_ptr<TiledImageGPU> MipMappedImage::getScratchImage(std::uint32_t scratchWidth, std::uint32_t scratchHeight)

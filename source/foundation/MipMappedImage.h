@@ -88,6 +88,8 @@ public:
     /// is: a caller that wrote a region of level 0 and refreshed it this way
     /// keeps the levels valid.
     void updateRegion(unsigned x, unsigned y, unsigned width, unsigned height, int start, int last);
+
+    class RegionRefresh;
     /// The last level that is made from levels of even sizes alone (each
     /// pixel the mean of four of the finer level's), starting at level 0:
     /// the levels worth bringing up to date piece by piece as a picture
@@ -168,6 +170,10 @@ private:
     /// new float one (the image's own element type when float cannot be
     /// made) of that size, tiles from the `ImageGPU` pool.
     std::shared_ptr<TiledImageGPU> getScratchImage(std::uint32_t width, std::uint32_t height);
+    /// Makes the scratch image that the odd-size downsample of a rectangle
+    /// of `destination` of the given size needs, unless a large enough one
+    /// is kept: true when it made one.
+    bool prepareScratch(const TiledImage& destination, std::uint32_t rectWidth, std::uint32_t rectHeight);
     /// Lets level 0 catch up with its sync group and, when it was written
     /// since the levels were last brought up to date, makes them stale.
     void noticeLevel0Writes();
@@ -178,6 +184,13 @@ private:
     void downsampleThroughScratch(TiledImage& source, TiledImage& destination, std::uint32_t x0, std::uint32_t y0,
                                   std::uint32_t x1, std::uint32_t y1);
 
+    /// `downsample` of a region, the destination pixels [x0, x1) x [y0, y1)
+    /// given (the rectangle the region reaches, or a part of it).
+    void downsampleRect(TiledImage& source, TiledImage& destination, std::uint32_t x0, std::uint32_t y0,
+                        std::uint32_t x1, std::uint32_t y1);
+    /// What `updateRegion` leaves behind once every level is refreshed.
+    void regionRefreshed(int start, int last);
+
     std::vector<std::shared_ptr<TiledImage>> levels;
     bool autoUpdate;
     std::uint32_t minAutoLevel = 0;
@@ -186,5 +199,49 @@ private:
     /// Level 0's write serial when the levels were last known to agree.
     std::uint64_t level0Serial = 0;
     bool blank = false;
+};
+
+/// `MipMappedImage::updateRegion` carried out a piece at a time, for a caller
+/// on an event loop's thread that must never be held for long: a piece is a
+/// missing level made (its first texture taken from the pool), or the part
+/// of one tile of one level that the region reaches, recomputed (with the
+/// texture of that tile when it is missing). Levels are refreshed in
+/// increasing order, each tile's part row by row; once the last piece is
+/// done the image is left as `updateRegion` leaves it, pixel for pixel.
+///
+/// Refers to the image, which must outlive it; nobody may write the
+/// region's pixels in level `start` meanwhile. The thread with the OpenGL
+/// context only. Failures pass through as from `updateRegion`; after one the
+/// refresh must not be stepped again.
+class MipMappedImage::RegionRefresh
+{
+public:
+    /// The arguments as `updateRegion` takes them; throws its "Mipmap index
+    /// out of bounds" here. No OpenGL work until the first step.
+    RegionRefresh(MipMappedImage& image, unsigned x, unsigned y, unsigned width, unsigned height, int start, int last);
+
+    /// Does the next piece; true once none is left (at once, after that).
+    bool step();
+    bool isDone() const { return done; }
+
+private:
+    /// Moves on to the level after `level`, or ends the refresh.
+    void nextLevel();
+    /// Makes the image's level `level` when it is missing: true when it did.
+    bool makeLevel();
+
+    MipMappedImage& image;
+    int start;
+    int last;
+    /// The level being refreshed (from start + 1 up).
+    int level;
+    /// The region in the pixels of level `level` - 1, and the destination
+    /// pixels of level `level` that it reaches.
+    std::uint32_t regionX0 = 0, regionY0 = 0, regionX1 = 0, regionY1 = 0;
+    std::uint32_t rectX0 = 0, rectY0 = 0, rectX1 = 0, rectY1 = 0;
+    /// The tile of level `level` whose part comes next.
+    std::uint32_t column = 0, row = 0;
+    bool rectReady = false;
+    bool done = false;
 };
 } // namespace ProcessingEngine

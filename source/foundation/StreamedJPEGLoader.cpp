@@ -609,19 +609,20 @@ struct StreamedJPEGLoader::Load::State
     bool refreshPending() const
     {
         return options.reducedLevels && rowsMade == tileRows && (!mipMapped || lastRefreshedLevel > 0) &&
-               height - rowsFromTop < refreshedBottom;
+               (refreshing || height - rowsFromTop < refreshedBottom);
     }
 
     /// Brings the reduced levels up to date with up to `kRefreshRows` of the
     /// rows uploaded since the last refresh, once every tile is made, a piece
-    /// of up to `kRefreshWidth` columns a call, left to right (a caller that
-    /// is behind calls again). Each refresh takes the rows right below the
-    /// ones before, each piece the columns right of the one before; the
+    /// of up to `kRefreshWidth` columns at a time, left to right, and each
+    /// such piece a `MipMappedImage::RegionRefresh` piece a call (a caller
+    /// that is behind calls again). Each refresh takes the rows right below
+    /// the ones before, each piece the columns right of the one before; the
     /// levels' pixels that straddle the two are computed again then, from all
-    /// their pixels. Only the levels made from one
-    /// of even size, each pixel the mean of four: the first level of odd size
-    /// is resampled through a scratch image kept afterwards, and the levels
-    /// from there on are small enough to be made when first used.
+    /// their pixels. Only the levels made from one of even size, each pixel
+    /// the mean of four: the first level of odd size is resampled through a
+    /// scratch image kept afterwards, and the levels from there on are small
+    /// enough to be made when first used.
     void refreshReducedLevels()
     {
         if (!refreshPending())
@@ -632,14 +633,20 @@ struct StreamedJPEGLoader::Load::State
             if (lastRefreshedLevel == 0)
                 return;
         }
-        if (refreshX == 0) {
-            const unsigned bottom = height - rowsFromTop;
-            refreshTop = std::max(bottom, refreshedBottom > kRefreshRows ? refreshedBottom - kRefreshRows : 0u);
+        if (!refreshing) {
+            if (refreshX == 0) {
+                const unsigned bottom = height - rowsFromTop;
+                refreshTop = std::max(bottom, refreshedBottom > kRefreshRows ? refreshedBottom - kRefreshRows : 0u);
+            }
+            refreshWidth = std::min(kRefreshWidth, width - refreshX);
+            refreshing = std::make_unique<MipMappedImage::RegionRefresh>(*mipMapped, refreshX, refreshTop, refreshWidth,
+                                                                         refreshedBottom - refreshTop, 0,
+                                                                         static_cast<int>(lastRefreshedLevel));
         }
-        const unsigned pieceWidth = std::min(kRefreshWidth, width - refreshX);
-        mipMapped->updateRegion(refreshX, refreshTop, pieceWidth, refreshedBottom - refreshTop, 0,
-                                static_cast<int>(lastRefreshedLevel));
-        refreshX += pieceWidth;
+        if (!refreshing->step())
+            return;
+        refreshing.reset();
+        refreshX += refreshWidth;
         if (refreshX == width) {
             refreshX = 0;
             refreshedBottom = refreshTop;
@@ -795,6 +802,7 @@ struct StreamedJPEGLoader::Load::State
     Progress finish(Progress end)
     {
         result = end;
+        refreshing.reset();
         if (end != Progress::LOADED) {
             upload.reset();
             mipMapped.reset();
@@ -854,6 +862,9 @@ struct StreamedJPEGLoader::Load::State
     /// piece (0 between refreshes).
     unsigned refreshTop = 0;
     unsigned refreshX = 0;
+    /// The piece under way (null between pieces) and its width.
+    std::unique_ptr<MipMappedImage::RegionRefresh> refreshing;
+    unsigned refreshWidth = 0;
     std::shared_ptr<MipMappedImage> mipMapped;
     std::uint32_t lastRefreshedLevel = 0;
     /// The copy in main memory, filled by the reading thread; the OpenGL

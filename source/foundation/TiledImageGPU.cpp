@@ -170,15 +170,21 @@ void TiledImageGPU::Upload::levelPiece()
     // The levels are refreshed only once every tile is there: a region's
     // reduced pixels that straddle a later tile's part are computed again,
     // from final pixels, when that tile's part is refreshed.
-    std::uint32_t column = 0;
-    std::uint32_t row = 0;
-    image->calc2DIndices(nextLevelTile, &column, &row);
-    const std::uint32_t x = column * image->getStepX();
-    const std::uint32_t y = row * image->getStepY();
-    mipMapped->updateRegion(x, y, std::min(image->getStepX(), image->getWidth() - x),
-                            std::min(image->getStepY(), image->getHeight() - y), 0, static_cast<int>(lastLevel));
-    ++nextLevelTile;
+    if (!levelRefresh) {
+        std::uint32_t column = 0;
+        std::uint32_t row = 0;
+        image->calc2DIndices(nextLevelTile, &column, &row);
+        const std::uint32_t x = column * image->getStepX();
+        const std::uint32_t y = row * image->getStepY();
+        levelRefresh = std::make_unique<MipMappedImage::RegionRefresh>(
+            *mipMapped, x, y, std::min(image->getStepX(), image->getWidth() - x),
+            std::min(image->getStepY(), image->getHeight() - y), 0, static_cast<int>(lastLevel));
+    }
     ++piecesDone;
+    if (!levelRefresh->step())
+        return;
+    levelRefresh.reset();
+    ++nextLevelTile;
 }
 
 void TiledImageGPU::Upload::piece()

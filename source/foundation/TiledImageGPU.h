@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MipMappedImage.h"
 #include "foundation/TiledImage.h"
 
 #include <chrono>
@@ -10,7 +11,6 @@
 
 namespace ProcessingEngine
 {
-class MipMappedImage;
 class TiledImageCPU;
 
 /// A `TiledImage` whose tiles are `ImageGPU` textures with the image's pixel
@@ -139,7 +139,8 @@ protected:
 /// With reduced levels asked for, a `MipMappedImage` is made over the
 /// result and, once every tile is there, its levels made from levels of even
 /// sizes alone (`MipMappedImage::lastEvenlyHalvedLevel`) are brought up to
-/// date over one tile's part a piece, so that the picture can be drawn
+/// date over one tile's part after the other, a piece of
+/// `MipMappedImage::RegionRefresh` a piece, so that the picture can be drawn
 /// reduced as soon as the upload is done, without a pass over the whole of
 /// it then.
 ///
@@ -187,8 +188,10 @@ private:
     unsigned nextRow = 0;
     std::shared_ptr<MipMappedImage> mipMapped;
     std::uint32_t lastLevel = 0;
-    /// The next tile whose part the levels are brought up to date over.
+    /// The next tile whose part the levels are brought up to date over, and
+    /// that refresh once it is under way.
     std::uint32_t nextLevelTile = 0;
+    std::unique_ptr<MipMappedImage::RegionRefresh> levelRefresh;
     std::uint64_t piecesDone = 0;
 };
 } // namespace ProcessingEngine

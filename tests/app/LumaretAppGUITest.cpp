@@ -5,6 +5,7 @@
 
 #include <FreeImage.h>
 
+#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/utils.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -176,12 +178,12 @@ TEST(LumaretProgram, SetsAsideASettingsOrLayoutFileItCannotReadAndSaysSoOnce)
         EXPECT_TRUE(GUITest::waitFor(
             [] {
                 const wxString titles = windowTitles();
-                return titles.Contains("\"An exception occurred.\"") || titles.Contains("Lumaret Error");
+                return titles.Contains("\"An exception occurred\"") || titles.Contains("Lumaret Error");
             },
             60000))
             << windowTitles();
         const wxString titles = windowTitles();
-        EXPECT_EQ(occurrences(titles, "\"An exception occurred.\""), 1) << titles;
+        EXPECT_EQ(occurrences(titles, "\"An exception occurred\""), 1) << titles;
         EXPECT_FALSE(titles.Contains("Lumaret Error")) << titles;
 
         EXPECT_EQ(wxFileExists(settingsFile + ".corrupt"), row.badSettings);
@@ -198,9 +200,97 @@ TEST(LumaretProgram, SetsAsideASettingsOrLayoutFileItCannotReadAndSaysSoOnce)
         GUITest::waitFor(
             [] {
                 const wxString titles = windowTitles();
-                return !titles.Contains("\"An exception occurred.\"") && !titles.Contains("Lumaret Error");
+                return !titles.Contains("\"An exception occurred\"") && !titles.Contains("Lumaret Error");
             },
             10000);
+        wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+    }
+}
+
+/// Waits for the program `pid` to end by itself and reaps it; its wait
+/// status, or -1 when it did not end (it is then killed).
+int waitForEnd(pid_t pid)
+{
+    int status = 0;
+    if (GUITest::waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000))
+        return status;
+    endProgram(pid);
+    return -1;
+}
+
+// A logout ends the program with SIGTERM, a closed terminal with SIGHUP,
+// Ctrl+C with SIGINT: each ends it as Quit does, by itself and in order
+// (neither killed by the signal nor holding the end up with a question).
+TEST(LumaretProgram, EndsInOrderOnSIGTERMSIGHUPAndSIGINT)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        wxString home = wxFileName::CreateTempFileName("lumaret-signal");
+        wxRemoveFile(home);
+        ASSERT_TRUE(wxFileName::Mkdir(home, wxS_DIR_DEFAULT));
+        const pid_t pid = startProgram("", {"XDG_CONFIG_HOME=" + home.utf8_string()});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(GUITest::waitFor([] { return windowTitles().Contains("\"Lumaret\": ("); }, 60000))
+            << windowTitles();
+        ASSERT_EQ(::kill(pid, signal), 0);
+        const int status = waitForEnd(pid);
+        ASSERT_NE(status, -1) << "it did not end: " << windowTitles();
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+    }
+}
+
+// What start-up could not do with the settings is one message on top, which
+// a SIGTERM answers as Cancel would; nothing more is shown or left at the
+// end: a settings folder that cannot be made (its parent is a file, which
+// stops root too) and a folder in the settings file's place.
+TEST(LumaretProgram, ASettingsFolderOrFileItCannotUseIsOneMessageAndNothingAtTheEnd)
+{
+    struct Row
+    {
+        const char* name;
+        bool folderIsAFile;
+    };
+    const Row rows[] = {{"a folder that cannot be made", true}, {"a folder in the file's place", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        wxString home = wxFileName::CreateTempFileName("lumaret-oddhome");
+        wxRemoveFile(home);
+        ASSERT_TRUE(wxFileName::Mkdir(home, wxS_DIR_DEFAULT));
+        const std::string config = home.utf8_string() + "/config";
+        if (row.folderIsAFile)
+            std::ofstream(config) << "not a folder";
+        else
+            ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(config + "/Lumaret/Lumaret.conf"), wxS_DIR_DEFAULT,
+                                          wxPATH_MKDIR_FULL));
+        const pid_t pid = startProgram("", {"XDG_CONFIG_HOME=" + config});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(GUITest::waitFor(
+            [] {
+                const wxString titles = windowTitles();
+                return titles.Contains("\"An exception occurred") || titles.Contains("Lumaret Error");
+            },
+            60000))
+            << windowTitles();
+        const wxString titles = windowTitles();
+        EXPECT_EQ(occurrences(titles, "\"An exception occurred"), 1) << titles;
+        EXPECT_FALSE(titles.Contains("Lumaret Error")) << titles;
+
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        const int status = waitForEnd(pid);
+        ASSERT_NE(status, -1) << "it did not end: " << windowTitles();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (row.folderIsAFile) {
+            EXPECT_EQ(readFile(wxString::FromUTF8(config)), "not a folder");
+        } else {
+            // Set aside, and no temporary file of a failed write beside it.
+            wxArrayString names;
+            wxDir::GetAllFiles(wxString::FromUTF8(config + "/Lumaret"), &names, "", wxDIR_FILES | wxDIR_DIRS);
+            for (const wxString& name : names)
+                EXPECT_TRUE(name.Contains("Lumaret.conf.corrupt")) << name;
+            EXPECT_TRUE(wxDirExists(wxString::FromUTF8(config + "/Lumaret/Lumaret.conf.corrupt")));
+        }
         wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
     }
 }
@@ -241,6 +331,10 @@ TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)
         {"an accented letter, C locale", "C", "caf\xC3\xA9.png"},
         {"Japanese, C locale", "C", "\xE6\x97\xA5\xE6\x9C\xAC.png"},
         {"Japanese, UTF-8 locale", "C.UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC.png"},
+        // Bytes that are no UTF-8 (a Latin-1 name from an old disk or
+        // archive) name a file all the same.
+        {"a name that is not UTF-8, UTF-8 locale", "C.UTF-8", "caf\xE9.png"},
+        {"a name that is not UTF-8, C locale", "C", "caf\xE9.png"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -263,6 +357,8 @@ TEST(LumaretProgram, OpensAPhotoWhoseNameHoldsLettersBeyondASCII)
         EXPECT_FALSE(windowTitles().Contains("An exception occurred"));
         endProgram(pid);
         GUITest::waitFor([] { return !windowTitles().Contains("Image Enhancement Wizard"); }, 10000);
+        // The toolkit cannot list a name that is not UTF-8.
+        std::remove(photo.c_str());
         wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
     }
 }

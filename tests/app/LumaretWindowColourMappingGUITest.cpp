@@ -4,6 +4,7 @@
 // the visit as one entry that Ctrl+Z and Ctrl+Y take back and forth, Cancel
 // and the close box leave no trace. Questions are answered by scripts.
 
+#include "GUI/gestures/wx/GestureGUIEngineWxWidgets.h"
 #include "app/LumaretWindow.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 
@@ -291,6 +292,35 @@ TEST_F(ColourMappingWindowFixture, ARegionAndWhiteCorrectThePictureOKKeepsOneEnt
     ASSERT_TRUE(GUITest::waitFor([] { return globalUndoStack.getRedoCount() == 0; }, 3000));
     ASSERT_TRUE(GUITest::waitFor([&] { return centre() == corrected; }, 5000))
         << "centre is " << centre().GetAsString().utf8_string();
+}
+
+// A quick drag draws the region from the press to the release, also when
+// the toolkit hands over the release without the moves before it (press,
+// moves and release reaching the program in one burst).
+TEST_F(ColourMappingWindowFixture, AQuickDragDrawsTheRegionFromPressToRelease)
+{
+    click(panel->getAddButton());
+    ASSERT_TRUE(GUITest::waitFor([&] { return editor->IsShownOnScreen(); }));
+    moveEditorAside();
+    const auto mapping = editor->getColourMapping();
+    ASSERT_TRUE(mapping);
+
+    wxWindow* canvas = window->getDisplayPanel()->getCanvas();
+    const wxPoint c = canvasCentre();
+    const wxPoint from = c - wxPoint(30, 20);
+    const wxPoint to = c + wxPoint(30, 20);
+    // The pointer over the canvas, then the press and the release as the
+    // toolkit hands them over.
+    wxUIActionSimulator().MouseMove(canvas->ClientToScreen(from));
+    ASSERT_TRUE(GUITest::waitFor([&] { return GUI::cursorIsInsideWindow(canvas); }));
+    GUITest::sendMouse(canvas, wxEVT_LEFT_DOWN, from);
+    GUITest::sendMouse(canvas, wxEVT_LEFT_UP, to);
+    ASSERT_TRUE(GUITest::waitFor([&] { return mapping->isSourceValid(); }, 5000));
+    // 60 x 40 window pixels of the picture, whatever the zoom.
+    const double scale = window->getDisplayPanel()->getScale();
+    const GUI::ImageRect region = mapping->getSourceRequestedRect();
+    EXPECT_NEAR(region.width * scale, 60.0, 2.0 * scale + 1.0);
+    EXPECT_NEAR(region.height * scale, 40.0, 2.0 * scale + 1.0);
 }
 
 TEST_F(ColourMappingWindowFixture, AWheelDragInTheCustomColourPopUpMakesOneEntry)

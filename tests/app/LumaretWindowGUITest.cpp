@@ -6,6 +6,7 @@
 #include "app/LumaretWindow.h"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/common/wx/CustomSpinCtrl.h"
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
 #include "GUI/common/wx/WebHelpers.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
@@ -51,6 +52,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <sstream>
 #include <vector>
 
 namespace
@@ -1010,7 +1012,7 @@ TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutK
     // Set aside, so that the next start does not meet it again.
     const std::string layoutFile = (folder + "/Lumaret/LumaretGUILayout.cfg").utf8_string();
     EXPECT_EQ(prompt->errors,
-              std::vector<std::string>{"An exception occurred.: The default GUI layout file was corrupt.\n\nThe "
+              std::vector<std::string>{"An exception occurred: The default GUI layout file was corrupt.\n\nThe "
                                        "layout file \"" +
                                        layoutFile +
                                        "\" could not be read. It was kept beside it as "
@@ -1076,7 +1078,7 @@ TEST(LumaretWindowStart, CorruptSettingsAndLayoutFilesAreToldInOneMessageAndBoth
     auto prompt = std::make_shared<AnsweringPrompt>();
     auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt, nullptr, nullptr, note);
     const std::string expected =
-        "An exception occurred.: The default GUI layout file was corrupt.\n\nThe layout file \"" +
+        "An exception occurred: The default GUI layout file was corrupt.\n\nThe layout file \"" +
         layoutFile.utf8_string() +
         "\" could not be read. It was kept beside it as \"LumaretGUILayout.cfg.corrupt\", and Lumaret starts "
         "with the default layout.\n\nThe settings file \"" +
@@ -1379,5 +1381,126 @@ TEST_F(MainWindowFixture, ATypedAngleKeepsThePictureFittedWhole)
             }
         EXPECT_EQ(insideOnTheEdge, 0) << "the picture runs past the canvas at " << first.x << ", " << first.y
                                       << " (window pixels, y up) of " << cw << " x " << ch;
+    }
+}
+
+namespace
+{
+
+/// Whether the rectangle of `corners` (image pixels of coordinate system
+/// `system`) lies wholly in the display's view, in its middle, and spans it
+/// one way, as a fitted picture or crop does; the reason when not.
+std::string fittedWhole(const GUI::IDPViewState& view, const std::vector<wxRealPoint>& corners, int system)
+{
+    const int cw = view.getClientWidth();
+    const int ch = view.getClientHeight();
+    double left = cw, right = 0.0, bottom = ch, top = 0.0;
+    std::ostringstream out;
+    for (const wxRealPoint& corner : corners) {
+        double x = corner.x;
+        double y = corner.y;
+        view.virtualToScreen(&x, &y, system);
+        if (x < -0.5 || x > cw + 0.5 || y < -0.5 || y > ch + 0.5)
+            out << "corner " << corner.x << ", " << corner.y << " lies at " << x << ", " << y << " outside " << cw
+                << " x " << ch << "; ";
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+    if (std::max((right - left) / cw, (top - bottom) / ch) < 0.99)
+        out << "spans only " << (right - left) << " x " << (top - bottom) << " of " << cw << " x " << ch << "; ";
+    if (std::abs((left + right) - cw) > 3.0 || std::abs((bottom + top) - ch) > 3.0)
+        out << "off the middle: spans " << left << ".." << right << " x " << bottom << ".." << top << " of " << cw
+            << " x " << ch;
+    return out.str();
+}
+
+} // namespace
+
+// Fit to window stays chosen, and the picture or its crop fitted whole,
+// through what changes the fitted size: undoing and redoing a typed turn,
+// and a typed crop height (the width deciding the zoom, which stays: the
+// crop is centred anew all the same).
+TEST_F(MainWindowFixture, FitToWindowStaysThroughAnUndoneTurnAndAHeightOnlyCrop)
+{
+    const wxString small = wxFileName::CreateTempFileName("lumaret-small") + ".png";
+    wxImage picture(400, 300);
+    picture.SetRGB(wxRect(0, 0, 400, 300), 120, 130, 140);
+    ASSERT_TRUE(picture.SaveFile(small, wxBITMAP_TYPE_PNG));
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, small.utf8_string()));
+    wxRemoveFile(small);
+    dismissWizard();
+    GUI::ZoomToolBar* zoom = window->getZoomToolBar();
+    wxComboBox* combo = zoom->getComboBox();
+    GUITest::clickTool(zoom, wxID_ZOOM_FIT);
+    ASSERT_EQ(combo->GetSelection(), 2);
+    const GUI::IDPViewState& view = window->getDisplayPanel()->getViewState();
+    const std::vector<wxRealPoint> whole = {{0, 0}, {400, 0}, {0, 300}, {400, 300}};
+    auto expectFitChosen = [&] {
+        EXPECT_EQ(combo->GetSelection(), 2);
+        EXPECT_TRUE(combo->GetValue().StartsWith("Fit to window (")) << combo->GetValue();
+    };
+
+    GUI::ImageToolBar* tools = window->getImageToolBar();
+    GUI::ScaleCropRotateDialog* dialog = tools->getDialog();
+    GUITest::clickTool(tools, tools->getScaleToolId());
+    ASSERT_TRUE(GUITest::showAndWait(dialog));
+    auto type = [&](wxTextCtrl* field, const char* text) {
+        dialog->Raise();
+        field->SetFocus();
+        ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+        field->SelectAll();
+        wxUIActionSimulator input;
+        input.Text(text);
+        input.Char(WXK_RETURN);
+    };
+    type(dialog->getAngleSpin()->GetTextCtrl(), "100");
+    ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->getRotation() != 0.0; }));
+    GUITest::pumpEvents();
+    expectFitChosen();
+    EXPECT_EQ(fittedWhole(view, whole, 0), "");
+
+    auto undoKey = [&](int key) {
+        window->Raise();
+        window->getDisplayPanel()->getCanvas()->SetFocus();
+        GUITest::pumpFor(100);
+        wxUIActionSimulator().Char(key, wxMOD_CONTROL);
+    };
+    {
+        SCOPED_TRACE("undone");
+        undoKey('z');
+        ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->getRotation() == 0.0; }));
+        GUITest::pumpEvents();
+        expectFitChosen();
+        EXPECT_EQ(fittedWhole(view, whole, 0), "");
+    }
+    {
+        SCOPED_TRACE("redone");
+        undoKey('y');
+        ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->getRotation() != 0.0; }));
+        GUITest::pumpEvents();
+        expectFitChosen();
+        EXPECT_EQ(fittedWhole(view, whole, 0), "");
+    }
+    {
+        SCOPED_TRACE("undone again, then a crop of the upper part");
+        undoKey('z');
+        ASSERT_TRUE(GUITest::waitFor([&] { return window->getProject()->getRotation() == 0.0; }));
+        GUITest::pumpEvents();
+        // The picture is wider than the canvas's shape: its width decides
+        // the zoom, and a lower crop needs the same zoom.
+        ASSERT_LT(view.getClientWidth() / 400.0, view.getClientHeight() / 300.0);
+        type(dialog->getCropHeightSpin()->GetTextCtrl(), "100");
+        ASSERT_TRUE(GUITest::waitFor([&] {
+            double x = 0, y = 0, w = 0, h = 0;
+            return window->getProject()->getCropRegion(&x, &y, &w, &h) && h == 100.0;
+        }));
+        GUITest::pumpEvents();
+        double x = 0, y = 0, w = 0, h = 0;
+        window->getProject()->getCropRegion(&x, &y, &w, &h);
+        expectFitChosen();
+        EXPECT_EQ(fittedWhole(view, {{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}}, 1), "");
     }
 }

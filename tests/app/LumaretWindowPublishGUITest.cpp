@@ -16,6 +16,7 @@
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "app/LumaretPrompt.h"
+#include "app/SignalEnd.h"
 #include "support/AnsweringCommonPrompt.h"
 #include "foundation/Image.h"
 #include "foundation/InRAMImageFile.h"
@@ -30,7 +31,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,6 +222,53 @@ TEST_F(PublishWindowFixture, EmailItem_SendsTheCorrectedPictureScaledTo500Wide)
     EXPECT_GT(sent.GetRed(250, 187), 170); // the red patch in the middle
     EXPECT_LT(sent.GetGreen(250, 187), 70);
     wxRemoveFile(wide);
+}
+
+// A logout's SIGTERM while the mail client still has the attachment and the
+// picture has unsaved changes: the window closes without a question (as the
+// program does at the signal), and the attachment's private folder goes with
+// it.
+TEST_F(PublishWindowFixture, ASignalsEndAsksNothingAndTakesTheMailAttachmentWithIt)
+{
+    FakeMailLauncher launcher;
+    char pattern[] = "/tmp/lumaret-signal-tmp-XXXXXX";
+    const std::string temporary = ::mkdtemp(pattern);
+    const char* previousTemporary = std::getenv("TMPDIR");
+    const std::string keptTemporary = previousTemporary ? previousTemporary : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    openPhoto();
+    window->getProject()->setRotation(true, true, 0.3); // an unsaved change
+    const int emailId = window->getShareMenuItem()->GetSubMenu()->FindItemByPosition(0)->GetId();
+    ASSERT_TRUE(window->ProcessCommand(emailId));
+    ASSERT_TRUE(GUITest::waitFor([&] { return !launcher.attachment().empty(); }, 10000));
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(temporary))
+            names.push_back(entry.path().string());
+        return names;
+    };
+    ASSERT_EQ(entries().size(), 2u) << "the attachment's private folder and the attachment";
+    prompt->questions.clear();
+
+    bool destroyed = false;
+    window->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        destroyed = destroyed || event.GetEventObject() == window;
+        event.Skip();
+    });
+    {
+        // As the program does at the end a signal asks for.
+        SignalEnd end([this] { window->Close(true); });
+        ::raise(SIGTERM);
+        ASSERT_TRUE(GUITest::waitFor([&] { return destroyed; }));
+        window = nullptr;
+    }
+    EXPECT_TRUE(prompt->questions.empty()) << prompt->questions.front();
+    EXPECT_TRUE(entries().empty()) << entries().front();
+    if (previousTemporary)
+        ::setenv("TMPDIR", keptTemporary.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    std::filesystem::remove_all(temporary);
 }
 
 TEST_F(PublishWindowFixture, ScaleQuestion_YesNoCancelRenderAtFullAtTheScaleOrNothing)

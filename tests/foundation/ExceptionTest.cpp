@@ -96,4 +96,39 @@ TEST(Exception, RethrownAsExceptionKeepsTitleDetailsAndKindOnly)
         EXPECT_EQ(e.getKind(), ET_UNKNOWN);
     }
 }
+
+TEST(Exception, ReportsTellTheTitleThenOnlyDetailsThatAddSomething)
+{
+    struct Row
+    {
+        const char* name;
+        Exception error;
+        std::string described; // with the separator " | "
+    };
+    const Row rows[] = {
+        {"details", Exception("File not found", "\"/a.png\""), "File not found | \"/a.png\""},
+        {"none", Exception("File not found", nullptr), "File not found"},
+        {"the title again", Exception("File not found", "File not found"), "File not found"},
+        {"a kind's title", Exception(ET_OUT_OF_MEMORY, "GUI::ImageProject::renderImage"),
+         "Out of memory | GUI::ImageProject::renderImage"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.error.describe(" | "), row.described);
+    }
+}
+
+TEST(Exception, ReportersThatKnowOnlyStandardExceptionsGetItsText)
+{
+    // The toolkit's last-resort handler and the C++ runtime's report of an
+    // exception that leaves a thread read what() of a std::exception and
+    // call anything else "unknown".
+    try {
+        throw FileLoadException("File appears to be corrupt", "\"/a.png\"", 2);
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "File appears to be corrupt: \"/a.png\"");
+    }
+    const Exception copy = Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::getBaseWindow");
+    EXPECT_EQ(std::string(copy.what()), copy.getTitle() + ": NULL pointer passed to GUI::getBaseWindow");
+}
 } // namespace

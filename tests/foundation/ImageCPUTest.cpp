@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -446,7 +447,7 @@ std::unique_ptr<ImageCPU> pureRed(PixelFormat format, PixelElementType type, std
     return image;
 }
 
-TEST(ImageCPU, PureRedStaysRedThroughPNGAndJPEGWhateverTheChannelOrder)
+TEST(ImageCPU, PureRedStaysRedThroughPNGJPEGAndTIFFWhateverTheChannelOrder)
 {
     struct Layout
     {
@@ -461,14 +462,28 @@ TEST(ImageCPU, PureRedStaysRedThroughPNGAndJPEGWhateverTheChannelOrder)
         {"float BGR", PF_BGR, PET_FLOAT},     {"float RGBA", PF_RGBA, PET_FLOAT},   {"float BGRA", PF_BGRA, PET_FLOAT},
     };
     for (const Layout& layout : layouts) {
-        for (const FREE_IMAGE_FORMAT fif : {FIF_PNG, FIF_JPEG}) {
-            SCOPED_TRACE(std::string(layout.name) + (fif == FIF_PNG ? " as PNG" : " as JPEG"));
+        // TIFF takes every one of these as it is; PNG the 16-bit ones, and
+        // float colour as 16-bit colour, never as grey.
+        for (const FREE_IMAGE_FORMAT fif : {FIF_PNG, FIF_JPEG, FIF_TIFF}) {
+            SCOPED_TRACE(std::string(layout.name) + (fif == FIF_PNG    ? " as PNG"
+                                                     : fif == FIF_TIFF ? " as TIFF"
+                                                                       : " as JPEG"));
             const auto image = pureRed(layout.format, layout.type);
             const auto file = image->saveToMemory(fif, 0);
             CPUBitmap decoded = decode(*file);
             ASSERT_NE(decoded, nullptr);
-            if (FreeImage_GetImageType(decoded.get()) != FIT_BITMAP) {
-                decoded.reset(FreeImage_ConvertTo24Bits(decoded.get())); // a 16-bit PNG
+            const FREE_IMAGE_TYPE decodedType = FreeImage_GetImageType(decoded.get());
+            if (decodedType == FIT_RGBF || decodedType == FIT_RGBAF) {
+                // A float file, which the 8-bit conversion does not take.
+                const BYTE* line = FreeImage_GetScanLine(decoded.get(), 4);
+                const auto* pixel = reinterpret_cast<const float*>(line) + 3 * (decodedType == FIT_RGBF ? 3 : 4);
+                EXPECT_FLOAT_EQ(pixel[0], 1.0f);
+                EXPECT_FLOAT_EQ(pixel[1], 0.0f);
+                EXPECT_FLOAT_EQ(pixel[2], 0.0f);
+                continue;
+            }
+            if (decodedType != FIT_BITMAP) {
+                decoded.reset(FreeImage_ConvertTo24Bits(decoded.get())); // a 16-bit file (grey stays grey)
                 ASSERT_NE(decoded, nullptr);
             }
             const RGBQUAD colour = colourAt(decoded.get(), 3, 4);
@@ -476,6 +491,89 @@ TEST(ImageCPU, PureRedStaysRedThroughPNGAndJPEGWhateverTheChannelOrder)
             EXPECT_LE(colour.rgbGreen, 5);
             EXPECT_LE(colour.rgbBlue, 5);
         }
+    }
+}
+
+// An 8-bit picture with alpha (what the loader makes of 1-bit, grey,
+// paletted and grey-with-alpha files) goes out in the fewest bands that hold
+// its pixels and the format takes; what FreeImage reads back is the same
+// picture. A picture without alpha, JPEG and the portable maps are written as
+// `saveToMemory` writes them.
+TEST(ImageCPU, OwnBandsAreTheFewestThatHoldThePixels)
+{
+    struct Row
+    {
+        const char* name;
+        PixelFormat format;
+        std::array<int, 4> (*at)(unsigned x, unsigned y);
+        FREE_IMAGE_FORMAT fif;
+        unsigned bits;                 // of what FreeImage reads back
+        FREE_IMAGE_COLOR_TYPE colours; // of what FreeImage reads back
+    };
+    const auto blackAndWhite = [](unsigned x, unsigned y) -> std::array<int, 4> {
+        const int v = (x * 3 + y) % 2 ? 255 : 0;
+        return {v, v, v, 255};
+    };
+    const auto grey = [](unsigned x, unsigned y) -> std::array<int, 4> {
+        const int v = int(10 + 40 * x + 17 * y);
+        return {v, v, v, 255};
+    };
+    const auto greyAlpha = [](unsigned x, unsigned y) -> std::array<int, 4> {
+        const int v = int(10 + 40 * x + 17 * y);
+        return {v, v, v, int(255 - 50 * y)};
+    };
+    const auto colour = [](unsigned x, unsigned y) -> std::array<int, 4> {
+        return {int(50 * x), int(100 * y), 30, 255};
+    };
+    const Row rows[] = {
+        {"black and white as PNG", PF_BGRA, blackAndWhite, FIF_PNG, 1, FIC_MINISBLACK},
+        {"black and white as TIFF", PF_RGBA, blackAndWhite, FIF_TIFF, 1, FIC_MINISBLACK},
+        {"grey as PNG", PF_BGRA, grey, FIF_PNG, 8, FIC_MINISBLACK},
+        {"grey as BMP", PF_RGBA, grey, FIF_BMP, 8, FIC_MINISBLACK},
+        {"grey with alpha as PNG", PF_BGRA, greyAlpha, FIF_PNG, 32, FIC_RGBALPHA}, // read back widened
+        {"grey with alpha as TIFF", PF_BGRA, greyAlpha, FIF_TIFF, 32, FIC_RGBALPHA},
+        {"opaque colour as PNG", PF_RGBA, colour, FIF_PNG, 24, FIC_RGB},
+        {"grey without alpha as PNG", PF_BGR, grey, FIF_PNG, 24, FIC_RGB},
+        {"grey as JPEG", PF_BGRA, grey, FIF_JPEG, 24, FIC_RGB},
+    };
+    constexpr unsigned kWidth = 5, kHeight = 3;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageCPU image(kWidth, kHeight, row.format, PET_UINT8, nullptr);
+        const bool bgr = row.format == PF_BGRA || row.format == PF_BGR;
+        const unsigned components = row.format == PF_BGR ? 3 : 4;
+        for (unsigned y = 0; y < kHeight; ++y)
+            for (unsigned x = 0; x < kWidth; ++x) {
+                const std::array<int, 4> p = row.at(x, y);
+                for (unsigned c = 0; c < components; ++c)
+                    setComponent<std::uint8_t>(image, x, y, c, static_cast<std::uint8_t>(p[bgr && c < 3 ? 2 - c : c]));
+            }
+        const auto file = image.saveToMemoryInOwnBands(row.fif, 0);
+        const std::vector<std::uint8_t> bytes = bytesOf(*file);
+        if (row.name == std::string("grey with alpha as PNG")) {
+            ASSERT_GT(bytes.size(), 26u);
+            EXPECT_EQ(bytes[24], 8); // bit depth
+            EXPECT_EQ(bytes[25], 4); // grey with alpha
+        }
+        const CPUBitmap decoded = decode(*file);
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(FreeImage_GetBPP(decoded.get()), row.bits);
+        EXPECT_EQ(FreeImage_GetColorType(decoded.get()), row.colours);
+        if (row.fif == FIF_JPEG)
+            continue; // lossy
+        // Read as colour with alpha, whatever the layout.
+        const CPUBitmap wide(FreeImage_ConvertTo32Bits(decoded.get()));
+        ASSERT_NE(wide, nullptr);
+        for (unsigned y = 0; y < kHeight; ++y)
+            for (unsigned x = 0; x < kWidth; ++x) {
+                const std::array<int, 4> want = row.at(x, y);
+                const RGBQUAD got = colourAt(wide.get(), x, y);
+                EXPECT_EQ(got.rgbRed, want[0]) << x << ", " << y;
+                EXPECT_EQ(got.rgbGreen, want[1]) << x << ", " << y;
+                EXPECT_EQ(got.rgbBlue, want[2]) << x << ", " << y;
+                if (row.bits == 32)
+                    EXPECT_EQ(got.rgbReserved, want[3]) << x << ", " << y;
+            }
     }
 }
 

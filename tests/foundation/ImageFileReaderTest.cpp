@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -342,48 +343,6 @@ TEST(ImageFileReader, PicturesAtTheSideLimitLoad)
     const LoadOutcome pastLimit = load(encodeWithFreeImage(tooWide.get(), FIF_PNG));
     EXPECT_FALSE(pastLimit.loaded);
     EXPECT_EQ(pastLimit.code, 3);
-}
-
-TEST(ImageFileReader, ClaimedSizesOfFormatsWithoutHeaderOnlyReading)
-{
-    struct Row
-    {
-        const char* name;
-        int fif;
-        ReaderBytes file;
-        bool found;
-        std::uint64_t width, height;
-    };
-    ReaderBytes dds = {'D', 'D', 'S', ' '};
-    putLittleEndian32(dds, 124);
-    putLittleEndian32(dds, 0x1007);
-    putLittleEndian32(dds, 300);   // height
-    putLittleEndian32(dds, 70000); // width
-    const ReaderBytes sgi = {0x01, 0xDA, 0, 1, 0, 3, 0x12, 0x34, 0x00, 0x10, 0, 3};
-    ReaderBytes mng = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    putPNGChunk(mng, "MHDR", {0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    putPNGChunk(mng, "IHDR", {0, 1, 0, 0, 0, 0, 0, 5, 8, 2, 0, 0, 0});
-    ReaderBytes iff = {'F', 'O', 'R', 'M', 0, 0,   0,   40,  'I', 'L', 'B', 'M', 'A', 'N',  'N',  'O',  0,
-                       0,   0,   1,   'x', 0, 'B', 'M', 'H', 'D', 0,   0,   0,   20,  0x01, 0x00, 0x00, 0x80};
-    const ReaderBytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0, 41, 0, 0,    0, 0, 0x01, 0x10,
-                             0,    0,    0x00, 0x30, 0, 0,  0, 0x10, 0, 0, 0,    0x08};
-    const Row rows[] = {
-        {"GIF: the larger of screen and image", FIF_GIF, gifClaiming(300, 200), true, 300, 200},
-        {"GIF cut in its header", FIF_GIF, ReaderBytes{'G', 'I', 'F', '8', '9', 'a', 1}, false, 0, 0},
-        {"DDS", FIF_DDS, dds, true, 70000, 300},
-        {"SGI", FIF_SGI, sgi, true, 0x1234, 0x10},
-        {"MNG: frame and embedded image", FIF_MNG, mng, true, 65536, 20},
-        {"IFF: bitmap header after another chunk", FIF_IFF, iff, true, 256, 128},
-        {"JPEG 2000 code stream minus its origin", FIF_J2K, j2k, true, 0x0110 - 0x10, 0x30 - 0x08},
-        {"PNG reads its own header", FIF_PNG, pngClaiming(5, 5), false, 0, 0},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::uint64_t width = 0, height = 0;
-        EXPECT_EQ(ImageFileReader::claimedSize(row.fif, row.file.data(), row.file.size(), width, height), row.found);
-        EXPECT_EQ(width, row.width);
-        EXPECT_EQ(height, row.height);
-    }
 }
 
 TEST(ImageFileReader, TruncatedFilesDecodeAsBeforeButFatalErrorsAreCorrupt)
@@ -979,10 +938,13 @@ TEST(ImageFileReader, ADecoderThatCrashesOrIsKilledIsToldAsStoppingAndReapedAtOn
         const char* name;
         const char* signal;
         const char* details;
+        int code;
     };
     const Row rows[] = {
-        {"a decoder that crashes", "SEGV", "It crashed (signal 11, Segmentation fault)"},
-        {"a decoder that is killed", "KILL", "It was killed (signal 9) by another program or by the system"},
+        // It never read the file (it read its name only): no blame on it.
+        {"a decoder that crashes before it reads the file", "SEGV",
+         "It crashed (signal 11, Segmentation fault) before it read the file.", 3},
+        {"a decoder that is killed", "KILL", "It was killed (signal 9) by another program or by the system", 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -995,7 +957,7 @@ TEST(ImageFileReader, ADecoderThatCrashesOrIsKilledIsToldAsStoppingAndReapedAtOn
                 ImageFileReader::decodeFile(photo.string());
                 return {"loaded", ""};
             } catch (const FileLoadException& e) {
-                EXPECT_EQ(e.getCode(), 2);
+                EXPECT_EQ(e.getCode(), row.code);
                 return {e.getTitle(), e.getDetails()};
             }
         }();
@@ -1044,6 +1006,7 @@ TEST(ImageFileReader, AMissingOrBrokenDecoderIsNamedAsSuchNotAsACorruptFile)
         {"no program there", ""},
         {"a program that ends at once", "exit 1"},
         {"a program missing its libraries", "exit 127"},
+        {"a program that ends well but reports nothing", "exit 0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1054,5 +1017,188 @@ TEST(ImageFileReader, AMissingOrBrokenDecoderIsNamedAsSuchNotAsACorruptFile)
     }
     // The real one again: the picture loads.
     EXPECT_EQ(fileOutcome(photo.string()).first, "loaded");
+}
+
+TEST(ImageFileReader, ADecoderThatCannotWriteItsReportIsToldAsSuchNotAsTheFilesFault)
+{
+    // The real decoder, allowed files of 512 bytes at most: it reads the
+    // picture, and its report does not fit.
+    ScratchFolder files;
+    const auto photo = files.path / "photo.png";
+    writeFile(photo, encodeWithFreeImage(gradient().get(), FIF_PNG));
+    const std::string real = ImageDecoderLocation::path();
+    ASSERT_FALSE(real.empty());
+    StandInDecoder decoder("trap '' XFSZ; ulimit -f 1; exec \"" + real + "\" \"$@\"");
+    try {
+        ImageFileReader::decodeFile(photo.string());
+        ADD_FAILURE() << "loaded";
+    } catch (const FileLoadException& e) {
+        EXPECT_EQ(e.getTitle(), ImageFileReader::kDecoderStoppedTitle);
+        EXPECT_EQ(e.getDetails(), "It could not hand the picture back; the system may be short of memory.");
+        EXPECT_EQ(e.getCode(), 3);
+    }
+}
+
+/// The 3 x 2 picture of the BMP tests, top row first, as red, green, blue
+/// and alpha.
+constexpr std::uint8_t kBMPPicture[2][3][4] = {
+    {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}},
+    {{255, 255, 255, 255}, {128, 128, 128, 255}, {0, 0, 0, 255}},
+};
+
+/// A BMP file of the picture's pixel `rows` (top row first, each padded to 4
+/// bytes here), with an info header of `infoBytes`: 40 (the one the image
+/// library reads), 52 and 56 (with bit fields, and alpha's), 108 (V4: a colour
+/// space) or 124 (V5: an ICC profile's place). `masks` are red, green, blue
+/// and alpha.
+ReaderBytes bmpFile(std::uint32_t infoBytes, unsigned bits, std::uint32_t compression,
+                    const std::array<std::uint32_t, 4>& masks, const ReaderBytes& palette,
+                    const std::vector<ReaderBytes>& rows, bool topDown)
+{
+    ReaderBytes pixels;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ReaderBytes row = rows[topDown ? i : rows.size() - 1 - i];
+        if (compression != 1)
+            row.resize((row.size() + 3) / 4 * 4, 0);
+        pixels.insert(pixels.end(), row.begin(), row.end());
+    }
+    if (compression == 1)
+        pixels.insert(pixels.end(), {0, 1}); // end of bitmap
+    const auto offset = static_cast<std::uint32_t>(14 + infoBytes + palette.size());
+    ReaderBytes file = {'B', 'M'};
+    putLittleEndian32(file, offset + static_cast<std::uint32_t>(pixels.size()));
+    putLittleEndian32(file, 0);
+    putLittleEndian32(file, offset);
+    putLittleEndian32(file, infoBytes);
+    putLittleEndian32(file, 3);
+    putLittleEndian32(file, topDown ? static_cast<std::uint32_t>(-2) : 2u);
+    putLittleEndian16(file, 1);
+    putLittleEndian16(file, bits);
+    putLittleEndian32(file, compression);
+    putLittleEndian32(file, static_cast<std::uint32_t>(pixels.size()));
+    putLittleEndian32(file, 2835);
+    putLittleEndian32(file, 2835);
+    putLittleEndian32(file, static_cast<std::uint32_t>(palette.size() / 4));
+    putLittleEndian32(file, 0);
+    for (std::size_t i = 0; 40 + 4 * i < std::min<std::uint32_t>(infoBytes, 56); ++i)
+        putLittleEndian32(file, masks[i]);
+    if (infoBytes >= 108) {
+        putLittleEndian32(file, 0x73524742);   // "sRGB"
+        file.resize(file.size() + 36 + 12, 0); // end points and gammas, unused for sRGB
+    }
+    if (infoBytes >= 124) {
+        putLittleEndian32(file, 4); // perceptual
+        putLittleEndian32(file, 0); // no profile
+        putLittleEndian32(file, 0);
+        putLittleEndian32(file, 0);
+    }
+    file.insert(file.end(), palette.begin(), palette.end());
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    return file;
+}
+
+/// The picture's rows as pixels of `bytes` bytes, each the little-endian
+/// value of its channels shifted into place by `shifts` (red, green, blue,
+/// alpha; negative: left out) after being cut to `bitsOf` bits.
+std::vector<ReaderBytes> packedRows(unsigned bytes, const std::array<int, 4>& shifts,
+                                    const std::array<unsigned, 4>& bitsOf)
+{
+    std::vector<ReaderBytes> rows;
+    for (const auto& pictureRow : kBMPPicture) {
+        ReaderBytes row;
+        for (const auto& pixel : pictureRow) {
+            std::uint32_t value = 0;
+            for (int c = 0; c < 4; ++c)
+                if (shifts[c] >= 0)
+                    value |= std::uint32_t{pixel[c] >> (8 - bitsOf[c])} << shifts[c];
+            for (unsigned b = 0; b < bytes; ++b)
+                row.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(ImageFileReader, BMPsWithTheNewerInfoHeadersOpenWithTheirBitFieldsAndAlpha)
+{
+    // Common image programs write the V4 and V5 headers by default; the
+    // image library reads only the 40-byte one.
+    const std::vector<ReaderBytes> bgr = packedRows(3, {16, 8, 0, -1}, {8, 8, 8, 8});
+    const std::vector<ReaderBytes> bgra = packedRows(4, {16, 8, 0, 24}, {8, 8, 8, 8});
+    const std::vector<ReaderBytes> rgba = packedRows(4, {0, 8, 16, 24}, {8, 8, 8, 8});
+    const std::vector<ReaderBytes> xrgb = packedRows(4, {16, 8, 0, -1}, {8, 8, 8, 8});
+    const std::vector<ReaderBytes> rgb565 = packedRows(2, {11, 5, 0, -1}, {5, 6, 5, 8});
+    // The six colours as a palette, and the picture as its indices.
+    ReaderBytes palette;
+    std::vector<ReaderBytes> indices(2);
+    std::vector<ReaderBytes> runs(2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const auto* pixel = kBMPPicture[y][x];
+            palette.insert(palette.end(), {pixel[2], pixel[1], pixel[0], 0});
+            indices[y].push_back(static_cast<std::uint8_t>(3 * y + x));
+            runs[y].insert(runs[y].end(), {1, static_cast<std::uint8_t>(3 * y + x)});
+        }
+    // End of line after the bottom row, which is stored first; the top row
+    // ends with the end of the bitmap (the library refuses an end of line
+    // there).
+    runs[1].insert(runs[1].end(), {0, 0});
+
+    // Grey 128 in 5 and 6 bits is 16/31 and 32/63 of full scale.
+    const std::uint8_t grey565[4] = {132, 130, 132, 255};
+    const std::array<std::uint32_t, 4> noMasks = {0, 0, 0, 0};
+    struct Row
+    {
+        const char* name;
+        ReaderBytes file;
+        unsigned bitsPerPixel;
+        bool alpha;
+        const std::uint8_t* grey; // the middle pixel of the lower row, when not the picture's
+    };
+    const Row rows[] = {
+        {"V5, 32-bit with alpha bit fields", bmpFile(124, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, bgra, false),
+         32, true, nullptr},
+        {"V5, 32-bit with alpha, red first", bmpFile(124, 32, 3, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {}, rgba, false),
+         32, true, nullptr},
+        {"V5, 32-bit without alpha (its fourth byte unused)",
+         bmpFile(124, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0}, {}, xrgb, false), 24, false, nullptr},
+        {"V4, 24-bit", bmpFile(108, 24, 0, noMasks, {}, bgr, false), 24, false, nullptr},
+        {"V5, 24-bit top-down", bmpFile(124, 24, 0, noMasks, {}, bgr, true), 24, false, nullptr},
+        {"V5, 8-bit palette", bmpFile(124, 8, 0, noMasks, palette, indices, false), 24, false, nullptr},
+        {"V3, 16-bit 5-6-5 bit fields", bmpFile(56, 16, 3, {0xF800, 0x07E0, 0x001F, 0}, {}, rgb565, false), 24, false,
+         grey565},
+        {"V5, 8-bit run-length coded (read by the image library)", bmpFile(124, 8, 1, noMasks, palette, runs, false),
+         32, false, nullptr},
+        {"the image library's own header, 24-bit", bmpFile(40, 24, 0, noMasks, {}, bgr, false), 24, false, nullptr},
+    };
+    ScratchFolder folder;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto path = folder.path / "picture.bmp";
+        writeFile(path, row.file);
+        BitmapMemory::Pointer bitmap;
+        try {
+            bitmap = ImageFileReader::decodeFile(path.string());
+        } catch (const FileLoadException& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        ASSERT_EQ(FreeImage_GetWidth(bitmap.get()), 3u);
+        ASSERT_EQ(FreeImage_GetHeight(bitmap.get()), 2u);
+        ASSERT_EQ(FreeImage_GetBPP(bitmap.get()), row.bitsPerPixel);
+        const unsigned bytes = row.bitsPerPixel / 8;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                SCOPED_TRACE("pixel " + std::to_string(x) + ", " + std::to_string(y) + " from the top");
+                const std::uint8_t* expected = y == 1 && x == 1 && row.grey ? row.grey : kBMPPicture[y][x];
+                // The library's rows: bottom first, blue, green, red, alpha.
+                const std::uint8_t* got = FreeImage_GetScanLine(bitmap.get(), 1 - y) + bytes * x;
+                EXPECT_EQ(got[2], expected[0]);
+                EXPECT_EQ(got[1], expected[1]);
+                EXPECT_EQ(got[0], expected[2]);
+                if (bytes == 4)
+                    EXPECT_EQ(got[3], row.alpha ? expected[3] : 255);
+            }
+    }
 }
 } // namespace

@@ -197,9 +197,44 @@ TEST(ImageHeaderReader, RefusesFilesThatCannotHoldTheirPicture)
     }
 }
 
+TEST(ImageHeaderReader, APNGCutInsideAChunksCRCIsRefusedBeforeADecoderReadsIt)
+{
+    // libpng checks every chunk's CRC: a file that ends inside one is
+    // damaged, however whole the chunk's data before it.
+    const HeaderBytes whole = flatPNG(64, 64, 8, 0);
+    const std::size_t iend = whole.size() - 12;
+    struct Row
+    {
+        const char* name;
+        std::size_t bytes;
+    };
+    const Row rows[] = {
+        {"inside the picture data's CRC", iend - 2},
+        {"inside the end chunk's CRC", whole.size() - 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const HeaderBytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(row.bytes));
+        ImageHeaderReader::Picture picture;
+        try {
+            ImageHeaderReader::inspect(FIF_PNG, cut.data(), cut.size(),
+                                       JPEGEntropyCounter::readerOf(cut.data(), cut.size()), cut.size(), picture);
+            ADD_FAILURE() << "accepted";
+        } catch (const FileLoadException& e) {
+            EXPECT_EQ(e.getCode(), 2);
+            EXPECT_EQ(e.getDetails(), "A part of the file runs past its end.");
+        }
+        ImageFileReader::DecoderUse use;
+        EXPECT_THROW(ImageFileReader::decode(cut.data(), cut.size(), "", &use), FileLoadException);
+        EXPECT_FALSE(use.started) << "a decoder read it";
+    }
+    // The whole file opens.
+    EXPECT_TRUE(ImageFileReader::decode(whole.data(), whole.size(), ""));
+}
+
 /// A JPEG of `width` x `height` pixels, put together byte by byte: one
 /// quantisation table, a frame header of marker `frame` (0xC0 sequential,
-/// 0xC2 progressive, 0xC9 arithmetic) whose components have the sampling
+/// 0xC1 extended sequential, 0xC2 progressive, 0xC9 arithmetic) whose components have the sampling
 /// factors `sampling` (0x22: 2 x 2), Huffman tables of one code of one bit
 /// (DC difference 0, end of block), one scan of all components (DC only when
 /// progressive) and `dataBytes` of zero bits, which code every block flat.
@@ -251,6 +286,7 @@ TEST(ImageHeaderReader, AJPEGWithTheLeastDataItsPictureCanHoldOpensAndOneByteLes
     const Row rows[] = {
         {"grey, sequential: 64 blocks of 2 bits", 64, 64, 0xC0, {0x11}, 16},
         {"grey, progressive: 64 blocks of a bit", 64, 64, 0xC2, {0x11}, 8},
+        {"grey, extended sequential (SOF1): 64 blocks of 2 bits", 64, 64, 0xC1, {0x11}, 16},
         {"colour 4:2:0, sequential: 64 + 16 + 16 blocks", 64, 64, 0xC0, {0x22, 0x11, 0x11}, 24},
         {"grey of part blocks, sequential: 9 x 5 blocks, 90 bits", 65, 33, 0xC0, {0x11}, 12},
         {"colour sampled 2 x 1, 1 x 2, 1 x 1, progressive: 16 x 8 + 8 x 16 + 8 x 8 blocks",
@@ -388,6 +424,76 @@ TEST(ImageHeaderReader, LargeHighlyCompressiblePNGsOfFewBitsAPixelAreTaken)
         const std::uint64_t raw = (1 + (std::uint64_t{row.width} * row.depth + 7) / 8) * row.height;
         EXPECT_EQ(picture.leastDataBytes, (raw + 1031) / 1032);
         EXPECT_LT(file.size(), picture.leastDataBytes + picture.leastDataBytes / 20 + 100) << "not a tight file";
+    }
+}
+
+void le16(HeaderBytes& out, std::uint32_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void le32(HeaderBytes& out, std::uint32_t v)
+{
+    le16(out, v & 0xFFFF);
+    le16(out, v >> 16);
+}
+/// A chunk of a PNG-like stream (its CRC is not read here).
+void chunk(HeaderBytes& out, const char* type, const HeaderBytes& payload)
+{
+    be32(out, static_cast<std::uint32_t>(payload.size()));
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), payload.begin(), payload.end());
+    be32(out, 0);
+}
+
+TEST(ImageHeaderReader, ClaimedSizesOfFormatsWhoseLibraryReadersCannotReadTheHeaderAlone)
+{
+    struct Row
+    {
+        const char* name;
+        int fif;
+        HeaderBytes file;
+        bool found;
+        std::uint64_t width, height;
+    };
+    HeaderBytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+    le16(gif, 300); // the logical screen
+    le16(gif, 20);
+    gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255}); // 2-colour table
+    gif.push_back(0x2C);                                         // the first image
+    le32(gif, 0);
+    le16(gif, 100);
+    le16(gif, 200);
+    gif.insert(gif.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
+    HeaderBytes dds = {'D', 'D', 'S', ' '};
+    le32(dds, 124);
+    le32(dds, 0x1007);
+    le32(dds, 300);   // height
+    le32(dds, 70000); // width
+    const HeaderBytes sgi = {0x01, 0xDA, 0, 1, 0, 3, 0x12, 0x34, 0x00, 0x10, 0, 3};
+    HeaderBytes mng = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    chunk(mng, "MHDR", {0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    chunk(mng, "IHDR", {0, 1, 0, 0, 0, 0, 0, 5, 8, 2, 0, 0, 0});
+    const HeaderBytes iff = {'F', 'O', 'R', 'M', 0, 0,   0,   40,  'I', 'L', 'B', 'M', 'A', 'N',  'N',  'O',  0,
+                             0,   0,   1,   'x', 0, 'B', 'M', 'H', 'D', 0,   0,   0,   20,  0x01, 0x00, 0x00, 0x80};
+    const HeaderBytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0, 41, 0, 0,    0, 0, 0x01, 0x10,
+                             0,    0,    0x00, 0x30, 0, 0,  0, 0x10, 0, 0, 0,    0x08};
+    const Row rows[] = {
+        {"GIF: the larger of screen and image", FIF_GIF, gif, true, 300, 200},
+        {"GIF cut in its header", FIF_GIF, HeaderBytes{'G', 'I', 'F', '8', '9', 'a', 1}, false, 0, 0},
+        {"DDS", FIF_DDS, dds, true, 70000, 300},
+        {"SGI", FIF_SGI, sgi, true, 0x1234, 0x10},
+        {"MNG: frame and embedded image", FIF_MNG, mng, true, 65536, 20},
+        {"IFF: bitmap header after another chunk", FIF_IFF, iff, true, 256, 128},
+        {"JPEG 2000 code stream minus its origin", FIF_J2K, j2k, true, 0x0110 - 0x10, 0x30 - 0x08},
+        {"PNG reads its own header", FIF_PNG, png(5, 5, 8, 2), false, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::uint64_t width = 0, height = 0;
+        EXPECT_EQ(ImageHeaderReader::claimedSize(row.fif, row.file.data(), row.file.size(), width, height), row.found);
+        EXPECT_EQ(width, row.width);
+        EXPECT_EQ(height, row.height);
     }
 }
 

@@ -280,6 +280,54 @@ TEST_F(MipMappedImageGLTest, LevelsRefreshedPieceByPieceCountAsValid)
     }
 }
 
+// A region refreshed a piece at a time: each step with nothing else to go
+// on makes at most one texture (a level, the scratch image of an odd one or
+// one tile of a level), and the levels end as the CPU reduction of the
+// picture says, odd ones and ones two tiles wide included.
+TEST_F(MipMappedImageGLTest, RegionRefreshedInPieces_MakesATextureAStepAtMostAndEndsAsTheReduction)
+{
+    struct Row
+    {
+        const char* name;
+        unsigned width, height;
+        int last;
+    };
+    const Row rows[] = {
+        // Level 1 (1050 x 6) spans two tiles; level 2 (525 x 3) is even-made.
+        {"two tiles wide", 2100, 12, 2},
+        // Level 1 (45 x 35) even-made, level 2 (22 x 17) through the scratch.
+        {"odd level through the scratch image", 90, 70, 2},
+    };
+    const auto pool = ImageBufferCache<ImageGPU>::getInstance();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto pixels = CodedImages::makePicture(row.width, row.height, triangleAt);
+        MipMappedImage image(level0Of(*pixels, 16, 2));
+        MipMappedImage::RegionRefresh refresh(image, 0, 0, row.width, row.height, 0, row.last);
+        int steps = 0;
+        for (bool done = false; !done; ++steps) {
+            const std::size_t before = pool->getBufferCount();
+            done = refresh.step();
+            ASSERT_LE(pool->getBufferCount(), before + 1) << "step " << steps;
+            ASSERT_LT(steps, 100);
+        }
+        EXPECT_TRUE(refresh.isDone());
+        EXPECT_TRUE(refresh.step()) << "nothing more once done";
+        EXPECT_GT(steps, row.last) << "a level a piece at least";
+        // As a caller that wrote the whole picture and refreshed it so.
+        image.markRegionsRefreshed();
+        EXPECT_EQ(image.getValidUpTo(), static_cast<std::uint32_t>(row.last));
+        auto expected = pixels;
+        for (int level = 1; level <= row.last; ++level) {
+            SCOPED_TRACE(level);
+            std::uint32_t w = 0, h = 0;
+            MipMappedImage::calcMipmapSize(row.width, row.height, static_cast<std::uint32_t>(level), &w, &h);
+            expected = reduced(*expected, w, h);
+            expectSamePixels(*readBackRGBA(*image.getMipmap(static_cast<std::uint32_t>(level), TA_READ)), *expected, 2);
+        }
+    }
+}
+
 TEST_F(MipMappedImageGLTest, AWriteIsSeenByCoarserLevelsWhicheverWayItComes)
 {
     auto pixels = CodedImages::makePicture(32, 32, triangleAt);

@@ -111,8 +111,11 @@ TEST_F(TiledImageGPUGLTest, UploadInPieces_DoesOnePieceAStepWithoutTimeAndEndsAs
 }
 
 // With reduced levels, the levels made from levels of even sizes are
-// brought up to date over one tile's part a piece once every tile is there,
-// and end as those made from the whole picture at once.
+// brought up to date over one tile's part after the other once every tile
+// is there, a step with no time to spare making at most one texture (a level
+// begun, or one tile of a level: a step never holds its thread for more than
+// one texture's making), and end as those made from the whole picture at
+// once.
 TEST_F(TiledImageGPUGLTest, UploadInPieces_MakesTheEvenlyHalvedLevelsOfTheWholePicture)
 {
     struct Row
@@ -127,25 +130,33 @@ TEST_F(TiledImageGPUGLTest, UploadInPieces_MakesTheEvenlyHalvedLevelsOfTheWholeP
         {"one tile, every level made", 64, 96, 4},
         {"odd width, no level made", 45, 32, 0},
     };
+    const auto pool = ImageBufferCache<ImageGPU>::getInstance();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto picture = CodedImages::makeCoded(row.width, row.height);
         auto cpu = std::make_shared<TiledImageCPU>(row.width, row.height, PF_RGBA, PET_UINT8, nullptr, nullptr);
         cpu->copy(*picture);
         TiledImageGPU::Upload upload(cpu, true);
-        std::uint64_t steps = 0;
-        while (!upload.step(std::chrono::steady_clock::duration::zero()))
-            ++steps;
+        for (bool done = false; !done;) {
+            const std::size_t buffersBefore = pool->getBufferCount();
+            const std::uint64_t piecesBefore = upload.getPiecesDone();
+            done = upload.step(std::chrono::steady_clock::duration::zero());
+            ASSERT_EQ(upload.getPiecesDone(), piecesBefore + 1);
+            ASSERT_LE(pool->getBufferCount(), buffersBefore + 1) << "one texture a step at most";
+        }
         const std::shared_ptr<MipMappedImage> mip = upload.getMipMapped();
         ASSERT_TRUE(mip);
         EXPECT_EQ(mip->getLevel0(), upload.getImage());
         EXPECT_EQ(mip->getValidUpTo(), row.levelsMade);
-        // A piece of levels a tile, after the tiles' own pieces.
+        // The tiles' own pieces, as without levels, then the levels'.
         TiledImageGPU::Upload withoutLevels(cpu);
         while (!withoutLevels.step(std::chrono::steady_clock::duration::zero())) {
         }
-        EXPECT_EQ(upload.getPiecesDone(),
-                  withoutLevels.getPiecesDone() + (row.levelsMade > 0 ? cpu->getTileCount() : 0));
+        const std::uint64_t levelPieces = upload.getPiecesDone() - withoutLevels.getPiecesDone();
+        if (row.levelsMade == 0)
+            EXPECT_EQ(levelPieces, 0u);
+        else
+            EXPECT_GE(levelPieces, cpu->getTileCount() * std::uint64_t{row.levelsMade});
 
         MipMappedImage whole(std::make_shared<TiledImageGPU>(*cpu));
         for (std::uint32_t level = 1; level <= row.levelsMade; ++level) {

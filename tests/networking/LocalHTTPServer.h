@@ -65,6 +65,9 @@ struct TestHTTPReply
     /// When above 0 the body goes out this many bytes a second, after the
     /// headers, until the client hangs up or the server stops.
     int trickleBytesPerSecond = 0;
+    /// Sends no Content-Length: the body ends where the server closes the
+    /// connection, as a server that streams its page does.
+    bool lengthUnannounced = false;
 };
 
 class LocalHTTPServer
@@ -228,9 +231,11 @@ private:
                 }
             }
         }
-        std::string replyHead = "HTTP/1.1 " + std::to_string(reply.status) +
-                                " Status\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                                "\r\nConnection: close\r\n";
+        std::string replyHead = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\n";
+        if (!reply.lengthUnannounced) {
+            replyHead += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        }
+        replyHead += "Connection: close\r\n";
         if (!reply.location.empty()) {
             replyHead += "Location: " + reply.location + "\r\n";
         }

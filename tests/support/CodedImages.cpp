@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -172,6 +173,43 @@ std::vector<std::uint8_t> encodeWithFreeImage(FIBITMAP* bitmap, int fif, int fla
     std::vector<std::uint8_t> bytes(data, data + size);
     FreeImage_CloseMemory(memory);
     return bytes;
+}
+
+std::vector<std::uint8_t> plainPNG(unsigned width, unsigned height, int bitDepth, int colourType,
+                                   const std::vector<std::vector<std::uint8_t>>& rows,
+                                   const std::vector<std::uint8_t>& palette)
+{
+    const auto be32 = [](std::vector<std::uint8_t>& out, std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(value >> shift));
+    };
+    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+        be32(file, static_cast<std::uint32_t>(data.size()));
+        std::vector<std::uint8_t> typed(type, type + 4);
+        typed.insert(typed.end(), data.begin(), data.end());
+        file.insert(file.end(), typed.begin(), typed.end());
+        be32(file, static_cast<std::uint32_t>(::crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+    };
+    std::vector<std::uint8_t> header;
+    be32(header, width);
+    be32(header, height);
+    header.insert(header.end(), {static_cast<std::uint8_t>(bitDepth), static_cast<std::uint8_t>(colourType), 0, 0, 0});
+    chunk("IHDR", header);
+    if (!palette.empty())
+        chunk("PLTE", palette);
+    std::vector<std::uint8_t> raw;
+    for (const std::vector<std::uint8_t>& row : rows) {
+        raw.push_back(0); // no filter
+        raw.insert(raw.end(), row.begin(), row.end());
+    }
+    uLongf deflatedBytes = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> deflated(deflatedBytes);
+    EXPECT_EQ(compress2(deflated.data(), &deflatedBytes, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+    deflated.resize(deflatedBytes);
+    chunk("IDAT", deflated);
+    chunk("IEND", {});
+    return file;
 }
 
 } // namespace CodedImages

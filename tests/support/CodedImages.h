@@ -84,4 +84,14 @@ std::vector<std::uint8_t> bytesOfFile(const std::string& path);
 /// A bitmap encoded by FreeImage alone, with `flags` (a failure is the
 /// test's).
 std::vector<std::uint8_t> encodeWithFreeImage(FIBITMAP* bitmap, int fif, int flags = 0);
+
+/// A PNG file made without the image library, which writes neither grey
+/// with alpha nor a layout of the caller's choosing: `width` x `height`
+/// pixels of `bitDepth` bits a sample and colour type `colourType` (0 grey,
+/// 2 colour, 3 paletted, 4 grey with alpha, 6 colour with alpha), from
+/// `rows` (the top row first, each packed as PNG packs it, without its
+/// filter byte) and, for colour type 3, `palette` (red, green, blue triples).
+std::vector<std::uint8_t> plainPNG(unsigned width, unsigned height, int bitDepth, int colourType,
+                                   const std::vector<std::vector<std::uint8_t>>& rows,
+                                   const std::vector<std::uint8_t>& palette = {});
 } // namespace CodedImages

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -243,7 +244,13 @@ wxImage screenshotAsIs(wxWindow* window)
     XSync(display, False);
     const int screen = DefaultScreen(display);
     const wxRect screenRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
-    const wxRect area = window->GetScreenRect().Intersect(screenRect);
+    // The X server counts device pixels; on a screen the toolkit scales
+    // (GDK_SCALE) each of the window's pixels is `scale` of them each way,
+    // and the window's top-left device pixel of each stands for it.
+    const int scale = std::max(1, static_cast<int>(std::lround(window->GetContentScaleFactor())));
+    const wxRect logical = window->GetScreenRect();
+    const wxRect area = wxRect(logical.x * scale, logical.y * scale, logical.width * scale, logical.height * scale)
+                            .Intersect(screenRect);
     if (area.IsEmpty())
         return wxImage();
     XImage* ximage = XGetImage(display, RootWindow(display, screen), area.x, area.y, static_cast<unsigned>(area.width),
@@ -277,10 +284,10 @@ wxImage screenshotAsIs(wxWindow* window)
         return static_cast<unsigned char>(maximum ? value * 255 / maximum : 0);
     };
 
-    wxImage image(area.width, area.height, false);
-    for (int y = 0; y < area.height; ++y)
-        for (int x = 0; x < area.width; ++x) {
-            const unsigned long pixel = XGetPixel(ximage, x, y);
+    wxImage image(area.width / scale, area.height / scale, false);
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const unsigned long pixel = XGetPixel(ximage, x * scale, y * scale);
             image.SetRGB(x, y, channel(pixel, ximage->red_mask, rs, rw), channel(pixel, ximage->green_mask, gs, gw),
                          channel(pixel, ximage->blue_mask, bs, bw));
         }

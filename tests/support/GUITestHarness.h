@@ -35,6 +35,19 @@ class wxTopLevelWindow;
 namespace GUITest
 {
 
+/// While it lives, modal dialogs open for real, each with its own loop, and
+/// the guard does not cancel them: for a test of what ends modal loops. Such
+/// a dialog waits until the code under test ends it (a test that fails hangs
+/// until CTest's limit ends it). One at a time.
+class RealModalDialogs
+{
+public:
+    RealModalDialogs();
+    ~RealModalDialogs();
+    RealModalDialogs(const RealModalDialogs&) = delete;
+    RealModalDialogs& operator=(const RealModalDialogs&) = delete;
+};
+
 /// Processes every pending event (and idle handlers) once, without waiting.
 void pumpEvents();
 
@@ -100,7 +113,8 @@ bool sendFocus(wxWindow* target, wxEventType type, wxWindow* other = nullptr);
 
 /// What `window` shows on screen now: its whole area (client and
 /// decorations) read back from the X server after pending drawing was done.
-/// OpenGL canvases are included. An empty image when the window is not on
+/// OpenGL canvases are included. In the window's own (toolkit) pixels, on a
+/// screen the toolkit scales too. An empty image when the window is not on
 /// screen.
 wxImage screenshot(wxWindow* window);
 /// The same without drawing anything first and without running the event

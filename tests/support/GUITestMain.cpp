@@ -5,6 +5,7 @@
 #include "support/GUITestHarness.h"
 #include "support/SetUpFailure.h"
 
+#include "GUI/common/ErrorMessage.h"
 #include "GUI/common/wx/GLContextMaker.h"
 #include "foundation/TimeLeft.h"
 
@@ -55,6 +56,21 @@ public:
         wxInitAllImageHandlers();
         return true;
     }
+
+    /// An exception that leaves an event handler fails the running test with
+    /// its message, and the events go on.
+    bool OnExceptionInMainLoop() override
+    {
+        const GUI::ErrorMessage told = GUI::ErrorMessage::of(std::current_exception());
+        ADD_FAILURE() << "an event handler threw: " << told.caption << ": " << told.message;
+        return true;
+    }
+
+    void OnUnhandledException() override
+    {
+        const GUI::ErrorMessage told = GUI::ErrorMessage::of(std::current_exception());
+        ADD_FAILURE() << "unhandled: " << told.caption << ": " << told.message;
+    }
 };
 
 /// Debian's wx is built with asserts on, and its default handler opens a
@@ -97,6 +113,9 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
+/// The guard of the running program, while the toolkit is up.
+UnexpectedDialogGuard* activeGuard = nullptr;
+
 /// A private X server (Xvfb) for one test program. CTest runs gui tests in
 /// parallel; on one shared display their windows would cover each other's
 /// screenshots and take each other's keyboard focus. Each program therefore
@@ -126,7 +145,8 @@ public:
                 dup2(devNull, STDERR_FILENO);
             }
             const std::string fd = std::to_string(pipeFds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "+extension", "GLX",
+            const std::string screen = screenSize();
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "+extension", "GLX",
                    "+render", "-noreset", "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -188,6 +208,18 @@ public:
     ~PrivateDisplay() { stop(); }
 
 private:
+    /// 1280 x 1024 of the toolkit's pixels: a HiDPI run (GDK_SCALE=2, the
+    /// suites named ...HiDPI) gets a screen of twice as many pixels each way,
+    /// as a HiDPI monitor has, on which the toolkit lays out the same 1280 x
+    /// 1024.
+    static std::string screenSize()
+    {
+        int scale = 1;
+        if (const char* given = std::getenv("GDK_SCALE"))
+            scale = std::max(1, std::atoi(given));
+        return std::to_string(1280 * scale) + "x" + std::to_string(1024 * scale) + "x24";
+    }
+
     pid_t pid_ = -1;
 };
 
@@ -237,6 +269,7 @@ public:
         loop_ = std::make_unique<wxGUIEventLoop>();
         wxEventLoopBase::SetActive(loop_.get());
         guard_.Register();
+        activeGuard = &guard_;
         GUITest::pumpEvents();
     }
 
@@ -256,6 +289,7 @@ public:
             window->Destroy();
         GUITest::pumpEvents();
         guard_.Unregister();
+        activeGuard = nullptr;
         wxTheApp->OnExit();
         wxEventLoopBase::SetActive(nullptr);
         loop_.reset();
@@ -273,6 +307,18 @@ private:
 };
 
 } // namespace
+
+GUITest::RealModalDialogs::RealModalDialogs()
+{
+    if (activeGuard)
+        activeGuard->Unregister();
+}
+
+GUITest::RealModalDialogs::~RealModalDialogs()
+{
+    if (activeGuard)
+        activeGuard->Register();
+}
 
 int main(int argc, char** argv)
 {

@@ -12,9 +12,7 @@ ErrorMessage ErrorMessage::of(std::exception_ptr error, const std::function<std:
     try {
         std::rethrow_exception(error);
     } catch (const Exception& e) {
-        result.message = e.getTitle();
-        if (e.hasDetails() && e.getDetails() != e.getTitle())
-            result.message += "\n\n" + e.getDetails();
+        result.message = e.describe("\n\n");
     } catch (const std::exception& e) {
         result.message = e.what();
     } catch (const char* thrown) {

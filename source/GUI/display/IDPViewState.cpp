@@ -72,6 +72,11 @@ void IDPViewState::setClientSize(int width, int height)
     clientHeight = height;
 }
 
+void IDPViewState::setPixelRatio(int ratio)
+{
+    pixelRatio = std::max(1, ratio);
+}
+
 void IDPViewState::measureClientSize(int* width, int* height)
 {
     if (host) {
@@ -235,8 +240,10 @@ void IDPViewState::updateVirtualSize()
     marginY = h;
     virtualWidth = scale * rotatedWidth + 2.0 * w;
     virtualHeight = scale * rotatedHeight + 2.0 * h;
-    scrollUnitX = calcScrollUnit(virtualWidth);
-    scrollUnitY = calcScrollUnit(virtualHeight);
+    // A unit is a whole number of the toolkit's pixels, in which it counts
+    // the scrollbars.
+    scrollUnitX = pixelRatio * calcScrollUnit(virtualWidth / pixelRatio);
+    scrollUnitY = pixelRatio * calcScrollUnit(virtualHeight / pixelRatio);
 
     // Showing or hiding a scrollbar changes the client size, which changes
     // the range; a window manager that keeps resizing must not hang us.

@@ -16,12 +16,12 @@ class IDPViewHost
 public:
     virtual ~IDPViewHost() = default;
 
-    /// The client area's size in pixels, measured now (showing or hiding a
-    /// scrollbar changes it).
+    /// The client area's size in the window's own (device) pixels, measured
+    /// now (showing or hiding a scrollbar changes it).
     virtual void measureClientSize(int* width, int* height) = 0;
-    /// Sets the toolkit's scrollbars without refreshing: pixels per unit, unit
-    /// counts and positions per axis (the vertical position counts from the
-    /// top). All zero hides them.
+    /// Sets the toolkit's scrollbars without refreshing: device pixels per
+    /// unit (a multiple of the pixel ratio), unit counts and positions per
+    /// axis (the vertical position counts from the top). All zero hides them.
     virtual void setScrollbars(int unitX, int unitY, int countX, int countY, int posX, int posY) = 0;
     /// The scroll offset was changed by clamping: repaint and report it.
     virtual void scrollOffsetChanged() = 0;
@@ -87,6 +87,13 @@ public:
     bool hasImage() const { return imageWidth > 0 && imageHeight > 0; }
     /// Stores the client size as measured elsewhere (used without a host).
     void setClientSize(int width, int height);
+    /// The window's pixels per toolkit (logical) pixel, at least 1: 2 on a
+    /// HiDPI screen that the toolkit scales by 2. Every size and position
+    /// here is in the window's own (device) pixels, which OpenGL draws; the
+    /// toolkit's scrollbars count in logical pixels, so a scroll unit is a
+    /// whole number of them. Takes effect at the next `updateVirtualSize`.
+    void setPixelRatio(int ratio);
+    int getPixelRatio() const { return pixelRatio; }
 
     // ---- View operations (each false when it changed nothing)
 
@@ -121,7 +128,8 @@ public:
 
     /// Without an image: hides the scrollbars and changes nothing else.
     /// Otherwise recomputes the rotated bounds, the margins (the client size
-    /// measured now), the virtual size and the scroll units, then sets the
+    /// measured now), the virtual size and the scroll units (a multiple of
+    /// the pixel ratio), then sets the
     /// scrollbars and clamps the offset until the client size stays the same
     /// (at most kMaxScrollbarPasses passes), and clamps once more.
     void updateVirtualSize();
@@ -235,6 +243,7 @@ private:
     double marginY = 0.0;
     std::int32_t scrollUnitX = 1;
     std::int32_t scrollUnitY = 1;
+    std::int32_t pixelRatio = 1;
     double cropX = 0.0;
     double cropY = 0.0;
     double cropWidth = -1.0;

@@ -115,6 +115,16 @@ void ZoomToolBarModel::updateLabel()
         mode = -1;
         return;
     }
+    // A choice whose zoom still holds stays chosen and shows its own text
+    // ("Fit to window (80.00%)"), so fitting goes on; any other zoom shows as
+    // a percentage, and no choice is left standing behind it.
+    const int chosen = host.getComboSelection();
+    if (chosen >= 0 && chosen < static_cast<int>(table.size()) && table[static_cast<std::size_t>(chosen)] == zoom) {
+        host.setComboSelection(chosen);
+        mode = chosen;
+        return;
+    }
+    host.setComboSelection(-1);
     host.setComboText(formatPercent(zoom * 100.0 / scaleRatio));
     host.refresh();
     mode = host.getComboSelection();
@@ -249,7 +259,12 @@ void ZoomToolBarModel::fitTo(double width, double height)
     fitWidth = width;
     fitHeight = height;
     fitDiagonal = std::sqrt(fitWidth * fitWidth + fitHeight * fitHeight);
+    const double before = zoom;
     refit();
+    // A new rectangle that needs the same zoom (only its height changed, and
+    // the width decides) is centred anew all the same.
+    if (isFitMode() && zoom == before && fitDiagonal > 0.0)
+        notify(1);
 }
 
 void ZoomToolBarModel::windowResized(int width, int height, int /*outerWidth*/, int /*outerHeight*/)

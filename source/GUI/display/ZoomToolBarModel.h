@@ -20,6 +20,7 @@ public:
 
     /// The selected item, -1 for none.
     virtual int getComboSelection() = 0;
+    /// Selects item `index` (its text shows in the field); -1 selects none.
     virtual void setComboSelection(int index) = 0;
     /// The text shown in the combo box's field.
     virtual void setComboText(const std::string& text) = 0;

@@ -119,6 +119,20 @@ void GGUIESelectRectGesture::requestCrossPointer()
         setMousePointer(crossPointer(), 2);
 }
 
+int GGUIESelectRectGesture::endDragAt(int x, int y, int time)
+{
+    // A quick hand's press, moves and release can reach the program together,
+    // and the toolkit then hands over the release without the moves before
+    // it: the release's own position is where the drag went.
+    if (x != screenX || y != screenY) {
+        screenX = x;
+        screenY = y;
+        convert(x, y, &currentX, &currentY);
+        emitRectangleChanged(time, startX, startY, currentX, currentY);
+    }
+    return endDrag(time);
+}
+
 int GGUIESelectRectGesture::endDrag(int time)
 {
     active = false;
@@ -133,7 +147,7 @@ int GGUIESelectRectGesture::onButton(int, int action, int pressedButton, int hel
     if (pressedButton != button) {
         // Another button pressed during the drag ends it at that press.
         if (active && action == 0)
-            return endDrag(time);
+            return endDragAt(x, y, time);
         return 0;
     }
     if (action == 0 && heldButtons == buttonBit()) {
@@ -148,7 +162,7 @@ int GGUIESelectRectGesture::onButton(int, int action, int pressedButton, int hel
         setOverlayEnabled(true);
         return emitGestureOccurred(time);
     }
-    return active ? endDrag(time) : 0;
+    return active ? endDragAt(x, y, time) : 0;
 }
 
 int GGUIESelectRectGesture::onMove(int, int x, int y, int heldButtons, int time)

@@ -69,6 +69,9 @@ private:
     void convert(int x, int y, double* vx, double* vy);
     void setOverlayEnabled(bool enabled);
     void requestCrossPointer();
+    /// Ends the drag at window point (x, y), where the button event that ends
+    /// it happened.
+    int endDragAt(int x, int y, int time);
     int endDrag(int time);
 
     bool active = false;

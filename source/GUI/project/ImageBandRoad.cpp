@@ -185,6 +185,18 @@ struct ImageBandRoad::State
         }
     }
 
+    /// The decoding ended by an exception: the processing hears that it gave
+    /// up, and one that still waits for the header finds none.
+    void gaveUp()
+    {
+        {
+            std::lock_guard<std::mutex> lock(headerMutex);
+            headerDone = true;
+            headerRead.notify_all();
+        }
+        decoded.put(nullptr);
+    }
+
     void stopReading()
     {
         emptied.stop();
@@ -196,7 +208,14 @@ struct ImageBandRoad::State
 
 ImageBandRoad::ImageBandRoad(const std::string& utf8Path) : state(std::make_unique<State>(utf8Path))
 {
-    state->reader = std::thread([this] { state->read(); });
+    state->reader = std::thread([this] {
+        // An exception that left this thread would end the program.
+        try {
+            state->read();
+        } catch (...) {
+            state->gaveUp();
+        }
+    });
 }
 
 ImageBandRoad::~ImageBandRoad()

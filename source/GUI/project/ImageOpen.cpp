@@ -342,10 +342,7 @@ std::exception_ptr ImageOpen::describeFailure(const std::string& failedPath, std
         return std::make_exception_ptr(
             FileLoadException(e.getTitle(), withDetails(e.hasDetails() ? e.getDetails() : ""), e.getCode()));
     } catch (const Exception& e) {
-        std::string what = e.getTitle();
-        if (e.hasDetails() && e.getDetails() != e.getTitle())
-            what += ": " + e.getDetails();
-        return std::make_exception_ptr(FileLoadException(kNotReadyTitle, withDetails(what), 3));
+        return std::make_exception_ptr(FileLoadException(kNotReadyTitle, withDetails(e.describe(": ")), 3));
     } catch (const std::bad_alloc&) {
         return std::make_exception_ptr(FileLoadException(kNotReadyTitle, withDetails("not enough memory"), 3));
     } catch (const std::exception& e) {

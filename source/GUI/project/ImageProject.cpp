@@ -502,7 +502,9 @@ bool ImageProject::save(bool saveAs)
     int format = lastSaveFormat;
     if (saveAs || target.empty() || format < 0) {
         std::string chosen;
-        int filterIndex = ImageSaveFormats::kJPEGIndex;
+        // The name the last save wrote goes with its own type, so that the
+        // two agree however the person changes either.
+        int filterIndex = lastSaveFormat;
         if (!prompt->chooseFileToSave(getSavedFileName(), &chosen, &filterIndex))
             return false;
         const ImageSaveFormats::Target choice = ImageSaveFormats::chooseTarget(chosen, filterIndex);
@@ -526,12 +528,24 @@ bool ImageProject::writeFile(const std::string& target, int formatIndex)
         // Beside the target, and over it only once whole and on the disk: a
         // failed or killed save never destroys the existing file.
         ReplacingFile file(target);
-        if (format.freeImageFormat != FIF_JPEG || !writeStreamedJPEG(file.stream()))
-            writeEncoded(format.freeImageFormat, file.stream());
+        try {
+            if (format.freeImageFormat != FIF_JPEG || !writeStreamedJPEG(file.stream()))
+                writeEncoded(format.freeImageFormat, file.stream());
+        } catch (const Exception&) {
+            // A writer stopped by a full disk reports its own failure; the
+            // file's names the cause.
+            file.throwIfWriteFailed();
+            throw;
+        }
         file.commit();
         return true;
     } catch (const Exception& e) {
-        prompt->showError(e.getTitle() + "\n\n" + target, "Saving failed");
+        // The file system's reason, when it refused the file, says what to do
+        // about it ("No space left on device", "Read-only file system").
+        const auto* refused = dynamic_cast<const FileSaveException*>(&e);
+        const std::string reason = refused ? refused->getReason() : std::string();
+        prompt->showError(e.getTitle() + "\n\n" + target + (reason.empty() ? "" : "\n\n" + reason + "."),
+                          "Saving failed");
         return false;
     }
 }
@@ -542,7 +556,9 @@ void ImageProject::writeEncoded(int freeImageFormat, std::ostream& out)
     auto* picture = dynamic_cast<ImageCPU*>(rendered.get());
     if (!picture)
         throw Exception("An unknown error occurred", "INTERNAL ERROR: GUI::ImageProject::save rendered no image");
-    std::shared_ptr<ProcessingEngine::InRAMImageFile> encoded = picture->saveToMemory(freeImageFormat, 0);
+    // A picture the loader widened (1-bit, grey, paletted) goes back in its
+    // own bands where its pixels and the format allow.
+    std::shared_ptr<ProcessingEngine::InRAMImageFile> encoded = picture->saveToMemoryInOwnBands(freeImageFormat, 0);
     BYTE* data = nullptr;
     DWORD size = 0;
     if (!FreeImage_AcquireMemory(encoded->getMemory(), &data, &size))

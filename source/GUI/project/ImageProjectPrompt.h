@@ -19,9 +19,10 @@ public:
     virtual bool chooseFileToOpen(const std::string& initialPath, std::string* path, std::string* fileName) = 0;
 
     /// The save dialog (one for the project's life, so it remembers the folder
-    /// and filter), offering `suggestedName` (the open image's last saved
-    /// name, empty when it has none: never another image's). On OK writes the
-    /// chosen path and the selected filter index.
+    /// and filter), offering `suggestedName` (the name the open image's last
+    /// save wrote, empty when it has none: never another image's) with the
+    /// filter `*filterIndex` selected (its own last one when negative). On OK
+    /// writes the chosen path and the selected filter index.
     virtual bool chooseFileToSave(const std::string& suggestedName, std::string* path, int* filterIndex) = 0;
 };
 

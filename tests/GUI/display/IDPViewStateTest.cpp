@@ -318,6 +318,39 @@ TEST(IDPViewState, ScrollUnitGrowsPastTheThirtyTwoBitRange)
     EXPECT_EQ(IDPViewState::calcScrollUnit(3.0 * 2147483647.0), 4);
 }
 
+// On a screen the toolkit scales by 2 the view works in the window's device
+// pixels, the toolkit counts its scrollbars in its own: a scroll unit is a
+// whole number of those, and a position stands for the same offset either
+// way round.
+TEST(IDPViewState, ScrollUnitsAreWholeToolkitPixelsAtAPixelRatio)
+{
+    // 1000 x 500 at scale 1 in a 400 x 300 client of device pixels.
+    ScriptedHost host(400, 300);
+    IDPViewState view(&host);
+    view.setPixelRatio(2);
+    view.setImageSize(1000, 500);
+    view.updateVirtualSize();
+    EXPECT_EQ(view.getVirtualWidth(), 1800.0);
+    EXPECT_EQ(view.getScrollUnitX(), 2);
+    EXPECT_EQ(view.getScrollUnitY(), 2);
+    const GUI::IDPScrollbars bars = view.getScrollbars();
+    EXPECT_EQ(bars.countX, 900);
+    EXPECT_EQ(bars.countY, 550);
+    // A position's offset, and back.
+    ASSERT_TRUE(view.scrollAxisToPosition(0, 250));
+    EXPECT_EQ(view.getScrollX(), 250.0 * 2 - 400.0);
+    EXPECT_EQ(view.getScrollbars().posX, 250);
+    // The end of the toolkit's range (units less a page of the client) is
+    // the end of the offset's.
+    int newX = 0, newY = 0;
+    ASSERT_TRUE(view.scrollToUnits(99999, -1, 250, bars.posY, &newX, &newY));
+    EXPECT_EQ(newX, 900 - 200);
+    EXPECT_EQ(view.getScrollX(), 1800.0 - 400.0 - 400.0);
+    // A ratio below 1 counts as 1.
+    view.setPixelRatio(0);
+    EXPECT_EQ(view.getPixelRatio(), 1);
+}
+
 TEST(IDPViewState, OffsetStaysWithinTheScrollbarsRange)
 {
     // 1000 x 500 in 400 x 300: the scrollbars span 1400 x 800 units, from

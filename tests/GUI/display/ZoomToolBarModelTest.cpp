@@ -23,8 +23,13 @@ class FakeHost : public GUI::ZoomToolBarHost
 {
 public:
     int getComboSelection() override { return selection; }
-    void setComboSelection(int index) override { selection = index; }
-    /// The selected item stays selected under a new label.
+    /// The field shows the selected item's text, as the toolkit's does.
+    void setComboSelection(int index) override
+    {
+        selection = index;
+        if (index >= 0)
+            text = items.at(static_cast<std::size_t>(index));
+    }
     void setComboText(const std::string& value) override { text = value; }
     void replaceComboItem(int index, const std::string& value) override
     {
@@ -381,6 +386,44 @@ TEST_F(ZoomModelFixture, ZoomToolBarModel_AFinalTurnRefitsTheTurnedPictureInFitM
     model.rotationChanged(turnedWidth, turnedHeight, true);
     EXPECT_TRUE(listener.heard.empty());
     EXPECT_DOUBLE_EQ(model.getZoom(), 1.0);
+}
+
+// In fit mode the field shows the fit choice through whatever keeps the fit:
+// a final crop notification that changes nothing (an undone turn ends with
+// one), a new fitted size, a rectangle needing the same zoom (which is
+// centred anew). Another zoom shows as a percentage and ends the fitting.
+TEST_F(ZoomModelFixture, ZoomToolBarModel_TheFitChoiceStaysShownWhileItHolds)
+{
+    showImage(400, 300, 600, 550);
+    model.fitTool();
+    ASSERT_EQ(host.selection, 2);
+    const std::string field = host.text;
+    listener.heard.clear();
+
+    // Nothing to refit: the choice stays, its text untouched.
+    model.cropRectChanged(-1, -1, true);
+    EXPECT_EQ(host.selection, 2);
+    EXPECT_EQ(host.text, field);
+    EXPECT_TRUE(listener.heard.empty());
+
+    // A crop of the upper third: the width still decides the zoom (1.5), and
+    // the crop is centred at it.
+    model.cropRectChanged(400, 100, true);
+    EXPECT_EQ(host.selection, 2);
+    EXPECT_DOUBLE_EQ(model.getZoom(), 1.5);
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_DOUBLE_EQ(listener.heard[0].zoom, 1.5);
+    EXPECT_TRUE(listener.heard[0].centre);
+
+    // A zoom of the panel's own (the mouse wheel): a percentage, no choice,
+    // and a larger window no longer refits.
+    model.viewChanged(1.0, 2.0);
+    EXPECT_EQ(host.selection, -1);
+    EXPECT_EQ(host.text, "200.00%");
+    listener.heard.clear();
+    model.windowResized(1200, 1100, 1217, 1117);
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_DOUBLE_EQ(model.getZoom(), 2.0);
 }
 
 TEST_F(ZoomModelFixture, ZoomToolBarModel_OneToOneAndOriginalFollowTheImageScale)

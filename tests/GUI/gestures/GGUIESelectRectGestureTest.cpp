@@ -99,6 +99,29 @@ TEST_F(SelectRectFixture, Drag_ReportsTheOrderedRectangleOnce)
     EXPECT_FALSE(gesture()->getOverlayLayer()->isEnabled());
 }
 
+// A quick hand's press, moves and release can reach the program at once,
+// and the toolkit then hands over the release without the moves: the drag
+// ends where the release is.
+TEST_F(SelectRectFixture, Release_EndsTheDragAtItsOwnPosition)
+{
+    struct Row
+    {
+        const char* name;
+        bool moved;
+    };
+    for (const Row row : {Row{"no move between", false}, Row{"a move short of it", true}}) {
+        SCOPED_TRACE(row.name);
+        listener.rects.clear();
+        rig.mouse->emitButton(1, 0, 0, 1, 10, 10, 0);
+        if (row.moved)
+            rig.mouse->emitMove(1, 20, 15, 1, 5);
+        EXPECT_EQ(rig.mouse->emitButton(1, 1, 0, 0, 40, 35, 10), 2);
+        ASSERT_EQ(listener.rects.size(), 1u);
+        EXPECT_EQ(listener.rects[0], (std::array<double, 4>{10, 10, 30, 25}));
+        EXPECT_FALSE(gesture()->isActive());
+    }
+}
+
 TEST_F(SelectRectFixture, Click_ReportsTheImageAreaUnderTheClickSquare)
 {
     struct Row

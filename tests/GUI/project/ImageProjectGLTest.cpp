@@ -17,15 +17,57 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
+
+// A disk that fills up, standing in at the write layer: while `diskFullAfter`
+// is not negative, writes to a save's partial file are taken until that many
+// bytes are in it, then refused as a full disk refuses them. Every other
+// write passes to the C library's.
+namespace
+{
+std::atomic<long> diskFullAfter{-1};
+
+bool isPartialFile(int fd)
+{
+    char target[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    const std::string path(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+    const std::string suffix = ".lumaret-partial";
+    return path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+} // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    using Real = ssize_t (*)(int, const void*, size_t);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "write"));
+    const long room = diskFullAfter.load();
+    if (room >= 0 && isPartialFile(fd)) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= room) {
+            errno = ENOSPC;
+            return -1;
+        }
+        size = std::min<size_t>(size, static_cast<size_t>(room - at));
+    }
+    return real(fd, data, size);
+}
 
 using CodedImages::Pixel;
 using GUI::globalUndoStack;
@@ -412,6 +454,201 @@ TEST_F(ImageProjectGLTest, Save_AWidePictureGoesOutInEveryFormatAt16BitsWhereThe
     }
 }
 
+namespace
+{
+/// One of the small pictures of `Save_KeepsThePicturesOwnBands`: its pixel
+/// (x, y) as red, green, blue and alpha, and the PNG file that holds it.
+struct BandsSource
+{
+    const char* name;
+    std::function<Pixel(unsigned x, unsigned y)> at;
+    int bitDepth;
+    int colourType;
+};
+
+constexpr unsigned kBandsWidth = 8;
+constexpr unsigned kBandsHeight = 6;
+
+std::vector<std::uint8_t> bandsPNG(const BandsSource& source)
+{
+    const std::uint8_t palette[4][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {240, 240, 20}};
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (unsigned y = 0; y < kBandsHeight; ++y) {
+        std::vector<std::uint8_t> row;
+        if (source.bitDepth == 1)
+            row.assign((kBandsWidth + 7) / 8, 0);
+        for (unsigned x = 0; x < kBandsWidth; ++x) {
+            const Pixel p = source.at(x, y);
+            switch (source.colourType) {
+            case 0:
+                if (source.bitDepth == 1) {
+                    if (p[0] != 0)
+                        row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                } else {
+                    row.push_back(static_cast<std::uint8_t>(p[0]));
+                }
+                break;
+            case 3:
+                for (std::uint8_t i = 0; i < 4; ++i)
+                    if (palette[i][0] == p[0] && palette[i][1] == p[1] && palette[i][2] == p[2])
+                        row.push_back(i);
+                break;
+            case 4:
+                row.insert(row.end(), {static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[3])});
+                break;
+            default:
+                for (int c = 0; c < (source.colourType == 6 ? 4 : 3); ++c)
+                    row.push_back(static_cast<std::uint8_t>(p[c]));
+                break;
+            }
+        }
+        rows.push_back(row);
+    }
+    std::vector<std::uint8_t> plte;
+    if (source.colourType == 3)
+        for (const auto& entry : palette)
+            plte.insert(plte.end(), entry, entry + 3);
+    return CodedImages::plainPNG(kBandsWidth, kBandsHeight, source.bitDepth, source.colourType, rows, plte);
+}
+
+/// Red, green, blue and alpha of pixel (x, y) of an 8-bit picture as loaded.
+Pixel bandsPixel(const ImageCPU& image, unsigned x, unsigned y)
+{
+    using namespace ProcessingEngine;
+    const std::uint8_t* p =
+        image.getPixels() + static_cast<std::ptrdiff_t>(y) * image.getPitch() + x * image.getBytesPerPixel();
+    const PixelFormat format = image.getPixelFormat();
+    const bool bgr = format == PF_BGR || format == PF_BGRA;
+    const bool alpha = format == PF_RGBA || format == PF_BGRA;
+    return {bgr ? p[2] : p[0], p[1], bgr ? p[0] : p[2], alpha ? p[3] : 255};
+}
+
+/// The bit depth and colour type a PNG file's header gives.
+std::pair<int, int> pngLayout(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = CodedImages::bytesOfFile(path);
+    if (bytes.size() < 26)
+        return {-1, -1};
+    return {bytes[24], bytes[25]};
+}
+
+/// The bits a pixel FreeImage reads from a file.
+int fileBits(const std::string& path)
+{
+    FIBITMAP* bitmap = FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), 0);
+    const int bits = bitmap ? static_cast<int>(FreeImage_GetBPP(bitmap)) : -1;
+    FreeImage_Unload(bitmap);
+    return bits;
+}
+} // namespace
+
+// The loader widens 1-bit, grey, paletted and grey-with-alpha files to 8-bit
+// colour with alpha; a save gives them back in their own bands and depth
+// where the format holds them, and only what the pixels need beyond that
+// (a change that leaves grey levels in black and white, or colour in grey).
+// A colour picture stays colour whatever its pixels hold.
+TEST_F(ImageProjectGLTest, Save_KeepsThePicturesOwnBandsAndDepth)
+{
+    const auto bilevel = [](unsigned x, unsigned y) -> Pixel {
+        const int v = (x + y) % 2 ? 255 : 0;
+        return {v, v, v, 255};
+    };
+    const auto grey = [](unsigned x, unsigned y) -> Pixel {
+        const int v = int(20 + 30 * x + 5 * y);
+        return {v, v, v, 255};
+    };
+    const auto greyAlpha = [&](unsigned x, unsigned y) -> Pixel {
+        Pixel p = grey(x, y);
+        p[3] = int(255 - 30 * y);
+        return p;
+    };
+    const auto paletted = [](unsigned x, unsigned y) -> Pixel {
+        const Pixel colours[4] = {{200, 30, 30, 255}, {30, 200, 30, 255}, {30, 30, 200, 255}, {240, 240, 20, 255}};
+        return colours[(x + y) % 4];
+    };
+    const auto colourAlpha = [](unsigned x, unsigned y) -> Pixel { return {int(30 * x), int(40 * y), 100, 200}; };
+    const BandsSource sources[] = {
+        {"1-bit", bilevel, 1, 0},
+        {"8-bit grey", grey, 8, 0},
+        {"grey with alpha", greyAlpha, 8, 4},
+        {"paletted colour", paletted, 8, 3},
+        {"colour with alpha", colourAlpha, 8, 6},
+        {"24-bit colour holding only grey", grey, 8, 2},
+    };
+    // What each format writes of each source: PNG's bit depth and colour
+    // type, TIFF's and BMP's bits a pixel. TIFF and BMP hold no grey with
+    // alpha that the image library writes: colour with alpha.
+    struct Written
+    {
+        std::pair<int, int> png;
+        int tiff;
+        int bmp;
+    };
+    const Written written[] = {
+        {{1, 0}, 1, 1}, {{8, 0}, 8, 8}, {{8, 4}, 32, 32}, {{8, 2}, 24, 24}, {{8, 6}, 32, 32}, {{8, 2}, 24, 24},
+    };
+    project->setPreviewController(controller);
+    project->setOperatorNetwork(network);
+    for (std::size_t i = 0; i < std::size(sources); ++i) {
+        const BandsSource& source = sources[i];
+        SCOPED_TRACE(source.name);
+        picturePath = (folder / "bands-source.png").string();
+        const std::vector<std::uint8_t> bytes = bandsPNG(source);
+        std::ofstream(picturePath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        const struct
+        {
+            const char* file;
+            int filter;
+        } targets[] = {{"bands.png", 8}, {"bands.tif", 11}, {"bands.bmp", 0}};
+        for (const auto& target : targets) {
+            SCOPED_TRACE(target.file);
+            const std::string path = (folder / target.file).string();
+            prompt->saveChoices.push_back({path, target.filter});
+            ASSERT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
+            if (target.filter == 8)
+                EXPECT_EQ(pngLayout(path), written[i].png);
+            else
+                EXPECT_EQ(fileBits(path), target.filter == 11 ? written[i].tiff : written[i].bmp);
+            // Nothing of the picture is lost on the way. (A loaded picture's
+            // rows go from the bottom; the source's from the top.)
+            const ImageCPU again(path);
+            for (unsigned y = 0; y < kBandsHeight; ++y)
+                for (unsigned x = 0; x < kBandsWidth; ++x)
+                    ASSERT_EQ(bandsPixel(again, x, kBandsHeight - 1 - y), source.at(x, y))
+                        << "pixel (" << x << ", " << y << ")";
+        }
+    }
+
+    // Changes that need more than the file held: grey levels in a 1-bit
+    // picture, colour in a grey one.
+    const struct
+    {
+        const char* name;
+        const BandsSource* source;
+        std::function<void()> change;
+        std::pair<int, int> png;
+    } changed[] = {
+        {"1-bit made brighter", &sources[0], [this] { colour.setBrightness(0.2f); }, {8, 0}},
+        {"grey made warmer", &sources[1], [this] { colour.setColourTemperatures(6500.0f, 3000.0f); }, {8, 2}},
+    };
+    for (const auto& row : changed) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::uint8_t> bytes = bandsPNG(*row.source);
+        std::ofstream(picturePath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        row.change();
+        const std::string path = (folder / "changed.png").string();
+        prompt->saveChoices.push_back({path, 8});
+        ASSERT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
+        EXPECT_EQ(pngLayout(path), row.png);
+        colour.setBrightness(0.0f);
+        colour.setColourTemperatures(5000.0f, 5000.0f);
+    }
+}
+
 TEST_F(ImageProjectGLTest, Save_ThatFailsKeepsTheFileItWasToReplaceAndLeavesNothingBeside)
 {
     connectAndOpen();
@@ -440,6 +677,46 @@ TEST_F(ImageProjectGLTest, Save_ThatFailsKeepsTheFileItWasToReplaceAndLeavesNoth
     EXPECT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
     EXPECT_FALSE(std::filesystem::exists(partial));
     EXPECT_EQ(ImageCPU(target).getWidth(), 96u);
+}
+
+TEST_F(ImageProjectGLTest, Save_ThatTheDiskRefusesSaysWhyAndKeepsTheOldFile)
+{
+    connectAndOpen();
+    project->setScale(true, true, 16.0);
+    // Each road to the file: the streamed JPEG writer, and a picture encoded
+    // in memory and written in one piece.
+    struct Row
+    {
+        const char* name;
+        int filter;
+        long room; // bytes the disk takes before it is full
+    };
+    const Row rows[] = {
+        {"photo.jpg", 4, 0},
+        {"photo.jpg", 4, 300},
+        {"photo.png", 8, 0},
+        {"photo.tif", 11, 200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " with room for " + std::to_string(row.room));
+        const std::string target = (folder / row.name).string();
+        std::ofstream(target, std::ios::binary) << "the photograph as it was";
+        prompt->errors.clear();
+        prompt->saveChoices.push_back({target, row.filter});
+        diskFullAfter = row.room;
+        const bool saved = project->save(true);
+        diskFullAfter = -1;
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(prompt->errors.size(), 1u);
+        EXPECT_EQ(prompt->errors[0],
+                  "Saving failed. Possibly there is not enough disk space, or you lack access permissions.\n\n" +
+                      target + "\n\nNo space left on device.");
+        std::ifstream in(target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  "the photograph as it was");
+        EXPECT_FALSE(std::filesystem::exists(target + ".lumaret-partial"));
+        EXPECT_TRUE(project->isModified()) << "a failed save leaves the changes unsaved";
+    }
 }
 
 TEST_F(ImageProjectGLTest, IsModified_FollowsTheHistoryAndSaves)
@@ -473,6 +750,44 @@ TEST_F(ImageProjectGLTest, SaveDialog_OffersThisImagesLastSavedNameOnly)
     ASSERT_TRUE(project->close(true));
     EXPECT_EQ(project->getSavedFileName(), "");
     EXPECT_EQ(prompt->saveSuggestions, (std::vector<std::string>{"", "first edit.png", ""}));
+    // Each with the type it was written in; a picture not saved yet leaves
+    // the dialog at its own.
+    EXPECT_EQ(prompt->saveFilterOffers, (std::vector<int>{-1, 8, -1}));
+}
+
+TEST_F(ImageProjectGLTest, SaveAs_OffersTheNameItWroteAndItsType)
+{
+    connectAndOpen();
+    // What the person chose in the dialog, what was written, and what the
+    // next Save As offers.
+    struct Row
+    {
+        const char* chosen;
+        int filter;
+        const char* written;
+        int writtenType; // the dialog's entry of the type written
+    };
+    const Row rows[] = {
+        {"e.webp", 4, "e.webp.jpg", 4}, // an extension no type of the dialog has
+        {"e.webp.jpg", 4, "e.webp.jpg", 4},
+        {"e.webp.bmp", 4, "e.webp.bmp", 0}, // the name's type wins over the filter's
+        {"e", 8, "e.png", 8},
+    };
+    std::string offered;
+    int offeredFilter = -1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.chosen);
+        prompt->saveChoices.push_back({(folder / row.chosen).string(), row.filter});
+        ASSERT_TRUE(project->save(true)) << (prompt->errors.empty() ? "" : prompt->errors.back());
+        EXPECT_EQ(prompt->saveSuggestions.back(), offered);
+        EXPECT_EQ(prompt->saveFilterOffers.back(), offeredFilter);
+        EXPECT_TRUE(std::filesystem::exists(folder / row.written));
+        EXPECT_EQ(project->getSavedFileName(), row.written);
+        offered = row.written;
+        offeredFilter = row.writtenType;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "e.bmp.webp.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "e.webp.jpg.jpg"));
 }
 
 TEST_F(ImageProjectGLTest, Close_LeavesNothingToUndoOrRedo)

@@ -33,6 +33,7 @@ public:
     std::vector<std::string> errors;
     int saveDialogs = 0;
     std::vector<std::string> saveSuggestions; // the name each save dialog offered
+    std::vector<int> saveFilterOffers;        // the filter each one had selected (-1: its own)
 
     Answer askYesNoCancel(const std::string& message, const std::string& caption, bool) override
     {
@@ -61,6 +62,7 @@ public:
     {
         ++saveDialogs;
         saveSuggestions.push_back(suggestedName);
+        saveFilterOffers.push_back(*filterIndex);
         if (saveChoices.empty() || saveChoices.front().first.empty()) {
             if (!saveChoices.empty())
                 saveChoices.pop_front();

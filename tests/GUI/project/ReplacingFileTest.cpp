@@ -7,10 +7,15 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,21 +149,36 @@ TEST_F(ReplacingFileTest, APartialFileAKilledWriteLeftGoesAtTheNextWriteHoweverI
         Dropped,
         RenameRefused
     };
+    enum class Left
+    {
+        File,         // a killed save's own file
+        LinkToOther,  // a symbolic link to another file of the user's
+        SharedByOther // a name of another file (a hard link)
+    };
     struct Row
     {
         const char* name;
+        Left left;
         End end;
         const char* expectedTarget; // null: the target is a folder and stays one
     };
     const Row rows[] = {
-        {"the next write is committed", End::Committed, "new"},
-        {"the next write is dropped", End::Dropped, "old"},
-        {"the next write cannot take the target's place", End::RenameRefused, nullptr},
+        {"the next write is committed", Left::File, End::Committed, "new"},
+        {"the next write is dropped", Left::File, End::Dropped, "old"},
+        {"the next write cannot take the target's place", Left::File, End::RenameRefused, nullptr},
+        {"a link to another file, committed", Left::LinkToOther, End::Committed, "new"},
+        {"a link to another file, dropped", Left::LinkToOther, End::Dropped, "old"},
+        {"another file's second name, committed", Left::SharedByOther, End::Committed, "new"},
     };
+    // The other file must come through untouched: only the partial name goes.
+    // (Root writes through any mode, so the file's mode cannot show whether
+    // the stale file was removed or merely overwritten.)
+    const std::string other = (folder / "another photograph.jpg").string();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::error_code ignored;
         fs::remove_all(target, ignored);
+        fs::remove(partial, ignored);
         if (row.end == End::RenameRefused) {
             // A folder of that name cannot be replaced by a file.
             fs::create_directory(target);
@@ -166,8 +186,18 @@ TEST_F(ReplacingFileTest, APartialFileAKilledWriteLeftGoesAtTheNextWriteHoweverI
         } else {
             write(target, "old");
         }
-        write(partial, std::string(4096, 'x')); // left by a save that was killed
-        ::chmod(partial.c_str(), 0444);
+        write(other, std::string(4096, 'x'));
+        switch (row.left) {
+        case Left::File:
+            write(partial, std::string(4096, 'x'));
+            break;
+        case Left::LinkToOther:
+            fs::create_symlink(other, partial);
+            break;
+        case Left::SharedByOther:
+            fs::create_hard_link(other, partial);
+            break;
+        }
         try {
             GUI::ReplacingFile file(target);
             file.stream() << "new";
@@ -178,13 +208,60 @@ TEST_F(ReplacingFileTest, APartialFileAKilledWriteLeftGoesAtTheNextWriteHoweverI
             EXPECT_EQ(row.end, End::RenameRefused) << e.getDetails();
             EXPECT_EQ(e.getCode(), 4);
             EXPECT_EQ(e.getDetails().rfind("Could not write \"" + target + "\": ", 0), 0u) << e.getDetails();
+            EXPECT_EQ(e.getReason(), std::strerror(EISDIR));
         }
-        EXPECT_FALSE(fs::exists(partial));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(partial)));
+        EXPECT_EQ(read(other), std::string(4096, 'x'));
         if (row.expectedTarget)
             EXPECT_EQ(read(target), row.expectedTarget);
         else
             EXPECT_EQ(read(target + "/inside"), "kept");
     }
+}
+
+// A disk that fills up while the file is written: the write is refused, the
+// save fails with the system's reason, and the old file stays. A size limit
+// on the process stands in for the full disk (it binds root too); it is set
+// in a child, so that nothing else of the test program meets it.
+TEST_F(ReplacingFileTest, AWriteTheFileSystemRefusesFailsWithItsReasonAndKeepsTheOldFile)
+{
+    write(target, "the photograph as it was");
+    enum Outcome
+    {
+        kReported = 0,
+        kNoException = 1,
+        kWrongReason = 2,
+        kWrongCode = 3,
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            GUI::ReplacingFile file(target);
+            // More than the stream's own buffer, in pieces as an encoder
+            // sends them, then the rest at the commit.
+            for (int piece = 0; piece < 40; ++piece)
+                file.stream() << std::string(5000, 'n');
+            file.commit();
+            ::_exit(kNoException);
+        } catch (const FileSaveException& e) {
+            if (e.getCode() != 4)
+                ::_exit(kWrongCode);
+            ::_exit(e.getReason() == std::strerror(EFBIG) &&
+                            e.getDetails() == "Could not write \"" + target + "\": " + std::strerror(EFBIG)
+                        ? kReported
+                        : kWrongReason);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), kReported);
+    EXPECT_EQ(read(target), "the photograph as it was");
+    EXPECT_FALSE(fs::exists(partial));
 }
 
 TEST_F(ReplacingFileTest, AFolderThatCannotTakeTheFileIsReportedAndNothingIsMade)

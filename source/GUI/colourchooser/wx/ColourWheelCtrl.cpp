@@ -106,8 +106,8 @@ void ColourWheelCtrl::onSize(wxSizeEvent& event)
     try {
         model.generateVertexArrays(client.x, client.y);
         model.updateMarkerPosition();
-    } catch (const Exception& e) {
-        reportPaintFailure(e.getTitle(), e.getDetails());
+    } catch (const Exception&) {
+        reportPaintFailure(std::current_exception());
     }
     Refresh(true);
 }
@@ -118,8 +118,8 @@ void ColourWheelCtrl::onPaint(wxPaintEvent& event)
     try {
         draw();
         paintFailureReported = false;
-    } catch (const Exception& e) {
-        reportPaintFailure(e.getTitle(), e.getDetails());
+    } catch (const Exception&) {
+        reportPaintFailure(std::current_exception());
     }
     event.Skip();
 }
@@ -128,23 +128,24 @@ void ColourWheelCtrl::draw()
 {
     if (model.getRingCount() == 0 || !context || !IsShownOnScreen() || !SetCurrent(*context))
         return;
-    // Drawing takes its projection from the viewport; keeping the viewport
-    // on the whole client area here also covers a context shared with other
-    // canvases, which leave their own viewports behind.
-    const wxSize client = GetClientSize() * GetContentScaleFactor();
-    glViewport(0, 0, client.x, client.y);
+    // The viewport is set here on the whole client area: a context shared
+    // with other canvases finds their viewports left behind.
+    const wxSize client = GetClientSize();
+    const wxSize device = ToPhys(client);
+    glViewport(0, 0, device.x, device.y);
 
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_MULTISAMPLE);
 
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    // The wheel is laid out, and the mouse read, in the toolkit's pixels;
+    // the viewport covers the canvas's device pixels (twice as many on a
+    // screen GTK scales by 2), so the wheel fills the canvas on any screen.
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    gluOrtho2D(-viewport[2] / 2.0, viewport[2] / 2.0, -viewport[3] / 2.0, viewport[3] / 2.0);
+    gluOrtho2D(-client.x / 2.0, client.x / 2.0, -client.y / 2.0, client.y / 2.0);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -205,13 +206,13 @@ void ColourWheelCtrl::draw()
     SwapBuffers();
 }
 
-void ColourWheelCtrl::reportPaintFailure(const std::string& title, const std::string& details)
+void ColourWheelCtrl::reportPaintFailure(std::exception_ptr failure)
 {
     // A failure while painting recurs on every paint: say it once.
     if (paintFailureReported)
         return;
     paintFailureReported = true;
-    logErrorAfterEvent(this, title, details);
+    logErrorAfterEvent(this, failure);
 }
 
 void ColourWheelCtrl::releaseCapture()

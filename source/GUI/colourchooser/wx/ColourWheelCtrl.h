@@ -4,6 +4,7 @@
 
 #include <wx/glcanvas.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ private:
     void onMotion(wxMouseEvent& event);
     void onCaptureLost(wxMouseCaptureLostEvent& event);
     void draw();
-    void reportPaintFailure(const std::string& title, const std::string& details);
+    void reportPaintFailure(std::exception_ptr failure);
     void releaseCapture();
 
     std::shared_ptr<wxGLContext> context;

@@ -1,5 +1,6 @@
 #include "GUI/common/wx/WindowHelpers.h"
 
+#include "GUI/common/ErrorMessage.h"
 #include "GUI/common/WindowPlacement.h"
 #include "foundation/Exception.h"
 
@@ -47,15 +48,13 @@ void copyRootWindowAcceleratorTable(wxWindow* window)
     window->SetAcceleratorTable(table ? *table : wxNullAcceleratorTable);
 }
 
-void logErrorAfterEvent(wxWindow* window, const std::string& title, const std::string& details)
+void logErrorAfterEvent(wxWindow* window, std::exception_ptr error)
 {
     if (!window)
         throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::logErrorAfterEvent");
-    window->CallAfter([title, details]() {
-        wxLogError("%s", wxString::FromUTF8(title));
-        if (!details.empty())
-            wxLogError("%s", wxString::FromUTF8(details));
-    });
+    const std::string message =
+        ErrorMessage::of(error, [](const char* text) { return wxGetTranslation(text).utf8_string(); }).message;
+    window->CallAfter([message]() { wxLogError("%s", wxString::FromUTF8(message)); });
 }
 
 namespace

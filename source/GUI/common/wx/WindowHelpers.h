@@ -2,7 +2,7 @@
 
 #include <wx/gdicmn.h>
 
-#include <string>
+#include <exception>
 
 class wxWindow;
 
@@ -24,11 +24,11 @@ wxWindow* getRootWindow(wxWindow* window);
 /// child frame answers Ctrl+Z and Ctrl+Y like the main frame.
 void copyRootWindowAcceleratorTable(wxWindow* window);
 
-/// Logs the title and (when not empty) the details as errors once the
-/// window's current event has been handled: a window that fails while
-/// painting must not open a message window from inside its paint handler,
-/// which would make it paint, and fail, again underneath.
-void logErrorAfterEvent(wxWindow* window, const std::string& title, const std::string& details);
+/// Logs the message of `error` (not null), as `GUI::ErrorMessage` words it,
+/// as one error once the window's current event has been handled: a window
+/// that fails while painting must not open a message window from inside its
+/// paint handler, which would make it paint, and fail, again underneath.
+void logErrorAfterEvent(wxWindow* window, std::exception_ptr error);
 
 /// Makes Esc close `window` (a top-level window), as it closes a dialog: the
 /// close request a click on its close box makes. Esc with a modifier is left

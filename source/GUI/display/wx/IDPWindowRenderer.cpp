@@ -278,8 +278,8 @@ void IDPWindowRenderer::setUniforms(const Program& target, bool twoImages)
 {
     target.program->beginUse();
     glUniform2fARB(target.centre, windowCentreX, windowCentreY);
-    glUniform1fARB(target.radius, static_cast<float>(windowRadius));
-    glUniform1fARB(target.fadeLength, static_cast<float>(fadeLength));
+    glUniform1fARB(target.radius, static_cast<float>(windowRadius * drawnPixelRatio));
+    glUniform1fARB(target.fadeLength, static_cast<float>(fadeLength * drawnPixelRatio));
     glUniform1iARB(target.inputImage1, 0);
     if (twoImages)
         glUniform1iARB(target.inputImage2, 1);
@@ -297,6 +297,13 @@ void IDPWindowRenderer::draw(double originX, double originY, const double* matri
     if (!outside && !inside)
         return;
 
+    // The radius and the rim are set in the toolkit's pixels, the window is
+    // drawn in device pixels: on a screen the toolkit scales the window looks
+    // as large as on any other.
+    drawnPixelRatio = panel ? panel->getPixelRatio() : 1;
+    const double radius = windowRadius * drawnPixelRatio;
+    const double rim = fadeLength * drawnPixelRatio;
+
     IDPWindowRect clip = {0.0, 0.0, static_cast<double>(windowWidth), static_cast<double>(windowHeight)};
     IDPWindowRect crop;
     const bool cropped = getCropRect(&crop.x, &crop.y, &crop.width, &crop.height);
@@ -311,17 +318,17 @@ void IDPWindowRenderer::draw(double originX, double originY, const double* matri
         const bool modeNamesLayer = displayMode >= 0 && displayMode < static_cast<int>(layers.size());
         if (modeNamesLayer) {
             // Programs are built only once the window meets the clip rectangle.
-            const double left = windowCentreX - windowRadius;
-            const double right = windowCentreX + windowRadius;
-            const double bottom = windowCentreY - windowRadius;
-            const double top = windowCentreY + windowRadius;
+            const double left = windowCentreX - radius;
+            const double right = windowCentreX + radius;
+            const double bottom = windowCentreY - radius;
+            const double top = windowCentreY + radius;
             const bool meetsClip =
                 !(top < clip.y || right < clip.x || left > clip.x + clip.width || bottom > clip.y + clip.height);
             if (meetsClip)
                 buildPrograms();
             const bool shaded = crossFade.program || fade.program;
             const std::vector<IDPSeeThroughPiece> pieces = calcSeeThroughLayout(
-                windowCentreX, windowCentreY, windowRadius, fadeLength, shaded, clip, windowWidth, windowHeight);
+                windowCentreX, windowCentreY, radius, rim, shaded, clip, windowWidth, windowHeight);
 
             double ox = originX;
             double oy = originY;

@@ -23,7 +23,9 @@ class IDPWRGestureGUILayer;
 /// The see-through renderer: the whole window shows one layer (the display
 /// mode, layer 0 at start) except a circular window of `getRadius` pixels
 /// (100 at start) around the mouse pointer, which shows the other layer (the
-/// previous mode). The circle's rim is a soft cross-fade 10 pixels wide, done
+/// previous mode). Radius and rim are in the toolkit's pixels, so the window
+/// looks the same on a screen the toolkit scales (drawn at the panel's pixel
+/// ratio). The circle's rim is a soft cross-fade 10 pixels wide, done
 /// by a GLSL fragment program; without GLSL the window is a hard-edged
 /// square. Holding SPACE swaps the layers and holding H hides the tools'
 /// overlays, through a gesture GUI layer that the renderer installs, on top,
@@ -126,6 +128,8 @@ private:
     float windowCentreX = kSeeThroughOffCanvas;
     float windowCentreY = kSeeThroughOffCanvas;
     double windowRadius = 100.0;
+    /// The panel's device pixels per toolkit pixel at the draw under way.
+    int drawnPixelRatio = 1;
     const double fadeLength = 10.0;
     /// The panel drawn for while attached; it detaches the renderer before it
     /// goes (its destructor and `setRenderer`).

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -137,6 +138,7 @@ ImageDisplayPanel::ImageDisplayPanel(wxWindow* parent, const int* glAttributes, 
     // panel itself.
     Bind(wxEVT_MOUSEWHEEL, &ImageDisplayPanel::onPanelMouseWheel, this);
 
+    view.setPixelRatio(pixelRatio());
     converter = std::make_shared<IDPCoordinateConverter>(this);
     gestureGUIEngine = std::make_shared<GestureGUIEngineWxWidgets>(canvas, converter);
     windowEventEmitter = gestureGUIEngine->getWindowEventEmitter();
@@ -437,14 +439,31 @@ void ImageDisplayPanel::clampScroll()
     view.clampScroll();
 }
 
+int ImageDisplayPanel::pixelRatio() const
+{
+    // GTK scales a window by a whole factor (GDK_SCALE), and the canvas's
+    // OpenGL drawable has that many pixels per toolkit pixel.
+    return std::max(1, static_cast<int>(std::lround(canvas->GetContentScaleFactor())));
+}
+
+wxSize ImageDisplayPanel::toDevicePixels(const wxSize& size) const
+{
+    return size * pixelRatio();
+}
+
 void ImageDisplayPanel::measureClientSize(int* width, int* height)
 {
-    GetClientSize(width, height);
+    const wxSize client = toDevicePixels(GetClientSize());
+    *width = client.x;
+    *height = client.y;
 }
 
 void ImageDisplayPanel::setScrollbars(int unitX, int unitY, int countX, int countY, int posX, int posY)
 {
-    SetScrollbars(unitX, unitY, countX, countY, posX, posY, true);
+    // The toolkit counts the scrollbars in its own pixels; the view's units
+    // are whole numbers of them.
+    const int ratio = view.getPixelRatio();
+    SetScrollbars(unitX / ratio, unitY / ratio, countX, countY, posX, posY, true);
     // Shown without a picture too (so that the canvas keeps its size), but
     // greyed: there is nothing to move.
     setScrollbarsActive(countX > 0 || countY > 0);
@@ -534,11 +553,13 @@ void ImageDisplayPanel::onPanelSize(wxSizeEvent& event)
 
 void ImageDisplayPanel::onCanvasSize(wxSizeEvent& event)
 {
+    // A window moved to a screen of another scale is resized too.
+    view.setPixelRatio(pixelRatio());
     view.updateVirtualSize();
-    const wxSize outer = GetSize();
+    const wxSize outer = toDevicePixels(GetSize());
     // Measured here: without a picture the view keeps the size it last had
     // one with, and the zoom toolbar fits the next picture to this.
-    const wxSize client = GetClientSize();
+    const wxSize client = toDevicePixels(GetClientSize());
     const int cw = client.x;
     const int ch = client.y;
     updateEmitter.notify(IDPU_CROP_RECT_AND_RESIZE,
@@ -587,12 +608,8 @@ void ImageDisplayPanel::renderReportingFailures()
     try {
         render();
         paintFailureReported = false;
-    } catch (const Exception& e) {
-        reportPaintFailure(e.getTitle(), e.getDetails());
-    } catch (const std::exception& e) {
-        reportPaintFailure("An unknown error occurred", e.what());
     } catch (...) {
-        reportPaintFailure("Unknown exception occurred", "An exception of unknown type occurred.");
+        reportPaintFailure(std::current_exception());
     }
 }
 
@@ -639,13 +656,13 @@ void ImageDisplayPanel::render()
     canvas->SwapBuffers();
 }
 
-void ImageDisplayPanel::reportPaintFailure(const std::string& title, const std::string& details)
+void ImageDisplayPanel::reportPaintFailure(std::exception_ptr failure)
 {
     // A failure while painting recurs on every paint: say it once.
     if (paintFailureReported)
         return;
     paintFailureReported = true;
-    logErrorAfterEvent(this, title, details);
+    logErrorAfterEvent(this, failure);
 }
 
 } // namespace GUI

@@ -8,6 +8,7 @@
 
 #include <wx/scrolwin.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -174,6 +175,12 @@ public:
     double getRotationAngle() const { return view.getRotationAngle(); }
     double getScrollX() const { return view.getScrollX(); }
     double getScrollY() const { return view.getScrollY(); }
+    /// The canvas's device pixels per toolkit pixel (2 on a screen GTK
+    /// scales by 2): the view, its scrolling, the drawing, the overlays and
+    /// the gesture engine's window positions are all in device pixels, those
+    /// OpenGL draws, so a picture fits and a drag follows the pointer on any
+    /// screen.
+    int getPixelRatio() const { return view.getPixelRatio(); }
     int getClientWidth() const { return view.getClientWidth(); }
     int getClientHeight() const { return view.getClientHeight(); }
     /// The bounding box, in image pixels (unrotated, clamped to the image),
@@ -221,6 +228,10 @@ protected:
     void DoScroll(int x, int y) override;
 
 private:
+    /// The canvas's device pixels per toolkit pixel, measured now.
+    int pixelRatio() const;
+    wxSize toDevicePixels(const wxSize& size) const;
+
     // IDPViewHost
     void measureClientSize(int* width, int* height) override;
     void setScrollbars(int unitX, int unitY, int countX, int countY, int posX, int posY) override;
@@ -243,7 +254,7 @@ private:
     /// listeners (and, once the gesture engine is attached, to its window
     /// handlers).
     void reportScroll();
-    void reportPaintFailure(const std::string& title, const std::string& details);
+    void reportPaintFailure(std::exception_ptr failure);
 
     std::shared_ptr<wxGLContext> glContext;
     std::vector<std::shared_ptr<ProcessingEngine::Image>> layers;

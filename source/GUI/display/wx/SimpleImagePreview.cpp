@@ -1,6 +1,7 @@
 #include "GUI/display/wx/SimpleImagePreview.h"
 
 #include "GUI/common/wx/GLContextMaker.h"
+#include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "foundation/Exception.h"
 #include "foundation/GLException.h"
@@ -65,7 +66,9 @@ void SimpleImagePreview::clearImage()
 
 void SimpleImagePreview::refit()
 {
-    const wxSize client = GetClientSize();
+    // In the canvas's device pixels, which OpenGL draws (twice the toolkit's
+    // on a screen GTK scales by 2).
+    const wxSize client = ToPhys(GetClientSize());
     fit = calcSimpleImagePreviewFit(client.x, client.y, image->getWidth(), image->getHeight());
 }
 
@@ -101,7 +104,7 @@ void SimpleImagePreview::draw()
     if (!context || !SetCurrent(*context))
         throw ProcessingEngine::GLException("No valid OpenGL context", "", 6);
     ProcessingEngine::GlewInit();
-    const wxSize client = GetClientSize();
+    const wxSize client = ToPhys(GetClientSize());
     glViewport(0, 0, client.x, client.y);
     glScissor(0, 0, client.x, client.y);
     const wxColour background = GetBackgroundColour();
@@ -130,17 +133,8 @@ void SimpleImagePreview::onPaint(wxPaintEvent&)
     // shows it once the paint is over.
     try {
         render();
-    } catch (const Exception& e) {
-        const std::string title = e.getTitle();
-        const std::string details = e.getDetails();
-        CallAfter([title, details]() {
-            wxLogError("%s", wxString::FromUTF8(title));
-            if (!details.empty())
-                wxLogError("%s", wxString::FromUTF8(details));
-        });
-    } catch (const std::exception& e) {
-        const std::string what = e.what();
-        CallAfter([what]() { wxLogError("%s", wxString::FromUTF8(what)); });
+    } catch (...) {
+        logErrorAfterEvent(this, std::current_exception());
     }
 }
 

@@ -14,6 +14,7 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace GUI
@@ -220,7 +221,12 @@ int GEMouseWxWidgets::windowHeight() const
 {
     if (getCoordinateConverter())
         return getCoordinateConverter()->getWindowHeight();
-    return window ? window->GetClientSize().y : 0;
+    return window ? window->GetClientSize().y * pixelRatio() : 0;
+}
+
+int GEMouseWxWidgets::pixelRatio() const
+{
+    return window ? std::max(1, static_cast<int>(std::lround(window->GetContentScaleFactor()))) : 1;
 }
 
 bool GEMouseWxWidgets::opensDoubleClick(int button, const wxMouseEvent& event)
@@ -252,8 +258,9 @@ bool GEMouseWxWidgets::opensDoubleClick(int button, const wxMouseEvent& event)
 void GEMouseWxWidgets::onMouse(wxMouseEvent& event)
 {
     const int when = time();
-    const int x = event.GetX();
-    const int y = windowHeight() - event.GetY();
+    const int ratio = pixelRatio();
+    const int x = event.GetX() * ratio;
+    const int y = windowHeight() - event.GetY() * ratio;
     const bool inside = insideProbe ? insideProbe(window) : true;
     const int id = inside ? event.GetId() : -1;
     const wxEventType type = event.GetEventType();
@@ -423,7 +430,9 @@ void GEWindowEventEmitterWxWidgets::onScroll(wxScrollWinEvent& event)
 
 void GEWindowEventEmitterWxWidgets::onSize(wxSizeEvent& event)
 {
-    const wxSize size = event.GetSize();
+    // In device pixels, as every window position the engine hears.
+    const double ratio = window ? std::max(1.0, std::round(window->GetContentScaleFactor())) : 1.0;
+    const wxSize size = event.GetSize() * ratio;
     if (emitResize(event.GetId(), size.x, size.y, engine ? engine->getTime() : 0) <= 1)
         event.Skip();
 }

@@ -71,7 +71,9 @@ using GEInsideProbe = std::function<bool(wxWindow* window)>;
 bool cursorIsInsideWindow(wxWindow* window);
 
 /// The mouse adapter of one window: keeps the held-button bits, the capture
-/// stack and the toolkit's mouse capture. Events are skipped (left to the
+/// stack and the toolkit's mouse capture. Positions go to the engine in the
+/// window's device pixels (the toolkit's times its scale factor, 2 on a
+/// screen GTK scales by 2), in which the display panel draws and converts. Events are skipped (left to the
 /// toolkit) when the engine's status is 1 or less; a capture loss never is.
 ///
 /// GTK delivers the second press of a double click both as a press and as a
@@ -102,6 +104,8 @@ private:
     /// wxGTK: whether this press is the second one of a double click.
     bool opensDoubleClick(int button, const wxMouseEvent& event);
     int windowHeight() const;
+    /// The window's device pixels per toolkit pixel.
+    int pixelRatio() const;
     int time() const;
 
     wxWindow* window;

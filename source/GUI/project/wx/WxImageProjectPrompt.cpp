@@ -79,14 +79,15 @@ bool WxImageProjectPrompt::chooseFileToOpen(const std::string& initialPath, std:
 
 bool WxImageProjectPrompt::chooseFileToSave(const std::string& suggestedName, std::string* path, int* filterIndex)
 {
-    // GTK selects a remembered name only up to its extension, so a name typed
-    // over "edit1.jpg" would become "<typed>.jpg" and decide the format
-    // against the person's will. The name is offered without its extension:
-    // typing replaces all of it, and a name typed without an extension gets
-    // the selected type's. The dialog's own memory of its last name is not
-    // used: after another image was opened it names the previous one.
+    // The name the last save wrote, whole, with the type it was written in:
+    // pressing Enter writes the same file again, and a name typed without
+    // an extension gets that type's. The dialog's own memory of its last
+    // name is not used: after another image was opened it names the
+    // previous one.
     wxFileDialog& saveDialog = getSaveDialog();
-    saveDialog.SetFilename(suggestedName.empty() ? wxString() : wxFileName(fromUTF8(suggestedName)).GetName());
+    saveDialog.SetFilename(fromUTF8(suggestedName));
+    if (*filterIndex >= 0 && *filterIndex < static_cast<int>(ImageSaveFormats::formats().size()))
+        saveDialog.SetFilterIndex(*filterIndex);
     if (saveDialog.ShowModal() != wxID_OK)
         return false;
     *path = toUTF8(saveDialog.GetPath());

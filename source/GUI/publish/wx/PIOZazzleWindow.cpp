@@ -1,5 +1,6 @@
 #include "GUI/publish/wx/PIOZazzleWindow.h"
 
+#include "GUI/common/ErrorMessage.h"
 #include "GUI/common/wx/IconLoader.h"
 #include "GUI/common/wx/TimedMessagePopup.h"
 #include "GUI/common/wx/WebHelpers.h"
@@ -567,9 +568,10 @@ void PIOZazzleWindow::startUpload()
         }
         // The worker reads these bytes until the upload's end is reported.
         uploadingFile = encodedFile;
-    } catch (const Exception& e) {
+    } catch (const Exception&) {
         uploadThrobber->Stop();
-        showFailedPage(tr("Couldn't start upload"), wxString::FromUTF8(e.getTitle()));
+        showFailedPage(tr("Couldn't start upload"),
+                       wxString::FromUTF8(ErrorMessage::of(std::current_exception()).message));
     }
 }
 

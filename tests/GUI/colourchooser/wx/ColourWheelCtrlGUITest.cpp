@@ -67,6 +67,10 @@ protected:
         EXPECT_LE(std::abs(c.Blue() - b), 10);
     }
 
+    /// The red wheel's ring, triangle and corner discs where a 200 x 200
+    /// wheel draws them.
+    void expectWheelDrawn(const wxImage& shot);
+
     /// A mouse event with the left button held or not, as the toolkit sends
     /// it during a drag.
     void sendWithButton(wxEventType type, wxPoint at, bool leftHeld)
@@ -90,6 +94,26 @@ TEST_F(WheelFrameFixture, ColourWheelCtrl_DrawsRingTriangleAndCornerDiscs)
     const wxImage shot = GUITest::screenshot(wheel);
     ASSERT_TRUE(shot.IsOk());
     GUITest::saveScreenshot(shot, "colour-wheel-red");
+    expectWheelDrawn(shot);
+}
+
+/// The wheel on a screen the toolkit scales by 2 (CTest runs this suite
+/// with GDK_SCALE=2).
+class WheelFrameHiDPI : public WheelFrameFixture
+{};
+
+// The wheel fills its canvas there as on any other screen (its canvas has
+// twice the pixels each way; the screenshot reads one of each two).
+TEST_F(WheelFrameHiDPI, ColourWheelCtrl_DrawsTheWholeWheelOnAScaledScreen)
+{
+    ASSERT_EQ(wheel->GetContentScaleFactor(), 2.0) << "not on a screen GTK scales by 2 (GDK_SCALE=2)";
+    const wxImage shot = GUITest::screenshot(wheel);
+    ASSERT_TRUE(shot.IsOk());
+    expectWheelDrawn(shot);
+}
+
+void WheelFrameFixture::expectWheelDrawn(const wxImage& shot)
+{
     expectColourAt(shot, {100, 15}, 255, 0, 0);    // ring, top: red
     expectColourAt(shot, {14, 100}, 128, 255, 0);  // ring, left: a quarter turn on, yellow-green
     expectColourAt(shot, {100, 186}, 0, 255, 255); // ring, bottom: cyan

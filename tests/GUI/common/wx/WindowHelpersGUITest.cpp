@@ -89,7 +89,8 @@ TEST(WindowHelpers, WindowHelpers_RefuseNullWindow)
         {"getRootWindow", [] { GUI::getRootWindow(nullptr); }, "NULL pointer passed to GUI::getRootWindow"},
         {"copyRootWindowAcceleratorTable", [] { GUI::copyRootWindowAcceleratorTable(nullptr); },
          "NULL pointer passed to GUI::copyRootWindowAcceleratorTable"},
-        {"logErrorAfterEvent", [] { GUI::logErrorAfterEvent(nullptr, "title", "details"); },
+        {"logErrorAfterEvent",
+         [] { GUI::logErrorAfterEvent(nullptr, std::make_exception_ptr(Exception("title", "details"))); },
          "NULL pointer passed to GUI::logErrorAfterEvent"},
     };
     for (const Row& row : rows) {
@@ -107,12 +108,14 @@ TEST(WindowHelpers, WindowHelpers_RefuseNullWindow)
 TEST_F(WindowTreeFixture, LogErrorAfterEvent_LogsOnlyOnceTheCurrentEventIsDone)
 {
     GUITest::LogCapture log;
-    GUI::logErrorAfterEvent(frame, "Drawing failed", "the renderer refused");
-    GUI::logErrorAfterEvent(frame, "No details", "");
+    GUI::logErrorAfterEvent(frame, std::make_exception_ptr(Exception("Drawing failed", "the renderer refused")));
+    GUI::logErrorAfterEvent(frame, std::make_exception_ptr(Exception("No details", "")));
+    GUI::logErrorAfterEvent(frame, std::make_exception_ptr(Exception("Said once", "Said once")));
     EXPECT_TRUE(log.messages().empty());
     GUITest::pumpEvents();
-    const std::vector<std::string> expected{"Error: Drawing failed", "Error: the renderer refused",
-                                            "Error: No details"};
+    // One message each, its details only where they add something.
+    const std::vector<std::string> expected{"Error: Drawing failed\n\nthe renderer refused", "Error: No details",
+                                            "Error: Said once"};
     ASSERT_EQ(log.messages().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const std::string& message = log.messages()[i];

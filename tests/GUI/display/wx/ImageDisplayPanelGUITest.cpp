@@ -573,10 +573,18 @@ TEST_F(DisplayPanelFixture, ImageDisplayPanel_AClickInATroughMovesTheViewAsTheTh
             })) << "the thumb is at "
                 << after.thumbStart << ".." << after.thumbEnd << ", the click at " << click.x;
         }
-        const double moved = panel->getScrollX() - x0;
         // The middle of the picture, half its width right of its left edge,
-        // moved left as far as the view moved right.
-        EXPECT_NEAR(quadrantEdge(shot(), true), leftEdge + halfPicture - moved, 1.0);
+        // moved left as far as the view moved right. GTK's slide may still
+        // take its last step once the thumb is near the pointer: what is on
+        // screen is compared once the slide has come to rest there.
+        double moved = 0.0;
+        int edge = 0;
+        EXPECT_TRUE(GUITest::waitFor([&] {
+            moved = panel->getScrollX() - x0;
+            edge = quadrantEdge(shot(), true);
+            return std::abs(edge - (leftEdge + halfPicture - moved)) <= 1.0;
+        })) << "the picture's middle is at "
+            << edge << " after the view moved by " << moved << " pixels from a left edge at " << leftEdge;
     }
 }
 

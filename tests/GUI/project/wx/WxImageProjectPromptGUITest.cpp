@@ -85,57 +85,65 @@ TEST_F(PromptFrame, Choosers_ReportCancel)
 }
 
 /// Answers a file dialog through the toolkit's test hook: notes the file
-/// name the dialog offers, then chooses `path`.
+/// name and the filter the dialog offers, then chooses `path`.
 class ChooseInDialog : public wxExpectModal<wxFileDialog>
 {
 public:
-    ChooseInDialog(const wxString& path, wxString* offered) : wxExpectModal<wxFileDialog>(path), offered(offered) {}
+    ChooseInDialog(const wxString& path, wxString* offered, int* offeredFilter)
+        : wxExpectModal<wxFileDialog>(path), offered(offered), offeredFilter(offeredFilter)
+    {}
 
 protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
         *offered = dialog->GetFilename();
+        *offeredFilter = dialog->GetFilterIndex();
         return wxExpectModal<wxFileDialog>::OnInvoked(dialog);
     }
 
 private:
     wxString* offered;
+    int* offeredFilter;
 };
 
-// GTK's save dialog selects a remembered name only up to its extension, so
-// a name typed over "edit1.jpg" would become "<typed>.jpg". The suggested
-// name (the image's last save) is offered without its extension: what a
-// person types replaces all of it, and the chosen type supplies an
-// extension when none is typed. The dialog's own memory of the last name
-// is never offered: after another photo was opened it names the old one.
-TEST_F(PromptFrame, SaveDialog_OffersTheSuggestedNameWithoutItsExtension)
+// The name the image's last save wrote is offered whole, with the type it
+// was written in: Enter writes the same file again, and the name and the
+// type agree however the person changes either (an offer without its
+// extension made "e.webp.jpg" offer "e.webp", and the next save
+// "e.webp.bmp"). The dialog's own memory of the last name is never offered:
+// after another photo was opened it names the old one.
+TEST_F(PromptFrame, SaveDialog_OffersTheSuggestedNameWithItsType)
 {
     const wxString folder = wxFileName::GetTempDir();
     WxImageProjectPrompt prompt(frame);
     std::string path;
-    int filter = -1;
     wxString offered;
+    int offeredFilter = -2;
     bool chosen = false;
     // (The path itself is not read back here: GTK reports it only from a
     // dialog that was on screen.)
     const struct
     {
         const char* suggested;
+        int filter; // asked for; -1: the dialog's own
         const char* chosen;
         const char* offered;
+        int offeredFilter;
     } rows[] = {
-        {"", "edit1.jpg", ""},
-        {"edit1.jpg", "edit1.png", "edit1"},
-        {"my.photo.tif", "x.png", "my.photo"},
-        {"", "y.png", ""}, // the dialog last chose x.png
-        {"Été.jpeg", "z.png", "Été"},
+        {"", -1, "edit1.jpg", "", GUI::ImageSaveFormats::kJPEGIndex},
+        {"edit1.png", 8, "edit1.png", "edit1.png", 8},
+        {"e.webp.jpg", 4, "x.png", "e.webp.jpg", 4},
+        {"", -1, "y.png", "", 8}, // the dialog keeps the type of the last name chosen
+        {"Été.tiff", 11, "z.png", "Été.tiff", 11},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.suggested);
+        SCOPED_TRACE(row.chosen);
+        int filter = row.filter;
         wxTEST_DIALOG(chosen = prompt.chooseFileToSave(row.suggested, &path, &filter),
-                      ChooseInDialog(folder + "/" + row.chosen, &offered));
+                      ChooseInDialog(folder + "/" + row.chosen, &offered, &offeredFilter));
         ASSERT_TRUE(chosen);
         EXPECT_EQ(offered, wxString::FromUTF8(row.offered));
+        EXPECT_EQ(offeredFilter, row.offeredFilter);
     }
 }
 

@@ -235,6 +235,52 @@ TEST_F(OffersWindowFixture, PagesTooLargeToRead_RefusedBeforeTheGUIThreadWorksOn
     EXPECT_LT(spentMs, 50.0);
 }
 
+// A page's size is known before it is fetched from the web process only when
+// the server announces it; one sent without a Content-Length is measured as
+// it arrives, and one over the limit is refused there: the GUI thread never
+// makes a copy of it for the reader.
+TEST_F(OffersWindowFixture, PageSource_OverTheLimitIsRefusedWhetherOrNotTheServerAnnouncedItsLength)
+{
+    const std::size_t limit = 1 << 20;
+    std::string large = kOfferPage;
+    large.insert(large.find("</body>"), "<!--" + std::string(2 * limit, 'x') + "-->");
+    struct Row
+    {
+        const char* name;
+        const std::string* page;
+        bool announced;
+        bool tooLarge;
+    };
+    const std::string small = kOfferPage;
+    const Row rows[] = {
+        {"a large page with its length", &large, true, true},
+        {"a large page without its length", &large, false, true},
+        {"a small page without its length", &small, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LocalHTTPServer server([&](const TestHTTPRequest&) {
+            TestHTTPReply reply = html(*row.page);
+            reply.lengthUnannounced = !row.announced;
+            return reply;
+        });
+        auto* display = new UpdateNewsAndOfferDisplay("", wxSize(640, 480), "Offers", server.url("/page"), nullptr);
+        ASSERT_TRUE(GUITest::waitFor([&] { return display->getLoadState() != 0; }, kLoadWaitMs));
+        ASSERT_EQ(display->getLoadState(), 1) << display->getErrorText();
+        bool read = false;
+        UNAOPageLoader::PageSource source;
+        display->readPageSource(limit, [&](UNAOPageLoader::PageSource page) {
+            source = std::move(page);
+            read = true;
+        });
+        ASSERT_TRUE(GUITest::waitFor([&] { return read; }, kLoadWaitMs));
+        EXPECT_EQ(source.tooLarge, row.tooLarge);
+        EXPECT_EQ(source.bytes, row.tooLarge ? std::string() : *row.page);
+        display->destroy();
+        GUITest::pumpFor(50);
+    }
+}
+
 TEST_F(OffersWindowFixture, ShownWindow_LinkOpensTheBrowserAndTheWindowCloses)
 {
     LocalHTTPServer server([](const TestHTTPRequest&) { return html(kOfferPage); });
