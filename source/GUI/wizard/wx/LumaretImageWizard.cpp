@@ -100,8 +100,12 @@ wxRect onScreen(const GUI::ImageDisplayPanel& display, const GUI::ImageRect& rec
         double y = cornerY;
         if (!view.virtualToScreen(&x, &y, 0))
             return wxRect();
-        // Window pixels count from the bottom; the toolkit's from the top.
+        // Window pixels count from the bottom, in the canvas's device pixels;
+        // the toolkit's from the top, in its own (half as many each way on a
+        // screen it scales by 2).
         y = view.getClientHeight() - y;
+        x /= display.getPixelRatio();
+        y /= display.getPixelRatio();
         left = first ? x : std::min(left, x);
         right = first ? x : std::max(right, x);
         bottom = first ? y : std::max(bottom, y);
@@ -210,11 +214,21 @@ wxPoint LumaretImageWizard::placeBesidePicture(const GUI::ImageRect* region) con
     if (!display)
         return GetPosition();
     const int index = wxDisplay::GetFromWindow(display);
-    const wxRect screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    wxRect screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
     const GUI::IDPViewState& view = display->getViewState();
     const wxRect picture = onScreen(*display, GUI::ImageRect(0.0, 0.0, view.getImageWidth(), view.getImageHeight()));
     const wxRect regionShown = region ? onScreen(*display, *region) : wxRect();
     const wxSize size = GetSize();
+    // Never over the main window's menus, as long as the wizard fits below
+    // them: the screen above the main window's content is left out.
+    if (wxWindow* mainWindow = GetParent()) {
+        const int contentTop = GUI::contentOnScreen(mainWindow).y;
+        const int below = screen.GetBottom() + 1 - contentTop;
+        if (contentTop > screen.y && below >= size.GetHeight()) {
+            screen.height = below;
+            screen.y = contentTop;
+        }
+    }
     const GUI::WizardPlacement::Point at = GUI::WizardPlacement::besidePicture(
         toPlacement(screen), toPlacement(picture), toPlacement(regionShown), size.GetWidth(), size.GetHeight());
     return wxPoint(at.x, at.y);
