@@ -168,7 +168,9 @@ bool TIFFBandFile::open()
     const Entry* counts = nullptr;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* p = raw.data() + i * kDirectoryEntryBytes;
-        Entry entry{static_cast<std::uint16_t>(read16(p)), static_cast<std::uint16_t>(read16(p + 2)), read32(p + 4),
+        Entry entry{static_cast<std::uint16_t>(read16(p)),
+                    static_cast<std::uint16_t>(read16(p + 2)),
+                    read32(p + 4),
                     {p[8], p[9], p[10], p[11]}};
         entries.push_back(entry);
     }
@@ -233,8 +235,8 @@ bool TIFFBandFile::open()
     // strip by strip in ways of its own.
     const bool grey = (photometric == 0 || photometric == 1) && samples == 1;
     const bool colour = photometric == 2 && (samples == 3 || samples == 4);
-    const bool codec = compression == 1 || compression == 5 || compression == 8 || compression == 32946 ||
-                       compression == 32773;
+    const bool codec =
+        compression == 1 || compression == 5 || compression == 8 || compression == 32946 || compression == 32773;
     if (!(grey || colour) || !codec || planar != 1 || width == 0 || length == 0 || !offsets || !counts ||
         bits.empty() || (bits[0] != 8 && bits[0] != 16) ||
         std::any_of(bits.begin(), bits.end(), [&](std::uint32_t b) { return b != bits[0]; }))
@@ -263,8 +265,8 @@ unsigned TIFFBandFile::selectBand(unsigned band)
     const std::size_t first = static_cast<std::size_t>(band * perBand);
     const std::size_t strips = std::min<std::size_t>(static_cast<std::size_t>(perBand), stripOffsets.size() - first);
     const std::uint64_t firstRow = std::uint64_t{rowsPerStrip} * first;
-    const auto rows = static_cast<unsigned>(std::min<std::uint64_t>(std::uint64_t{rowsPerStrip} * strips,
-                                                                    height - firstRow));
+    const auto rows =
+        static_cast<unsigned>(std::min<std::uint64_t>(std::uint64_t{rowsPerStrip} * strips, height - firstRow));
 
     // The band's directory after the file's bytes: the file's entries, the
     // height and the strips its own, the lists of more than one strip after
@@ -318,8 +320,7 @@ std::size_t TIFFBandFile::readBytes(std::uint8_t* out, std::size_t size)
             n = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, sizeof header - position));
             std::memcpy(out + done, header + position, n);
         } else if (position < fileBytes) {
-            n = readAt(out + done,
-                       static_cast<std::size_t>(std::min<std::uint64_t>(size - done, fileBytes - position)),
+            n = readAt(out + done, static_cast<std::size_t>(std::min<std::uint64_t>(size - done, fileBytes - position)),
                        position);
             if (n == 0)
                 break;

@@ -95,7 +95,8 @@ TEST(TIFFBandFileTest, BandsReadAsTheImageLibraryLoadsTheWholeFile)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const BitmapMemory::Pointer picture = TestSupport::makeVariedBitmap(row.type, row.bitsPerPixel, row.width, 1100);
+        const BitmapMemory::Pointer picture =
+            TestSupport::makeVariedBitmap(row.type, row.bitsPerPixel, row.width, 1100);
         ASSERT_TRUE(picture);
         if (row.bitsPerPixel == 8) {
             RGBQUAD* palette = FreeImage_GetPalette(picture.get());
