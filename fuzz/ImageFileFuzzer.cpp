@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int fif : {FIF_GIF, FIF_DDS, FIF_SGI, FIF_IFF, FIF_MNG, FIF_J2K}) {
         std::uint64_t width = 0, height = 0;
-        ImageHeaderReader::claimedSize(fif, data, size, width, height);
+        ProcessingEngine::ImageHeaderReader::claimedSize(fif, data, size, width, height);
     }
 
     // The newer BMP headers are read by the program's own code, in the

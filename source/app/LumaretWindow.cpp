@@ -64,7 +64,7 @@
 #include <utility>
 #include <vector>
 
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 namespace
 {
@@ -804,19 +804,9 @@ void LumaretWindow::placeStatusBar()
     const wxRect place(0, menuBar + client.y, client.x, statusBar->GetSize().y);
     if (statusBar->GetRect() == place)
         return;
-    // The toolkit has no call for it and GTK's development headers are not
-    // part of the build: the function is taken from the GTK the toolkit runs
-    // on.
-    struct Allocation
-    {
-        int x, y, width, height;
-    };
-    using Allocate = void (*)(void*, const Allocation*);
-    static const auto allocate = reinterpret_cast<Allocate>(::dlsym(RTLD_DEFAULT, "gtk_widget_size_allocate"));
-    if (!allocate)
-        return;
-    const Allocation allocation{place.x, place.y, place.width, place.height};
-    allocate(statusBar->GetHandle(), &allocation);
+    // The toolkit has no call for it.
+    GtkAllocation allocation{place.x, place.y, place.width, place.height};
+    gtk_widget_size_allocate(statusBar->GetHandle(), &allocation);
 #endif
 }
 

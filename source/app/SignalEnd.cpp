@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 namespace
 {
@@ -16,15 +16,11 @@ const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 SignalEnd* current = nullptr;
 
 /// Answers a GTK message dialog, which runs its own loop outside the
-/// toolkit's, as its Cancel button would. Looked up in the process: the
-/// program is not built against GTK's headers.
+/// toolkit's, as its Cancel button would.
 void answerNativeDialog(wxDialog* dialog)
 {
-    using Respond = void (*)(void*, int);
-    static const auto respond = reinterpret_cast<Respond>(::dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-    constexpr int kCancel = -6; // GTK_RESPONSE_CANCEL
-    if (respond && dialog->GetHandle())
-        respond(dialog->GetHandle(), kCancel);
+    if (dialog->GetHandle())
+        gtk_dialog_response(GTK_DIALOG(dialog->GetHandle()), GTK_RESPONSE_CANCEL);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "GUI/common/wx/WebPageView.h"
 
 #include "GUI/common/wx/IconLoader.h"
+#include "GUI/common/wx/LoadedSymbol.h"
 #include "foundation/Exception.h"
 
 #include <wx/animate.h>
@@ -11,8 +12,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/webview.h>
-
-#include <type_traits>
 
 #include <dlfcn.h>
 #include <glib-object.h>
@@ -31,14 +30,9 @@ namespace
 /// exit, and what the views take from it.
 struct WebViewLibrary
 {
-    using New = wxWebView* (*)(wxWindow*, wxWindowID, const wxString&, const wxPoint&, const wxSize&, const wxString&,
-                               long, const wxString&);
-    // The library's one maker of a view by backend, taken by its linker name.
-    static_assert(std::is_same_v<New, decltype(static_cast<New>(&wxWebView::New))>);
-    static constexpr const char* kNewName = "_ZN9wxWebView3NewEP8wxWindowiRK8wxStringRK7wxPointRK6wxSizeS4_lS4_";
-
-    New make = nullptr;
-    const char* backend = nullptr;
+    /// The class of the toolkit's default web engine: the toolkit names each
+    /// engine by its class, which derives from `wxWebView`.
+    const wxClassInfo* engine = nullptr;
     wxEventType navigating = wxEVT_NULL;
     wxEventType loaded = wxEVT_NULL;
     wxEventType error = wxEVT_NULL;
@@ -65,19 +59,26 @@ private:
         // Looked up as the program's own code would bind them: a program that
         // names an event type itself (a test) holds the copy of it that the
         // library numbers when it is loaded.
-        found.make = reinterpret_cast<New>(::dlsym(RTLD_DEFAULT, kNewName));
-        found.backend = static_cast<const char*>(::dlsym(RTLD_DEFAULT, "wxWebViewBackendDefault"));
-        const auto eventType = [](const char* name) {
-            const auto* tag = static_cast<const wxEventTypeTag<wxWebViewEvent>*>(::dlsym(RTLD_DEFAULT, name));
+        const auto eventType = [](const wxEventTypeTag<wxWebViewEvent>* tag) {
             return tag ? static_cast<wxEventType>(*tag) : wxEVT_NULL;
         };
-        found.navigating = eventType("wxEVT_WEBVIEW_NAVIGATING");
-        found.loaded = eventType("wxEVT_WEBVIEW_LOADED");
-        found.error = eventType("wxEVT_WEBVIEW_ERROR");
-        found.titleChanged = eventType("wxEVT_WEBVIEW_TITLE_CHANGED");
-        if (!found.make || !found.backend || found.navigating == wxEVT_NULL || found.loaded == wxEVT_NULL ||
+        found.navigating = eventType(LUMARET_LOADED_SYMBOL(wxEVT_WEBVIEW_NAVIGATING));
+        found.loaded = eventType(LUMARET_LOADED_SYMBOL(wxEVT_WEBVIEW_LOADED));
+        found.error = eventType(LUMARET_LOADED_SYMBOL(wxEVT_WEBVIEW_ERROR));
+        found.titleChanged = eventType(LUMARET_LOADED_SYMBOL(wxEVT_WEBVIEW_TITLE_CHANGED));
+        // The library registered its classes with the toolkit as it was
+        // loaded: the view is made through that registration, by the
+        // engine's class name, and set up through `wxWebView::Create`, which
+        // its header declares.
+        if (const auto* backend = LUMARET_LOADED_SYMBOL(wxWebViewBackendDefault)) {
+            const wxClassInfo* engine = wxClassInfo::FindClass(wxString::FromAscii(*backend));
+            const wxClassInfo* webView = wxClassInfo::FindClass("wxWebView");
+            if (engine && webView && engine->IsDynamic() && engine->IsKindOf(webView))
+                found.engine = engine;
+        }
+        if (!found.engine || found.navigating == wxEVT_NULL || found.loaded == wxEVT_NULL ||
             found.error == wxEVT_NULL || found.titleChanged == wxEVT_NULL)
-            found.failure = std::string(LUMARET_WEBVIEW_LIBRARY) + " lacks the web view's maker or events";
+            found.failure = std::string(LUMARET_WEBVIEW_LIBRARY) + " lacks the web view's engine or events";
         return found;
     }
 };
@@ -154,11 +155,13 @@ WebPageView::WebPageView(wxWindow* theHost, wxSizer* sizer, const std::string& a
     coverSizer->AddStretchSpacer();
     sizer->Add(coverPanel, 1, wxEXPAND);
 
-    const WebViewLibrary& library = webViewLibrary();
-    webView = library.make(host, wxID_ANY, wxString::FromUTF8(address), wxDefaultPosition, wxDefaultSize,
-                           library.backend, 0, "wxWebView");
-    if (!webView)
+    webView = static_cast<wxWebView*>(webViewLibrary().engine->CreateObject());
+    if (!webView || !webView->Create(host, wxID_ANY, wxString::FromUTF8(address), wxDefaultPosition, wxDefaultSize, 0,
+                                     "wxWebView")) {
+        delete webView;
+        webView = nullptr;
         throw Exception("Lumaret could not load its web page view", "The toolkit has no web view.");
+    }
     webView->SetBackgroundColour("White");
     webView->Hide();
     sizer->Add(webView, 1, wxEXPAND);

@@ -27,7 +27,7 @@
 #include <exception>
 #include <utility>
 
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 namespace GUI
 {
@@ -62,15 +62,6 @@ std::array<wxEventTypeTag<wxScrollWinEvent>, 8> scrollEventTypes()
             wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE};
 }
 
-/// A GTK function the toolkit has no call for, taken from the GTK the toolkit
-/// runs on (GTK's development headers are not part of the build); null when
-/// that GTK has none.
-template <typename Function>
-Function gtkFunction(const char* name)
-{
-    return reinterpret_cast<Function>(::dlsym(RTLD_DEFAULT, name));
-}
-
 /// Puts classic scrollbars beside the canvas, shown whenever the panel is,
 /// with or without a picture: the canvas's size (what the picture is drawn
 /// and fitted to) then never depends on the scroll state, so an open does
@@ -85,8 +76,9 @@ void showClassicScrollbars(wxScrolled<wxWindow>* panel)
     panel->ShowScrollbars(wxSHOW_SB_ALWAYS, wxSHOW_SB_ALWAYS);
     if (!panel->GetHandle())
         return;
-    if (const auto setOverlayScrolling = gtkFunction<void (*)(void*, int)>("gtk_scrolled_window_set_overlay_scrolling"))
-        setOverlayScrolling(panel->GetHandle(), 0);
+    // The toolkit has no call for it; its window with scroll bars is GTK's
+    // scrolled window.
+    gtk_scrolled_window_set_overlay_scrolling(reinterpret_cast<GtkScrolledWindow*>(panel->GetHandle()), FALSE);
 }
 } // namespace
 
@@ -479,12 +471,9 @@ void ImageDisplayPanel::setScrollbars(int unitX, int unitY, int countX, int coun
 void ImageDisplayPanel::setScrollbarsActive(bool active)
 {
 #ifdef __WXGTK__
-    static const auto setSensitive = gtkFunction<void (*)(void*, int)>("gtk_widget_set_sensitive");
-    if (!setSensitive)
-        return;
     for (GtkRange* bar : m_scrollBar)
         if (bar)
-            setSensitive(bar, active ? 1 : 0);
+            gtk_widget_set_sensitive(GTK_WIDGET(bar), active ? TRUE : FALSE);
 #else
     (void)active;
 #endif

@@ -1,5 +1,6 @@
 #include "GUI/updates/wx/UpdateNewsAndOfferDisplay.h"
 
+#include "GUI/common/wx/LoadedSymbol.h"
 #include "GUI/common/wx/WebHelpers.h"
 #include "GUI/common/wx/WebPageView.h"
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
@@ -12,8 +13,8 @@
 #include <cmath>
 #include <memory>
 
-#include <dlfcn.h>
 #include <gio/gio.h>
+#include <webkit2/webkit2.h>
 
 namespace GUI
 {
@@ -26,40 +27,28 @@ std::string toUTF8(const wxString& text)
     return std::string(text.utf8_str());
 }
 
-/// WebKitGTK's calls for the page a web view loaded, looked up in the
-/// library the toolkit's web view has loaded into the process (Lumaret is
-/// not built against WebKit's headers). The toolkit's own reading of a page
-/// waits for it in a nested event loop and converts all of it to the
-/// toolkit's text, on the GUI thread, before anyone can look at its size.
+/// WebKitGTK's calls for the page a web view loaded, in the library the
+/// toolkit's web view has loaded into the process, typed by WebKit's header.
+/// The toolkit's own reading of a page waits for it in a nested event loop
+/// and converts all of it to the toolkit's text, on the GUI thread, before
+/// anyone can look at its size.
 struct WebKitResourceCalls
 {
-    void* (*mainResource)(void* webView) = nullptr;
-    void* (*response)(void* resource) = nullptr;
-    guint64 (*contentLength)(void* response) = nullptr;
-    void (*getData)(void* resource, void* cancellable, GAsyncReadyCallback callback, gpointer data) = nullptr;
-    guchar* (*getDataFinish)(void* resource, GAsyncResult* result, gsize* length, GError** error) = nullptr;
+    decltype(&webkit_web_view_get_main_resource) mainResource =
+        LUMARET_LOADED_SYMBOL(webkit_web_view_get_main_resource);
+    decltype(&webkit_web_resource_get_response) response = LUMARET_LOADED_SYMBOL(webkit_web_resource_get_response);
+    decltype(&webkit_uri_response_get_content_length) contentLength =
+        LUMARET_LOADED_SYMBOL(webkit_uri_response_get_content_length);
+    decltype(&webkit_web_resource_get_data) getData = LUMARET_LOADED_SYMBOL(webkit_web_resource_get_data);
+    decltype(&webkit_web_resource_get_data_finish) getDataFinish =
+        LUMARET_LOADED_SYMBOL(webkit_web_resource_get_data_finish);
 
     bool usable() const { return mainResource && response && contentLength && getData && getDataFinish; }
 
     static const WebKitResourceCalls& get()
     {
-        static const WebKitResourceCalls calls = [] {
-            WebKitResourceCalls found;
-            lookUp(found.mainResource, "webkit_web_view_get_main_resource");
-            lookUp(found.response, "webkit_web_resource_get_response");
-            lookUp(found.contentLength, "webkit_uri_response_get_content_length");
-            lookUp(found.getData, "webkit_web_resource_get_data");
-            lookUp(found.getDataFinish, "webkit_web_resource_get_data_finish");
-            return found;
-        }();
+        static const WebKitResourceCalls calls;
         return calls;
-    }
-
-private:
-    template <typename Function>
-    static void lookUp(Function& function, const char* name)
-    {
-        function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
     }
 };
 
@@ -78,7 +67,9 @@ void sourceArrived(GObject* resource, GAsyncResult* result, gpointer data)
     const std::unique_ptr<SourceRead> read(static_cast<SourceRead*>(data));
     gsize length = 0;
     GError* error = nullptr;
-    guchar* bytes = WebKitResourceCalls::get().getDataFinish(resource, result, &length, &error);
+    // The resource the read was started on (a WebKitWebResource).
+    guchar* bytes = WebKitResourceCalls::get().getDataFinish(reinterpret_cast<WebKitWebResource*>(resource), result,
+                                                             &length, &error);
     UNAOPageLoader::PageSource page;
     if (bytes && length > read->maxBytes)
         page.tooLarge = true;
@@ -198,14 +189,16 @@ void UpdateNewsAndOfferDisplay::readPageSource(std::size_t maxBytes, std::functi
         CallAfter([done = std::move(done), page = std::move(page)] { done(page); });
         return;
     }
-    void* resource = webKit.mainResource(view->getWebView()->GetNativeBackend());
+    // The toolkit's WebKit engine's native view is WebKit's.
+    WebKitWebResource* resource =
+        webKit.mainResource(static_cast<WebKitWebView*>(view->getWebView()->GetNativeBackend()));
     if (!resource) {
         CallAfter([done = std::move(done)] { done(PageSource()); });
         return;
     }
     // The announced length (0 when the server gave none) refuses a page
     // before it is even fetched from the web process.
-    void* response = webKit.response(resource);
+    WebKitURIResponse* response = webKit.response(resource);
     if (response && webKit.contentLength(response) > maxBytes) {
         CallAfter([done = std::move(done)] {
             PageSource page;
