@@ -138,7 +138,7 @@ LumaretWindow::LumaretWindow(const wxString& title, const wxSize& size, std::sha
 
     if (!Create(nullptr, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_FRAME_STYLE, "frame"))
         return;
-    normalSize = GetSize();
+    sizes = GUI::FrameSizeModel({GetSize().x, GetSize().y});
     if (wxPrompt)
         wxPrompt->setParent(this);
     if (wxPublishPrompt)
@@ -635,7 +635,7 @@ void LumaretWindow::addPanes()
     // state change itself counts.
     Bind(wxEVT_MAXIMIZE, [this](wxMaximizeEvent& event) {
         event.Skip();
-        maximizedSeen = true;
+        sizes.maximised();
     });
     // The dock manager hears the frame's size events first (it is pushed on
     // the frame) and lays the panes out at once.
@@ -688,102 +688,56 @@ void LumaretWindow::closeUpToolbarRows()
 
 void LumaretWindow::fitToolbarRow()
 {
-    auto inTopLayer = [](const wxAuiPaneInfo& pane) {
-        return pane.IsOk() && pane.IsShown() && pane.IsDocked() && pane.dock_direction == wxAUI_DOCK_TOP &&
-               pane.dock_layer == 10;
-    };
-    // The toolbars of the shared first row and those this moved below it, in
-    // their order; a toolbar a person put on a row of its own stays there.
+    // The toolbars in their order, as the dock manager has them now.
     noteToolbarOrder(false);
-    std::vector<wxWindow*> shared;
+    std::vector<GUI::FrameSizeModel::Toolbar> toolbars;
     for (wxWindow* toolbar : toolbarOrder) {
         const wxAuiPaneInfo& pane = dockManager.GetPane(toolbar);
-        const auto wrapped = wrappedRows.find(toolbar);
-        if (inTopLayer(pane) &&
-            (pane.dock_row == 0 || (wrapped != wrappedRows.end() && wrapped->second == pane.dock_row)))
-            shared.push_back(toolbar);
+        GUI::FrameSizeModel::Toolbar place;
+        place.id = toolbar->GetId();
+        place.inTopLayer = pane.IsOk() && pane.IsShown() && pane.IsDocked() && pane.dock_direction == wxAUI_DOCK_TOP &&
+                           pane.dock_layer == 10;
+        place.row = pane.dock_row;
+        place.width = toolbar->GetBestSize().x;
+        place.right = pane.rect.GetRight();
+        toolbars.push_back(place);
     }
-    // As many as fit in a row, the next on the row below. The dock manager
-    // keeps a toolbar's place as a pixel offset from the last layout, which
-    // after a wider one may lie past the edge: such a row is laid out anew.
-    const int width = GetClientSize().x;
-    int row = 0;
-    int used = 0;
-    bool changed = false;
-    for (wxWindow* toolbar : shared) {
-        const int wide = toolbar->GetBestSize().x;
-        if (used > 0 && used + wide > width) {
-            ++row;
-            used = 0;
-        }
-        used += wide;
-        wxAuiPaneInfo& pane = dockManager.GetPane(toolbar);
-        changed = changed || pane.dock_row != row || pane.rect.GetRight() >= width;
-        pane.dock_row = row;
-        if (row > 0)
-            wrappedRows[toolbar] = row;
-        else
-            wrappedRows.erase(toolbar);
-    }
-    if (!changed)
+    if (!sizes.fitToolbarRows(toolbars, GetClientSize().x))
         return;
+    for (std::size_t i = 0; i < toolbars.size(); ++i)
+        if (toolbars[i].inTopLayer)
+            dockManager.GetPane(toolbarOrder[i]).dock_row = toolbars[i].row;
     closeUpToolbarRows();
     dockManager.Update();
 }
 
 void LumaretWindow::followBuiltInSideDock(bool builtIn)
 {
-    sideDockFollowsFrame = builtIn;
-    sideDockWidth = 0;
+    sizes.followBuiltInSideDock(builtIn);
     fitSideDock();
 }
 
 void LumaretWindow::fitSideDock()
 {
-    if (!sideDockFollowsFrame)
+    const int width = sizes.fitSideDock(dockManager.getDockSize(wxAUI_DOCK_RIGHT, 0, 0),
+                                        dockManager.getNewDockSize(wxAUI_DOCK_RIGHT, 0, 0));
+    if (width == 0)
         return;
-    const int now = dockManager.getDockSize(wxAUI_DOCK_RIGHT, 0, 0);
-    const int wanted = dockManager.getNewDockSize(wxAUI_DOCK_RIGHT, 0, 0);
-    if (now == 0 || wanted == 0)
-        return;
-    // A width neither this nor the manager gave: the person's own.
-    if (sideDockWidth != 0 && now != sideDockWidth && now != wanted) {
-        sideDockFollowsFrame = false;
-        return;
-    }
-    sideDockWidth = wanted;
-    if (now == wanted)
-        return;
-    dockManager.setDockSize(wxAUI_DOCK_RIGHT, 0, 0, wanted);
+    dockManager.setDockSize(wxAUI_DOCK_RIGHT, 0, 0, width);
     dockManager.Update();
 }
 
 void LumaretWindow::keepNormalSize()
 {
-    if (IsIconized() || IsFullScreen())
-        return;
-    if (IsMaximized()) {
-        maximizedSeen = true;
-        return;
-    }
     // Less than this holds neither the toolbars nor the side panes beside
     // a picture.
     const wxSize least = FromDIP(wxSize(400, 300));
     const wxSize size = GetSize();
-    if (size.x >= least.x && size.y >= least.y) {
-        normalSize = size;
-        maximizedSeen = false;
+    if (!sizes.resized({size.x, size.y}, {least.x, least.y}, IsMaximized(), IsIconized() || IsFullScreen()))
         return;
-    }
-    // A restore to what the toolkit had for a moment before the first show
-    // (openbox gives a frame maximised at its first show a menu bar's size
-    // back); sizes like it while the frame comes up are not restores.
-    if (!maximizedSeen)
-        return;
-    maximizedSeen = false;
     CallAfter([this] {
         if (!IsMaximized())
-            SetSize(normalSize);
+            SetSize(wxSize(sizes.getNormalSize().width, sizes.getNormalSize().height));
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GUI/common/FirstPaintGate.h"
+#include "GUI/common/FrameSizeModel.h"
 #include "GUI/help/HelpHost.h"
 #include "GUI/publish/wx/PublishImageOnlineListener.h"
 #include "GUI/updates/UpdateNewsAndOfferListener.h"
@@ -290,7 +291,7 @@ private:
     /// column's edge, or one a layout file brought, stays.
     void fitSideDock();
     /// Whether the layout now shown is the built-in one (whose side column
-    /// follows the frame) and the column's width as `fitSideDock` last left it.
+    /// follows the frame); then fits the column.
     void followBuiltInSideDock(bool builtIn);
     /// Notes the frame's size while it is neither maximised nor minimised;
     /// when a restore from maximised leaves it too small to hold its panes
@@ -370,14 +371,8 @@ private:
     std::map<int, wxWindow*> paneWindows;
     /// The toolbars in the order of their places in their rows.
     std::vector<wxWindow*> toolbarOrder;
-    /// The toolbars fitToolbarRow moved below the first row, with their rows.
-    std::map<wxWindow*, int> wrappedRows;
-    /// The frame's last size that was neither maximised nor too small
-    /// (`keepNormalSize`); the size it was made with until it has one.
-    wxSize normalSize;
-    bool maximizedSeen = false;       // maximised since the last normal size
-    bool sideDockFollowsFrame = true; // see fitSideDock
-    int sideDockWidth = 0;            // the side column's width as fitSideDock left it; 0: not yet
+    /// The normal size, the side column's width and the toolbar rows.
+    GUI::FrameSizeModel sizes{{800, 600}};
 
     std::shared_ptr<GUI::ImageProject> project;
     /// What the subsystems add to the menus, toolbars and dock.

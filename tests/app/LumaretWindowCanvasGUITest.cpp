@@ -203,9 +203,11 @@ TEST_F(LumaretWindowCanvas, ShowsNothingButItsOwnDrawingThroughAnOpenAfterAResiz
     wxGLCanvas* canvas = window->getDisplayPanel()->getCanvas();
     const wxSize small = GUITest::nativeCanvasSize(canvas);
     window->SetSize(wxSize(1200, 950));
+    // 400 pixels wider: the side column, which follows the window, takes
+    // its share of them.
     ASSERT_TRUE(GUITest::waitFor([&] {
         const wxSize now = GUITest::nativeCanvasSize(canvas);
-        return now.x > small.x + 300 && now.y > small.y + 200;
+        return now.x > small.x + 200 && now.y > small.y + 200;
     })) << "the canvas did not grow with the window";
 
     ForeignPixelWatcher watcher(window, colour);

@@ -6,19 +6,42 @@
 #include "app/LumaretWindow.h"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/common/wx/CustomSpinCtrlDouble.h"
 
+#include "GUI/project/ImageProjectPrompt.h"
 #include "support/GUITestHarness.h"
 #include "support/MainWindowFixture.h"
 #include "support/WindowManager.h"
 
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/slider.h>
 #include <wx/toplevel.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <dlfcn.h>
 
 namespace
 {
+
+/// The length of a slider's trough, along which its knob moves: what a
+/// person drags over (GTK keeps room for the knob at either end of the
+/// slider).
+int troughWidth(wxSlider* slider)
+{
+    struct Rectangle
+    {
+        int x, y, width, height;
+    };
+    using RangeRect = void (*)(void*, Rectangle*);
+    static const auto rangeRect = reinterpret_cast<RangeRect>(dlsym(RTLD_DEFAULT, "gtk_range_get_range_rect"));
+    Rectangle trough{0, 0, 0, 0};
+    if (rangeRect)
+        rangeRect(slider->GetHandle(), &trough);
+    return trough.width;
+}
 
 std::string sizeText(const wxSize& size)
 {
@@ -77,6 +100,37 @@ TEST_F(ManagedWindowFixture, ARestoreToLessThanHoldsThePanesGivesTheLastNormalSi
         << "restored to " << sizeText(window->GetSize()) << ", not " << sizeText(normal);
 }
 
+// Maximised by the window manager on a 1280 x 1024 screen, the Colour Adjust
+// panel gives every slider at least 150 pixels, each field beside it.
+TEST_F(ManagedWindowFixture, MaximisedTheColourAdjustSlidersAreLong)
+{
+    ASSERT_TRUE(GUITest::waitFor([this] { return window->IsMaximized(); }));
+    ASSERT_TRUE(GUITest::showAndWait(window));
+    // With a picture open, its controls enabled.
+    const wxString path = wxFileName::CreateTempFileName("lumaret-sliders") + ".png";
+    wxImage picture(300, 200);
+    picture.SetRGB(wxRect(0, 0, 300, 200), 90, 120, 150);
+    ASSERT_TRUE(picture.SaveFile(path, wxBITMAP_TYPE_PNG));
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    const bool opened = TestSupport::openFromFileMenu(*window, *prompt, path.utf8_string());
+    wxRemoveFile(path);
+    ASSERT_TRUE(opened);
+    dismissWizard();
+    GUITest::pumpFor(200);
+    GUITest::saveScreenshot(GUITest::screenshot(window), "maximised-sliders");
+    GUI::BasicColourAdjustPanel* panel = window->getColourAdjustPanel();
+    for (int index = 0; index < GUI::BCA_ROW_COUNT; ++index) {
+        SCOPED_TRACE(::testing::Message() << "row " << index);
+        const auto which = static_cast<GUI::BasicColourAdjustRow>(index);
+        const wxRect slider = panel->getSlider(which)->GetRect();
+        const wxRect field = panel->getSpinCtrl(which)->GetRect();
+        EXPECT_GE(troughWidth(panel->getSlider(which)), 150) << "the field is " << field.width << " wide";
+        const int fieldMiddle = field.y + field.height / 2;
+        EXPECT_TRUE(fieldMiddle > slider.y && fieldMiddle < slider.GetBottom() && field.x > slider.GetRight())
+            << "the field is not beside its slider";
+    }
+}
+
 /// The main window without a photograph and without a window manager, at
 /// the program's first size.
 class MainWindowSizeFixture : public ::testing::Test, public TestSupport::MainWindowHarness
@@ -121,6 +175,38 @@ TEST_F(MainWindowSizeFixture, TheSideColumnKeepsAWidthAPersonGaveIt)
     EXPECT_EQ(side->GetSize().x, chosen);
     ASSERT_TRUE(resize(wxSize(900, 700)));
     EXPECT_EQ(side->GetSize().x, chosen);
+}
+
+// A toolbar a person moved to the right of a wide window, which then is
+// made narrower (still wide enough for every toolbar in one row): the
+// toolbar is laid out again wholly inside the window, not left past its
+// edge with its tools out of reach.
+TEST_F(MainWindowSizeFixture, AToolbarLeftPastTheEdgeOfANarrowedWindowIsLaidOutAgain)
+{
+    ASSERT_TRUE(resize(wxSize(1280, 1000)));
+    wxAuiManager& dock = window->getDockManager();
+    wxAuiPaneInfo& zoomPane = dock.GetPane("ZoomToolBar");
+    int row = 0;
+    for (const char* name : {"FileToolBar", "EditToolBar", "ImageToolBar", "ZoomToolBar"})
+        row += dock.GetPane(name).window->GetBestSize().x;
+    ASSERT_LT(row + 100, 1000) << "the toolbars do not fit side by side in the narrower window";
+
+    // Where dragging its gripper to the right end of the row leaves it: the
+    // dock manager keeps the place as a pixel offset in the row.
+    zoomPane.Position(1280 - zoomPane.window->GetBestSize().x);
+    dock.Update();
+    ASSERT_TRUE(GUITest::waitFor([&] { return zoomPane.window->GetRect().GetRight() > 1000; }))
+        << "the toolbar is at " << zoomPane.window->GetRect().x;
+
+    ASSERT_TRUE(resize(wxSize(1000, 800)));
+    GUITest::pumpFor(100);
+    const int width = window->GetClientSize().x;
+    for (const char* name : {"FileToolBar", "EditToolBar", "ImageToolBar", "ZoomToolBar"}) {
+        SCOPED_TRACE(name);
+        const wxRect rect = dock.GetPane(name).window->GetRect();
+        EXPECT_LT(rect.GetRight(), width) << "cut at the window's edge";
+        EXPECT_GE(rect.x, 0);
+    }
 }
 
 } // namespace

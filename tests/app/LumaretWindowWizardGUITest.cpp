@@ -129,10 +129,16 @@ protected:
     {
         GUI::ImageDisplayPanel* display = window->getDisplayPanel();
         display->getGestureGUIEngine()->getCoordinateConverter()->virtualToScreen(&x, &y, 0);
-        const wxPoint client(static_cast<int>(std::lround(x)),
-                             static_cast<int>(std::lround(display->getClientHeight() - y)));
+        // From the canvas's device pixels, y up, to the toolkit's.
+        const double ratio = display->getPixelRatio();
+        const wxPoint client(static_cast<int>(std::lround(x / ratio)),
+                             static_cast<int>(std::lround((display->getClientHeight() - y) / ratio)));
         return display->getCanvas()->ClientToScreen(client);
     }
+
+    /// The pages that ask the person to work on the picture move the wizard
+    /// off it (the body of the tests below).
+    void expectPagesToMoveTheWizardBesideThePicture();
 
     /// Puts the wizard where it covers neither the picture nor the panel.
     void moveWizardAside()
@@ -724,6 +730,24 @@ TEST_F(WizardFixture, TheColourPagesToolOnThePictureGoesWithThePage)
 // photograph at 100 %, and a portrait fitted to the window with room beside
 // it in the display.
 TEST_F(WizardFixture, PagesThatAskForThePictureMoveTheWizardBesideIt)
+{
+    expectPagesToMoveTheWizardBesideThePicture();
+}
+
+/// The wizard on a screen the toolkit scales by 2 (CTest runs this suite
+/// with GDK_SCALE=2).
+class WizardHiDPI : public WizardFixture
+{};
+
+// There too: the picture's place on the screen is taken from the display's
+// device pixels.
+TEST_F(WizardHiDPI, PagesThatAskForThePictureMoveTheWizardBesideIt)
+{
+    ASSERT_EQ(window->getDisplayPanel()->getPixelRatio(), 2) << "not on a screen GTK scales by 2 (GDK_SCALE=2)";
+    expectPagesToMoveTheWizardBesideThePicture();
+}
+
+void WizardFixture::expectPagesToMoveTheWizardBesideThePicture()
 {
     const wxString portrait = wxFileName::CreateTempFileName("lumaret-portrait") + ".png";
     wxImage tall(400, 900);

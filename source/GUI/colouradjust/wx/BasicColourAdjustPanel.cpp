@@ -4,12 +4,15 @@
 #include "GUI/project/ImageProject.h"
 
 #include <wx/settings.h>
+#include <wx/aui/framemanager.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
+
+#include <dlfcn.h>
 
 namespace GUI
 {
@@ -129,6 +132,7 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
     FitInside();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
+        noteSliderMargin();
         arrangeRows();
     });
     model.setView(this);
@@ -191,7 +195,45 @@ int BasicColourAdjustPanel::besideRoom() const
     for (const CustomSpinCtrlDouble* spin : spinCtrls)
         if (spin)
             field = std::max(field, spin->GetMinSize().x);
-    return FromDIP(kBestSliderLength) + field + FromDIP(5) * 2;
+    return FromDIP(kBestSliderLength) + sliderMargin + field + FromDIP(5) * 2;
+}
+
+void BasicColourAdjustPanel::noteSliderMargin()
+{
+#ifdef __WXGTK__
+    wxSlider* slider = sliders[0];
+    if (!slider || !slider->IsShownOnScreen() || slider->GetSize().x <= 0)
+        return;
+    // The trough is known only once GTK has laid the slider out; the
+    // toolkit has no call for it and GTK's development headers are not part
+    // of the build, so the function is taken from the GTK the toolkit runs
+    // on.
+    struct Rectangle
+    {
+        int x, y, width, height;
+    };
+    using RangeRect = void (*)(void*, Rectangle*);
+    static const auto rangeRect = reinterpret_cast<RangeRect>(::dlsym(RTLD_DEFAULT, "gtk_range_get_range_rect"));
+    if (!rangeRect)
+        return;
+    Rectangle trough{0, 0, 0, 0};
+    rangeRect(slider->GetHandle(), &trough);
+    const int margin = slider->GetSize().x - trough.width;
+    if (trough.width <= 0 || margin <= sliderMargin)
+        return;
+    sliderMargin = margin;
+    InvalidateBestSize();
+    // The dock keeps the best size the pane was added with.
+    if (wxAuiManager* manager = wxAuiManager::GetManager(this)) {
+        wxAuiPaneInfo& pane = manager->GetPane(this);
+        if (pane.IsOk())
+            pane.BestSize(GetBestSize());
+    }
+    // The frame fits its side column to the panes' best sizes when it is
+    // resized: once more now.
+    if (wxWindow* top = wxGetTopLevelParent(this))
+        top->PostSizeEvent();
+#endif
 }
 
 wxSize BasicColourAdjustPanel::GetMinSize() const

@@ -111,11 +111,17 @@ private:
     /// The width a row needs with its field beside a slider of the best
     /// length.
     int besideRoom() const;
+    /// Once the sliders are on screen: notes how much wider a slider is than
+    /// the trough its knob moves along (the theme's room for the knob at
+    /// either end), so that the best length is the trough's, what a person
+    /// drags over; a wider panel is then asked of the frame.
+    void noteSliderMargin();
 
     std::array<wxSlider*, BCA_ROW_COUNT> sliders{};
     std::array<CustomSpinCtrlDouble*, BCA_ROW_COUNT> spinCtrls{};
     std::array<wxBoxSizer*, BCA_ROW_COUNT> rowSizers{};
     bool stacked = false; // the fields are below their sliders
+    int sliderMargin = 0; // a slider's width beyond its trough, once known
     BasicColourAdjustModel model;
     std::weak_ptr<ImageProject> project;
     int wheelRotation = 0; // wheel turn not yet scrolled (less than one notch)

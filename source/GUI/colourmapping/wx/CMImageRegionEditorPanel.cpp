@@ -232,7 +232,8 @@ void CMImageRegionEditorPanel::panZoomToRegion()
     fitter.panZoomToRegion(
         rect,
         [this](int* width, int* height) {
-            const wxSize size = display->GetClientSize();
+            // In the display's device pixels, as its zoom and scrolling.
+            const wxSize size = display->GetClientSize() * display->getPixelRatio();
             *width = size.x;
             *height = size.y;
         },

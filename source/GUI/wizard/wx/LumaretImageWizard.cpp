@@ -100,8 +100,12 @@ wxRect onScreen(const GUI::ImageDisplayPanel& display, const GUI::ImageRect& rec
         double y = cornerY;
         if (!view.virtualToScreen(&x, &y, 0))
             return wxRect();
-        // Window pixels count from the bottom; the toolkit's from the top.
+        // Window pixels count from the bottom, in the canvas's device pixels;
+        // the toolkit's from the top, in its own (half as many each way on a
+        // screen it scales by 2).
         y = view.getClientHeight() - y;
+        x /= display.getPixelRatio();
+        y /= display.getPixelRatio();
         left = first ? x : std::min(left, x);
         right = first ? x : std::max(right, x);
         bottom = first ? y : std::max(bottom, y);

@@ -197,7 +197,9 @@ void wheelNotch(bool down)
 // focus takes the wheel itself.
 TEST_F(BasicColourAdjustPanelFixture, TheWheelScrollsThePanelAndMovesOnlyAFocusedSlider)
 {
-    frame->SetSize(wxSize(360, 160));
+    // Wide enough for each field beside its slider, so that the contrast
+    // row is in view at the top.
+    frame->SetSize(wxSize(420, 160));
     ASSERT_TRUE(GUITest::waitFor([this] { return panel->GetVirtualSize().y > panel->GetClientSize().y + 100; }))
         << "the rows must not fit: " << panel->GetClientSize().y << " of " << panel->GetVirtualSize().y;
     frame->Raise();

@@ -359,6 +359,27 @@ TEST_F(RegionEditorFixture, ResetAndSideChanges_FollowTheMapping)
     EXPECT_EQ(0u, panel->getEmitterCount());
 }
 
+/// The region editor on a screen the toolkit scales by 2 (CTest runs this
+/// suite with GDK_SCALE=2).
+class RegionEditorHiDPI : public RegionEditorFixture
+{};
+
+// A side's region is brought into the middle of the display there as on any
+// other screen: the display's zoom and scrolling count its device pixels.
+TEST_F(RegionEditorHiDPI, ASidesRegionIsCentredOnAScaledScreen)
+{
+    ASSERT_EQ(panel->getDisplay()->getPixelRatio(), 2) << "not on a screen GTK scales by 2 (GDK_SCALE=2)";
+    panel->setColourMapping(mapping, true);
+    enterFileName(blueFile);
+    drawRegion(5.0, 5.0, 20.0, 10.0);
+    ASSERT_TRUE(mapping->getTargetImage());
+    panel->setColourMapping(mapping, false);
+    panel->setColourMapping(mapping, true);
+    const auto centre = imageAtWindowCentre();
+    EXPECT_NEAR(15.0, centre[0], 0.05);
+    EXPECT_NEAR(10.0, centre[1], 0.05);
+}
+
 TEST_F(RegionEditorFixture, RegionDragged_KeepsTheViewUntilTheDragEnds)
 {
     enterFileName(orangeFile);

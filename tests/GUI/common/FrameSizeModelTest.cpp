@@ -1,0 +1,179 @@
+// The main frame's size bookkeeping without the toolkit: the normal size a
+// restore goes back to, the side column's width and the toolbar rows.
+
+#include "GUI/common/FrameSizeModel.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+using GUI::FrameSizeModel;
+using Size = FrameSizeModel::Size;
+using Toolbar = FrameSizeModel::Toolbar;
+
+const Size kLeast{400, 300};
+
+struct Resize
+{
+    Size size;
+    bool maximised;
+    bool minimised;
+    bool restore;     // what resized answers
+    Size normalAfter; // getNormalSize afterwards
+};
+
+void runResizes(FrameSizeModel& model, const std::vector<Resize>& steps)
+{
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Resize& step = steps[i];
+        SCOPED_TRACE(::testing::Message() << "step " << i << ": " << step.size.width << " x " << step.size.height);
+        EXPECT_EQ(model.resized(step.size, kLeast, step.maximised, step.minimised), step.restore);
+        EXPECT_EQ(model.getNormalSize().width, step.normalAfter.width);
+        EXPECT_EQ(model.getNormalSize().height, step.normalAfter.height);
+    }
+}
+
+TEST(FrameSizeModel, ARestoreToLessThanHoldsThePanesGoesBackToTheLastNormalSize)
+{
+    FrameSizeModel model({800, 600});
+    EXPECT_EQ(model.getNormalSize().width, 800);
+    runResizes(model, {
+                          {{1000, 700}, false, false, false, {1000, 700}}, // a person's size
+                          {{1280, 1000}, true, false, false, {1000, 700}}, // maximised: not noted
+                          {{176, 50}, false, false, true, {1000, 700}},    // restored to a menu bar's size
+                          {{176, 50}, false, false, false, {1000, 700}},   // once
+                      });
+}
+
+TEST(FrameSizeModel, SmallSizesWhileTheFrameComesUpAreNoRestores)
+{
+    FrameSizeModel model({800, 600});
+    runResizes(model, {
+                          {{176, 50}, false, false, false, {800, 600}},  // before the first show
+                          {{200, 100}, false, true, false, {800, 600}},  // minimised: ignored
+                          {{900, 650}, false, false, false, {900, 650}}, // the first normal size
+                      });
+}
+
+// A maximise the size events did not show (maximised and restored again
+// before one came) counts as well.
+TEST(FrameSizeModel, AMaximiseWithoutItsSizeEventCounts)
+{
+    FrameSizeModel model({800, 600});
+    model.maximised();
+    EXPECT_TRUE(model.resized({176, 50}, kLeast, false, false));
+    EXPECT_EQ(model.getNormalSize().width, 800);
+    // A normal size in between clears it.
+    model.maximised();
+    EXPECT_FALSE(model.resized({820, 610}, kLeast, false, false));
+    EXPECT_FALSE(model.resized({176, 50}, kLeast, false, false));
+}
+
+// The built-in layout's side column follows the frame: it gets the width
+// the layout gives it for each new size, until a person drags its edge; a
+// layout file's column keeps its width.
+TEST(FrameSizeModel, TheSideColumnFollowsTheFrameUntilAPersonSetsItsWidth)
+{
+    FrameSizeModel model({800, 600});
+    struct Step
+    {
+        const char* name;
+        int now, wanted;
+        int give;
+        bool following;
+    };
+    const Step steps[] = {
+        {"no column yet", 0, 300, 0, true},
+        {"the layout's width for a larger frame", 250, 300, 300, true},
+        {"laid out so", 300, 300, 0, true},
+        {"the frame grows", 300, 420, 420, true},
+        {"the frame shrinks again", 420, 300, 300, true},
+        {"a person dragged the edge", 360, 300, 0, false},
+        {"the frame grows after that", 360, 420, 0, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(model.fitSideDock(step.now, step.wanted), step.give);
+        EXPECT_EQ(model.sideDockFollowsFrame(), step.following);
+    }
+    // The built-in layout again (View > Reset GUI Layout): it follows anew.
+    model.followBuiltInSideDock(true);
+    EXPECT_EQ(model.fitSideDock(360, 420), 420);
+    // A layout file's column: left as it is.
+    model.followBuiltInSideDock(false);
+    EXPECT_EQ(model.fitSideDock(360, 300), 0);
+}
+
+std::vector<int> rowsOf(const std::vector<Toolbar>& toolbars)
+{
+    std::vector<int> rows;
+    for (const Toolbar& toolbar : toolbars)
+        rows.push_back(toolbar.row);
+    return rows;
+}
+
+/// Four toolbars side by side in the first row from x 0.
+std::vector<Toolbar> firstRow()
+{
+    return {{1, true, 0, 200, 199}, {2, true, 0, 150, 349}, {3, true, 0, 200, 549}, {4, true, 0, 300, 849}};
+}
+
+TEST(FrameSizeModel, ToolbarsTakeAsManyRowsAsTheWidthNeedsAndOneAgainWhenWide)
+{
+    FrameSizeModel model({800, 600});
+    std::vector<Toolbar> toolbars = firstRow();
+    EXPECT_FALSE(model.fitToolbarRows(toolbars, 1280));
+    EXPECT_EQ(rowsOf(toolbars), (std::vector<int>{0, 0, 0, 0}));
+
+    // 500 wide: 200 + 150 in the first row, 200 + 300 in the second.
+    EXPECT_TRUE(model.fitToolbarRows(toolbars, 500));
+    EXPECT_EQ(rowsOf(toolbars), (std::vector<int>{0, 0, 1, 1}));
+    // 320 wide: no two fit side by side.
+    EXPECT_TRUE(model.fitToolbarRows(toolbars, 320));
+    EXPECT_EQ(rowsOf(toolbars), (std::vector<int>{0, 1, 2, 3}));
+    // Laid out so, nothing changes at that width.
+    for (Toolbar& toolbar : toolbars)
+        toolbar.right = toolbar.width - 1;
+    EXPECT_FALSE(model.fitToolbarRows(toolbars, 320));
+
+    // Wide again: the toolbars moved below come back into the first row.
+    EXPECT_TRUE(model.fitToolbarRows(toolbars, 1280));
+    EXPECT_EQ(rowsOf(toolbars), (std::vector<int>{0, 0, 0, 0}));
+}
+
+// A toolbar a person put on a row of its own stays there, and hidden or
+// floating toolbars take no room.
+TEST(FrameSizeModel, ToolbarsOutsideTheSharedRowKeepTheirPlaces)
+{
+    FrameSizeModel model({800, 600});
+    std::vector<Toolbar> toolbars = firstRow();
+    toolbars[1].row = 2;            // a person's own row
+    toolbars[2].inTopLayer = false; // hidden
+    toolbars[3].right = 499;
+    EXPECT_FALSE(model.fitToolbarRows(toolbars, 600));
+    EXPECT_EQ(rowsOf(toolbars), (std::vector<int>{0, 2, 0, 0}));
+    EXPECT_TRUE(model.fitToolbarRows(toolbars, 450));
+    EXPECT_EQ(rowsOf(toolbars), (std::vector<int>{0, 2, 0, 1}));
+}
+
+// The dock manager keeps a toolbar's place as a pixel offset from the last
+// layout: after the window was narrowed, a toolbar whose place lies past the
+// edge has its row laid out anew although no row changed.
+TEST(FrameSizeModel, AToolbarLeftPastTheEdgeIsLaidOutAgain)
+{
+    FrameSizeModel model({800, 600});
+    std::vector<Toolbar> toolbars = firstRow();
+    toolbars[3].right = 1199; // moved to the right in a wider window
+    EXPECT_TRUE(model.fitToolbarRows(toolbars, 1000));
+    EXPECT_EQ(rowsOf(toolbars), (std::vector<int>{0, 0, 0, 0}));
+    // Its last column on the window's last one: inside.
+    toolbars[3].right = 999;
+    EXPECT_FALSE(model.fitToolbarRows(toolbars, 1000));
+    toolbars[3].right = 1000;
+    EXPECT_TRUE(model.fitToolbarRows(toolbars, 1000));
+}
+
+} // namespace
