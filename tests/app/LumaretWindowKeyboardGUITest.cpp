@@ -1,7 +1,17 @@
 // The main window used by keyboard alone, with real key presses through the
-// X server (XTest): Tab and Shift+Tab through the Colour Adjust panel.
+// X server (XTest): Tab and Shift+Tab through the Colour Adjust panel, Esc in
+// the windows that open over it; and where those windows open, under a
+// window manager as on a desktop.
 
 #include "app/LumaretWindow.h"
+
+#include "GUI/common/wx/WindowHelpers.h"
+#include "GUI/help/wx/LumaretAboutWindow.h"
+#include "GUI/help/wx/LumaretSplashWindow.h"
+#include "GUI/wizard/wx/LIWMenuPage.h"
+#include "GUI/wizard/wx/LIWWelcomePage.h"
+#include "GUI/wizard/wx/LumaretImageWizard.h"
+#include "support/WindowManager.h"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/colourmapping/wx/ColourMappingEditorDialog.h"
@@ -13,6 +23,7 @@
 #include "support/MainWindowFixture.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
@@ -127,6 +138,170 @@ TEST_F(KeyboardFixture, EnterAfterTabFromTheBrightnessFieldAddsNoMapping)
     EXPECT_EQ(mappings->getList()->getRowCount(), 0);
     EXPECT_FALSE(mappings->getEditor()->IsShown());
     EXPECT_FALSE(GUI::globalUndoStack.canUndo());
+}
+
+/// Presses Esc in the top-level window `target`, once the keyboard focus is
+/// in it (on whichever of its controls takes it).
+void pressEscapeIn(wxWindow* target)
+{
+    target->Raise();
+    target->SetFocus();
+    ASSERT_TRUE(GUITest::waitFor([target] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus && wxGetTopLevelParent(focus) == target;
+    })) << "the focus is on "
+        << describe(wxWindow::FindFocus());
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+}
+
+// Esc in the Colour Mapping Editor is Cancel: the new mapping goes again and
+// the visit leaves nothing in the history.
+TEST_F(KeyboardFixture, EscInTheColourMappingEditorIsCancel)
+{
+    GUI::ColourMappingPanel* mappings = window->getColourMappingPanel();
+    wxCommandEvent add(wxEVT_BUTTON, mappings->getAddButton()->GetId());
+    add.SetEventObject(mappings->getAddButton());
+    mappings->getAddButton()->GetEventHandler()->ProcessEvent(add);
+    GUI::ColourMappingEditorDialog* editor = mappings->getEditor();
+    ASSERT_TRUE(GUITest::waitFor([editor] { return editor->IsShownOnScreen(); }));
+    ASSERT_EQ(mappings->getList()->getRowCount(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(pressEscapeIn(editor));
+    ASSERT_TRUE(GUITest::waitFor([editor] { return !editor->IsShown(); }));
+    EXPECT_EQ(mappings->getList()->getRowCount(), 0);
+    EXPECT_FALSE(GUI::globalUndoStack.canUndo());
+    EXPECT_FALSE(GUI::globalUndoStack.canRedo());
+}
+
+TEST_F(KeyboardFixture, EscClosesTheAboutWindow)
+{
+    wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+    window->GetEventHandler()->ProcessEvent(about);
+    LumaretAboutWindow* shown = window->getAboutWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(GUITest::waitFor([shown] { return shown->IsShownOnScreen(); }));
+    ASSERT_NO_FATAL_FAILURE(pressEscapeIn(shown));
+    EXPECT_TRUE(GUITest::waitFor([this] { return window->getAboutWindow() == nullptr; }));
+}
+
+class WelcomeFixture : public TestSupport::MainWindowFixture
+{};
+
+// The welcome window of a start without a picture.
+TEST_F(WelcomeFixture, EscClosesTheWelcomeWindow)
+{
+    openWindow();
+    window->showSplashWindow();
+    LumaretSplashWindow* splash = window->getSplashWindow();
+    ASSERT_NE(splash, nullptr);
+    ASSERT_TRUE(GUITest::waitFor([splash] { return splash->IsShownOnScreen(); }));
+    ASSERT_NO_FATAL_FAILURE(pressEscapeIn(splash));
+    EXPECT_TRUE(GUITest::waitFor([this] { return window->getSplashWindow() == nullptr; }));
+}
+
+/// The main window on a desktop (openbox), maximised as the program shows
+/// it, with a picture open and its wizard up.
+class PlacementFixture : public TestSupport::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(manager.start(), "");
+        TestSupport::MainWindowFixture::SetUp();
+        openWindowWithPhoto(writeKeyboardPhoto());
+        ASSERT_TRUE(GUITest::waitFor([this] { return window->IsMaximized(); }));
+        GUITest::pumpFor(100);
+    }
+    void TearDown() override
+    {
+        TestSupport::MainWindowFixture::TearDown();
+        manager.stop();
+    }
+
+    /// Whether `shown` (its frame, where the window manager put it) lies
+    /// over the main window's content, below its menus, and on the screen.
+    bool overTheContent(const wxWindow* shown) const
+    {
+        const wxRect content = GUI::contentOnScreen(window);
+        const wxRect rect = shown->GetScreenRect();
+        return content.y > window->GetScreenPosition().y && rect.y >= content.y &&
+               wxDisplay(0u).GetGeometry().Contains(rect);
+    }
+
+    std::string where(const wxWindow* shown) const
+    {
+        const wxRect rect = shown->GetScreenRect();
+        return "at " + std::to_string(rect.x) + "," + std::to_string(rect.y) + ", " + std::to_string(rect.width) +
+               " x " + std::to_string(rect.height) + "; the main window's menus end at y " +
+               std::to_string(GUI::contentOnScreen(window).y);
+    }
+
+    /// Adds a mapping with the Add button, as a click does, and returns the
+    /// editor it opens once that is on screen.
+    GUI::ColourMappingEditorDialog* addMapping()
+    {
+        GUI::ColourMappingPanel* mappings = window->getColourMappingPanel();
+        wxCommandEvent add(wxEVT_BUTTON, mappings->getAddButton()->GetId());
+        add.SetEventObject(mappings->getAddButton());
+        mappings->getAddButton()->GetEventHandler()->ProcessEvent(add);
+        GUI::ColourMappingEditorDialog* editor = mappings->getEditor();
+        EXPECT_TRUE(GUITest::waitFor([editor] { return editor->IsShownOnScreen(); }));
+        return editor;
+    }
+
+    GUITest::WindowManager manager;
+};
+
+TEST_F(PlacementFixture, TheWizardsProblemChoicePageComesOverTheContentNotOverTheMenus)
+{
+    LumaretImageWizard* wizard = window->getImageWizard();
+    EXPECT_TRUE(GUITest::waitFor([&] { return overTheContent(wizard); })) << where(wizard);
+    wxWindow* next = wizard->FindWindow(wxID_FORWARD);
+    wxCommandEvent click(wxEVT_BUTTON, wxID_FORWARD);
+    click.SetEventObject(next);
+    next->GetEventHandler()->ProcessEvent(click);
+    ASSERT_EQ(wizard->GetCurrentPage(), static_cast<wxWizardPage*>(wizard->getMenuPage()));
+    // The slide ends at the corner of the main window's content, where the
+    // window manager puts it.
+    ASSERT_TRUE(GUITest::waitFor([wizard] { return !wizard->getWelcomePage()->isSliding(); }));
+    const wxPoint corner = GUI::contentOnScreen(window).GetTopLeft();
+    EXPECT_TRUE(GUITest::waitFor([wizard, corner] { return wizard->GetPosition() == corner; })) << where(wizard);
+    EXPECT_TRUE(overTheContent(wizard)) << where(wizard);
+}
+
+TEST_F(PlacementFixture, TheColourMappingEditorOpensOverTheContentAndComesBackThere)
+{
+    dismissWizard();
+    GUI::ColourMappingEditorDialog* editor = addMapping();
+    EXPECT_TRUE(GUITest::waitFor([&] { return overTheContent(editor); })) << where(editor);
+    EXPECT_TRUE(GUITest::waitFor([&] { return editor->GetPosition() == GUI::contentOnScreen(window).GetTopLeft(); }))
+        << where(editor);
+
+    // Moved by the user, over the menus, and closed: the next visit opens
+    // where it was left, but below the menus.
+    editor->Move(300, GUI::contentOnScreen(window).y - 30);
+    ASSERT_TRUE(GUITest::waitFor([&] { return editor->GetPosition().x == 300; })) << where(editor);
+    editor->Close();
+    ASSERT_TRUE(GUITest::waitFor([editor] { return !editor->IsShown(); }));
+    ASSERT_EQ(addMapping(), editor);
+    const wxPoint expected(300, GUI::contentOnScreen(window).y);
+    EXPECT_TRUE(GUITest::waitFor([&] { return editor->GetPosition() == expected; })) << where(editor);
+}
+
+TEST_F(PlacementFixture, AboutOpensCentredOverTheContent)
+{
+    dismissWizard();
+    wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+    window->GetEventHandler()->ProcessEvent(about);
+    LumaretAboutWindow* shown = window->getAboutWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(GUITest::waitFor([shown] { return shown->IsShownOnScreen(); }));
+    EXPECT_TRUE(GUITest::waitFor([&] { return overTheContent(shown); })) << where(shown);
+    // Centred over the content (within the window manager's frame).
+    const wxRect content = GUI::contentOnScreen(window);
+    const wxRect rect = shown->GetScreenRect();
+    EXPECT_NEAR(rect.x + rect.width / 2, content.x + content.width / 2, 10) << where(shown);
+    EXPECT_NEAR(rect.y + rect.height / 2, content.y + content.height / 2, 30) << where(shown);
 }
 
 } // namespace

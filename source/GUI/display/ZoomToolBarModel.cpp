@@ -1,5 +1,7 @@
 #include "GUI/display/ZoomToolBarModel.h"
 
+#include "GUI/common/DecimalText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -47,13 +49,9 @@ bool ZoomToolBarModel::parseZoomText(const std::string& text, double* result)
     const std::size_t percent = text.rfind('%');
     if (percent != std::string::npos && percent > 0)
         number = text.substr(0, percent);
-    if (number.empty())
-        return false;
     double value = 0.0;
-    const char* first = number.data();
-    const char* last = first + number.size();
-    const auto parsed = std::from_chars(first, last, value, std::chars_format::general);
-    if (parsed.ec != std::errc() || parsed.ptr != last || !std::isfinite(value))
+    // A point, or the decimal separator of the user's locale ("150,5%").
+    if (!DecimalText::parse(number, &value))
         return false;
     *result = value / 100.0;
     return true;

@@ -154,7 +154,8 @@ public:
     static std::string formatPercent(double value);
     /// The typed text's zoom before the scale ratio: the part before the last
     /// "%" when that is not the first character, read wholly as a decimal
-    /// number and divided by 100. False for anything else.
+    /// number (with a point or the user's own decimal separator) and divided
+    /// by 100. False for anything else.
     static bool parseZoomText(const std::string& text, double* zoom);
     /// The factor of a zoom step d: 1 + d upwards, 1 / (1 - d) downwards.
     static double stepFactor(double d);

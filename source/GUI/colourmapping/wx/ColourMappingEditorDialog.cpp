@@ -29,6 +29,8 @@ ColourMappingEditorDialog::ColourMappingEditorDialog(wxWindow* parent) : model(g
     copyRootWindowAcceleratorTable(this);
     buildControls();
     Bind(wxEVT_CLOSE_WINDOW, &ColourMappingEditorDialog::onClose, this);
+    // Esc is Cancel, as in a dialog.
+    closeOnEscape(this);
 }
 
 ColourMappingEditorDialog::~ColourMappingEditorDialog()
@@ -135,6 +137,15 @@ void ColourMappingEditorDialog::editColourMapping(const std::shared_ptr<ColourMa
 {
     model.beginEdit(mapping, row, isNew, image);
     refresh();
+    if (!IsShown() && GetParent()) {
+        // The first time at the top-left corner of the main window's
+        // content, out of the middle of the picture, where regions are drawn;
+        // later where the user left it, as long as that is still over the
+        // content (never over the menus) and on the screen.
+        moveWhenShown(this, placedBefore ? keepOverContent(GetParent(), GetRect())
+                                         : placeOverContent(GetParent(), GetSize(), CP_CORNER));
+        placedBefore = true;
+    }
     Show();
     Raise();
 }

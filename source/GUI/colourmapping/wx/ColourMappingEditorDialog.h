@@ -26,8 +26,9 @@ class ColourMappingDisplayCtrl;
 /// its "Ignore brightness" switch. It works on the live mapping, so the
 /// photograph follows every change; everything done in one visit goes into
 /// one undo sub-stack "Colour Mapping Edit", which OK keeps as one entry and
-/// Cancel or the close box drop together with the changes (the owner restores
-/// the mapping, see `setCloseHandler`).
+/// Cancel, Esc or the close box drop together with the changes (the owner
+/// restores the mapping, see `setCloseHandler`). It opens over the main
+/// window's content, never over its menus.
 ///
 /// A child of its parent's top-level window; closing only hides it, so it
 /// lives until that window goes. Between visits it is hidden and holds no
@@ -86,6 +87,8 @@ private:
     wxStaticText* firstNote = nullptr;
     wxStaticText* secondNote = nullptr;
     wxBoxSizer* settingsSizer = nullptr;
+    /// The window has been shown before, where the user may have moved it.
+    bool placedBefore = false;
 };
 
 } // namespace GUI

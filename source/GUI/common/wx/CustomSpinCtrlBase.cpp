@@ -1,5 +1,7 @@
 #include "GUI/common/wx/CustomSpinCtrlBase.h"
 
+#include "GUI/common/DecimalText.h"
+
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
@@ -280,14 +282,10 @@ bool CustomSpinCtrlBase::parse(const wxString& text, double& result) const
         result = static_cast<double>(number);
         return true;
     }
-    double number = 0.0;
-    // A point is always understood; the user's own decimal separator too.
-    if (!trimmed.ToCDouble(&number) && !trimmed.ToDouble(&number))
-        return false;
-    if (!std::isfinite(number))
-        return false;
-    result = number;
-    return true;
+    // A point is always understood, and the decimal separator of the
+    // user's own locale too (the program runs in the C locale, so the
+    // toolkit's own conversion would take the point only).
+    return GUI::DecimalText::parse(trimmed.utf8_string(), &result);
 }
 
 double CustomSpinCtrlBase::clamp(double value) const

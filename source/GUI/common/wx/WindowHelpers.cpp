@@ -1,11 +1,17 @@
 #include "GUI/common/wx/WindowHelpers.h"
 
 #include "GUI/common/ErrorMessage.h"
+#include "GUI/common/WindowPlacement.h"
 #include "foundation/Exception.h"
 
 #include <wx/accel.h>
+#include <wx/display.h>
 #include <wx/log.h>
 #include <wx/window.h>
+
+#include <glib-object.h>
+
+#include <dlfcn.h>
 
 namespace GUI
 {
@@ -49,6 +55,104 @@ void logErrorAfterEvent(wxWindow* window, std::exception_ptr error)
     const std::string message =
         ErrorMessage::of(error, [](const char* text) { return wxGetTranslation(text).utf8_string(); }).message;
     window->CallAfter([message]() { wxLogError("%s", wxString::FromUTF8(message)); });
+}
+
+namespace
+{
+WindowPlacement::Rect toPlacement(const wxRect& rect)
+{
+    return {rect.x, rect.y, rect.width, rect.height};
+}
+
+/// Where a window goes once it is mapped; freed with the signal connection.
+struct MapTarget
+{
+    int x = 0;
+    int y = 0;
+};
+
+/// GTK's "map-event" of a toplevel, after the window manager has placed and
+/// mapped it: asks for the program's position again, once.
+gboolean moveOnMap(GObject* widget, void*, gpointer data)
+{
+    const auto* target = static_cast<const MapTarget*>(data);
+    // The toolkit has no call for it and GTK's development headers are not
+    // part of the build: the function is taken from the GTK the toolkit
+    // runs on.
+    using Move = void (*)(void*, int, int);
+    static const auto move = reinterpret_cast<Move>(::dlsym(RTLD_DEFAULT, "gtk_window_move"));
+    if (move)
+        move(widget, target->x, target->y);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(moveOnMap), data);
+    return FALSE;
+}
+} // namespace
+
+void closeOnEscape(wxWindow* window)
+{
+    if (!window)
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::closeOnEscape");
+    // A frame, unlike a dialog, has no key of its own for this.
+    window->Bind(wxEVT_CHAR_HOOK, [window](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers()) {
+            event.Skip();
+            return;
+        }
+        window->Close();
+    });
+}
+
+wxRect contentOnScreen(wxWindow* window)
+{
+    if (!window)
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::contentOnScreen");
+    wxWindow* top = getBaseWindow(window);
+    if (!top)
+        top = window;
+    return wxRect(top->ClientToScreen(wxPoint(0, 0)), top->GetClientSize());
+}
+
+wxRect screenAreaOf(wxWindow* window)
+{
+    if (!window)
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::screenAreaOf");
+    const int index = wxDisplay::GetFromWindow(window);
+    return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+}
+
+wxPoint placeOverContent(wxWindow* parent, const wxSize& size, ContentPlacement how)
+{
+    if (!parent)
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::placeOverContent");
+    const WindowPlacement::Rect content = toPlacement(contentOnScreen(parent));
+    const WindowPlacement::Rect screen = toPlacement(screenAreaOf(parent));
+    const WindowPlacement::Point at =
+        how == CP_CENTRED ? WindowPlacement::centredOver(content, screen, size.GetWidth(), size.GetHeight())
+                          : WindowPlacement::atCornerOf(content, screen, size.GetWidth(), size.GetHeight());
+    return wxPoint(at.x, at.y);
+}
+
+void moveWhenShown(wxWindow* window, const wxPoint& target)
+{
+    if (!window)
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::moveWhenShown");
+    window->Move(target);
+    if (!window->GetHandle() || window->IsShown())
+        return;
+    auto* data = new MapTarget{target.x, target.y};
+    g_signal_connect_data(
+        G_OBJECT(window->GetHandle()), "map-event", G_CALLBACK(moveOnMap), data,
+        [](gpointer freed, GClosure*) { delete static_cast<MapTarget*>(freed); }, static_cast<GConnectFlags>(0));
+}
+
+wxPoint keepOverContent(wxWindow* parent, const wxRect& rect)
+{
+    if (!parent)
+        throw Exception(ET_NULL_POINTER, "NULL pointer passed to GUI::keepOverContent");
+    const WindowPlacement::Point at =
+        WindowPlacement::within(toPlacement(contentOnScreen(parent)), toPlacement(screenAreaOf(parent)),
+                                WindowPlacement::Point{rect.x, rect.y}, rect.width, rect.height);
+    return wxPoint(at.x, at.y);
 }
 
 } // namespace GUI

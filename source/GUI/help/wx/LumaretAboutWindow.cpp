@@ -7,6 +7,8 @@
 #include "GUI/common/wx/WebHelpers.h"
 
 #include <wx/hyperlink.h>
+#include "GUI/common/wx/WindowHelpers.h"
+
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -22,9 +24,15 @@ bool LumaretAboutWindow::Create(wxWindow* parent)
                          wxCAPTION | wxCLOSE_BOX | wxFRAME_FLOAT_ON_PARENT, "frame"))
         return false;
     createControls();
-    Centre(wxBOTH);
     Layout();
     Fit();
+    // Centred once its size is known, over the main window's picture and
+    // panels rather than over its menus.
+    if (parent)
+        GUI::moveWhenShown(this, GUI::placeOverContent(parent, GetSize(), GUI::CP_CENTRED));
+    else
+        Centre(wxBOTH);
+    GUI::closeOnEscape(this);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include "GUI/help/wx/MakerSite.h"
 
 #include <wx/commandlinkbutton.h>
+#include "GUI/common/wx/WindowHelpers.h"
+
 #include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -23,9 +25,15 @@ bool LumaretSplashWindow::Create(wxFrame* parent, GUI::HelpHost* theHost)
                          wxCAPTION | wxCLOSE_BOX | wxFRAME_FLOAT_ON_PARENT, "frame"))
         return false;
     createControls();
-    Centre(wxBOTH);
     Layout();
     Fit();
+    // Centred once its size is known, over the main window's picture and
+    // panels rather than over its menus.
+    if (parent)
+        GUI::moveWhenShown(this, GUI::placeOverContent(parent, GetSize(), GUI::CP_CENTRED));
+    else
+        Centre(wxBOTH);
+    GUI::closeOnEscape(this);
     return true;
 }
 

@@ -37,7 +37,14 @@ void LIWWelcomePage::onPageChanging(wxWizardEvent& event)
         event.Skip();
         return;
     }
-    startSlide();
+    // To the corner of the main window's content: the top-left corner of
+    // the screen would put the wizard, which stays on top, over the main
+    // window's menus.
+    wxWindow* window = GUI::getBaseWindow(this);
+    if (!window)
+        return;
+    wxWindow* mainWindow = window->GetParent();
+    startSlide(mainWindow ? GUI::placeOverContent(mainWindow, window->GetSize(), GUI::CP_CORNER) : wxPoint(0, 0));
 }
 
 void LIWWelcomePage::startSlide(const wxPoint& target)

@@ -9,8 +9,9 @@
 class wxStaticText;
 
 /// The image wizard's first page: a greeting. Leaving it with Next slides
-/// the wizard to the top-left corner of the screen, out of the picture's
-/// way (after 100 ms, over 250 ms). A child of the wizard. GUI thread only.
+/// the wizard to the top-left corner of the main window's content, out of
+/// the picture's way and clear of the main window's menus (after 100 ms,
+/// over 250 ms). A child of the wizard. GUI thread only.
 class LIWWelcomePage : public wxWizardPageSimple
 {
 public:
@@ -18,9 +19,8 @@ public:
     ~LIWWelcomePage() override;
 
     /// Starts the slide of the page's top-level window to `target` (screen
-    /// pixels; the top-left corner unless given), replacing a slide going
-    /// on; nothing without a window.
-    void startSlide(const wxPoint& target = wxPoint(0, 0));
+    /// pixels), replacing a slide going on; nothing without a window.
+    void startSlide(const wxPoint& target);
     bool isSliding() const { return slide.isActive(); }
 
 private:

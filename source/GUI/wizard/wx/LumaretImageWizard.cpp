@@ -214,11 +214,21 @@ wxPoint LumaretImageWizard::placeBesidePicture(const GUI::ImageRect* region) con
     if (!display)
         return GetPosition();
     const int index = wxDisplay::GetFromWindow(display);
-    const wxRect screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    wxRect screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
     const GUI::IDPViewState& view = display->getViewState();
     const wxRect picture = onScreen(*display, GUI::ImageRect(0.0, 0.0, view.getImageWidth(), view.getImageHeight()));
     const wxRect regionShown = region ? onScreen(*display, *region) : wxRect();
     const wxSize size = GetSize();
+    // Never over the main window's menus, as long as the wizard fits below
+    // them: the screen above the main window's content is left out.
+    if (wxWindow* mainWindow = GetParent()) {
+        const int contentTop = GUI::contentOnScreen(mainWindow).y;
+        const int below = screen.GetBottom() + 1 - contentTop;
+        if (contentTop > screen.y && below >= size.GetHeight()) {
+            screen.height = below;
+            screen.y = contentTop;
+        }
+    }
     const GUI::WizardPlacement::Point at = GUI::WizardPlacement::besidePicture(
         toPlacement(screen), toPlacement(picture), toPlacement(regionShown), size.GetWidth(), size.GetHeight());
     return wxPoint(at.x, at.y);
