@@ -78,6 +78,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -203,10 +204,22 @@ struct Road
     }
     ~Road() { project->close(true); }
 
+    /// As the main window opens a file: the project's open, stepped until
+    /// it ends, the next step at once while it has work ready, else after a
+    /// poll period of the window's.
     void open(const std::string& path)
     {
-        if (!project->open(path.c_str(), false, false)) {
+        if (!project->startOpen(path.c_str(), false, false)) {
             std::fprintf(stderr, "open refused %s\n", path.c_str());
+            std::exit(1);
+        }
+        GUI::ImageOpen& opening = project->getOpen();
+        GUI::ImageOpen::State end = GUI::ImageOpen::State::RUNNING;
+        while ((end = opening.step()) == GUI::ImageOpen::State::RUNNING)
+            if (!opening.hasWorkNow())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (end != GUI::ImageOpen::State::OPENED) {
+            std::fprintf(stderr, "open failed %s\n", path.c_str());
             std::exit(1);
         }
     }
@@ -371,8 +384,6 @@ int runRoad(const std::string& path, const std::string& target, bool withPreview
     bool saved = false;
     {
         Road road;
-        // A run without a window: nothing probes the picture in main memory.
-        road.project->setSourceInMemoryAtOpen(false);
         mark("network");
         road.open(path);
         mark("open");

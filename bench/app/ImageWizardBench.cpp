@@ -1,9 +1,9 @@
 // What the image wizard adds to opening a photograph, measured side by side in
 // one run, three rounds each, alternating; every open is the main window's,
 // stepped from the event loop as a person's open is:
-//   open to first preview without the wizard on screen (the open's end, then
-//   the display repainted and finished on the GPU; the wizard is made but
-//   not yet mapped),
+//   open to the whole preview without the wizard on screen (the open's end,
+//   its whole output made, then the display repainted and finished on the
+//   GPU; the wizard is made but not yet mapped),
 //   open to the wizard's first page shown (the same, then the wizard window
 //   mapped and painted),
 //   and the wizard alone on the open photograph (made, its sub-stack pushed,
@@ -87,14 +87,18 @@ private:
     }
 
     /// Opens the photograph as the command line does and runs the event loop
-    /// (its timer and queued steps) until the open has ended.
+    /// as the main loop does until the open has ended: idle handlers (the
+    /// open's queued steps) while no event waits, else the next event (the
+    /// open's timer among them), waited for.
     void openAndWait()
     {
         if (!window->startOpenImage(path, true, false))
             return;
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         while (window->isOpeningImage()) {
-            wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
-            wxMilliSleep(1);
+            if (!loop->Pending() && wxTheApp->ProcessIdle())
+                continue;
+            loop->Dispatch();
         }
     }
 
@@ -157,7 +161,7 @@ private:
             }
             settle(5);
         }
-        std::printf("open to first preview without the wizard: median %.0f ms (%.0f, %.0f, %.0f)\n", median(plain),
+        std::printf("open to the whole preview without the wizard: median %.0f ms (%.0f, %.0f, %.0f)\n", median(plain),
                     plain[0], plain[1], plain[2]);
         std::printf("open to the wizard's first page shown: median %.0f ms (%.0f, %.0f, %.0f)\n", median(withWizard),
                     withWizard[0], withWizard[1], withWizard[2]);

@@ -1,7 +1,8 @@
 // Opening pictures in the running program's window, as File > Open does: for
 // each picture named, the time from the open's start to the picture shown
-// (the window's paint when the open ends, finished on the GPU) and to its
-// whole output processed (which follows in pieces), the longest time the
+// (the window's paint once the open has made it the image, finished on the
+// GPU) and to its whole output processed (the open's last stage, in pieces,
+// when the open ends), the longest time the
 // window's main loop did not dispatch its events (how long a key press
 // would have waited), and the peak memory of the process tree (the
 // program, its image decoder and the memory files between them) over all of
@@ -80,15 +81,11 @@ private:
             return;
         }
         if (open) {
-            if (window->isOpeningImage() || (!probe.opened && window->getProject()->isImageOpen())) {
-                event.RequestMore();
-                return;
-            }
-            if (open->shown < 0.0)
+            // Shown once the open has made it the image (and drawn it); its
+            // whole output is the open's last stage.
+            if (open->shown < 0.0 && probe.opened)
                 open->shown = finishedPaint();
-            // The whole output follows the picture shown, in pieces.
-            const auto& controller = window->getProject()->getPreviewController();
-            if (controller && controller->isWholeRunInPieces()) {
+            if (window->isOpeningImage()) {
                 event.RequestMore();
                 return;
             }

@@ -903,6 +903,11 @@ bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool
     try {
         finishEdits();
         closeSplashWindow();
+        // The open makes its picture the image with the processing objects
+        // at hand; before the display's first paint they come with it, and
+        // the picture's buffers then.
+        if (firstPaintDone)
+            setUpProcessing();
         // A first look about the display's size; before the display has
         // settled its size, about a screen's.
         const wxSize display = displayPanel->GetClientSize();
@@ -925,9 +930,11 @@ bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool
             forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.showFloatingWindows(true); });
             return false;
         }
-        // The old image is closed: what worked on it (its wizard) has
-        // nothing left to do, whatever becomes of the new one.
+        // The old image is closed: what worked on it (its wizard, its tools)
+        // has nothing left to do, whatever becomes of the new one.
         forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.releaseImage(); });
+        imageToolBar->deactivateCropTool();
+        imageToolBar->deactivateRotateTool();
         // File > Close cancels the open meanwhile.
         updateMenuState();
         showOpenProgress();
@@ -937,8 +944,8 @@ bool LumaretWindow::startOpenImage(const std::string& path, bool trustPath, bool
         queueOpenStep();
         return true;
     } catch (const ProcessingEngine::GLException&) {
-        // Closing the old picture failed in the graphics: told as a failed
-        // open, the program goes on.
+        // Closing the old picture (or making the processing objects) failed
+        // in the graphics: told as a failed open, the program goes on.
         updateMenuState();
         showOpenError(GUI::ImageOpen::describeFailure(path, std::current_exception()));
         return false;
@@ -967,39 +974,10 @@ void LumaretWindow::queueOpenStep()
     wxWakeUpIdle();
 }
 
-void LumaretWindow::queueWholeRunStep()
-{
-    wholeRunQueued = true;
-    wxWakeUpIdle();
-}
-
-void LumaretWindow::wholeRunStep()
-{
-    if (!previewController || !previewController->isWholeRunInPieces())
-        return;
-    try {
-        if (!previewController->continueWholeRun(GUI::ImageOpen::kStepBudget))
-            queueWholeRunStep();
-    } catch (...) {
-        // As a failure of the rest of the open: the picture could not be
-        // made ready.
-        const std::exception_ptr failure =
-            GUI::ImageOpen::describeFailure(project->getPath(), std::current_exception());
-        project->close(true);
-        updateMenuState();
-        showOpenError(failure);
-    }
-}
-
 void LumaretWindow::pollOpen()
 {
     GUI::ImageOpen& opening = project->getOpen();
-    GUI::ImageOpen::State state = GUI::ImageOpen::State::IDLE;
-    {
-        const OpenStepScope scope(openStepping);
-        state = opening.step();
-    }
-    switch (state) {
+    switch (opening.step()) {
     case GUI::ImageOpen::State::RUNNING:
         showOpenProgress();
         // While the reading threads have pieces ready the next step comes as
@@ -1010,7 +988,12 @@ void LumaretWindow::pollOpen()
         return;
     case GUI::ImageOpen::State::OPENED:
         endOpenProgress();
-        finishOpenedImage();
+        imageOpenEnded();
+        // What the subsystems make for the new picture (its wizard) is made
+        // in the idle time that follows. The step that ended the open asked
+        // for none, and with the open's timer stopped no other event may come
+        // to bring it: the wizard would wait for the next move of the mouse.
+        wxWakeUpIdle();
         return;
     case GUI::ImageOpen::State::FAILED:
         endOpenProgress();
@@ -1084,38 +1067,8 @@ void LumaretWindow::showOpenError(std::exception_ptr error)
     prompt->showError(told.message, told.caption);
 }
 
-bool LumaretWindow::finishOpenedImage()
+void LumaretWindow::imageOpenEnded()
 {
-    const std::string openedPath = project->getPath();
-    try {
-        if (!previewController)
-            setUpProcessing();
-
-        if (auto source = project->getSourceImage())
-            fitZoomTo(source->getWidth(), source->getHeight());
-        else
-            fitZoomTo(0, 0);
-        // The open drew its preview from the level in view; the whole output
-        // follows now, before anything else works on it. The source's
-        // reduced levels, made while the picture was read for that preview,
-        // go first: until an edit needs them again they would only add to
-        // what the whole output's own levels take.
-        if (previewController && project->isImageOpen() && previewController->isEditPreviewPending()) {
-            if (const auto source = project->getSourceImageGPU())
-                source->releaseReducedLevels();
-            // In pieces between events, so that the window answers meanwhile.
-            previewController->beginWholeRunInPieces();
-            queueWholeRunStep();
-        }
-    } catch (...) {
-        // The picture could not be made ready: that open failed, the program
-        // goes on without it.
-        const std::exception_ptr failure = GUI::ImageOpen::describeFailure(openedPath, std::current_exception());
-        project->close(true);
-        updateMenuState();
-        showOpenError(failure);
-        return false;
-    }
     imageToolBar->deactivateCropTool();
     imageToolBar->deactivateRotateTool();
     // Without processing objects yet, the buffers come (with the controls)
@@ -1124,7 +1077,6 @@ bool LumaretWindow::finishOpenedImage()
         enableImageControls();
     updateMenuState();
     forEachSubsystem([](GUI::FrameSubsystem& subsystem) { subsystem.imageReady(); });
-    return true;
 }
 
 void LumaretWindow::fitZoomTo(unsigned width, unsigned height)
@@ -1207,14 +1159,15 @@ void LumaretWindow::imageOpened(GUI::ImageProject* theProject)
     displayPanel->setImageScale(theProject->getScale());
     displayPanel->setRotation(true, theProject->getRotation(), std::numeric_limits<double>::max(),
                               std::numeric_limits<double>::max());
-    displayPanel->centreView();
-    // The whole preview goes on screen now, before the rest of the open (the
-    // image wizard's window) keeps this thread busy; the output holds the
-    // processed picture once processing is set up.
-    if (previewController && gpu) {
-        fitZoomTo(gpu->getWidth(), gpu->getHeight());
+    // Fitted, and on screen now: the first preview is drawn (and processed
+    // where it is drawn) before the open's last stage keeps this thread
+    // busy between events. The output holds the processed picture once
+    // processing is set up.
+    const ProcessingEngine::Image* size =
+        gpu ? static_cast<const ProcessingEngine::Image*>(gpu.get()) : theProject->getSourceImage().get();
+    fitZoomTo(size ? size->getWidth() : 0, size ? size->getHeight() : 0);
+    if (previewController && gpu)
         displayPanel->paintNow();
-    }
     displayPanel->repaint(true);
     updateMenuState();
 }
@@ -1223,21 +1176,6 @@ void LumaretWindow::imageBuffersReady(GUI::ImageProject* theProject)
 {
     if (!displayPanel)
         return;
-    // Within an open, the output is first processed where the display
-    // draws it, when the whole preview is drawn: a run over the whole picture
-    // here, and the reduced levels then made from it, would come before
-    // that. The whole run follows once the open is done.
-    struct DeferScope
-    {
-        GUI::ImagePreviewController* controller;
-        ~DeferScope()
-        {
-            if (controller)
-                controller->setDeferWholeRuns(false);
-        }
-    } defer{openStepping ? previewController.get() : nullptr};
-    if (defer.controller)
-        defer.controller->setDeferWholeRuns(true);
     forEachSubsystem([theProject](GUI::FrameSubsystem& subsystem) { subsystem.imageBuffersReady(*theProject); });
     displayPanel->setLayer(0, theProject->getOutputImage());
     // Within an open the controls wait for its end, when the picture is open.
@@ -1351,10 +1289,8 @@ void LumaretWindow::onIdle(wxIdleEvent& event)
                    subsystems.begin(), subsystems.end(),
                    [](const std::unique_ptr<GUI::FrameSubsystem>& subsystem) { return subsystem->idleStep(); })) {
         subsystemWorked = true;
-    } else if (std::exchange(wholeRunQueued, false)) {
-        wholeRunStep();
     }
-    if (openPollQueued || wholeRunQueued || subsystemWorked)
+    if (openPollQueued || subsystemWorked)
         event.RequestMore();
     if (ProcessingEngine::SlowTaskScheduler::getInstance()->process())
         event.RequestMore();

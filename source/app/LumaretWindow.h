@@ -125,15 +125,17 @@ public:
     /// Opens an image through the project without waiting for the file: asks
     /// about unsaved changes and shows the open dialog when `path` is empty,
     /// names no file and `trustPath` is false, or `alwaysAsk` (false when the
-    /// user cancelled, everything as before), then reads the file while the
-    /// window goes on working. The scale, crop and rotate dialog is hidden
-    /// meanwhile and comes back only when the user cancelled. The status bar
-    /// tells how long the open has run against its time limit; Esc or File >
-    /// Close cancels it. When the file has been read the image is shown,
-    /// fitted by the zoom toolbar, with the crop and rotate tools off, and its
-    /// wizard starts in the turns that follow; a failure (of the file or of making the picture ready)
-    /// is told through the prompt and the program goes on without an image;
-    /// a cancel is not told.
+    /// user cancelled, everything as before: an open under way goes on),
+    /// then steps the project's open while the window goes on working. The
+    /// scale, crop and rotate dialog is hidden meanwhile and comes back only
+    /// when the user cancelled. The status bar tells of the open; Esc or
+    /// File > Close cancels it at any stage. Once the picture is read it is
+    /// shown, fitted by the zoom toolbar, and its whole preview is made in
+    /// pieces; then the open has ended: the crop and rotate tools are off,
+    /// the image controls on, and its wizard starts in the turns that
+    /// follow. A failure (of the file or of making the picture ready) is told
+    /// through the prompt and the program goes on without an image; a cancel
+    /// is not told.
     bool startOpenImage(const std::string& path, bool trustPath, bool alwaysAsk);
     /// Starts reading the photograph at `path` before the window is built,
     /// for the `openImageAfterFirstPaint` of the same path that follows.
@@ -309,18 +311,14 @@ private:
     /// After `finishEdits` for an operation that kept the image.
     void resumeEdits();
     void reportStartFailure(const std::string& message);
-    /// After the project opened an image: processing, zoom, tools, menus, and
-    /// the subsystems told (the wizard is built afterwards). A failure here fails that open (false): the image is
-    /// closed and the failure told.
-    bool finishOpenedImage();
+    /// After the project's open has ended with its picture open: tools,
+    /// controls, menus, and the subsystems told (the wizard is built
+    /// afterwards).
+    void imageOpenEnded();
     /// Carries the open under way on one step (timer and first step).
     void pollOpen();
     /// A step of the open comes once the events waiting now are handled.
     void queueOpenStep();
-    /// The next pieces of the opened picture's whole output come once the
-    /// events waiting now are handled.
-    void queueWholeRunStep();
-    void wholeRunStep();
     void showOpenProgress();
     void endOpenProgress();
     void showOpenError(std::exception_ptr error);
@@ -404,21 +402,9 @@ private:
     GUI::FirstPaintGate afterFirstPaint;
     /// The image named at start is being read.
     bool startOpenRunning = false;
-    /// The project's open is being stepped (its completion tells the
-    /// listeners from within): the output's first run waits for the draw.
-    bool openStepping = false;
-    struct OpenStepScope
-    {
-        explicit OpenStepScope(bool& flag) : flag(flag) { flag = true; }
-        ~OpenStepScope() { flag = false; }
-        OpenStepScope(const OpenStepScope&) = delete;
-        OpenStepScope& operator=(const OpenStepScope&) = delete;
-        bool& flag;
-    };
     /// A step of the open under way is queued to come after the waiting
     /// events.
     bool openPollQueued = false;
-    bool wholeRunQueued = false;
     /// Moves an open under way on; runs only while one is.
     std::unique_ptr<wxTimer> openTimer;
 };

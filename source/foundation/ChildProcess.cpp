@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -127,15 +129,46 @@ bool ChildProcess::hasEnded()
     return ended;
 }
 
-ChildProcess::Ending ChildProcess::wait(std::chrono::steady_clock::time_point deadline,
-                                        const std::atomic<bool>* cancelled, const Clock& clock)
+std::uint64_t ChildProcess::inputOutputBytes() const
+{
+    // The pid is the child's (a zombie's at worst) until `ended` is set.
+    std::FILE* io = std::fopen(("/proc/" + std::to_string(pid) + "/io").c_str(), "r");
+    if (!io) {
+        return 0;
+    }
+    std::uint64_t total = 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, io)) {
+        unsigned long long value = 0;
+        if (std::sscanf(line, "rchar: %llu", &value) == 1 || std::sscanf(line, "wchar: %llu", &value) == 1) {
+            total += value;
+        }
+    }
+    std::fclose(io);
+    return total;
+}
+
+ChildProcess::Ending ChildProcess::wait(std::chrono::steady_clock::duration stallLimit,
+                                        const std::atomic<bool>* cancelled, std::atomic<std::uint64_t>* delivered,
+                                        const Clock& clock)
 {
     Ending ending;
+    const auto read = [&clock] { return clock ? clock() : std::chrono::steady_clock::now(); };
     std::unique_lock<std::mutex> lock(mutex);
+    std::uint64_t seen = ended ? 0 : inputOutputBytes();
+    auto lastDelivery = read();
     while (!ended) {
-        const auto now = clock ? clock() : std::chrono::steady_clock::now();
+        const auto now = read();
+        const std::uint64_t bytes = inputOutputBytes();
+        if (bytes != seen) {
+            seen = bytes;
+            lastDelivery = now;
+            if (delivered) {
+                ++*delivered;
+            }
+        }
         // Rounded up: with 0.4 ms left the child still has its 0.4 ms.
-        const std::int64_t left = TimeLeft::wholeMilliseconds(deadline, now);
+        const std::int64_t left = TimeLeft::wholeMilliseconds(lastDelivery + stallLimit, now);
         const bool cancelNow = cancelled && cancelled->load();
         if (left <= 0 || cancelNow) {
             ::kill(pid, SIGKILL);
@@ -144,8 +177,9 @@ ChildProcess::Ending ChildProcess::wait(std::chrono::steady_clock::time_point de
             endedChanged.wait(lock, [this] { return ended; });
             break;
         }
-        // A cancel is a flag, not an event: looked at every 20 ms.
-        const std::int64_t slice = cancelled ? 20 : 1000;
+        // A cancel is a flag, not an event: looked at every 20 ms; the
+        // child's counts at least every 200 ms.
+        const std::int64_t slice = cancelled ? 20 : 200;
         endedChanged.wait_for(lock, std::chrono::milliseconds(std::min(left, slice)));
     }
     ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

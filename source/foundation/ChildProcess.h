@@ -54,7 +54,7 @@ public:
         double systemSeconds = 0.0;
     };
 
-    /// Reads the time against which `wait` measures its deadline; empty means
+    /// Reads the time against which `wait` measures its limit; empty means
     /// `std::chrono::steady_clock::now`.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -66,18 +66,28 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    /// Waits for the child to end, killing it once `clock` reads `deadline`
-    /// or later (never sooner: the time left is waited in whole milliseconds
-    /// rounded up), or as soon as `cancelled` (may be null; read from any
-    /// thread) turns true, which is noticed within about 20 ms. Call once.
-    Ending wait(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancelled = nullptr,
-                const Clock& clock = Clock());
+    /// Waits for the child to end. It is killed once it has gone
+    /// `stallLimit` by `clock` without input or output (not a byte read or
+    /// written, as the kernel counts them for it; a child that works on what
+    /// it read without writing counts as stalled too), never sooner: the
+    /// time left is waited in whole milliseconds rounded up, and the counts
+    /// are looked at again before the kill. It is killed as soon as
+    /// `cancelled` (may be null; read from any thread) turns true, which is
+    /// noticed within about 20 ms. `delivered` (may be null) is raised each
+    /// time its input and output are seen to have grown. Where the system
+    /// shows no counts for it, the limit runs from the wait's start. Call
+    /// once.
+    Ending wait(std::chrono::steady_clock::duration stallLimit, const std::atomic<bool>* cancelled = nullptr,
+                std::atomic<std::uint64_t>* delivered = nullptr, const Clock& clock = Clock());
 
     /// Whether the child has ended (it is reaped by then).
     bool hasEnded();
 
 private:
     void reap();
+    /// The bytes the child has read and written so far (/proc/PID/io); 0
+    /// where the system does not tell. Under `mutex`, before `ended`.
+    std::uint64_t inputOutputBytes() const;
 
     pid_t pid = -1;
     std::mutex mutex;

@@ -578,7 +578,7 @@ BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8
             }
         }
         startNextWaitingDecoder(decoder);
-        ending = waiting->process->wait(std::chrono::steady_clock::now() + timeLimit, control.cancelled);
+        ending = waiting->process->wait(timeLimit, control.cancelled, control.delivered);
     } catch (const FileLoadException&) {
         throw;
     } catch (const Exception& e) {
@@ -594,7 +594,7 @@ BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8
     if (ending.timedOut) {
         const std::int64_t seconds = TimeLeft::wholeSeconds(timeLimit);
         throw FileLoadException(ImageFileReader::kTimedOutTitle,
-                                "The image decoder did not finish within " + std::to_string(seconds) +
+                                "The image decoder delivered nothing for " + std::to_string(seconds) +
                                     (seconds == 1 ? " second" : " seconds") + " and was stopped.",
                                 2);
     }
@@ -656,6 +656,9 @@ BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8
         // The shared file's pages of this piece are not needed again.
         ::fallocate(report.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(piece));
         done += piece;
+        if (control.delivered) {
+            ++*control.delivered;
+        }
     }
     return usableLayout(std::move(bitmap));
 }

@@ -34,10 +34,12 @@ namespace ProcessingEngine
 ///   each file, given the file as its input and a shared memory file for the
 ///   decoded pixels as its output, so a fault in the library
 ///   costs the load, not the program: a decoder that crashes while it reads
-///   the file or is killed (`kDecoderStoppedTitle`), a decode that runs past
+///   the file or is killed (`kDecoderStoppedTitle`), a decoder that delivers
+///   nothing (reads no more of the file and writes none of the picture) for
 ///   `kDecodeSeconds` (`kTimedOutTitle`) or a decoder that runs out of memory
-///   is code 2; a decoder that fails before it reads the file or cannot hand
-///   the picture back is named as failing itself, code 3. The
+///   is code 2; a decoder that keeps delivering is never cut off, however
+///   slow; a decoder that fails before it reads the file or cannot hand the
+///   picture back is named as failing itself, code 3. The
 ///   decoder's address space is bounded by what the header says the picture
 ///   needs (`ImageHeaderReader::decodeBudget`), so a few bytes claiming a
 ///   huge picture cannot take gigabytes. Each decoder is started as a
@@ -61,7 +63,8 @@ public:
     /// 16-bit and float pictures of this size at the limit of a
     /// well-equipped desktop.
     static constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
-    /// How long the image library may take over one file.
+    /// How long the image library may deliver nothing while it reads one
+    /// file.
     static constexpr int kDecodeSeconds = 60;
 
     /// How much of a file is read to check its header before the decoder
@@ -86,16 +89,21 @@ public:
     static constexpr const char* kDecoderStoppedTitle = "The image decoder stopped before it finished the picture";
     static constexpr const char* kCancelledTitle = "Opening the picture was cancelled";
 
-    /// How long the decoder of a file may take, and whether it is to stop
-    /// early. Decodes on a thread follow the `Control` of the innermost
-    /// `ControlScope` open on that thread; without one, `kDecodeSeconds` and
-    /// no cancel.
+    /// How long the decoder of a file may deliver nothing, whether it is to
+    /// stop early, and what watches it deliver. Decodes on a thread follow
+    /// the `Control` of the innermost `ControlScope` open on that thread;
+    /// without one, `kDecodeSeconds` and no cancel.
     struct Control
     {
+        /// The stall limit: the decoder is stopped once it has read and
+        /// written nothing for this long (`kTimedOutTitle`, code 2).
         std::chrono::milliseconds timeLimit{kDecodeSeconds * 1000};
         /// May be null; set from any thread, it kills the decoder within
         /// about 20 ms and the decode throws `kCancelledTitle` (code 2).
         const std::atomic<bool>* cancelled = nullptr;
+        /// May be null: raised each time the decoder is seen to deliver,
+        /// and for each piece of its picture taken in.
+        std::atomic<std::uint64_t>* delivered = nullptr;
     };
     /// Puts a `Control` in force on this thread while it lives.
     class ControlScope

@@ -118,13 +118,12 @@ struct Decoder
 JPEGFirstLook::Picture JPEGFirstLook::decode(const std::string& utf8Path, unsigned longSide)
 {
     const std::atomic<bool> never{false};
-    return decode(utf8Path, longSide, never,
-                  std::chrono::steady_clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds));
+    return decode(utf8Path, longSide, never, nullptr, std::chrono::seconds(ImageFileReader::kDecodeSeconds));
 }
 
 JPEGFirstLook::Picture JPEGFirstLook::decode(const std::string& utf8Path, unsigned longSide,
-                                             const std::atomic<bool>& stop,
-                                             std::chrono::steady_clock::time_point deadline)
+                                             const std::atomic<bool>& stop, std::atomic<std::uint64_t>* delivered,
+                                             std::chrono::steady_clock::duration stallLimit)
 {
     // Runs on a thread of its own while the window starts: a named pipe or
     // a device in the photograph's place must not hold it.
@@ -136,7 +135,8 @@ JPEGFirstLook::Picture JPEGFirstLook::decode(const std::string& utf8Path, unsign
     // Destroyed before the file is closed.
     Decoder decoder;
     decoder.guard.alsoStop = &stop;
-    decoder.guard.setDeadline(deadline);
+    decoder.guard.delivered = delivered;
+    decoder.guard.setStallLimit(stallLimit);
     std::FILE* file = source.get();
     decoder.run(
         longSide, fileBytes, [file](j_decompress_ptr info) { jpeg_stdio_src(info, file); },

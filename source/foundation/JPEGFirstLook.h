@@ -41,9 +41,10 @@ public:
     /// would hold as much again; see `JPEGGuard`).
     static Picture decode(const std::string& utf8Path, unsigned longSide);
     /// The same, given up (with no picture) once `stop` is set, from any
-    /// thread, or at `deadline`.
+    /// thread, or once its decoder made no progress for `stallLimit`;
+    /// `delivered` (may be null) is raised as the decoder progresses.
     static Picture decode(const std::string& utf8Path, unsigned longSide, const std::atomic<bool>& stop,
-                          std::chrono::steady_clock::time_point deadline);
+                          std::atomic<std::uint64_t>* delivered, std::chrono::steady_clock::duration stallLimit);
     /// The same for a file of `size` bytes at `data`.
     static Picture decode(const std::uint8_t* data, std::size_t size, unsigned longSide);
 };

@@ -39,12 +39,18 @@ JPEGGuard::JPEGGuard()
     errors.emit_message = emitMessage;
     info.client_data = this;
     progress.progress_monitor = checkProgress;
-    setDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds));
+    setStallLimit(std::chrono::seconds(ImageFileReader::kDecodeSeconds));
+    lastProgress = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
-void JPEGGuard::setDeadline(std::chrono::steady_clock::time_point newDeadline)
+void JPEGGuard::setStallLimit(std::chrono::steady_clock::duration limit)
 {
-    deadline = newDeadline.time_since_epoch().count();
+    stallLimit = limit.count();
+}
+
+void JPEGGuard::notAStall(std::chrono::steady_clock::duration waited)
+{
+    lastProgress += waited.count();
 }
 
 JPEGGuard::~JPEGGuard()
@@ -96,18 +102,18 @@ bool JPEGGuard::awaitWholePictureTurn()
     WholePictureTurns& all = turns();
     std::unique_lock<std::mutex> lock(all.mutex);
     for (;;) {
-        const Clock::time_point now = Clock::now();
-        const Clock::time_point until{Clock::duration(deadline.load())};
-        if (stopRequested || (alsoStop && *alsoStop) || now >= until)
+        if (stopRequested || (alsoStop && *alsoStop))
             return false;
         if (all.claims == 0)
             break;
         // A stop is a flag, not a notification: looked at every few
         // milliseconds, as libjpeg's progress reports look at it.
-        all.changed.wait_until(lock, std::min(until, now + std::chrono::milliseconds(5)));
+        all.changed.wait_for(lock, std::chrono::milliseconds(5));
     }
     ++all.held;
     holdsTurn = true;
+    // The time spent waiting for the look was no stall of this decode.
+    lastProgress = Clock::now().time_since_epoch().count();
     return true;
 }
 
@@ -137,10 +143,15 @@ void JPEGGuard::emitMessage(j_common_ptr common, int level)
 void JPEGGuard::checkProgress(j_common_ptr common)
 {
     auto* self = static_cast<JPEGGuard*>(common->client_data);
-    if (self->info.input_scan_number > kMostScans ||
-        std::chrono::steady_clock::now().time_since_epoch().count() > self->deadline || self->stopRequested ||
+    // Each report is progress; only a gap between two longer than the limit
+    // (the decode held up, by a file that stopped answering, say) gives up.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const bool stalled = now - self->lastProgress.exchange(now) > self->stallLimit;
+    if (self->info.input_scan_number > kMostScans || stalled || self->stopRequested ||
         (self->alsoStop && *self->alsoStop))
         std::longjmp(self->jump, 1);
+    if (self->delivered)
+        ++*self->delivered;
 }
 
 bool JPEGGuard::admit(std::uint64_t fileBytes, const std::function<void(j_decompress_ptr)>& setSource,
@@ -172,6 +183,8 @@ bool JPEGGuard::admit(std::uint64_t fileBytes, const std::function<void(j_decomp
     }
     info.mem->max_memory_to_use = static_cast<long>(ImageHeaderReader::decodeBudget(picture, fileBytes));
     info.out_color_space = JCS_EXT_BGR;
+    // Reading the header's rules is no part of the decode's first gap.
+    lastProgress = std::chrono::steady_clock::now().time_since_epoch().count();
     return true;
 }
 } // namespace ProcessingEngine

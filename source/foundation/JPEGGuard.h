@@ -27,8 +27,10 @@ namespace ProcessingEngine
 ///   bytes claiming a huge picture, or a file padded with other segments);
 /// - libjpeg's picture-sized memory (the coefficients of a file of several
 ///   scans) is held to what the decoder process may take for the picture;
-/// - a decode with more than `kMostScans` scans or past the general loader's
-///   time bound is given up;
+/// - a decode with more than `kMostScans` scans is given up, and so is one
+///   whose libjpeg made no progress (no row, no piece of a scan) for the
+///   stall limit (`setStallLimit`): a slow decode that keeps progressing is
+///   never cut off;
 /// - any libjpeg error or warning gives up the decode;
 /// - a whole picture's coefficients (`holdsWholePicture`), as large as two
 ///   copies of its pixels at 4:4:4, are held beside the copies a full decode
@@ -107,9 +109,10 @@ public:
     };
 
     /// For a full decode that holds the whole picture, before it hands on its
-    /// first row: waits while a first look's claim stands, then holds the
+    /// first row: waits while a first look's claim stands (the look has its
+    /// own stall limit; the wait is none of this decode's), then holds the
     /// turn until `letGo` (or the guard's end). False, without the turn, once
-    /// a stop is requested or the deadline has passed (never before).
+    /// a stop is requested.
     bool awaitWholePictureTurn();
     /// Lets go of the decode's memory of the picture's size now (libjpeg's
     /// image pool, the coefficients with it; a decode that failed keeps it
@@ -117,10 +120,15 @@ public:
     /// takes no other decode afterwards.
     void letGo();
 
-    /// When the decode under way gives up, as a failure, at libjpeg's next
-    /// progress report: first the general loader's time bound from the
-    /// guard's making; an open moves it to its own deadline. Any thread.
-    void setDeadline(std::chrono::steady_clock::time_point deadline);
+    /// How long libjpeg may go without a progress report before the decode
+    /// gives up, as a failure, at its next one: first the general loader's
+    /// bound (`ImageFileReader::kDecodeSeconds`); an open sets its own. Any
+    /// thread.
+    void setStallLimit(std::chrono::steady_clock::duration limit);
+    /// Moves the stall limit on by `waited`: time the decode spent waiting
+    /// for others (the reader of its rows) counts as no stall. The decoding
+    /// thread only.
+    void notAStall(std::chrono::steady_clock::duration waited);
 
     jpeg_decompress_struct info{};
     /// Set from any thread: the decode under way gives up at libjpeg's next
@@ -129,6 +137,10 @@ public:
     /// Another flag that stops the decode the same way (may be null; set
     /// before the decode starts, and it outlives the decode).
     const std::atomic<bool>* alsoStop = nullptr;
+    /// Raised at each of libjpeg's progress reports (may be null; set before
+    /// the decode starts, and it outlives the decode): what the decode has
+    /// delivered, for whoever watches it for stalls.
+    std::atomic<std::uint64_t>* delivered = nullptr;
 
 private:
     static void errorExit(j_common_ptr common);
@@ -137,7 +149,10 @@ private:
 
     jpeg_error_mgr errors{};
     jpeg_progress_mgr progress{};
-    std::atomic<std::chrono::steady_clock::rep> deadline;
+    std::atomic<std::chrono::steady_clock::rep> stallLimit;
+    /// When libjpeg last reported progress (or the guard was made, or the
+    /// decode's wait for its turn ended).
+    std::atomic<std::chrono::steady_clock::rep> lastProgress;
     std::jmp_buf jump{};
     bool created = false;
     bool holdsTurn = false;

@@ -76,7 +76,6 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         filled.push_back({band, rows});
-        ++changes;
         changed.notify_all();
     }
     /// The next filled band; null when the worker failed (or stopped) first.
@@ -106,7 +105,6 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         failed = true;
-        ++changes;
         changed.notify_all();
     }
     enum class Header
@@ -125,7 +123,6 @@ public:
         headerWidth = width;
         headerHeight = height;
         headerWhole = whole;
-        ++changes;
         changed.notify_all();
     }
     Header getHeader(unsigned* width, unsigned* height, bool* whole = nullptr)
@@ -142,7 +139,6 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         ended = true;
-        ++changes;
         changed.notify_all();
     }
     bool hasEnded()
@@ -159,19 +155,6 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         return stopped;
-    }
-    /// How many times the reading thread has handed something on.
-    unsigned long seenChanges()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return changes;
-    }
-    /// Waits up to `most` for the reading thread to hand something on after
-    /// the count `seen`.
-    void waitForChange(unsigned long seen, std::chrono::milliseconds most)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, most, [&] { return changes != seen || stopped; });
     }
     bool hasFailed()
     {
@@ -197,7 +180,6 @@ private:
     unsigned headerWidth = 0;
     unsigned headerHeight = 0;
     bool headerWhole = false;
-    unsigned long changes = 0;
 };
 
 /// Decodes every row into bands, top row first; each band is filled from its
@@ -231,9 +213,13 @@ void decodeRows(StreamedDecoder& decoder, BandExchange& exchange, unsigned bandR
     while (info->output_scanline < height) {
         if (beforeBand)
             beforeBand();
+        const auto waitFrom = std::chrono::steady_clock::now();
         ImageCPU* band = exchange.takeFree();
         if (!band)
             return;
+        // Waiting for the OpenGL thread to take the bands before is no stall
+        // of the decoder.
+        decoder.guard.notAStall(std::chrono::steady_clock::now() - waitFrom);
         const unsigned rows = std::min(bandRows, height - info->output_scanline);
         for (unsigned i = 0; i < rows; ++i)
             pointers[i] = band->getPixels() + static_cast<std::ptrdiff_t>(bandRows - 1 - i) * band->getPitch();
@@ -423,19 +409,13 @@ bool StreamedJPEGLoader::takesHeader(const std::uint8_t* data, std::size_t size)
         JPEGEntropyCounter::readerOf(data, size));
 }
 
-bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu,
-                              std::shared_ptr<TiledImageGPU>& gpu,
-                              const std::function<void(unsigned width, unsigned height)>& whileDecoding)
-{
-    return load(utf8Path, gpu, whileDecoding, &cpu);
-}
-
 struct StreamedJPEGLoader::Load::State
 {
     State(const std::string& utf8Path, Options givenOptions) : path(utf8Path), options(std::move(givenOptions))
     {
-        if (options.deadline != std::chrono::steady_clock::time_point{})
-            decoder.guard.setDeadline(options.deadline);
+        if (options.stallLimit != std::chrono::steady_clock::duration{})
+            decoder.guard.setStallLimit(options.stallLimit);
+        decoder.guard.delivered = &delivered;
         reader = std::thread([this] { read(); });
     }
     ~State()
@@ -695,6 +675,8 @@ struct StreamedJPEGLoader::Load::State
         }
         rowsFromTop += handing.rows;
         exchange.giveFree(handing.band);
+        // The decoder may have waited for this band: its taking is progress.
+        ++delivered;
         handing = {};
         refreshReducedLevels();
         return true;
@@ -829,6 +811,8 @@ struct StreamedJPEGLoader::Load::State
 
     const std::string path;
     const Options options;
+    /// Raised by the decoder's progress reports on the reading thread.
+    std::atomic<std::uint64_t> delivered{0};
     StreamedDecoder decoder;
     BandExchange exchange;
     /// Made and filled by the reading thread; read again only after it is
@@ -899,14 +883,14 @@ bool StreamedJPEGLoader::Load::hasWorkNow()
     return state->hasWorkNow();
 }
 
-void StreamedJPEGLoader::Load::waitForWork(std::chrono::milliseconds most)
+std::uint64_t StreamedJPEGLoader::Load::getDelivered()
 {
-    if (state->hasWorkNow())
-        return;
-    const unsigned long seen = state->exchange.seenChanges();
-    if (state->hasWorkNow())
-        return;
-    state->exchange.waitForChange(seen, most);
+    return state->delivered;
+}
+
+bool StreamedJPEGLoader::Load::decoderRuns()
+{
+    return !state->exchange.hasEnded();
 }
 
 void StreamedJPEGLoader::Load::stop()
@@ -914,9 +898,9 @@ void StreamedJPEGLoader::Load::stop()
     state->stop();
 }
 
-void StreamedJPEGLoader::Load::setDeadline(std::chrono::steady_clock::time_point deadline)
+void StreamedJPEGLoader::Load::setStallLimit(std::chrono::steady_clock::duration limit)
 {
-    state->decoder.guard.setDeadline(deadline);
+    state->decoder.guard.setStallLimit(limit);
 }
 
 bool StreamedJPEGLoader::Load::readerEnded()
@@ -939,23 +923,4 @@ std::shared_ptr<MipMappedImage> StreamedJPEGLoader::Load::takeMipMapped()
     return std::move(state->mipMapped);
 }
 
-bool StreamedJPEGLoader::load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,
-                              const std::function<void(unsigned width, unsigned height)>& whileDecoding,
-                              std::shared_ptr<TiledImageCPU>* cpu)
-{
-    Load::Options options;
-    options.cpuCopy = cpu != nullptr;
-    options.whileDecoding = whileDecoding;
-    Load load(utf8Path, std::move(options));
-    Load::Progress progress;
-    // Waiting is what this caller asked for; the steps are unbounded.
-    while ((progress = load.step(std::chrono::hours(1))) == Load::Progress::RUNNING)
-        load.waitForWork(std::chrono::milliseconds(2));
-    if (progress != Load::Progress::LOADED)
-        return false;
-    if (cpu)
-        *cpu = load.takeCPU();
-    gpu = load.takeGPU();
-    return true;
-}
 } // namespace ProcessingEngine

@@ -75,9 +75,10 @@ public:
         /// each band is decoded (may be empty): lets a test make the reading
         /// as slow as a slow disk.
         std::function<void()> beforeRead;
-        /// When the decode gives up (the load then ends NOT_TAKEN); the
-        /// general loader's time bound from now when not set.
-        std::chrono::steady_clock::time_point deadline{};
+        /// How long the decode may make no progress before it gives up (the
+        /// load then ends NOT_TAKEN); a decode that progresses is never cut
+        /// off. The general loader's bound when not set.
+        std::chrono::steady_clock::duration stallLimit{};
     };
     enum class Progress
     {
@@ -113,14 +114,17 @@ public:
     void setWhileDecoding(std::function<void(unsigned width, unsigned height)> work);
     /// Whether `step` would find work now rather than only wait.
     bool hasWorkNow();
-    /// Waits up to `most` for the reading thread to hand something on.
-    void waitForWork(std::chrono::milliseconds most);
+    /// A count that grows as the decoder progresses (rows decoded, pieces
+    /// of scans read, bands taken on by the steps); any thread.
+    std::uint64_t getDelivered();
+    /// Whether the reading thread (the decoder) still runs; any thread.
+    bool decoderRuns();
     /// Asks the reading thread to end soon (the load then ends NOT_TAKEN);
     /// any thread.
     void stop();
-    /// Moves the time at which the decode gives up (as `stop` does); any
-    /// thread: a load read ahead of its open takes the open's deadline.
-    void setDeadline(std::chrono::steady_clock::time_point deadline);
+    /// Sets the stall limit (`Options::stallLimit`); any thread: a load read
+    /// ahead of its open takes the open's limit.
+    void setStallLimit(std::chrono::steady_clock::duration limit);
     /// Whether the reading thread has ended, so that the destructor will not
     /// wait.
     bool readerEnded();
@@ -167,36 +171,9 @@ private:
     unsigned height = 0;
 };
 
-/// Loads the file at the UTF-8 path into `gpu` (tiles of 1024 with an
-/// overlap of 2, no pools) and, with `cpu` given, a tiled CPU copy on the
-/// same grid; false, leaving both untouched, when the file is not one it
-/// reads. Every band is copied into the CPU tiles by the decoding thread as
-/// soon as it is decoded, then uploaded into the parts of the tiles it covers
-/// by the OpenGL thread, which makes the textures of each tile row when the
-/// row's first band is there, or earlier while it would otherwise wait for
-/// the decoder (but for a decoder that holds the whole picture's
-/// coefficients); the CPU tiles are made and brought into memory on a thread
-/// of their own once the header is read (the first row of a file of several
-/// scans).
-/// `whileDecoding` (may be empty) runs once on the calling thread with the
-/// picture's size, so that work the caller needs next (the output buffers)
-/// is done in a wait once every tile is made, or else after the last row (a
-/// baseline file, whose rows come faster than textures are made; a file of
-/// several scans, whose decoder holds memory of the picture's size until
-/// then); a file found damaged before then never calls it. With `cpu`, a
-/// file of several scans is decoded into the CPU tiles alone and uploaded
-/// from them after its decoder has let go (see `Load`).
-/// Failures of OpenGL while uploading, and what `whileDecoding` throws,
-/// pass through.
-bool load(const std::string& utf8Path, std::shared_ptr<TiledImageGPU>& gpu,
-          const std::function<void(unsigned width, unsigned height)>& whileDecoding = {},
-          std::shared_ptr<TiledImageCPU>* cpu = nullptr);
-/// Whether `load` would go on to decode a file of these bytes: its header
+/// Whether a `Load` would go on to decode a file of these bytes: its header
 /// and the guards above, without decoding or any OpenGL. For tests and the
 /// fuzzer; any thread.
 bool takesHeader(const std::uint8_t* data, std::size_t size);
-/// The same with the CPU copy.
-bool load(const std::string& utf8Path, std::shared_ptr<TiledImageCPU>& cpu, std::shared_ptr<TiledImageGPU>& gpu,
-          const std::function<void(unsigned width, unsigned height)>& whileDecoding = {});
 } // namespace StreamedJPEGLoader
 } // namespace ProcessingEngine

@@ -89,14 +89,12 @@ TEST_F(WindowLargeOpenFixture, ALargePictureOpensWithoutHoldingTheWindow)
         TestSupport::MainLoopGaps gaps;
         wxCommandEvent command(wxEVT_MENU, wxID_OPEN);
         window->GetEventHandler()->ProcessEvent(command);
-        // The open, then the whole output's run, to their ends.
+        // The open to its end, its last stage the whole output's run.
         const auto& controller = window->getProject()->getPreviewController();
-        ASSERT_TRUE(GUITest::waitFor(
-            [&] {
-                return !window->isOpeningImage() && window->getProject()->isImageOpen() && controller &&
-                       !controller->isWholeRunInPieces();
-            },
-            240000));
+        ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 240000));
+        ASSERT_TRUE(window->getProject()->isImageOpen());
+        ASSERT_TRUE(controller);
+        EXPECT_FALSE(controller->isWholeRunInPieces());
         const Clock::duration longest = gaps.stopAndGetLongest();
         ASSERT_TRUE(prompt->errors.empty()) << prompt->errors.front();
         EXPECT_EQ(window->getProject()->getSourceImageGPU()->getWidth(), 8192u);

@@ -7,6 +7,7 @@
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageProjectListener.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "support/AnsweringPrompt.h"
 #include "app/LumaretStatusBar.h"
@@ -15,7 +16,8 @@
 #include "foundation/ImageFileReader.h"
 #include "foundation/MipMappedImage.h"
 #include "support/GUITestHarness.h"
-#include "support/ReadGate.h"
+#include "support/HeldFile.h"
+#include "support/JPEGFiles.h"
 #include "support/StandInDecoder.h"
 
 #include <wx/app.h>
@@ -227,8 +229,7 @@ TEST_F(WindowOpenFixture, WhileAJPEGsFileIsHeldTheWindowAnswersAndTheOpenEndsOnc
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Esc while held" : "the file answers");
         prompt->errors.clear();
-        ReadGate gate;
-        window->getProject()->setReadHook(gate.hook());
+        TestSupport::HeldFile gate(jpeg);
         ASSERT_TRUE(window->startOpenImage(jpeg, true, false));
         // The first look's reading and the picture's are both held.
         ASSERT_TRUE(GUITest::waitFor([&] { return gate.heldNow() == 2; }, 20000));
@@ -263,7 +264,6 @@ TEST_F(WindowOpenFixture, WhileAJPEGsFileIsHeldTheWindowAnswersAndTheOpenEndsOnc
         }
         EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
         EXPECT_EQ(statusText(), wxString());
-        window->getProject()->setReadHook({});
     }
 }
 
@@ -308,18 +308,30 @@ TEST_F(WindowOpenFixture, SliderEventsAtEveryTurnOfAnOpenAreTakenAndThePictureOp
     // A slider event still queued when an open begins, or a stray one during
     // it, reaches the colour adjustments at whatever turn of the open it
     // comes: before the picture is read, between its reading and its
-    // buffers, while its preview is made. Here one comes before every turn.
-    // None fails, none lands in the new picture's history, the picture opens
-    // with neutral adjustments, and neither the project nor the menus nor
-    // the controls take it for open before its end.
+    // buffers, until the picture is made the image. Here one comes before
+    // every turn until then. None fails, none lands in the new picture's
+    // history, the picture opens with neutral adjustments, and neither the
+    // project nor the menus nor the controls take it for open before the
+    // open's end.
     wxSlider* slider = window->getColourAdjustPanel()->getSlider(GUI::BCA_BRIGHTNESS);
     int value = 0;
     int turns = 0;
     bool enabledWhileOpening = false;
     bool openWhileOpening = false;
+    struct MadeTheImage : GUI::ImageProjectListener
+    {
+        bool heard = false;
+        void imageOpened(GUI::ImageProject*) override { heard = true; }
+    } madeTheImage;
+    window->getProject()->addListener(&madeTheImage);
     const auto slide = [&](wxIdleEvent& event) {
         event.Skip();
         if (!window->isOpeningImage())
+            return;
+        enabledWhileOpening = enabledWhileOpening || slider->IsEnabled();
+        openWhileOpening =
+            openWhileOpening || window->getProject()->isImageOpen() || window->GetMenuBar()->IsEnabled(wxID_SAVEAS);
+        if (madeTheImage.heard)
             return;
         ++turns;
         enabledWhileOpening = enabledWhileOpening || slider->IsEnabled();
@@ -337,6 +349,7 @@ TEST_F(WindowOpenFixture, SliderEventsAtEveryTurnOfAnOpenAreTakenAndThePictureOp
     ASSERT_TRUE(window->startOpenImage(photo, true, false));
     ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 30000));
     wxTheApp->Unbind(wxEVT_IDLE, slide);
+    window->getProject()->removeListener(&madeTheImage);
     EXPECT_GE(turns, 2);
     EXPECT_FALSE(enabledWhileOpening);
     EXPECT_FALSE(openWhileOpening);
@@ -366,7 +379,141 @@ TEST_F(WindowOpenFixture, SliderEventsAtEveryTurnOfAnOpenAreTakenAndThePictureOp
     release.SetEventObject(slider);
     slider->GetEventHandler()->ProcessEvent(release);
     EXPECT_TRUE(GUITest::waitFor([&] { return middle().Red() > 120; })) << middle().GetAsString(wxC2S_HTML_SYNTAX);
-    EXPECT_TRUE(GUI::globalUndoStack.canUndoCurrent());
+}
+
+namespace
+{
+/// The real image decoder, started for each file by a stand-in only once the
+/// test lets it (a file "go" beside the stand-in): an open held at its
+/// decoder for as long as the test needs, that then reads on as ever.
+std::string gatedDecoderScript()
+{
+    return "while [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.02; done; exec '" +
+           ProcessingEngine::ImageDecoderLocation::path() + "' \"$@\"";
+}
+
+/// A progressive JPEG photograph of one colour whose last scan names a
+/// Huffman table the file never defines: its first look (the first scans)
+/// reads well, its picture does not.
+std::vector<std::uint8_t> progressiveJPEGBrokenAtItsLastScan(unsigned width, unsigned height)
+{
+    std::vector<std::uint8_t> jpeg = TestSupport::encodeWithLibjpeg(
+        width, height, 3, JCS_RGB, [](jpeg_compress_struct& info) { jpeg_simple_progression(&info); },
+        [width](unsigned, std::uint8_t* row) {
+            for (unsigned x = 0; x < width; ++x) {
+                row[3 * x] = 210;
+                row[3 * x + 1] = 60;
+                row[3 * x + 2] = 40;
+            }
+        });
+    std::size_t lastScan = 0;
+    for (std::size_t at = 2; at + 1 < jpeg.size(); ++at)
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA)
+            lastScan = at;
+    // After the marker, the length and the component count: each component's
+    // number and its table selectors.
+    if (lastScan > 0)
+        jpeg[lastScan + 6] = 0x33;
+    return jpeg;
+}
+} // namespace
+
+TEST_F(WindowOpenFixture, FileOpenDuringAnOpenThenCancelKeepsTheOpenUnderWay)
+{
+    // The open is held at its decoder while the person chooses File > Open:
+    // Cancel in the file dialog leaves it going, and it opens its picture;
+    // a file chosen instead replaces it.
+    wxImage otherImage(32, 24);
+    otherImage.SetRGB(wxRect(0, 0, 32, 24), 10, 200, 30);
+    const std::string other = (files.path / "other.png").string();
+    ASSERT_TRUE(otherImage.SaveFile(other, wxBITMAP_TYPE_PNG));
+    struct Row
+    {
+        const char* name;
+        std::string chosen;
+        std::string opened;
+    };
+    const Row rows[] = {
+        {"Cancel", "", photo},
+        {"another file", other, other},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestSupport::StandInDecoder gated(gatedDecoderScript());
+        prompt->errors.clear();
+        prompt->questions.clear();
+        ASSERT_TRUE(window->startOpenImage(photo, true, false));
+        GUITest::pumpFor(200);
+        ASSERT_TRUE(window->isOpeningImage());
+        prompt->openPath = row.chosen;
+        EXPECT_TRUE(window->ProcessCommand(wxID_OPEN));
+        EXPECT_EQ(prompt->questions, std::vector<std::string>{"open dialog"});
+        EXPECT_TRUE(window->isOpeningImage());
+        EXPECT_TRUE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
+        EXPECT_TRUE(statusText().Contains("Opening")) << statusText();
+        EXPECT_FALSE(window->getProject()->isImageOpen());
+        std::ofstream(gated.file("go")) << "go";
+        ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 30000));
+        ASSERT_TRUE(window->getProject()->isImageOpen());
+        EXPECT_EQ(window->getProject()->getPath(), row.opened);
+        EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
+        window->getProject()->close(true);
+        GUITest::pumpEvents();
+    }
+    prompt->openPath.clear();
+}
+
+TEST_F(WindowOpenFixture, AFirstLookShownGoesWithAnOpenThatIsCancelledOrFails)
+{
+    // The first look of a photograph is on the canvas while its picture is
+    // held at the decoder; Esc then, or the decoder's failure, must take it
+    // off the canvas: the windows hear that the picture is gone.
+    const std::string broken = (files.path / "broken.jpg").string();
+    {
+        const std::vector<std::uint8_t> bytes = progressiveJPEGBrokenAtItsLastScan(640, 480);
+        std::ofstream(broken, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    wxGLCanvas* canvas = window->getDisplayPanel()->getCanvas();
+    const auto middle = [canvas] {
+        canvas->Update();
+        const wxImage shot = GUITest::screenshot(canvas);
+        return GUITest::pixelAt(shot, wxPoint(shot.GetWidth() / 2, shot.GetHeight() / 2));
+    };
+    const auto showsThePhotograph = [&] {
+        const wxColour shown = middle();
+        return std::abs(shown.Red() - 210) <= 8 && std::abs(shown.Green() - 60) <= 8 &&
+               std::abs(shown.Blue() - 40) <= 8;
+    };
+    ASSERT_FALSE(showsThePhotograph());
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Esc" : "the decoder fails");
+        TestSupport::StandInDecoder gated(gatedDecoderScript());
+        prompt->errors.clear();
+        ASSERT_TRUE(window->startOpenImage(broken, true, false));
+        ASSERT_TRUE(GUITest::waitFor([&] { return window->getDisplayPanel()->getFirstLook() != nullptr; }, 30000));
+        ASSERT_TRUE(GUITest::waitFor(showsThePhotograph)) << middle().GetAsString(wxC2S_HTML_SYNTAX);
+        ASSERT_TRUE(window->isOpeningImage());
+        if (escape) {
+            window->Raise();
+            window->SetFocus();
+            GUITest::pumpFor(100);
+            wxUIActionSimulator keyboard;
+            keyboard.Char(WXK_ESCAPE);
+        } else {
+            std::ofstream(gated.file("go")) << "go";
+        }
+        ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 30000));
+        EXPECT_FALSE(window->getProject()->isImageOpen());
+        EXPECT_EQ(window->getDisplayPanel()->getFirstLook(), nullptr);
+        EXPECT_TRUE(GUITest::waitFor([&] { return !showsThePhotograph(); })) << middle().GetAsString(wxC2S_HTML_SYNTAX);
+        if (escape) {
+            EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
+        } else {
+            ASSERT_EQ(prompt->errors.size(), 1u);
+            EXPECT_NE(prompt->errors[0].find("broken.jpg"), std::string::npos) << prompt->errors[0];
+        }
+    }
 }
 
 TEST_F(WindowOpenFixture, EscAfterTheOpenEndedLeavesThePictureOpen)

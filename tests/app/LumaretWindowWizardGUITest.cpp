@@ -48,6 +48,7 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
+#include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
@@ -231,6 +232,8 @@ TEST_F(WizardFixture, FinishKeepsOneWizardAdjustmentsEntryThatUndoesAll)
     EXPECT_FLOAT_EQ(adjustment(GUI::BCA_EXPOSURE), 1.0f);
 }
 
+// Cancel and the close box take the run back without a trace: Edit offers
+// nothing to redo, and Ctrl+Y pressed in the main window brings nothing back.
 TEST_F(WizardFixture, CancelAndTheCloseBoxTakeBackTheRunWithMainWindowChanges)
 {
     const char* const ways[] = {"Cancel", "close box"};
@@ -260,10 +263,26 @@ TEST_F(WizardFixture, CancelAndTheCloseBoxTakeBackTheRunWithMainWindowChanges)
         EXPECT_FLOAT_EQ(adjustment(GUI::BCA_SATURATION), 1.0f);
         EXPECT_FLOAT_EQ(adjustment(GUI::BCA_HUE), 0.0f);
         EXPECT_FALSE(globalUndoStack.canUndo());
-        EXPECT_EQ(globalUndoStack.getRedoDescription(), "Wizard Adjustments");
-        ASSERT_TRUE(globalUndoStack.redoLastAction());
-        EXPECT_FLOAT_EQ(adjustment(GUI::BCA_SATURATION), 2.0f);
-        EXPECT_FLOAT_EQ(adjustment(GUI::BCA_HUE), 30.0f);
+        EXPECT_FALSE(globalUndoStack.canRedo());
+        wxMenuItem* redo = window->GetMenuBar()->FindItem(wxID_REDO);
+        ASSERT_NE(redo, nullptr);
+        EXPECT_FALSE(redo->IsEnabled());
+        EXPECT_EQ(redo->GetItemLabelText(), "Redo");
+
+        // Ctrl+Y in the Hue field, then Tab: once the focus has moved on,
+        // Ctrl+Y has done whatever it does (keys come in order).
+        wxWindow* field = panel()->getSpinCtrl(GUI::BCA_HUE)->GetTextCtrl();
+        window->Raise();
+        field->SetFocus();
+        ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+        wxUIActionSimulator input;
+        input.Char('y', wxMOD_CONTROL);
+        input.Char(WXK_TAB);
+        ASSERT_TRUE(GUITest::waitFor([field] { return wxWindow::FindFocus() != field; }));
+        GUITest::pumpEvents();
+        EXPECT_FLOAT_EQ(adjustment(GUI::BCA_SATURATION), 1.0f);
+        EXPECT_FLOAT_EQ(adjustment(GUI::BCA_HUE), 0.0f);
+        EXPECT_FALSE(globalUndoStack.canUndo());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -47,7 +48,7 @@ TEST(ChildProcess, TheChildHasOnlyItsInputOutputAndErrorDescriptors)
         // ls lists /proc/self/fd through a descriptor of its own (the
         // lowest free number, 3).
         ChildProcess child("/bin/ls", {"-l", "/proc/self/fd/"}, input, output);
-        const ChildProcess::Ending ending = child.wait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        const ChildProcess::Ending ending = child.wait(std::chrono::seconds(30));
         EXPECT_TRUE(ending.exited);
         EXPECT_EQ(ending.exitCode, 0);
     }
@@ -62,13 +63,13 @@ TEST(ChildProcess, TheChildHasOnlyItsInputOutputAndErrorDescriptors)
     }
 }
 
-TEST(ChildProcess, AChildPastItsDeadlineIsKilled)
+TEST(ChildProcess, AChildThatDeliversNothingForItsLimitIsKilled)
 {
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ChildProcess child("/bin/sleep", {"20"}, input, output);
     const auto start = std::chrono::steady_clock::now();
-    const ChildProcess::Ending ending = child.wait(start + std::chrono::milliseconds(200));
+    const ChildProcess::Ending ending = child.wait(std::chrono::milliseconds(200));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(ending.timedOut);
     EXPECT_FALSE(ending.exited);
@@ -79,10 +80,44 @@ TEST(ChildProcess, AChildPastItsDeadlineIsKilled)
     ::close(output);
 }
 
-TEST(ChildProcess, NoDeadlineBetweenTwoWholeMillisecondsFiresEarly)
+TEST(ChildProcess, AChildThatKeepsDeliveringIsNeverCutOffAndOneThatStopsIs)
 {
-    // Deadlines that fall between whole milliseconds, the kind a wait that
-    // counted whole milliseconds down would end before; a deadline that has
+    // Output every tenth of a second for a second and a half, against a
+    // limit of 0.4 s: slow, never stalled. Then the same child stops
+    // delivering: killed once the limit has passed since its last output.
+    struct Row
+    {
+        const char* name;
+        const char* script;
+        bool killed;
+    };
+    const Row rows[] = {
+        {"delivers to its end", "for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15; do echo x; sleep 0.1; done", false},
+        {"delivers, then stalls", "for i in 1 2 3 4 5; do echo x; sleep 0.1; done; sleep 20", true},
+    };
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::atomic<std::uint64_t> delivered{0};
+        ChildProcess child("/bin/sh", {"-c", row.script}, input, output);
+        const auto start = std::chrono::steady_clock::now();
+        const ChildProcess::Ending ending = child.wait(std::chrono::milliseconds(400), nullptr, &delivered);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(ending.timedOut, row.killed);
+        EXPECT_EQ(ending.exited, !row.killed);
+        EXPECT_GT(delivered.load(), 2u);
+        // Its deliveries alone took longer than the limit.
+        EXPECT_GE(took, std::chrono::milliseconds(500));
+    }
+    ::close(input);
+    ::close(output);
+}
+
+TEST(ChildProcess, NoLimitBetweenTwoWholeMillisecondsFiresEarly)
+{
+    // Limits that end between whole milliseconds, the kind a wait that
+    // counted whole milliseconds down would end before; a limit that has
     // passed already kills at once.
     struct Row
     {
@@ -102,7 +137,7 @@ TEST(ChildProcess, NoDeadlineBetweenTwoWholeMillisecondsFiresEarly)
         SCOPED_TRACE(row.name);
         ChildProcess child("/bin/sleep", {"20"}, input, output);
         const auto deadline = std::chrono::steady_clock::now() + row.after;
-        const ChildProcess::Ending ending = child.wait(deadline);
+        const ChildProcess::Ending ending = child.wait(row.after);
         const auto late = std::chrono::steady_clock::now() - deadline;
         EXPECT_TRUE(ending.timedOut);
         EXPECT_FALSE(ending.exited);
@@ -113,12 +148,15 @@ TEST(ChildProcess, NoDeadlineBetweenTwoWholeMillisecondsFiresEarly)
     ::close(output);
 }
 
-TEST(ChildProcess, IsNeverKilledBeforeItsClockReadsTheDeadline)
+TEST(ChildProcess, IsNeverKilledBeforeItsClockReadsTheEndOfTheLimit)
 {
     // The clock is the test's: it reads the instants of a row one after the
     // other (the last one from then on), so that what the wait makes of a
-    // reading does not depend on how busy the machine is. A child killed
-    // before the clock reached the deadline has used fewer readings.
+    // reading does not depend on how busy the machine is. Its first readings
+    // are the wait's start, an hour before the limit ends, for the two
+    // seconds in which the child loads itself (reading its libraries, which
+    // moves the limit to the reading of the moment). A child killed before
+    // the clock reached the end has used fewer readings.
     using std::chrono::microseconds;
     struct Row
     {
@@ -138,17 +176,22 @@ TEST(ChildProcess, IsNeverKilledBeforeItsClockReadsTheDeadline)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
+        // One at the wait's start, then one a look (every 0.2 s while an
+        // hour is left).
+        const std::size_t atStart = 11;
+        std::vector<microseconds> readings(atStart, -std::chrono::hours(1));
+        readings.insert(readings.end(), row.readings.begin(), row.readings.end());
         std::size_t read = 0;
         const ChildProcess::Clock clock = [&] {
-            const microseconds at = row.readings[std::min(read, row.readings.size() - 1)];
+            const microseconds at = readings[std::min(read, readings.size() - 1)];
             ++read;
             return deadline + at;
         };
         ChildProcess child("/bin/sleep", {"20"}, input, output);
-        const ChildProcess::Ending ending = child.wait(deadline, nullptr, clock);
+        const ChildProcess::Ending ending = child.wait(std::chrono::hours(1), nullptr, nullptr, clock);
         EXPECT_TRUE(ending.timedOut);
         EXPECT_FALSE(ending.exited);
-        EXPECT_EQ(read, row.readingsAtTheKill);
+        EXPECT_EQ(read, row.readingsAtTheKill + atStart);
     }
     ::close(input);
     ::close(output);
@@ -174,7 +217,7 @@ TEST(ChildProcess, AChildThatDiesUnwaitedIsReapedAtOnce)
     }
     EXPECT_NE(::kill(pid, 0), 0) << "still there (a zombie) a minute after it crashed";
     EXPECT_TRUE(child.hasEnded());
-    const ChildProcess::Ending ending = child.wait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    const ChildProcess::Ending ending = child.wait(std::chrono::seconds(30));
     EXPECT_FALSE(ending.exited);
     EXPECT_EQ(ending.signal, SIGSEGV);
     ::close(pipe[0]);
@@ -187,7 +230,7 @@ TEST(ChildProcess, ExitCodeComesBackAndAMissingProgramThrows)
     const int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     {
         ChildProcess child("/bin/sh", {"-c", "exit 7"}, input, output);
-        const ChildProcess::Ending ending = child.wait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        const ChildProcess::Ending ending = child.wait(std::chrono::seconds(30));
         EXPECT_TRUE(ending.exited);
         EXPECT_EQ(ending.exitCode, 7);
     }

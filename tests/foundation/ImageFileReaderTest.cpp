@@ -650,7 +650,7 @@ TEST(ImageFileReader, HostileFilesEndWithTheirCodeAtOnceAndSmall)
         ASSERT_GE(input, 0);
         ASSERT_GE(output, 0);
         ChildProcess decoder(ImageDecoderLocation::path(), {"--file-name", row.file}, input, output);
-        const ChildProcess::Ending ending = decoder.wait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        const ChildProcess::Ending ending = decoder.wait(std::chrono::seconds(30));
         ::close(input);
         ::close(output);
         EXPECT_TRUE(ending.exited);
@@ -837,7 +837,7 @@ TEST(ImageFileReader, TheDecoderReadsAFileOfSmallReadsWithoutASystemCallForEach)
     ASSERT_GE(input, 0);
     ASSERT_GE(output, 0);
     ChildProcess decoder(ImageDecoderLocation::path(), {"--file-name", "ascii.ppm"}, input, output);
-    const ChildProcess::Ending ending = decoder.wait(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    const ChildProcess::Ending ending = decoder.wait(std::chrono::seconds(60));
     ::close(input);
     ::close(output);
     EXPECT_TRUE(ending.exited);

@@ -99,7 +99,7 @@ TEST_F(JPEGFirstLookTest, GivesTheReducedPictureTheRightWayUp)
     }
 }
 
-TEST_F(JPEGFirstLookTest, GivesNothingOnceStoppedOrPastItsOpensDeadline)
+TEST_F(JPEGFirstLookTest, GivesNothingOnceStoppedOrStalledAndCountsWhatItDelivers)
 {
     using Clock = std::chrono::steady_clock;
     struct Case
@@ -107,22 +107,27 @@ TEST_F(JPEGFirstLookTest, GivesNothingOnceStoppedOrPastItsOpensDeadline)
         const char* name;
         int flags;
         bool stopped;
-        Clock::duration deadlineFromNow;
+        /// How long its decoder may go without progress.
+        Clock::duration stallLimit;
         bool picture;
     };
     const Case cases[] = {
-        {"sequential, in time", JPEG_QUALITYSUPERB, false, std::chrono::hours(2), true},
+        {"sequential", JPEG_QUALITYSUPERB, false, std::chrono::hours(2), true},
+        {"progressive", JPEG_PROGRESSIVE, false, std::chrono::hours(2), true},
         {"sequential, stopped", JPEG_QUALITYSUPERB, true, std::chrono::hours(2), false},
-        {"sequential, past the deadline", JPEG_QUALITYSUPERB, false, -std::chrono::seconds(1), false},
-        {"progressive, past the deadline", JPEG_PROGRESSIVE, false, -std::chrono::seconds(1), false},
+        // No time at all between two of libjpeg's progress reports.
+        {"sequential, stalled", JPEG_QUALITYSUPERB, false, std::chrono::nanoseconds(1), false},
+        {"progressive, stalled", JPEG_PROGRESSIVE, false, std::chrono::nanoseconds(1), false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         const std::string path = write("picture.jpg", FIF_JPEG, row.flags);
         const std::atomic<bool> stop{row.stopped};
-        const JPEGFirstLook::Picture picture =
-            JPEGFirstLook::decode(path, 300, stop, Clock::now() + row.deadlineFromNow);
+        std::atomic<std::uint64_t> delivered{0};
+        const JPEGFirstLook::Picture picture = JPEGFirstLook::decode(path, 300, stop, &delivered, row.stallLimit);
         EXPECT_EQ(picture.width > 0, row.picture);
+        if (row.picture)
+            EXPECT_GT(delivered.load(), 0u);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -31,6 +32,37 @@
 namespace
 {
 using namespace ProcessingEngine;
+
+/// Carries a load on as an open does: a step of a frame's budget at a time
+/// until it ends, the next one at once while work is ready, else after a
+/// poll period.
+StreamedJPEGLoader::Load::Progress stepToTheEnd(StreamedJPEGLoader::Load& load)
+{
+    StreamedJPEGLoader::Load::Progress progress;
+    while ((progress = load.step(std::chrono::milliseconds(8))) == StreamedJPEGLoader::Load::Progress::RUNNING)
+        if (!load.hasWorkNow())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return progress;
+}
+
+/// Reads a whole file as an open does, into `gpu` and, with `cpu` given, the
+/// copy in main memory; false, leaving them untouched, when the road does not
+/// take the file.
+bool loadWhole(const std::string& path, std::shared_ptr<TiledImageGPU>& gpu,
+               const std::function<void(unsigned width, unsigned height)>& whileDecoding = {},
+               std::shared_ptr<TiledImageCPU>* cpu = nullptr)
+{
+    StreamedJPEGLoader::Load::Options options;
+    options.cpuCopy = cpu != nullptr;
+    options.whileDecoding = whileDecoding;
+    StreamedJPEGLoader::Load load(path, std::move(options));
+    if (stepToTheEnd(load) != StreamedJPEGLoader::Load::Progress::LOADED)
+        return false;
+    if (cpu)
+        *cpu = load.takeCPU();
+    gpu = load.takeGPU();
+    return true;
+}
 
 std::uint8_t component(unsigned x, unsigned y, int c)
 {
@@ -187,7 +219,7 @@ TEST_F(StreamedJPEGLoaderGLTest, Load_GivesTheGeneralLoadersPixelsInBothTiledIma
         const std::string path = writeJPEG("picture.jpg", row.width, row.height, row.flags);
         std::shared_ptr<TiledImageCPU> cpu;
         std::shared_ptr<TiledImageGPU> gpu;
-        ASSERT_TRUE(StreamedJPEGLoader::load(path, cpu, gpu));
+        ASSERT_TRUE(loadWhole(path, gpu, {}, &cpu));
         ASSERT_TRUE(cpu && gpu);
         ImageCPU expected(path);
         ASSERT_EQ(expected.getPixelFormat(), PF_BGR);
@@ -230,7 +262,7 @@ TEST_F(StreamedJPEGLoaderGLTest, LoadWithoutCPUCopy_GivesTheGeneralLoadersPixels
         std::shared_ptr<TiledImageGPU> gpu;
         unsigned toldWidth = 0;
         unsigned toldHeight = 0;
-        ASSERT_TRUE(StreamedJPEGLoader::load(path, gpu, [&](unsigned w, unsigned h) {
+        ASSERT_TRUE(loadWhole(path, gpu, [&](unsigned w, unsigned h) {
             toldWidth = w;
             toldHeight = h;
         }));
@@ -277,8 +309,7 @@ TEST_F(StreamedJPEGLoaderGLTest, ReducedLevelsMadeBandByBandAreThoseOfTheWholePi
         options.reducedLevels = true;
         StreamedJPEGLoader::Load load(path, options);
         StreamedJPEGLoader::Load::Progress progress;
-        while ((progress = load.step(std::chrono::hours(1))) == StreamedJPEGLoader::Load::Progress::RUNNING)
-            load.waitForWork(std::chrono::milliseconds(2));
+        progress = stepToTheEnd(load);
         ASSERT_EQ(progress, StreamedJPEGLoader::Load::Progress::LOADED);
         const std::shared_ptr<MipMappedImage> mip = load.takeMipMapped();
         const std::shared_ptr<TiledImageGPU> gpu = load.takeGPU();
@@ -330,8 +361,7 @@ TEST_F(StreamedJPEGLoaderGLTest, WorkGivenAfterTheStartRunsOnceInsteadOfTheFirst
         StreamedJPEGLoader::Load load(path, options);
         load.setWhileDecoding([&](unsigned width, unsigned height) { laterRuns.emplace_back(width, height); });
         StreamedJPEGLoader::Load::Progress progress;
-        while ((progress = load.step(std::chrono::hours(1))) == StreamedJPEGLoader::Load::Progress::RUNNING)
-            load.waitForWork(std::chrono::milliseconds(2));
+        progress = stepToTheEnd(load);
         ASSERT_EQ(progress, StreamedJPEGLoader::Load::Progress::LOADED);
         EXPECT_EQ(firstRuns, 0);
         ASSERT_EQ(laterRuns.size(), 1u);
@@ -396,8 +426,7 @@ TEST_F(StreamedJPEGLoaderGLTest, TheWorkForTheMeantimeWaitsForADecoderThatHoldsT
 
         gate.open();
         Progress progress;
-        while ((progress = load.step(std::chrono::hours(1))) == Progress::RUNNING)
-            load.waitForWork(std::chrono::milliseconds(2));
+        progress = stepToTheEnd(load);
         ASSERT_EQ(progress, Progress::LOADED);
         ASSERT_EQ(readingEndedAtWork.size(), 1u);
         EXPECT_EQ(readingEndedAtWork[0], !row.workWhileDecoding);
@@ -409,11 +438,12 @@ TEST_F(StreamedJPEGLoaderGLTest, TheWorkForTheMeantimeWaitsForADecoderThatHoldsT
     }
 }
 
-TEST_F(StreamedJPEGLoaderGLTest, TheDecodeKeepsTheLastDeadlineItWasGiven)
+TEST_F(StreamedJPEGLoaderGLTest, TheDecodeGivesUpOnceItStallsForTheLastLimitItWasGiven)
 {
-    // A load read ahead of its open takes the open's deadline once the open
-    // takes it over: the deadline given last counts, not one fixed when the
-    // load was made. The reading is held until then.
+    // A load read ahead of its open takes the open's stall limit once the
+    // open takes it over: the limit given last counts, not one fixed when
+    // the load was made. The reading is held before its first band of rows
+    // for a while, as a disk that stops answering holds it.
     using Clock = std::chrono::steady_clock;
     using Progress = StreamedJPEGLoader::Load::Progress;
     struct Row
@@ -424,27 +454,32 @@ TEST_F(StreamedJPEGLoaderGLTest, TheDecodeKeepsTheLastDeadlineItWasGiven)
         Progress expected;
     };
     const Row rows[] = {
-        {"past when made, moved later", -std::chrono::seconds(1), std::chrono::hours(1), Progress::LOADED},
-        {"in time when made, moved into the past", std::chrono::hours(1), -std::chrono::seconds(1),
+        {"shorter than the stall when made, made longer", std::chrono::milliseconds(50), std::chrono::hours(1),
+         Progress::LOADED},
+        {"longer when made, made shorter", std::chrono::hours(1), std::chrono::milliseconds(50), Progress::NOT_TAKEN},
+        {"shorter when made and not changed", std::chrono::milliseconds(50), Clock::duration::zero(),
          Progress::NOT_TAKEN},
-        {"past when made and not moved", -std::chrono::seconds(1), Clock::duration::zero(), Progress::NOT_TAKEN},
     };
     const std::string path = writeJPEG("picture.jpg", 300, 200, 85 | JPEG_PROGRESSIVE);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ReadGate gate;
+        std::atomic<int> calls{0};
         StreamedJPEGLoader::Load::Options options;
-        options.deadline = Clock::now() + row.atFirst;
-        options.beforeRead = gate.hook();
+        options.stallLimit = row.atFirst;
+        // Runs before the file is opened, then before each band of rows.
+        options.beforeRead = [&calls, held = gate.hook()] {
+            if (calls++ == 1)
+                held();
+        };
         StreamedJPEGLoader::Load load(path, options);
         ASSERT_TRUE(gate.waitUntilHeld(1, std::chrono::minutes(1)));
         if (row.movedTo != Clock::duration::zero())
-            load.setDeadline(Clock::now() + row.movedTo);
+            load.setStallLimit(row.movedTo);
+        // The stall, past the short limit.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         gate.open();
-        Progress progress;
-        while ((progress = load.step(std::chrono::hours(1))) == Progress::RUNNING)
-            load.waitForWork(std::chrono::milliseconds(2));
-        EXPECT_EQ(progress, row.expected);
+        EXPECT_EQ(stepToTheEnd(load), row.expected);
     }
 }
 
@@ -471,7 +506,7 @@ TEST_F(StreamedJPEGLoaderGLTest, HeightsOfWholeTileStepsGiveTheGeneralLoadersTil
             const std::string path = writeJPEG("picture.jpg", row.width, row.height, row.flags);
             std::shared_ptr<TiledImageCPU> cpu;
             std::shared_ptr<TiledImageGPU> gpu;
-            ASSERT_TRUE(withCPUCopy ? StreamedJPEGLoader::load(path, cpu, gpu) : StreamedJPEGLoader::load(path, gpu));
+            ASSERT_TRUE(withCPUCopy ? loadWhole(path, gpu, {}, &cpu) : loadWhole(path, gpu));
             ASSERT_TRUE(gpu);
 
             ImageCPU flat(path);
@@ -547,7 +582,7 @@ TEST_F(StreamedJPEGLoaderGLTest, Load_LeavesOtherFilesToTheGeneralLoader)
         SCOPED_TRACE(row.name);
         std::shared_ptr<TiledImageCPU> cpu;
         std::shared_ptr<TiledImageGPU> gpu;
-        EXPECT_FALSE(StreamedJPEGLoader::load(row.path, cpu, gpu));
+        EXPECT_FALSE(loadWhole(row.path, gpu, {}, &cpu));
         EXPECT_FALSE(cpu);
         EXPECT_FALSE(gpu);
     }
@@ -575,7 +610,7 @@ TEST_F(StreamedJPEGLoaderGLTest, LoadWithoutCPUCopy_LeavesOtherFilesToTheGeneral
         SCOPED_TRACE(row.name);
         std::shared_ptr<TiledImageGPU> gpu;
         bool told = false;
-        EXPECT_FALSE(StreamedJPEGLoader::load(row.path, gpu, [&](unsigned, unsigned) { told = true; }));
+        EXPECT_FALSE(loadWhole(row.path, gpu, [&](unsigned, unsigned) { told = true; }));
         EXPECT_FALSE(gpu);
         // A file refused from its header never tells its size; a damaged one
         // may, as long as the damage is not read yet.
@@ -636,7 +671,7 @@ TEST_F(StreamedJPEGLoaderGLTest, Load_RefusesAPaddedProgressiveFileWithoutTaking
     ASSERT_LT(before, statusBytes("VmRSS:") + (std::uint64_t{16} << 20)) << "the peak could not be reset";
     std::shared_ptr<TiledImageCPU> cpu;
     std::shared_ptr<TiledImageGPU> gpu;
-    EXPECT_FALSE(StreamedJPEGLoader::load(path, cpu, gpu));
+    EXPECT_FALSE(loadWhole(path, gpu, {}, &cpu));
     EXPECT_FALSE(gpu);
     EXPECT_LT(statusBytes("VmHWM:") - before, std::uint64_t{64} << 20);
 }
@@ -685,8 +720,7 @@ TEST_F(StreamedJPEGLoaderGLTest, AnEarlyEndOfTheDecodeLetsTheCopyInMemoryGoBefor
         StreamedJPEGLoader::Load load(row.path, options);
         self = &load;
         StreamedJPEGLoader::Load::Progress progress;
-        while ((progress = load.step(std::chrono::milliseconds(8))) == StreamedJPEGLoader::Load::Progress::RUNNING)
-            load.waitForWork(std::chrono::milliseconds(2));
+        progress = stepToTheEnd(load);
         EXPECT_EQ(progress, StreamedJPEGLoader::Load::Progress::NOT_TAKEN);
         EXPECT_TRUE(load.readerEnded());
         // The copy's 16 tiles are gone (a few bands of rows may still be
@@ -718,7 +752,7 @@ TEST_F(StreamedJPEGLoaderGLTest, AStepWithoutTimeDoesOnePieceAndTheLoadStillGive
         if (work)
             ++stepsWithWork;
         else
-            load.waitForWork(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(progress, StreamedJPEGLoader::Load::Progress::LOADED);
     // At least the three textures and a piece per tile column of each band.

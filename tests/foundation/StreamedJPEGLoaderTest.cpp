@@ -174,17 +174,15 @@ TEST_F(StreamedJPEGLoaderTest, Load_RowsOfAFileOfSeveralScansWaitForTheFirstLook
         const char* name;
         int flags;
         /// The look's claim is withdrawn once the load has read the header;
-        /// otherwise it stands past the load's deadline.
+        /// otherwise it stands until the load is stopped.
         bool withdrawn;
-        Clock::duration deadline;
         /// Rows read while the look stood, and after it.
         bool rowsWhileStanding, rowsAfter;
     };
     const Row rows[] = {
-        {"several scans, the look ends", 90 | JPEG_PROGRESSIVE, true, std::chrono::hours(1), false, true},
-        {"several scans, the look outlasts the load's deadline", 90 | JPEG_PROGRESSIVE, false,
-         std::chrono::milliseconds(300), false, false},
-        {"one scan", 90, false, std::chrono::hours(1), true, false},
+        {"several scans, the look ends", 90 | JPEG_PROGRESSIVE, true, false, true},
+        {"several scans, the look outlasts the load", 90 | JPEG_PROGRESSIVE, false, false, false},
+        {"one scan", 90, false, true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -195,18 +193,23 @@ TEST_F(StreamedJPEGLoaderTest, Load_RowsOfAFileOfSeveralScansWaitForTheFirstLook
         std::atomic<int> calls{0}, whileStanding{0}, after{0};
         StreamedJPEGLoader::Load::Options options;
         options.cpuCopy = true;
-        options.deadline = Clock::now() + row.deadline;
         // Runs before the file is opened, then before each band of rows.
         options.beforeRead = [&] {
             if (calls++ > 0)
                 ++(standing ? whileStanding : after);
         };
         StreamedJPEGLoader::Load load(path, options);
+        // The header is read: the load waits for its turn now, if at all.
+        while (!load.hasWorkNow())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (row.withdrawn) {
-            while (!load.hasWorkNow())
-                load.waitForWork(std::chrono::milliseconds(2));
             standing = false;
             look.reset();
+        } else if (!row.rowsWhileStanding) {
+            // However long the look takes: a wait for it is no stall of the
+            // load's own; only a stop ends it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            load.stop();
         }
         waitForTheReadingToEnd(load);
         EXPECT_EQ(whileStanding > 0, row.rowsWhileStanding);

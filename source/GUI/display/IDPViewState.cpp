@@ -279,31 +279,53 @@ bool IDPViewState::clampScroll()
     return true;
 }
 
-IDPScrollbars IDPViewState::getScrollbars() const
+IDPViewState::Span IDPViewState::currentSpan() const
+{
+    // The margin lets the view move the picture's corners to the window's
+    // middle, but a scrollbar that counted it would show a third of its
+    // trough while the whole picture is in view: the bars span the picture,
+    // and the view where it reaches beyond.
+    Span span;
+    span.lowX = std::min(0.0, scrollX);
+    span.highX = std::max(scale * rotatedWidth, scrollX + clientWidth);
+    span.lowY = std::min(0.0, scrollY);
+    span.highY = std::max(scale * rotatedHeight, scrollY + clientHeight);
+    return span;
+}
+
+IDPScrollbars IDPViewState::scrollbarsOf(const Span& span) const
 {
     IDPScrollbars bars;
     bars.unitX = scrollUnitX;
     bars.unitY = scrollUnitY;
-    bars.countX = static_cast<int>(std::trunc(virtualWidth / scrollUnitX));
-    bars.countY = static_cast<int>(std::trunc(virtualHeight / scrollUnitY));
-    bars.posX = static_cast<int>(std::trunc((scrollX + marginX) / scrollUnitX));
-    bars.posY = static_cast<int>(std::trunc((virtualHeight - clientHeight - (scrollY + marginY)) / scrollUnitY));
+    bars.countX = static_cast<int>(std::trunc((span.highX - span.lowX) / scrollUnitX));
+    bars.countY = static_cast<int>(std::trunc((span.highY - span.lowY) / scrollUnitY));
+    bars.posX = static_cast<int>(std::trunc((scrollX - span.lowX) / scrollUnitX));
+    bars.posY = static_cast<int>(std::trunc((span.highY - clientHeight - scrollY) / scrollUnitY));
     return bars;
+}
+
+IDPScrollbars IDPViewState::getScrollbars() const
+{
+    return scrollbarsOf(currentSpan());
 }
 
 void IDPViewState::applyScrollbars()
 {
-    if (!host || !hasImage())
+    if (!hasImage())
         return;
-    const IDPScrollbars b = getScrollbars();
-    host->setScrollbars(b.unitX, b.unitY, b.countX, b.countY, b.posX, b.posY);
+    shownSpan = currentSpan();
+    if (host) {
+        const IDPScrollbars b = scrollbarsOf(shownSpan);
+        host->setScrollbars(b.unitX, b.unitY, b.countX, b.countY, b.posX, b.posY);
+    }
 }
 
 double IDPViewState::offsetForScrollPosition(int orientation, int position) const
 {
     if (orientation == 0)
-        return static_cast<double>(position) * scrollUnitX - marginX;
-    return virtualHeight - clientHeight - static_cast<double>(position) * scrollUnitY - marginY;
+        return shownSpan.lowX + static_cast<double>(position) * scrollUnitX;
+    return shownSpan.highY - clientHeight - static_cast<double>(position) * scrollUnitY;
 }
 
 bool IDPViewState::scrollAxisToPosition(int orientation, int position)
@@ -322,7 +344,7 @@ bool IDPViewState::scrollToUnits(int x, int y, int currentX, int currentY, int* 
     *newY = currentY;
     if ((x == -1 || x == currentX) && (y == -1 || y == currentY))
         return false;
-    const IDPScrollbars bars = getScrollbars();
+    const IDPScrollbars bars = scrollbarsOf(shownSpan);
     // Bounded as the toolkit bounds a scroll request.
     auto bound = [](int value, int current, int count, int unit, int client) {
         if (value == -1 || unit <= 0)
@@ -346,10 +368,11 @@ bool IDPViewState::scrollToUnits(int x, int y, int currentX, int currentY, int* 
 int IDPViewState::lineIncrement(int orientation, int increment, int position) const
 {
     const bool horizontal = orientation == 0;
-    const double range = horizontal ? virtualWidth - clientWidth : virtualHeight - clientHeight;
-    const int unit = horizontal ? scrollUnitX : scrollUnitY;
+    const double length = horizontal ? shownSpan.highX - shownSpan.lowX : shownSpan.highY - shownSpan.lowY;
     const int client = horizontal ? clientWidth : clientHeight;
-    const int count = static_cast<int>(std::trunc((horizontal ? virtualWidth : virtualHeight) / unit));
+    const double range = length - client;
+    const int unit = horizontal ? scrollUnitX : scrollUnitY;
+    const int count = static_cast<int>(std::trunc(length / unit));
     int inc = static_cast<int>(std::trunc(range / (unit * 20.0) * increment));
     const int last = count - client / unit;
     if (position + inc > last)

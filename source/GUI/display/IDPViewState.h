@@ -136,16 +136,22 @@ public:
     /// Measures the client size and brings the offset into the scrollbars'
     /// range; true (and the host told) when the offset moved.
     bool clampScroll();
-    /// The scrollbar settings of the current offset: units, unit counts
-    /// trunc(virtual / unit) and positions trunc((scrollX + marginX) / unitX)
-    /// and trunc((virtualHeight - clientHeight - (scrollY + marginY)) / unitY).
+    /// The scrollbar settings of the current offset. A scrollbar spans the
+    /// picture (its rotated bounds at the display scale) and, where the view
+    /// reaches past the picture into the margin, the view too: a whole
+    /// picture in view gives a thumb as long as the trough, and a picture
+    /// twice the client's width a thumb of half of it. Units as
+    /// `updateVirtualSize` sets them, unit counts trunc(span / unit),
+    /// positions from the span's left end and from its top (the toolkit's
+    /// vertical position counts from the top).
     IDPScrollbars getScrollbars() const;
     /// Pixels per scroll unit for a virtual length: 1 below 2147483647 pixels
     /// and one more for each further multiple of it.
     static int calcScrollUnit(double virtualLength);
     /// The offset on one axis (0 horizontal, 1 vertical) that the toolkit's
     /// scrollbar position `position` stands for, the inverse of the positions
-    /// of `getScrollbars`.
+    /// of the settings last given to the host (which hold while a person
+    /// drags a thumb, though the span of the offset reached may differ).
     double offsetForScrollPosition(int orientation, int position) const;
     /// Sets one axis' offset to what scrollbar position `position` stands
     /// for; true when it changed. No clamping: a position inside the
@@ -220,6 +226,18 @@ private:
     void updateRotatedBounds();
     void applyScrollbars();
 
+    /// What a scrollbar spans, as offsets: [lowX, highX] horizontally and
+    /// [lowY, highY] vertically.
+    struct Span
+    {
+        double lowX = 0.0;
+        double highX = 0.0;
+        double lowY = 0.0;
+        double highY = 0.0;
+    };
+    Span currentSpan() const;
+    IDPScrollbars scrollbarsOf(const Span& span) const;
+
     IDPViewHost* host;
 
     double scrollX = 0.0;
@@ -244,6 +262,8 @@ private:
     std::int32_t scrollUnitX = 1;
     std::int32_t scrollUnitY = 1;
     std::int32_t pixelRatio = 1;
+    /// The span of the scrollbars last given to the host.
+    Span shownSpan;
     double cropX = 0.0;
     double cropY = 0.0;
     double cropWidth = -1.0;

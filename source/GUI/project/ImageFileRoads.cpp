@@ -10,7 +10,6 @@
 #include "foundation/TiledImageGPU.h"
 #include "foundation/TimeLeft.h"
 
-#include <condition_variable>
 #include <exception>
 #include <malloc.h>
 #include <mutex>
@@ -46,11 +45,12 @@ public:
         }
     }
     bool hasWorkNow() override { return load.hasWorkNow(); }
-    void waitForWork(std::chrono::milliseconds most) override { load.waitForWork(most); }
+    std::uint64_t getDelivered() override { return load.getDelivered(); }
+    bool decoderRuns() override { return load.decoderRuns(); }
     void stop() override { load.stop(); }
     bool ended() override { return load.readerEnded(); }
     ImageOpenSource take() override { return {load.takeCPU(), load.takeGPU(), load.takeMipMapped()}; }
-    void setDeadline(std::chrono::steady_clock::time_point deadline) override { load.setDeadline(deadline); }
+    void setStallLimit(std::chrono::steady_clock::duration limit) override { load.setStallLimit(limit); }
     void setWhileDecoding(std::function<void(unsigned width, unsigned height)> work) override
     {
         load.setWhileDecoding(std::move(work));
@@ -65,28 +65,29 @@ private:
 class DecoderReader : public ImageOpenReader
 {
 public:
-    DecoderReader(const std::string& path, std::chrono::steady_clock::time_point deadline)
+    DecoderReader(const std::string& path, std::chrono::steady_clock::duration stallLimit)
         : work(std::make_shared<Work>())
     {
         ImageFileReader::Control control;
-        control.timeLimit = std::chrono::milliseconds(std::max<std::int64_t>(
-            1, ProcessingEngine::TimeLeft::wholeMilliseconds(deadline, std::chrono::steady_clock::now())));
+        control.timeLimit = std::chrono::milliseconds(
+            std::max<std::int64_t>(1, ProcessingEngine::TimeLeft::wholeMilliseconds(stallLimit)));
         thread = std::thread([work = work, control, path] {
             ImageFileReader::Control mine = control;
             mine.cancelled = &work->cancelled;
+            mine.delivered = &work->delivered;
             const ImageFileReader::ControlScope scope(mine);
             std::shared_ptr<TiledImageCPU> result;
             std::exception_ptr failure;
             try {
-                result = ImageFileRoads::decodeIntoTiles(path);
+                result = ImageFileRoads::decodeIntoTiles(path, &work->decoding);
             } catch (...) {
                 failure = std::current_exception();
             }
+            work->decoding = false;
             const std::lock_guard<std::mutex> lock(work->mutex);
             work->result = std::move(result);
             work->error = failure;
             work->done = true;
-            work->changed.notify_all();
         });
     }
     ~DecoderReader() override
@@ -120,11 +121,8 @@ public:
         const std::lock_guard<std::mutex> lock(work->mutex);
         return work->done;
     }
-    void waitForWork(std::chrono::milliseconds most) override
-    {
-        std::unique_lock<std::mutex> lock(work->mutex);
-        work->changed.wait_for(lock, most, [this] { return work->done; });
-    }
+    std::uint64_t getDelivered() override { return work->delivered; }
+    bool decoderRuns() override { return work->decoding; }
     void stop() override { work->cancelled = true; }
     bool ended() override
     {
@@ -138,9 +136,9 @@ public:
             return {std::move(work->result), nullptr, nullptr};
         return {std::move(work->result), upload->getImage(), upload->getMipMapped()};
     }
-    // The decoder's own bound was fixed when it began; the open keeps its
-    // deadline itself.
-    void setDeadline(std::chrono::steady_clock::time_point) override {}
+    // The decoder's own limit was fixed when it began; the open watches the
+    // same deliveries with its own.
+    void setStallLimit(std::chrono::steady_clock::duration) override {}
     void setWhileDecoding(std::function<void(unsigned, unsigned)>) override {}
 
 private:
@@ -148,10 +146,13 @@ private:
     struct Work
     {
         std::mutex mutex;
-        std::condition_variable changed;
         /// Set from the GUI thread: the decoder process is killed within
         /// about 20 ms.
         std::atomic<bool> cancelled{false};
+        /// Raised as the decoder delivers (see `ImageFileReader::Control`).
+        std::atomic<std::uint64_t> delivered{0};
+        /// Until the decoder has given its picture (or failed).
+        std::atomic<bool> decoding{true};
         bool done = false;
         std::shared_ptr<TiledImageCPU> result;
         std::exception_ptr error;
@@ -164,13 +165,10 @@ private:
 
 JPEGFirstLook::Picture ImageFileRoads::decodeFirstLook(const std::string& path, unsigned longSide,
                                                        const std::atomic<bool>& stop,
-                                                       std::chrono::steady_clock::time_point deadline)
+                                                       std::atomic<std::uint64_t>& delivered,
+                                                       std::chrono::steady_clock::duration stallLimit)
 {
-    JPEGFirstLook::Picture picture;
-    if (const std::function<void()> hook = getReadHook())
-        hook();
-    if (!stop)
-        picture = JPEGFirstLook::decode(path, longSide, stop, deadline);
+    JPEGFirstLook::Picture picture = JPEGFirstLook::decode(path, longSide, stop, &delivered, stallLimit);
     // The decoder's memory (a progressive photograph's coefficients, tens of
     // megabytes) came from this thread's own malloc arena, which glibc keeps
     // after it is freed: given back now, it does not add to the peak of the
@@ -180,37 +178,29 @@ JPEGFirstLook::Picture ImageFileRoads::decodeFirstLook(const std::string& path, 
 }
 
 std::unique_ptr<ImageOpenReader> ImageFileRoads::startBands(const std::string& path,
-                                                            std::chrono::steady_clock::time_point deadline)
+                                                            std::chrono::steady_clock::duration stallLimit)
 {
     Load::Options options;
-    options.deadline = deadline;
-    options.cpuCopy = copyInMemory;
+    options.stallLimit = stallLimit;
+    options.cpuCopy = true;
     options.reducedLevels = true;
-    options.beforeRead = getReadHook();
     return std::make_unique<BandReader>(path, std::move(options));
 }
 
 std::unique_ptr<ImageOpenReader> ImageFileRoads::startDecoder(const std::string& path,
-                                                              std::chrono::steady_clock::time_point deadline)
+                                                              std::chrono::steady_clock::duration stallLimit)
 {
-    return std::make_unique<DecoderReader>(path, deadline);
+    return std::make_unique<DecoderReader>(path, stallLimit);
 }
 
-void ImageFileRoads::setReadHook(std::function<void()> hook)
+std::shared_ptr<TiledImageCPU> ImageFileRoads::decodeIntoTiles(const std::string& path, std::atomic<bool>* decoding)
 {
-    const std::lock_guard<std::mutex> lock(hookMutex);
-    readHook = std::move(hook);
-}
-
-std::function<void()> ImageFileRoads::getReadHook()
-{
-    const std::lock_guard<std::mutex> lock(hookMutex);
-    return readHook;
-}
-
-std::shared_ptr<TiledImageCPU> ImageFileRoads::decodeIntoTiles(const std::string& path)
-{
-    return std::make_shared<TiledImageCPU>(std::make_unique<ProcessingEngine::ImageCPU>(path));
+    auto decoded = std::make_unique<ProcessingEngine::ImageCPU>(path);
+    // The decoder is done; splitting its picture into tiles is this
+    // program's own work, which no stall limit bounds.
+    if (decoding)
+        *decoding = false;
+    return std::make_shared<TiledImageCPU>(std::move(decoded));
 }
 
 } // namespace GUI

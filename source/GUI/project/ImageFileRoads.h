@@ -2,9 +2,8 @@
 
 #include "GUI/project/ImageOpenRoads.h"
 
-#include <functional>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace ProcessingEngine
@@ -27,34 +26,23 @@ class ImageFileRoads : public ImageOpenRoads
 public:
     ProcessingEngine::JPEGFirstLook::Picture decodeFirstLook(const std::string& path, unsigned longSide,
                                                              const std::atomic<bool>& stop,
-                                                             std::chrono::steady_clock::time_point deadline) override;
+                                                             std::atomic<std::uint64_t>& delivered,
+                                                             std::chrono::steady_clock::duration stallLimit) override;
+    /// The band road keeps a copy of the picture in main memory as it reads:
+    /// windows probe it at once.
     std::unique_ptr<ImageOpenReader> startBands(const std::string& path,
-                                                std::chrono::steady_clock::time_point deadline) override;
+                                                std::chrono::steady_clock::duration stallLimit) override;
     std::unique_ptr<ImageOpenReader> startDecoder(const std::string& path,
-                                                  std::chrono::steady_clock::time_point deadline) override;
-
-    /// Whether the band road keeps a copy of the picture in main memory as it
-    /// reads (true, the default: windows probe it at once).
-    void setCopyInMemory(bool copy) { copyInMemory = copy; }
-    /// Runs on the reading threads before the first look is decoded and
-    /// before each band is read (may be empty): lets a test make the file as
-    /// slow as a slow disk.
-    void setReadHook(std::function<void()> hook);
+                                                  std::chrono::steady_clock::duration stallLimit) override;
 
     /// What the decoder road's thread does with a file: decodes it under the
     /// calling thread's `ImageFileReader` control and splits it into tiles,
     /// the decoded picture given back strip by strip as the tiles take it,
-    /// so that the open holds the picture once. Throws what the decode
-    /// throws.
-    static std::shared_ptr<ProcessingEngine::TiledImageCPU> decodeIntoTiles(const std::string& path);
-
-private:
-    std::function<void()> getReadHook();
-
-    bool copyInMemory = true;
-    /// First looks read the hook on their own threads.
-    std::mutex hookMutex;
-    std::function<void()> readHook;
+    /// so that the open holds the picture once. `decoding` (may be null) is
+    /// cleared once the decoder is done with it, before the split. Throws
+    /// what the decode throws.
+    static std::shared_ptr<ProcessingEngine::TiledImageCPU> decodeIntoTiles(const std::string& path,
+                                                                            std::atomic<bool>* decoding = nullptr);
 };
 
 } // namespace GUI

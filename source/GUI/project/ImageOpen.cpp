@@ -32,6 +32,8 @@ struct ImageOpen::FirstLook
     {
         std::atomic<bool> stop{false};
         std::atomic<bool> done{false};
+        /// Raised by the look's decoder as it delivers.
+        std::atomic<std::uint64_t> delivered{0};
         JPEGFirstLook::Picture picture;
     };
 
@@ -46,6 +48,7 @@ struct ImageOpen::FirstLook
     }
 
     bool done() const { return shared->done; }
+    std::uint64_t delivered() const { return shared->delivered; }
 
     std::string path;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
@@ -100,12 +103,11 @@ void ImageOpen::start(const std::string& newPath, const std::string& newFileName
     path = newPath;
     fileName = newFileName;
     started = now();
-    deadline = started + timeLimit;
     error = nullptr;
     decoderRoad = false;
+    readerLoaded = false;
     firstLookShown = false;
-    sourceInstalled = false;
-    workedWhileDecoding = false;
+    targetHoldsPicture = false;
     adoptReadAhead(path);
 
     // The first look (one decoded ahead for this path, or one begun now) and
@@ -114,24 +116,33 @@ void ImageOpen::start(const std::string& newPath, const std::string& newFileName
     if (firstLookSide > 0) {
         if (!firstLook || firstLook->path != path) {
             retire(std::move(firstLook));
-            firstLook = launchFirstLook(roads, path, firstLookSide, deadline);
+            firstLook = launchFirstLook(roads, path, firstLookSide, timeLimit);
         }
     } else {
         retire(std::move(firstLook));
     }
+    lookDelivered = firstLook ? firstLook->delivered() : 0;
+    lookDeliveredAt = started;
     if (preparedReader && preparedReaderPath == path) {
-        reader = std::move(preparedReader);
+        useReader(std::move(preparedReader));
     } else {
         retire(std::move(preparedReader));
-        reader = roads->startBands(path, deadline);
+        useReader(roads->startBands(path, timeLimit));
     }
     preparedReaderPath.clear();
-    reader->setDeadline(deadline);
+    reader->setStallLimit(timeLimit);
     reader->setWhileDecoding([this](unsigned width, unsigned height) {
-        workedWhileDecoding = true;
+        targetHoldsPicture = true;
         target.whileDecoding(width, height);
     });
     stage = Stage::Reading;
+}
+
+void ImageOpen::useReader(std::unique_ptr<ImageOpenReader> next)
+{
+    reader = std::move(next);
+    readerDelivered = reader->getDelivered();
+    readerDeliveredAt = now();
 }
 
 ImageOpen::State ImageOpen::step()
@@ -142,24 +153,38 @@ ImageOpen::State ImageOpen::step()
     if (stage != Stage::Ended) {
         try {
             target.beginOpenStep();
-            if (now() >= deadline)
-                std::rethrow_exception(timedOut());
-            const bool lookPending = firstLookPending();
-            if (stage == Stage::Reading && !readStep(lookPending))
-                return State::RUNNING;
-            if (stage == Stage::Preparing) {
+            switch (stage) {
+            case Stage::Reading: {
+                watchReading();
+                const bool lookPending = firstLookPending();
+                if (!readStep(lookPending))
+                    return State::RUNNING;
+                // The source is installed: the rest of this step prepares.
+                [[fallthrough]];
+            }
+            case Stage::Preparing:
                 if (!target.prepareStep(kStepBudget))
                     return State::RUNNING;
                 // Completing draws the first preview: a step of its own.
                 stage = Stage::Completing;
                 return State::RUNNING;
+            case Stage::Completing:
+                target.completeOpen(path, fileName);
+                // The picture replaced the first look on screen.
+                firstLookShown = false;
+                stage = Stage::Finishing;
+                return State::RUNNING;
+            case Stage::Finishing:
+                if (!target.finishStep(kStepBudget))
+                    return State::RUNNING;
+                targetHoldsPicture = false;
+                stage = Stage::Ended;
+                answer = State::OPENED;
+                break;
+            case Stage::None:
+            case Stage::Ended:
+                break;
             }
-            target.completeOpen(path, fileName);
-            sourceInstalled = false;
-            workedWhileDecoding = false;
-            firstLookShown = false;
-            stage = Stage::Ended;
-            answer = State::OPENED;
         } catch (...) {
             end(State::FAILED, std::current_exception());
         }
@@ -168,29 +193,64 @@ ImageOpen::State ImageOpen::step()
     return answer;
 }
 
+void ImageOpen::watchReading()
+{
+    const Clock::time_point t = now();
+    if (reader) {
+        const std::uint64_t delivered = reader->getDelivered();
+        if (delivered != readerDelivered) {
+            readerDelivered = delivered;
+            readerDeliveredAt = t;
+        }
+    }
+    if (firstLook) {
+        const std::uint64_t delivered = firstLook->delivered();
+        if (delivered != lookDelivered) {
+            lookDelivered = delivered;
+            lookDeliveredAt = t;
+        }
+        // Only a stand-in for the eye: a look that stalls goes, and the
+        // picture comes without it. A reader waiting for it was covered by
+        // its deliveries until then.
+        if (!firstLook->done() && t - lookDeliveredAt >= timeLimit) {
+            readerDeliveredAt = std::max(readerDeliveredAt, lookDeliveredAt);
+            retire(std::move(firstLook));
+        }
+    }
+    // A reader that waits for the look (its turn for a whole picture) is
+    // held up by the look, which counts for it while it delivers.
+    const Clock::time_point lastDelivery = firstLook ? std::max(readerDeliveredAt, lookDeliveredAt) : readerDeliveredAt;
+    if (!readerLoaded && reader && reader->decoderRuns() && t - lastDelivery >= timeLimit)
+        std::rethrow_exception(timedOut());
+}
+
 bool ImageOpen::readStep(bool firstLookStillPending)
 {
-    const ImageOpenReader::Progress progress = reader->step(kStepBudget);
-    if (progress == ImageOpenReader::Progress::RUNNING)
-        return false;
-    if (progress == ImageOpenReader::Progress::NOT_TAKEN) {
-        if (decoderRoad)
-            throw Exception(ET_UNKNOWN, "INTERNAL ERROR: GUI::ImageOpen: the image decoder declined a file");
-        // Every other file, and any JPEG the band road does not take, goes
-        // to the image decoder, whose process may take its time without
-        // holding up this thread.
-        retire(std::move(reader));
-        decoderRoad = true;
-        reader = roads->startDecoder(path, deadline);
-        return false;
+    if (!readerLoaded) {
+        const ImageOpenReader::Progress progress = reader->step(kStepBudget);
+        if (progress == ImageOpenReader::Progress::RUNNING)
+            return false;
+        if (progress == ImageOpenReader::Progress::NOT_TAKEN) {
+            if (decoderRoad)
+                throw Exception(ET_UNKNOWN, "INTERNAL ERROR: GUI::ImageOpen: the image decoder declined a file");
+            // Every other file, and any JPEG the band road does not take,
+            // goes to the image decoder, whose process may take its time
+            // without holding up this thread.
+            retire(std::move(reader));
+            decoderRoad = true;
+            useReader(roads->startDecoder(path, timeLimit));
+            return false;
+        }
+        readerLoaded = true;
     }
     // The whole picture comes after the first look, never before it.
     if (firstLookStillPending)
         return false;
     ImageOpenSource source = reader->take();
     retire(std::move(reader));
+    readerLoaded = false;
     stage = Stage::Preparing;
-    sourceInstalled = true;
+    targetHoldsPicture = true;
     target.installSource(std::move(source));
     return true;
 }
@@ -232,34 +292,23 @@ void ImageOpen::end(State endAnswer, std::exception_ptr cause)
 {
     retire(std::move(reader));
     retire(std::move(firstLook));
+    readerLoaded = false;
     stage = Stage::Ended;
     answer = endAnswer;
     error = cause ? describeFailure(path, isTimeOut(cause) ? timedOut() : cause) : nullptr;
     const bool lookShown = std::exchange(firstLookShown, false);
-    const bool installed = std::exchange(sourceInstalled, false) | std::exchange(workedWhileDecoding, false);
+    const bool holdsPicture = std::exchange(targetHoldsPicture, false);
     // What the windows were given goes, however the open ended. A failure
     // of that clearing up is a second one of the same open: the first says
     // what went wrong.
     try {
         if (lookShown)
             target.withdrawFirstLook();
-        if (installed)
+        if (holdsPicture)
             target.discardSource();
     } catch (...) {
         if (!error)
             error = describeFailure(path, std::current_exception());
-    }
-}
-
-ImageOpen::State ImageOpen::finish()
-{
-    for (;;) {
-        const State state = step();
-        if (state != State::RUNNING)
-            return state;
-        // Waiting is what this caller asked for.
-        if (!hasWorkNow())
-            waitForWork(std::chrono::milliseconds(2));
     }
 }
 
@@ -269,18 +318,15 @@ bool ImageOpen::hasWorkNow()
     case Stage::None:
         return false;
     case Stage::Reading:
-        return (firstLook && firstLook->done()) || (reader && reader->hasWorkNow());
+        if (firstLook && firstLook->done())
+            return true;
+        // A picture read waits for the look alone.
+        if (readerLoaded)
+            return !firstLook;
+        return reader && reader->hasWorkNow();
     default:
         return true;
     }
-}
-
-void ImageOpen::waitForWork(std::chrono::milliseconds most)
-{
-    if (stage == Stage::Reading && reader)
-        reader->waitForWork(most);
-    else
-        std::this_thread::sleep_for(most);
 }
 
 ImageOpen::Clock::duration ImageOpen::getElapsed() const
@@ -300,8 +346,17 @@ void ImageOpen::getProgress(std::uint64_t* done, std::uint64_t* total) const
     const auto limit = static_cast<std::uint64_t>(std::max<std::int64_t>(1, timeLimit.count()));
     const auto elapsed =
         static_cast<std::uint64_t>(std::max<std::int64_t>(0, duration_cast<milliseconds>(getElapsed()).count()));
-    *total = limit;
-    *done = std::min(elapsed, limit - 1);
+    // Elapsed against elapsed plus the limit, and no more than 99 %: a
+    // gauge that rounds to the nearest thousandth never reads full.
+    *total = elapsed + limit;
+    *done = std::min(elapsed, *total / 100 * 99);
+}
+
+void ImageOpen::setTimeLimit(std::chrono::milliseconds limit)
+{
+    timeLimit = limit;
+    if (reader)
+        reader->setStallLimit(limit);
 }
 
 std::exception_ptr ImageOpen::takeError()
@@ -313,14 +368,14 @@ std::exception_ptr ImageOpen::timedOut() const
 {
     const std::int64_t seconds = ProcessingEngine::TimeLeft::wholeSeconds(timeLimit);
     return std::make_exception_ptr(FileLoadException(ImageFileReader::kTimedOutTitle,
-                                                     "Lumaret did not read it within " + std::to_string(seconds) +
+                                                     "Lumaret read nothing more of it for " + std::to_string(seconds) +
                                                          (seconds == 1 ? " second" : " seconds") + " and stopped.",
                                                      2));
 }
 
 bool ImageOpen::isTimeOut(std::exception_ptr cause)
 {
-    // The decoder's own bound gives the same end as the open's.
+    // The decoder's own stall limit gives the same end as the open's.
     try {
         std::rethrow_exception(cause);
     } catch (const FileLoadException& e) {
@@ -360,7 +415,7 @@ void ImageOpen::prepareFirstLook(const std::string& lookPath, unsigned longSide)
     if (firstLook && firstLook->path == lookPath)
         return;
     retire(std::move(firstLook));
-    firstLook = launchFirstLook(roads, lookPath, longSide, now() + timeLimit);
+    firstLook = launchFirstLook(roads, lookPath, longSide, timeLimit);
 }
 
 ImageOpen::ReadAhead& ImageOpen::readAheadSlot()
@@ -377,11 +432,13 @@ void ImageOpen::readAhead(const std::string& aheadPath, unsigned firstLookSide, 
     if (slot.path == aheadPath && slot.lookSide == firstLookSide && slot.look && slot.reader)
         return;
     slot.clear();
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(ImageFileReader::kDecodeSeconds);
+    // Ahead of any open: the program's own limit, which the open that takes
+    // them passes on.
+    const Clock::duration limit = std::chrono::seconds(ImageFileReader::kDecodeSeconds);
     slot.path = aheadPath;
     slot.lookSide = firstLookSide;
-    slot.look = launchFirstLook(roads, aheadPath, firstLookSide, deadline);
-    slot.reader = roads->startBands(aheadPath, deadline);
+    slot.look = launchFirstLook(roads, aheadPath, firstLookSide, limit);
+    slot.reader = roads->startBands(aheadPath, limit);
 }
 
 void ImageOpen::adoptReadAhead(const std::string& openPath)
@@ -408,17 +465,17 @@ void ImageOpen::adoptReadAhead(const std::string& openPath)
 
 std::unique_ptr<ImageOpen::FirstLook> ImageOpen::launchFirstLook(std::shared_ptr<ImageOpenRoads> roads,
                                                                  const std::string& lookPath, unsigned longSide,
-                                                                 Clock::time_point deadline)
+                                                                 Clock::duration stallLimit)
 {
     auto look = std::make_unique<FirstLook>();
     look->path = lookPath;
     // The look goes first from now on: a full decode begun after this (the
     // bands of the same file) holds no whole picture beside the look's.
     auto claim = std::make_shared<ProcessingEngine::JPEGGuard::FirstLookClaim>();
-    look->thread = std::thread([shared = look->shared, roads = std::move(roads), lookPath, longSide, deadline,
+    look->thread = std::thread([shared = look->shared, roads = std::move(roads), lookPath, longSide, stallLimit,
                                 claim = std::move(claim)]() mutable {
         try {
-            shared->picture = roads->decodeFirstLook(lookPath, longSide, shared->stop, deadline);
+            shared->picture = roads->decodeFirstLook(lookPath, longSide, shared->stop, shared->delivered, stallLimit);
         } catch (...) {
             // A stand-in for the eye: without it the open only shows less.
             shared->picture = {};

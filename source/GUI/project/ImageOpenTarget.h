@@ -35,11 +35,17 @@ public:
     /// One slice, of about `budget`, of the work between the installed
     /// source and the open image; true once none is left.
     virtual bool prepareStep(std::chrono::steady_clock::duration budget) = 0;
-    /// The image is open under these names (`fileName` as the open dialog
-    /// chose it, empty without the dialog).
+    /// The picture becomes the image under these names (`fileName` as the
+    /// open dialog chose it, empty without the dialog): its buffers are
+    /// attached and its first preview is drawn.
     virtual void completeOpen(const std::string& path, const std::string& fileName) = 0;
+    /// One slice, of about `budget`, of the work after the picture is shown
+    /// (its whole preview, made in pieces); true once none is left, when the
+    /// open ends with the image open.
+    virtual bool finishStep(std::chrono::steady_clock::duration budget) = 0;
     /// The open ends without an image after `whileDecoding` or
-    /// `installSource`: what they and `prepareStep` left goes.
+    /// `installSource`: what they and the steps after them left goes, and
+    /// the windows hear that the picture is gone.
     virtual void discardSource() = 0;
 };
 

@@ -130,21 +130,11 @@ bool ImageProject::confirmUnsavedChanges(const char* message, const char* captio
     return true;
 }
 
-bool ImageProject::open(const char* requestedPath, bool skipExistenceTest, bool alwaysAsk)
-{
-    if (!startOpen(requestedPath, skipExistenceTest, alwaysAsk))
-        return false;
-    const ImageOpen::State end = opening->finish();
-    if (std::exception_ptr error = opening->takeError())
-        std::rethrow_exception(error);
-    return end == ImageOpen::State::OPENED;
-}
-
 bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, bool alwaysAsk)
 {
-    // A second open supersedes the first at once: nothing of the first
-    // reaches this project afterwards.
-    opening->abandon();
+    // An open under way goes on while the person answers; it gives way only
+    // to a file chosen. (Its old image is closed already: nothing is unsaved
+    // then.)
     if (!confirmUnsavedChanges(
             "The current image has unsaved changes. Do you wish to save it before opening a new one?",
             "Opening a new Image", false))
@@ -163,19 +153,11 @@ bool ImageProject::startOpen(const char* requestedPath, bool skipExistenceTest, 
         newFileName = chosenName;
     }
 
+    // A second open supersedes the first at once: nothing of the first
+    // reaches this project afterwards.
     close(true);
     opening->start(newPath, newFileName, listeners.empty() ? 0 : firstLookSize);
     return true;
-}
-
-void ImageProject::setReadHook(std::function<void()> hook)
-{
-    roads->setReadHook(std::move(hook));
-}
-
-void ImageProject::setSourceInMemoryAtOpen(bool atOpen)
-{
-    roads->setCopyInMemory(atOpen);
 }
 
 void ImageProject::beginOpenStep()
@@ -211,12 +193,13 @@ void ImageProject::whileDecoding(unsigned width, unsigned height)
 
 void ImageProject::installSource(ImageOpenSource read)
 {
-    auto source = read.cpu ? std::make_shared<MipMappedImage>(read.cpu) : nullptr;
+    if (!read.cpu || !(read.gpu || read.mipMapped))
+        throw Exception(ET_NULL_POINTER, "INTERNAL ERROR: GUI::ImageProject::installSource was given no picture");
+    auto source = std::make_shared<MipMappedImage>(read.cpu);
     auto sourceGPU = read.mipMapped ? std::move(read.mipMapped) : std::make_shared<MipMappedImage>(read.gpu);
     sourceSyncGroup->setImageCPU(nullptr);
     sourceSyncGroup->setImageGPU(nullptr);
-    if (source)
-        sourceSyncGroup->setImageCPU(source);
+    sourceSyncGroup->setImageCPU(source);
     sourceSyncGroup->setImageGPU(sourceGPU);
     sourceImage = source;
     sourceImageGPU = sourceGPU;
@@ -243,8 +226,39 @@ void ImageProject::completeOpen(const std::string& openedPath, const std::string
     lastSaveFormat = -1;
 
     resetGeometryForOpen();
-    attachImageBuffers();
-    notifyListeners([this](ImageProjectListener* l) { l->imageOpened(this); });
+    {
+        // The first preview is processed where the display draws it, when
+        // it is drawn (the listeners draw it): a run over the whole picture
+        // here, and the reduced levels then made from it, would come first.
+        // The whole preview follows in pieces, the open's last stage.
+        struct DeferScope
+        {
+            ImagePreviewController* controller;
+            ~DeferScope()
+            {
+                if (controller)
+                    controller->setDeferWholeRuns(false);
+            }
+        } defer{previewController.get()};
+        if (defer.controller)
+            defer.controller->setDeferWholeRuns(true);
+        attachImageBuffers();
+        notifyListeners([this](ImageProjectListener* l) { l->imageOpened(this); });
+    }
+    if (previewController && previewController->isEditPreviewPending()) {
+        // The source's reduced levels, made while the picture was read for
+        // that preview, go first: until an edit needs them again they would
+        // only add to what the whole output's own levels take.
+        if (sourceImageGPU)
+            sourceImageGPU->releaseReducedLevels();
+        previewController->beginWholeRunInPieces();
+    }
+}
+
+bool ImageProject::finishStep(std::chrono::steady_clock::duration budget)
+{
+    makeContextCurrent();
+    return !previewController || previewController->continueWholeRun(budget);
 }
 
 void ImageProject::discardSource()
@@ -257,18 +271,6 @@ void ImageProject::discardSource()
 
 std::shared_ptr<MipMappedImage> ImageProject::getSourceImage() const
 {
-    if (!sourceImage && sourceImageGPU) {
-        // The open left the copy in main memory out: read it back now, tile
-        // for tile on the same grid, so that both stay twins in the group.
-        if (glContext)
-            glContext->makeCurrent();
-        auto level0 = std::dynamic_pointer_cast<TiledImageGPU>(sourceImageGPU->getLevel0());
-        if (!level0)
-            throw Exception(ET_UNKNOWN, "INTERNAL ERROR: GUI::ImageProject has a source on the GPU that is not tiled");
-        auto source = std::make_shared<MipMappedImage>(std::make_shared<TiledImageCPU>(*level0));
-        sourceSyncGroup->setImageCPU(source);
-        sourceImage = source;
-    }
     return sourceImage;
 }
 

@@ -106,20 +106,17 @@ public:
 
     // Opening, closing, saving --------------------------------------------
 
-    /// Opens an image file (UTF-8 path, may be null) and waits for it:
-    /// `startOpen`, then `ImageOpen::finish`. False when the user cancelled.
-    /// A failed open throws its `FileLoadException` (whose details name the
-    /// file); the previous image is closed by then and no image is open. For
-    /// callers without an event loop; a window steps `getOpen` instead.
-    virtual bool open(const char* path, bool skipExistenceTest, bool alwaysAsk);
     /// Begins an open without waiting for the file: asks about unsaved
     /// changes, shows the open dialog when the path is null, when
     /// `skipExistenceTest` is false and no file exists there, or when
     /// `alwaysAsk`, closes the old image and starts `getOpen` on the file
     /// (with a first look when one was asked for and someone listens). An
-    /// open under way is abandoned first. False when the user cancelled.
+    /// open under way goes on while the questions are asked, and is
+    /// abandoned only once a file has been chosen: Cancel keeps it. False
+    /// when the user cancelled.
     bool startOpen(const char* path, bool skipExistenceTest, bool alwaysAsk);
-    /// The open of this project's files: step it until it ends.
+    /// The open of this project's files, from its start to the last piece of
+    /// its whole preview: step it until it ends.
     ImageOpen& getOpen() { return *opening; }
     /// Above 0: an open first shows listeners `imageFirstLook` with a
     /// reduced picture of a JPEG file (about that many pixels on its longer
@@ -132,10 +129,6 @@ public:
     /// Begins reading the file at `path` before any project exists, with the
     /// program's roads (`ImageOpen::readAhead`).
     static void readAhead(const std::string& path, unsigned firstLookSide);
-    /// Runs on the threads that read a file before its first look is decoded
-    /// and before each band of a JPEG photograph is read (may be empty): lets
-    /// a test make the file as slow as a slow disk.
-    void setReadHook(std::function<void()> hook);
     /// Asks for a file, renders and writes the image. `saveAs` false writes
     /// back to the file last saved in this session without asking. Returns
     /// true when the file was written; failures are told to the user.
@@ -162,15 +155,8 @@ public:
     /// saved, and again after another open or a close.
     std::string getSavedFileName() const;
 
-    /// The source in main memory; made from the GPU copy when an open left
-    /// it out (see `setSourceInMemoryAtOpen`). Null without an image.
+    /// The source in main memory; null without an image.
     std::shared_ptr<ProcessingEngine::MipMappedImage> getSourceImage() const;
-    /// Whether an open of a JPEG photograph keeps a copy of the picture in
-    /// main memory as it loads (true, the default: windows probe it at
-    /// once), or leaves it to the first `getSourceImage`. A caller that only
-    /// processes and saves, and never asks for it, is spared its memory
-    /// (three bytes a pixel) and the time of filling it.
-    void setSourceInMemoryAtOpen(bool atOpen);
     /// Makes the GPU copy when it does not exist yet; null without an image.
     std::shared_ptr<ProcessingEngine::MipMappedImage> getSourceImageGPU();
     /// The GPU output buffer once buffers are attached, else null.
@@ -294,6 +280,7 @@ private:
     void installSource(ImageOpenSource source) override;
     bool prepareStep(std::chrono::steady_clock::duration budget) override;
     void completeOpen(const std::string& path, const std::string& fileName) override;
+    bool finishStep(std::chrono::steady_clock::duration budget) override;
     void discardSource() override;
     /// Drops the image and its buffers, empties the history (groups
     /// included) and tells `imageClosed`; no question asked.
@@ -374,8 +361,7 @@ private:
     std::string lastSavePath;
     int lastSaveFormat = -1;
 
-    /// Made by `getSourceImage` when an open left it out.
-    mutable std::shared_ptr<ProcessingEngine::MipMappedImage> sourceImage;
+    std::shared_ptr<ProcessingEngine::MipMappedImage> sourceImage;
     std::shared_ptr<ProcessingEngine::MipMappedImage> sourceImageGPU;
     std::shared_ptr<ProcessingEngine::ImageSyncGroup> sourceSyncGroup;
     std::shared_ptr<ProcessingEngine::Image> outputImageGPU;

@@ -32,7 +32,8 @@ public:
                                        const std::string& cancelLabel) = 0;
 
     /// A Yes/No question with a check box, not ticked at first; writes
-    /// whether it was ticked.
+    /// whether it was ticked. Esc or closing it answers Cancel: neither of
+    /// the two.
     virtual int askYesNoWithCheckBox(const std::string& message, const std::string& caption,
                                      const std::string& checkBoxLabel, bool* checked) = 0;
 };

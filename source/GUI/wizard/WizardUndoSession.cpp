@@ -47,22 +47,28 @@ void WizardUndoSession::subStackPopped(UndoStack*)
         open = false;
 }
 
-bool WizardUndoSession::close()
+void WizardUndoSession::close(bool takeBack)
 {
     if (endPendingEdits)
         endPendingEdits();
-    bool held = false;
-    while (open) {
-        if (innerDepth == 0)
-            held = subStack->canUndo();
-        if (!base.popSubStack()) {
+    // The sub-stacks opened inside the own one first, so their entries land
+    // in it.
+    while (open && innerDepth > 0)
+        if (!base.popSubStack())
+            open = false;
+    if (takeBack)
+        // Taken back inside the own sub-stack, newest first, while it is
+        // still the open one: it is then empty, so closing it adds nothing to
+        // the level around it, whose undo and redo lists stay as they were
+        // before the run. A cancelled run leaves nothing to redo.
+        while (open && subStack->canUndo())
+            if (!base.undoLastAction())
+                break;
+    while (open)
+        if (!base.popSubStack())
             // The stack has no sub-stack left although the session thought
             // its own was open: nothing more to close.
             open = false;
-            held = false;
-        }
-    }
-    return held;
 }
 
 void WizardUndoSession::finish()
@@ -71,7 +77,7 @@ void WizardUndoSession::finish()
         return;
     ended = true;
     if (open)
-        close();
+        close(false);
 }
 
 void WizardUndoSession::cancel()
@@ -79,8 +85,8 @@ void WizardUndoSession::cancel()
     if (ended)
         return;
     ended = true;
-    if (open && close())
-        base.undoLastAction();
+    if (open)
+        close(true);
 }
 
 void WizardUndoSession::resume()

@@ -14,7 +14,7 @@ class BaseUndoStack;
 /// The undo side of one wizard run: every change made while the wizard is
 /// open, in it or in the main window, goes into one sub-stack of a
 /// `BaseUndoStack` (the program's `globalUndoStack`), which Finish keeps as
-/// one entry and Cancel takes back.
+/// one entry and Cancel takes back without a trace.
 ///
 /// The session follows the stack's sub-stack notifications, so it knows how
 /// many sub-stacks were opened inside its own and whether someone else
@@ -41,9 +41,10 @@ public:
     /// Closes the sub-stack; what it holds becomes one entry of the level
     /// around it.
     void finish();
-    /// Closes the sub-stack and undoes it when it holds anything, so the
-    /// level around it gets back what it had and the run can be redone as
-    /// one step. Nothing is undone when the run changed nothing.
+    /// Undoes what the sub-stack holds and closes it, so the level around it
+    /// gets back what it had, with its undo and redo lists as they were: the
+    /// run leaves nothing to redo. Nothing is undone when the run changed
+    /// nothing.
     void cancel();
     /// The wizard goes without Finish or Cancel (another image is opened,
     /// the image is closed): closes the sub-stack as `finish` does, at once.
@@ -67,9 +68,9 @@ public:
     void subStackPopped(UndoStack* stack) override;
 
 private:
-    /// Ends pending edits and pops down to and including the own sub-stack.
-    /// Returns whether the own sub-stack held anything when it was popped.
-    bool close();
+    /// Ends pending edits, closes the sub-stacks opened inside the own one,
+    /// undoes what the own one holds when `takeBack` is set, and closes it.
+    void close(bool takeBack);
 
     BaseUndoStack& base;
     std::function<void()> endPendingEdits;

@@ -135,7 +135,7 @@ protected:
         network = std::make_shared<ProcessingEngine::ImageOperatorNetwork>(colour->generatePixelProcessorGPU());
         project->setPreviewController(controller);
         project->setOperatorNetwork(network);
-        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        ASSERT_TRUE(ProjectTest::openFile(*project, picturePath.c_str()));
         output = std::dynamic_pointer_cast<MipMappedImage>(project->getOutputImage());
         ASSERT_TRUE(output);
         fitLevel = static_cast<unsigned>(output->calcMipmapIndex(0.3, nullptr));

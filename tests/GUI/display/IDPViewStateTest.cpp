@@ -297,6 +297,9 @@ TEST(IDPViewState, RefusesAnUnknownCoordinateSystem)
     EXPECT_EQ(y, 2.0);
 }
 
+// The offset may take the picture a window's width past either side, but
+// the scrollbars span the picture: with the view inside it they count its
+// pixels.
 TEST(IDPViewState, VirtualSizeHasOneWindowOfMarginOnEverySide)
 {
     ViewFixture f(1000, 500, 400, 300);
@@ -305,9 +308,69 @@ TEST(IDPViewState, VirtualSizeHasOneWindowOfMarginOnEverySide)
     EXPECT_EQ(f.view.getScrollUnitX(), 1);
     EXPECT_EQ(f.view.getScrollUnitY(), 1);
     ASSERT_FALSE(f.host.scrollbars.empty());
-    const std::vector<int> last = f.host.scrollbars.back();
-    EXPECT_EQ(last[2], 1800);
-    EXPECT_EQ(last[3], 1100);
+    EXPECT_EQ(f.host.scrollbars.back(), (std::vector<int>{1, 1, 1000, 500, 0, 200}));
+}
+
+// What the scrollbars span, so what their thumbs show: the picture, and the
+// view where it reaches past the picture. A picture wholly in view gives
+// counts of one client size, which the toolkit shows as thumbs filling their
+// troughs.
+TEST(IDPViewState, ScrollbarsSpanThePictureAndTheViewBeyondIt)
+{
+    struct Row
+    {
+        const char* name;
+        double zoom;
+        bool centre;
+        double x, y;           // used when not centred
+        std::vector<int> want; // counts x, y; positions x, y
+    };
+    const Row rows[] = {
+        // 1000 x 500 at 0.4 is 400 x 200: it fits, centred 50 up.
+        {"fitted whole", 0.4, true, 0, 0, {400, 300, 0, 0}},
+        {"smaller, centred", 0.2, true, 0, 0, {400, 300, 0, 0}},
+        // Centred, the view is 300 into 1000 and 100 into 500 (from the top).
+        {"larger, centred", 1.0, true, 0, 0, {1000, 500, 300, 100}},
+        // The view reaches 150 past the picture's left end and 100 above it.
+        {"larger, panned past the corner", 1.0, false, -150.0, 300.0, {1150, 600, 0, 0}},
+        // Past the right end and below the bottom: the thumbs at the far ends.
+        {"larger, panned past the far corner", 1.0, false, 900.0, -100.0, {1300, 600, 900, 300}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ViewFixture f(1000, 500, 400, 300);
+        f.view.setZoom(-1, -1, row.zoom);
+        if (row.centre)
+            f.view.centreView();
+        else
+            f.view.setScrollPosition(row.x, row.y);
+        const GUI::IDPScrollbars bars = f.view.getScrollbars();
+        EXPECT_EQ((std::vector<int>{bars.countX, bars.countY, bars.posX, bars.posY}), row.want);
+        ASSERT_FALSE(f.host.scrollbars.empty());
+        EXPECT_EQ(f.host.scrollbars.back(), (std::vector<int>{1, 1, bars.countX, bars.countY, bars.posX, bars.posY}))
+            << "the toolkit was given other settings";
+    }
+}
+
+// A thumb dragged from the margin back into the picture: the positions the
+// toolkit reports keep standing for the offsets of the span it was given,
+// though a new span would be shorter, so the view follows the pointer
+// without a jump.
+TEST(IDPViewState, ADraggedThumbKeepsTheSpanTheToolkitWasGiven)
+{
+    ViewFixture f(1000, 500, 400, 300);
+    f.view.setScrollPosition(-150.0, 0.0);
+    ASSERT_EQ(f.view.getScrollbars().countX, 1150);
+    for (const int position : {50, 100, 150, 300}) {
+        SCOPED_TRACE(position);
+        ASSERT_TRUE(f.view.scrollAxisToPosition(0, position));
+        EXPECT_EQ(f.view.getScrollX(), -150.0 + position);
+        EXPECT_EQ(f.view.offsetForScrollPosition(0, position), -150.0 + position);
+    }
+    // The next setting made from the view spans the picture alone.
+    f.view.setScrollPosition(200.0, 0.0);
+    EXPECT_EQ(f.view.getScrollbars().countX, 1000);
+    EXPECT_EQ(f.view.offsetForScrollPosition(0, 200), 200.0);
 }
 
 TEST(IDPViewState, ScrollUnitGrowsPastTheThirtyTwoBitRange)
@@ -334,18 +397,18 @@ TEST(IDPViewState, ScrollUnitsAreWholeToolkitPixelsAtAPixelRatio)
     EXPECT_EQ(view.getScrollUnitX(), 2);
     EXPECT_EQ(view.getScrollUnitY(), 2);
     const GUI::IDPScrollbars bars = view.getScrollbars();
-    EXPECT_EQ(bars.countX, 900);
-    EXPECT_EQ(bars.countY, 550);
+    EXPECT_EQ(bars.countX, 500);
+    EXPECT_EQ(bars.countY, 250);
     // A position's offset, and back.
-    ASSERT_TRUE(view.scrollAxisToPosition(0, 250));
-    EXPECT_EQ(view.getScrollX(), 250.0 * 2 - 400.0);
-    EXPECT_EQ(view.getScrollbars().posX, 250);
+    ASSERT_TRUE(view.scrollAxisToPosition(0, 150));
+    EXPECT_EQ(view.getScrollX(), 150.0 * 2);
+    EXPECT_EQ(view.getScrollbars().posX, 150);
     // The end of the toolkit's range (units less a page of the client) is
-    // the end of the offset's.
+    // the picture's right end at the window's.
     int newX = 0, newY = 0;
-    ASSERT_TRUE(view.scrollToUnits(99999, -1, 250, bars.posY, &newX, &newY));
-    EXPECT_EQ(newX, 900 - 200);
-    EXPECT_EQ(view.getScrollX(), 1800.0 - 400.0 - 400.0);
+    ASSERT_TRUE(view.scrollToUnits(99999, -1, 150, bars.posY, &newX, &newY));
+    EXPECT_EQ(newX, 500 - 200);
+    EXPECT_EQ(view.getScrollX(), 1000.0 - 400.0);
     // A ratio below 1 counts as 1.
     view.setPixelRatio(0);
     EXPECT_EQ(view.getPixelRatio(), 1);
@@ -353,8 +416,9 @@ TEST(IDPViewState, ScrollUnitsAreWholeToolkitPixelsAtAPixelRatio)
 
 TEST(IDPViewState, OffsetStaysWithinTheScrollbarsRange)
 {
-    // 1000 x 500 in 400 x 300: the scrollbars span 1400 x 800 units, from
-    // the image just off the right (left) edge to just off the left (right).
+    // 1000 x 500 in 400 x 300: the offset ranges over 1400 x 800 pixels,
+    // from the image just off the right (left) edge to just off the left
+    // (right); the scrollbars span the picture and the view.
     struct Row
     {
         const char* name;
@@ -409,29 +473,30 @@ TEST(IDPViewState, ScrollToUnitsUsesTheScrollbarRelation)
     ASSERT_TRUE(f.view.scrollToUnits(0, 0, bars.posX, bars.posY, &newX, &newY));
     EXPECT_EQ(newX, 0);
     EXPECT_EQ(newY, 0);
-    // Units 0 are the scrollbars' start: the left margin and the top one.
-    EXPECT_EQ(f.view.getScrollX(), -400.0);
-    EXPECT_EQ(f.view.getScrollY(), 500.0);
+    // Units 0 are the scrollbars' start: the picture's left end and its top.
+    EXPECT_EQ(f.view.getScrollX(), 0.0);
+    EXPECT_EQ(f.view.getScrollY(), 200.0);
     EXPECT_EQ(f.view.getScrollbars().posX, 0);
     EXPECT_EQ(f.view.getScrollbars().posY, 0);
 
     // Beyond the end the request is bounded as the toolkit bounds it.
     ASSERT_TRUE(f.view.scrollToUnits(99999, -1, 0, 0, &newX, &newY));
-    EXPECT_EQ(newX, 1400);
+    EXPECT_EQ(newX, 600);
     EXPECT_EQ(newY, 0);
-    EXPECT_EQ(f.view.getScrollX(), 1000.0);
-    EXPECT_FALSE(f.view.scrollToUnits(-1, 0, 1400, 0, &newX, &newY));
+    EXPECT_EQ(f.view.getScrollX(), 600.0);
+    EXPECT_FALSE(f.view.scrollToUnits(-1, 0, 600, 0, &newX, &newY));
 }
 
 TEST(IDPViewState, LineStepIsATwentiethOfTheScrollableLength)
 {
+    // 1000 x 500 in 400 x 300: the scrollbars' ranges are 600 and 200.
     ViewFixture f(1000, 500, 400, 300);
-    EXPECT_EQ(f.view.lineIncrement(1, 1, 0), 40);
-    EXPECT_EQ(f.view.lineIncrement(0, 1, 0), 70);
-    EXPECT_EQ(f.view.lineIncrement(1, -1, 100), -40);
+    EXPECT_EQ(f.view.lineIncrement(1, 1, 0), 10);
+    EXPECT_EQ(f.view.lineIncrement(0, 1, 0), 30);
+    EXPECT_EQ(f.view.lineIncrement(1, -1, 100), -10);
     // Cut at the ends of the scrollbar.
-    EXPECT_EQ(f.view.lineIncrement(1, -1, 10), -10);
-    EXPECT_EQ(f.view.lineIncrement(1, 1, 790), 10);
+    EXPECT_EQ(f.view.lineIncrement(1, -1, 4), -4);
+    EXPECT_EQ(f.view.lineIncrement(1, 1, 195), 5);
 }
 
 TEST(IDPViewState, WithoutAnImageHidesTheScrollbarsAndKeepsTheOffset)

@@ -71,7 +71,7 @@ protected:
         auto controller = std::make_shared<GUI::ImagePreviewController>(nullptr, nullptr);
         project->setPreviewController(controller);
         project->setOperatorNetwork(network);
-        EXPECT_TRUE(project->open(path.c_str(), false, false));
+        EXPECT_TRUE(ProjectTest::openFile(*project, path.c_str()));
         controller->processFullImage();
         const std::string target = (folder / "whole.jpg").string();
         prompt->saveChoices.push_back({target, GUI::ImageSaveFormats::kJPEGIndex});

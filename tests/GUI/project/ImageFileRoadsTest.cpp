@@ -197,6 +197,7 @@ public:
     void installSource(GUI::ImageOpenSource) override { ADD_FAILURE() << "a picture was installed"; }
     bool prepareStep(std::chrono::steady_clock::duration) override { return true; }
     void completeOpen(const std::string&, const std::string&) override {}
+    bool finishStep(std::chrono::steady_clock::duration) override { return true; }
     void discardSource() override {}
 };
 

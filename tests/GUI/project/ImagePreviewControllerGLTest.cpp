@@ -130,7 +130,7 @@ protected:
         network = std::make_shared<ProcessingEngine::ImageOperatorNetwork>(colour.generatePixelProcessorGPU());
         project->setPreviewController(controller);
         project->setOperatorNetwork(network);
-        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        ASSERT_TRUE(ProjectTest::openFile(*project, picturePath.c_str()));
         output = std::dynamic_pointer_cast<MipMappedImage>(project->getOutputImage());
         ASSERT_TRUE(output);
     }
@@ -449,7 +449,7 @@ TEST_F(ImagePreviewControllerGLTest, WholeRunInPieces_DoesAWindowAPieceAndEndsAs
     constexpr unsigned kLargeHeight = 1100;
     const std::string largePath = (folder / "large.png").string();
     CodedImages::writeFile(*CodedImages::makeCoded(kLargeWidth, kLargeHeight)->saveToMemory(FIF_PNG, 0), largePath);
-    ASSERT_TRUE(project->open(largePath.c_str(), false, false));
+    ASSERT_TRUE(ProjectTest::openFile(*project, largePath.c_str()));
     output = std::dynamic_pointer_cast<MipMappedImage>(project->getOutputImage());
     ASSERT_TRUE(output);
     const std::vector<unsigned> levels = {0, 1, 2, 3};

@@ -5,7 +5,7 @@
 #include "foundation/InRAMImageFile.h"
 #include "support/CodedImages.h"
 #include "support/GLTestEnvironment.h"
-#include "support/ReadGate.h"
+#include "support/HeldFile.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -129,7 +129,7 @@ TEST_F(ImageProjectFirstLookGLTest, OpenShowsAFirstLookOfAJPEGBeforeTheImageOnly
             GUI::ImageProject::readAhead(path, 200);
         listener.heard.clear();
         listener.pictureWidth = 0;
-        ASSERT_TRUE(project->open(path.c_str(), false, false));
+        ASSERT_TRUE(ProjectTest::openFile(*project, path.c_str()));
         EXPECT_EQ(namesFromOpen(), row.expected);
         if (row.expected.size() == 3) {
             EXPECT_EQ(listener.fullWidth, 400u);
@@ -170,8 +170,7 @@ TEST_F(ImageProjectFirstLookGLTest, WhileTheFileIsHeldTheOpenNeverWaitsAndThenGi
         SCOPED_TRACE(row.name);
         // Several tile rows and columns and many bands.
         const std::string path = write("held.jpg", FIF_JPEG, row.flags, 2300, 1400);
-        ReadGate gate;
-        project->setReadHook(gate.hook());
+        TestSupport::HeldFile gate(path);
         project->setFirstLookSize(200);
         listener.heard.clear();
         ASSERT_TRUE(project->startOpen(path.c_str(), false, false));
@@ -205,7 +204,6 @@ TEST_F(ImageProjectFirstLookGLTest, WhileTheFileIsHeldTheOpenNeverWaitsAndThenGi
             EXPECT_FALSE(project->getOpen().isRunning());
             EXPECT_FALSE(project->isImageOpen());
             gate.open();
-            project->setReadHook({});
             continue;
         }
 
@@ -215,7 +213,6 @@ TEST_F(ImageProjectFirstLookGLTest, WhileTheFileIsHeldTheOpenNeverWaitsAndThenGi
         while ((state = step()) == GUI::ImageOpen::State::RUNNING && Clock::now() < openUntil)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(state, GUI::ImageOpen::State::OPENED);
-        project->setReadHook({});
         EXPECT_EQ(namesFromOpen(), (std::vector<std::string>{"closed", "firstLook", "opened"}));
 
         // Both copies of the source hold the plain decode's pixels.

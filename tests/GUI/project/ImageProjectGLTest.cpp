@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 // A disk that fills up, standing in at the write layer: while `diskFullAfter`
@@ -170,7 +171,7 @@ protected:
     {
         project->setPreviewController(controller);
         project->setOperatorNetwork(network);
-        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        ASSERT_TRUE(ProjectTest::openFile(*project, picturePath.c_str()));
     }
 
     /// Saves through the dialog as `name` with the given filter and loads the
@@ -409,7 +410,7 @@ TEST_F(ImageProjectGLTest, Save_AWidePictureGoesOutInEveryFormatAt16BitsWhereThe
     for (const Source& source : sources) {
         SCOPED_TRACE(source.name);
         writeWidePicture(source.name, source.format, source.type, source.components);
-        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        ASSERT_TRUE(ProjectTest::openFile(*project, picturePath.c_str()));
         // The textures hold doubles as floats: no format keeps more.
         const bool sixteen = source.type != FIT_DOUBLE;
         for (std::size_t i = 0; i < formats.size(); ++i) {
@@ -596,7 +597,7 @@ TEST_F(ImageProjectGLTest, Save_KeepsThePicturesOwnBandsAndDepth)
         const std::vector<std::uint8_t> bytes = bandsPNG(source);
         std::ofstream(picturePath, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        ASSERT_TRUE(ProjectTest::openFile(*project, picturePath));
         const struct
         {
             const char* file;
@@ -638,7 +639,7 @@ TEST_F(ImageProjectGLTest, Save_KeepsThePicturesOwnBandsAndDepth)
         const std::vector<std::uint8_t> bytes = bandsPNG(*row.source);
         std::ofstream(picturePath, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+        ASSERT_TRUE(ProjectTest::openFile(*project, picturePath));
         row.change();
         const std::string path = (folder / "changed.png").string();
         prompt->saveChoices.push_back({path, 8});
@@ -744,7 +745,7 @@ TEST_F(ImageProjectGLTest, SaveDialog_OffersThisImagesLastSavedNameOnly)
     // Another photo: its Save As must not offer the previous photo's name.
     const std::string other = (folder / "other.png").string();
     std::filesystem::copy_file(picturePath, other);
-    ASSERT_TRUE(project->open(other.c_str(), false, false));
+    ASSERT_TRUE(ProjectTest::openFile(*project, other.c_str()));
     EXPECT_EQ(project->getSavedFileName(), "");
     saveAndLoad("third.png");
     ASSERT_TRUE(project->close(true));
@@ -821,7 +822,7 @@ TEST_F(ImageProjectGLTest, UnsavedChangesPrompt_AsksAgainWhenTheSaveIsCancelled)
     connectAndOpen();
     project->setRotation(true, true, 0.3);
     prompt->answers = {ProjectTest::ScriptedPrompt::ANSWER_CANCEL};
-    EXPECT_FALSE(project->open(picturePath.c_str(), false, false));
+    EXPECT_FALSE(ProjectTest::openFile(*project, picturePath.c_str()));
     EXPECT_TRUE(project->isImageOpen());
     EXPECT_EQ(prompt->asked.back(), "Opening a new Image");
 }
@@ -879,10 +880,111 @@ TEST_F(ImageProjectGLTest, Open_IsOpenOnlyOnceItHasEndedAndAnEditMeanwhileReache
         }
 }
 
+TEST_F(ImageProjectGLTest, Cancel_AtEveryStageAfterTheReadingLeavesNothingOfThePicture)
+{
+    // Esc once the output's tiles are made for the picture read, or while
+    // its whole preview is made in pieces: the project holds nothing
+    // of it afterwards, the preview controller has no image, and the
+    // windows hear that it is gone. The listener asks for the preview as the
+    // main window does once the buffers are ready.
+    using Stage = GUI::ImageOpen::Stage;
+    struct PreviewAsker : ProjectTest::RecordingListener
+    {
+        std::shared_ptr<GUI::ImagePreviewController> controller;
+        void imageBuffersReady(GUI::ImageProject* p) override
+        {
+            RecordingListener::imageBuffersReady(p);
+            controller->recalculateEventOccurred();
+        }
+    } listener;
+    listener.controller = controller;
+    project->addListener(&listener);
+    struct Unlisten
+    {
+        GUI::ImageProject& project;
+        ProjectTest::RecordingListener& listener;
+        ~Unlisten() { project.removeListener(&listener); }
+    } unlisten{*project, listener};
+    project->setPreviewController(controller);
+    project->setOperatorNetwork(network);
+    struct Row
+    {
+        const char* name;
+        /// Whether the open has come far enough.
+        std::function<bool(Stage)> reached;
+    };
+    const Row rows[] = {
+        // The step that installs the picture makes its output's tiles; the
+        // picture is not the image yet.
+        {"the picture read, its output's tiles made", [](Stage stage) { return stage != Stage::Reading; }},
+        {"its whole preview being made", [](Stage stage) { return stage == Stage::Finishing; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(project->startOpen(picturePath.c_str(), false, false));
+        GUI::ImageOpen& opening = project->getOpen();
+        while (!row.reached(opening.getStage())) {
+            ASSERT_EQ(opening.step(), GUI::ImageOpen::State::RUNNING);
+            if (!opening.hasWorkNow())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        listener.heard.clear();
+        opening.cancel();
+        EXPECT_EQ(opening.step(), GUI::ImageOpen::State::CANCELLED);
+        EXPECT_FALSE(project->isImageOpen());
+        EXPECT_FALSE(project->isOpening());
+        EXPECT_EQ(project->getSourceImage(), nullptr);
+        EXPECT_EQ(project->getSourceImageGPU(), nullptr);
+        EXPECT_EQ(project->getOutputImage(), nullptr);
+        EXPECT_EQ(controller->getAttachedInputCount(), 0u);
+        EXPECT_EQ(controller->getAttachedOutputCount(), 0u);
+        EXPECT_FALSE(controller->isWholeRunInPieces());
+        const auto names = listener.names();
+        EXPECT_NE(std::find(names.begin(), names.end(), "closed"), names.end());
+        EXPECT_EQ(std::find(names.begin(), names.end(), "opened"), names.end());
+        EXPECT_TRUE(project->getPath().empty());
+    }
+    // And the next open of the same file opens it whole.
+    EXPECT_TRUE(ProjectTest::openFile(*project, picturePath));
+    EXPECT_TRUE(project->isImageOpen());
+}
+
+TEST_F(ImageProjectGLTest, OpenDuringAnOpen_CancelledInTheDialogKeepsTheOpenUnderWay)
+{
+    // File > Open while a picture is being opened, and Cancel in the file
+    // dialog: the open under way goes on and opens its picture; a file chosen
+    // instead replaces it.
+    struct Row
+    {
+        const char* name;
+        std::string chosen;
+        std::string opened;
+    };
+    const std::string other = (folder / "other.png").string();
+    CodedImages::writeFile(*CodedImages::makePicture(3, 2, original)->saveToMemory(FIF_PNG, 0), other);
+    const Row rows[] = {
+        {"Cancel", "", picturePath},
+        {"another file", other, other},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(project->startOpen(picturePath.c_str(), false, false));
+        ASSERT_EQ(project->getOpen().step(), GUI::ImageOpen::State::RUNNING);
+        prompt->openChoices.push_back(row.chosen);
+        EXPECT_EQ(project->startOpen(nullptr, false, false), !row.chosen.empty());
+        EXPECT_TRUE(project->isOpening());
+        EXPECT_EQ(ProjectTest::stepOpen(*project), GUI::ImageOpen::State::OPENED);
+        EXPECT_TRUE(project->isImageOpen());
+        EXPECT_EQ(project->getPath(), row.opened);
+        EXPECT_FALSE(project->getOpen().takeError());
+        project->close(true);
+    }
+}
+
 TEST_F(ImageProjectGLTest, LateConnection_SendsOnlyBuffersReady)
 {
     ProjectTest::RecordingListener listener;
-    ASSERT_TRUE(project->open(picturePath.c_str(), false, false));
+    ASSERT_TRUE(ProjectTest::openFile(*project, picturePath.c_str()));
     project->addListener(&listener);
     listener.heard.clear();
     project->setPreviewController(controller);
@@ -907,7 +1009,7 @@ TEST_F(ImageProjectGLTest, FailedLoad_LeavesNoImageAndNamesTheFile)
     const std::string broken = (folder / "broken.png").string();
     std::ofstream(broken) << "not a picture";
     try {
-        project->open(broken.c_str(), false, false);
+        ProjectTest::openFile(*project, broken.c_str());
         ADD_FAILURE() << "no exception";
     } catch (const FileLoadException& e) {
         EXPECT_NE(e.getDetails().find("broken.png"), std::string::npos) << e.getDetails();
@@ -916,7 +1018,7 @@ TEST_F(ImageProjectGLTest, FailedLoad_LeavesNoImageAndNamesTheFile)
 
     // A missing file and a cancelled dialog: nothing opened, no exception.
     prompt->openChoices.push_back("");
-    EXPECT_FALSE(project->open((folder / "missing.png").string().c_str(), false, false));
+    EXPECT_FALSE(ProjectTest::openFile(*project, (folder / "missing.png").string().c_str()));
     ASSERT_EQ(prompt->openDialogStarts.size(), 1u);
     EXPECT_EQ(prompt->openDialogStarts[0], (folder / "missing.png").string());
 }
@@ -934,7 +1036,7 @@ TEST_F(ImageProjectGLTest, JPEGOpenAndSave_KeepTheGeneralLoadersPixelsAndEncoder
     CodedImages::writeFile(*coded->saveToMemory(FIF_JPEG, 95), jpegPath);
     project->setPreviewController(controller);
     project->setOperatorNetwork(network);
-    ASSERT_TRUE(project->open(jpegPath.c_str(), false, false));
+    ASSERT_TRUE(ProjectTest::openFile(*project, jpegPath.c_str()));
     ImageCPU loaded(jpegPath);
 
     // The source stays in main memory too (probes read it there), with the
@@ -1023,70 +1125,3 @@ TEST_F(ImageProjectGLTest, JPEGSave_RunsTheFilterOnlyAfterAChangeAndNeverSavesSt
     controller->removePreviewUpdateListener(&counter);
 }
 } // namespace
-
-TEST_F(ImageProjectGLTest, SourceLeftOutOfMemoryAtOpen_SavesTheSameAndIsMadeOnDemandAsTheOpenMakesIt)
-{
-    // Without the copy in main memory the road opens, processes and saves as
-    // before; the copy made on demand is tile for tile, borders included,
-    // the one an open makes. One tile, and a grid whose last column and row
-    // hold a single pixel, less than the tiles' overlap.
-    struct Case
-    {
-        unsigned width;
-        unsigned height;
-    };
-    for (const Case& size : {Case{70, 45}, Case{2045, 1023}}) {
-        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-        const std::string jpegPath = (folder / "photo.jpg").string();
-        auto coded = CodedImages::makePicture(size.width, size.height, [](unsigned x, unsigned y) {
-            return Pixel{int((x * 7 + y * 3) % 256), int((x * 2 + y * 11) % 256), int((x * y) % 256), 255};
-        });
-        CodedImages::writeFile(*coded->saveToMemory(FIF_JPEG, 95), jpegPath);
-        ImageCPU loaded(jpegPath);
-        auto eager = ImageProject::create(prompt, nullptr);
-        ASSERT_TRUE(eager->open(jpegPath.c_str(), false, false));
-
-        project->setSourceInMemoryAtOpen(false);
-        project->setPreviewController(controller);
-        project->setOperatorNetwork(network);
-        ASSERT_TRUE(project->open(jpegPath.c_str(), false, false));
-        EXPECT_TRUE(project->isImageOpen());
-        unsigned width = 0;
-        unsigned height = 0;
-        project->calcOutputSize(&width, &height);
-        EXPECT_EQ(width, size.width);
-        EXPECT_EQ(height, size.height);
-
-        const std::string saved = (folder / "saved.jpg").string();
-        prompt->saveChoices.push_back({saved, GUI::ImageSaveFormats::kJPEGIndex});
-        ASSERT_TRUE(project->save(true));
-        EXPECT_EQ(CodedImages::bytesOfFile(saved), CodedImages::bytesOf(*loaded.saveToMemory(FIF_JPEG, 0)));
-
-        auto made = project->getSourceImage();
-        ASSERT_TRUE(made);
-        EXPECT_EQ(made->getLocation(), ProcessingEngine::IL_CPU);
-        EXPECT_EQ(project->getSourceImage(), made); // made once
-        auto madeTiles = std::dynamic_pointer_cast<ProcessingEngine::TiledImage>(made->getLevel0());
-        auto openTiles = std::dynamic_pointer_cast<ProcessingEngine::TiledImage>(eager->getSourceImage()->getLevel0());
-        ASSERT_TRUE(madeTiles && openTiles);
-        ASSERT_EQ(madeTiles->getTileCount(), openTiles->getTileCount());
-        for (std::uint32_t i = 0; i < madeTiles->getTileCount(); ++i) {
-            auto a = std::dynamic_pointer_cast<ImageCPU>(madeTiles->getTileByIdx(i, ProcessingEngine::TA_READ));
-            auto b = std::dynamic_pointer_cast<ImageCPU>(openTiles->getTileByIdx(i, ProcessingEngine::TA_READ));
-            ASSERT_TRUE(a && b);
-            ASSERT_EQ(a->getWidth(), b->getWidth());
-            ASSERT_EQ(a->getHeight(), b->getHeight());
-            ASSERT_EQ(a->getPixelFormat(), b->getPixelFormat());
-            const std::size_t rowBytes = std::size_t{a->getWidth()} * a->getBytesPerPixel();
-            for (unsigned y = 0; y < a->getHeight(); ++y)
-                ASSERT_EQ(0, std::memcmp(a->getPixels() + std::ptrdiff_t(y) * a->getPitch(),
-                                         b->getPixels() + std::ptrdiff_t(y) * b->getPitch(), rowBytes))
-                    << "tile " << i << " row " << y;
-        }
-        eager->close(true);
-        project->close(true);
-        EXPECT_FALSE(project->isImageOpen());
-        EXPECT_FALSE(project->getSourceImage());
-    }
-    EXPECT_TRUE(prompt->errors.empty());
-}

@@ -69,7 +69,7 @@ TEST_F(SessionFixture, FinishKeepsTheRunAsOneEntry)
     EXPECT_EQ(base.getUndoDescription(), "Before");
 }
 
-TEST_F(SessionFixture, CancelUndoesTheRunAndLeavesItRedoable)
+TEST_F(SessionFixture, CancelTakesTheRunBackAndLeavesNothingToRedo)
 {
     session.begin("Wizard Adjustments");
     edit(2, "Levels Adjust");
@@ -77,10 +77,27 @@ TEST_F(SessionFixture, CancelUndoesTheRunAndLeavesItRedoable)
     session.cancel();
     EXPECT_EQ(pendingCalls, 1);
     EXPECT_EQ(value, 1);
+    EXPECT_EQ(base.getUndoCount(), 1u);
     EXPECT_EQ(base.getUndoDescription(), "Before");
-    EXPECT_EQ(base.getRedoDescription(), "Wizard Adjustments");
+    EXPECT_FALSE(base.canRedo());
+    EXPECT_FALSE(base.redoLastAction());
+    EXPECT_EQ(value, 1);
+}
+
+// What could be redone before the wizard opened still can be after Cancel.
+TEST_F(SessionFixture, CancelKeepsTheRedoListOfBeforeTheRun)
+{
+    ASSERT_TRUE(base.undoLastAction());
+    ASSERT_EQ(value, 0);
+    session.begin("Wizard Adjustments");
+    edit(2, "Levels Adjust");
+    session.cancel();
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(base.canUndo());
+    EXPECT_EQ(base.getRedoCount(), 1u);
+    EXPECT_EQ(base.getRedoDescription(), "Before");
     ASSERT_TRUE(base.redoLastAction());
-    EXPECT_EQ(value, 5);
+    EXPECT_EQ(value, 1);
 }
 
 TEST_F(SessionFixture, CancelWithoutChangesUndoesNothing)
@@ -105,9 +122,9 @@ TEST_F(SessionFixture, ClosesSubStacksOpenedInsideItsOwnFirst)
     session.cancel();
     EXPECT_EQ(value, 1);
     EXPECT_FALSE(base.popSubStack()); // nothing left open
+    EXPECT_EQ(base.getUndoCount(), 1u);
     EXPECT_EQ(base.getUndoDescription(), "Before");
-    ASSERT_TRUE(base.redoLastAction());
-    EXPECT_EQ(value, 4);
+    EXPECT_FALSE(base.canRedo());
 }
 
 TEST_F(SessionFixture, ASessionInsideAnotherSubStackLeavesTheOuterOneOpen)
@@ -117,7 +134,7 @@ TEST_F(SessionFixture, ASessionInsideAnotherSubStackLeavesTheOuterOneOpen)
     edit(2, "Levels Adjust");
     session.cancel();
     EXPECT_EQ(value, 1);
-    EXPECT_EQ(base.getRedoDescription(), "Wizard Adjustments"); // the outer level's redo list
+    EXPECT_EQ(base.getRedoCount(), 0u); // the outer level's redo list
     ASSERT_TRUE(base.popSubStack());
     EXPECT_FALSE(base.popSubStack());
     EXPECT_EQ(base.getUndoDescription(), "Before");

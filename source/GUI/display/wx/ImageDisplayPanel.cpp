@@ -456,6 +456,18 @@ void ImageDisplayPanel::setScrollbars(int unitX, int unitY, int countX, int coun
     // are whole numbers of them.
     const int ratio = view.getPixelRatio();
     SetScrollbars(unitX / ratio, unitY / ratio, countX, countY, posX, posY, true);
+    // wxGTK sets a position before the range it belongs to, and GTK cuts it
+    // to the old range: a view panned past the picture's end (which lengthens
+    // the range) would show its thumb short of the trough's end.
+    const int positions[2] = {posX, posY};
+    int* kept[2] = {&m_xScrollPosition, &m_yScrollPosition};
+    for (const int orientation : {wxHORIZONTAL, wxVERTICAL}) {
+        const int axis = orientation == wxHORIZONTAL ? 0 : 1;
+        if (GetScrollPos(orientation) != positions[axis] && GetScrollRange(orientation) > positions[axis]) {
+            SetScrollPos(orientation, positions[axis], false);
+            *kept[axis] = positions[axis];
+        }
+    }
     // Shown without a picture too (so that the canvas keeps its size), but
     // greyed: there is nothing to move.
     setScrollbarsActive(countX > 0 || countY > 0);

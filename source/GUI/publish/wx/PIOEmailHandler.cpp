@@ -68,6 +68,9 @@ int PIOEmailHandler::publishImage(const std::shared_ptr<ProcessingEngine::Image>
             answer = prompt->askYesNoWithCheckBox(
                 translatedUTF8("Would you like to scale down the image for easy viewing in an email?"),
                 translatedUTF8("Resize Image to Suit Email?"), translatedUTF8("Don't ask this again."), &remember);
+            // Esc or the close box: the person backed out of sending.
+            if (answer != PublishPrompt::BUTTON_YES && answer != PublishPrompt::BUTTON_NO)
+                return 1;
             if (remember)
                 settings->setEmailResizeChoice(answer);
         }

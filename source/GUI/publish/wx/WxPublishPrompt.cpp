@@ -18,6 +18,15 @@ int WxPublishPrompt::askYesNoWithCheckBox(const std::string& message, const std:
 {
     wxRichMessageDialog dialog(parent, wxString::FromUTF8(message), wxString::FromUTF8(caption), wxYES_NO);
     dialog.ShowCheckBox(wxString::FromUTF8(checkBoxLabel), false);
+    // Without a Cancel button the toolkit would take Esc and the close box
+    // for Yes; both are a way out, neither a choice.
+    dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers())
+            dialog.EndModal(wxID_CANCEL);
+        else
+            event.Skip();
+    });
+    dialog.Bind(wxEVT_CLOSE_WINDOW, [&dialog](wxCloseEvent&) { dialog.EndModal(wxID_CANCEL); });
     const int answer = dialog.ShowModal();
     *checked = dialog.IsCheckBoxChecked();
     return answer;

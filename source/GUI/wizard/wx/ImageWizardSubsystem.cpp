@@ -28,7 +28,7 @@ bool ImageWizardSubsystem::idleStep()
 {
     if (wizardDue) {
         wizardDue = false;
-        wizard = new LumaretImageWizard(frame, colourEditors, LumaretImageWizard::Build::InPieces);
+        wizard = new LumaretImageWizard(frame, colourEditors);
         wizard->Bind(wxEVT_WIZARD_FINISHED, &ImageWizardSubsystem::onEnded, this, wizard->GetId());
         wizard->Bind(wxEVT_WIZARD_CANCEL, &ImageWizardSubsystem::onEnded, this, wizard->GetId());
         return true;

@@ -30,8 +30,7 @@
 #include <cmath>
 #include <utility>
 
-LumaretImageWizard::LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& colourEditors,
-                                       Build build)
+LumaretImageWizard::LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& colourEditors)
 {
     const wxBitmap picture = GUI::loadDataBitmap("images/LumaretWizard.png");
     if (!Create(parent, wxID_ANY, _("Image Enhancement Wizard"), picture, wxDefaultPosition,
@@ -54,13 +53,10 @@ LumaretImageWizard::LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetCol
 
     welcomePage = new LIWWelcomePage(this);
     GetPageAreaSizer()->Add(welcomePage);
-    menuPage = new LIWMenuPage(this, welcomePage, colourEditors);
     // The wizard takes its size from the pages chained behind the welcome
     // page: the problem-choice page joins the chain once its own pages are
-    // there.
-    if (build == Build::Whole)
-        while (!buildNextPage()) {
-        }
+    // there (`buildNextPage`).
+    menuPage = new LIWMenuPage(this, welcomePage, colourEditors);
 
     Bind(wxEVT_CLOSE_WINDOW, &LumaretImageWizard::onClose, this);
 }

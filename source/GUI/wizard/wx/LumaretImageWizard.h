@@ -38,28 +38,18 @@ class WizardUndoSession;
 class LumaretImageWizard : public wxWizard
 {
 public:
-    /// How much of the wizard its constructor builds.
-    enum class Build
-    {
-        /// Every page.
-        Whole,
-        /// The window, the welcome page and the problem-choice page; the
-        /// other pages come from `buildNextPage`, so that a window that meets
-        /// a picture just opened builds the wizard a page at a time between
-        /// its events.
-        InPieces
-    };
-
-    /// Builds the wizard, hidden; the colour page's target step shows an
-    /// editor made by `colourEditors` (none when it is empty). When the
-    /// toolkit cannot make the window, no page exists and `runWizard` does
-    /// nothing.
-    explicit LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& colourEditors = {},
-                                Build build = Build::Whole);
+    /// Builds the wizard, hidden: the window, the welcome page and the
+    /// problem-choice page; the other pages come from `buildNextPage` (or
+    /// `runWizard`), so that a window that meets a picture just opened
+    /// builds the wizard a page at a time between its events. The colour
+    /// page's target step shows an editor made by `colourEditors` (none when
+    /// it is empty). When the toolkit cannot make the window, no page exists
+    /// and `runWizard` does nothing.
+    explicit LumaretImageWizard(wxWindow* parent, const GUI::CCWTargetColourEditorFactory& colourEditors = {});
     ~LumaretImageWizard() override;
 
     /// Makes the next page not made yet; true once every page is made (at
-    /// once for a wizard built whole, and without a window).
+    /// once without a window).
     bool buildNextPage();
 
     /// Makes the pages not made yet, opens the undo sub-stack, hands the

@@ -130,6 +130,9 @@ struct ScrollbarOnScreen
     /// Along the axis; -1 when no thumb shows.
     int thumbStart = -1;
     int thumbEnd = -1;
+    /// The brightness (red + green + blue) of each pixel along the strip's
+    /// middle line.
+    std::vector<int> light;
 
     bool hasThumb() const { return thumbStart >= 0 && thumbEnd > thumbStart; }
     int stripStart() const { return horizontal ? strip.x : strip.y; }
@@ -155,7 +158,7 @@ ScrollbarOnScreen findScrollbar(ImageDisplayPanel* panel, bool horizontal)
     const wxImage shot = GUITest::screenshot(panel);
     if (!shot.IsOk() || bar.strip.IsEmpty())
         return bar;
-    std::vector<int> light;
+    std::vector<int>& light = bar.light;
     for (int along = bar.stripStart(); along < bar.stripEnd(); ++along) {
         const wxColour c = GUITest::pixelAt(shot, bar.at(along) - outer.GetTopLeft());
         light.push_back(c.Red() + c.Green() + c.Blue());
@@ -175,6 +178,14 @@ ScrollbarOnScreen findScrollbar(ImageDisplayPanel* panel, bool horizontal)
         }
     }
     return bar;
+}
+
+/// How many pixels along a scrollbar's strip are darker than a trough as
+/// bright as `trough`: a thumb's length, whether or not it fills the trough.
+int darkerThanTrough(const ScrollbarOnScreen& bar, int trough)
+{
+    return static_cast<int>(
+        std::count_if(bar.light.begin(), bar.light.end(), [trough](int light) { return light < trough - 3 * 30; }));
 }
 
 /// A left-button drag through the system's pointer between screen points.
@@ -442,10 +453,11 @@ TEST_F(DisplayPanelFixture, ImageDisplayPanel_RealScrollEventMovesTheOffsetOnce)
     panel->addUpdateListener(&listener, IDPU_ROTATION_AND_VIEW);
     const double before = panel->getScrollY();
     const int positionBefore = panel->GetScrollPos(wxVERTICAL);
-    // One line is a twentieth of the scrollable length: virtual height less
-    // one client height = 8 * 48 + 2 * h - h.
+    // One line is a twentieth of the scrollable length: the picture's height
+    // less one client height = 8 * 48 - h.
     const int h = panel->getClientHeight();
-    const int line = static_cast<int>((8.0 * kPictureHeight + h) / 20.0);
+    const int line = static_cast<int>((8.0 * kPictureHeight - h) / 20.0);
+    ASSERT_GT(line, 0);
 
     wxScrollWinEvent event(wxEVT_SCROLLWIN_LINEDOWN, positionBefore, wxVERTICAL);
     event.SetEventObject(panel);
@@ -464,10 +476,9 @@ TEST_F(DisplayPanelFixture, ImageDisplayPanel_ScrollZeroGoesToTheScrollbarsStart
     panel->Scroll(0, 0);
     EXPECT_EQ(panel->GetScrollPos(wxHORIZONTAL), 0);
     EXPECT_EQ(panel->GetScrollPos(wxVERTICAL), 0);
-    // The start of the scrollbars is one window left of the image and one
-    // window above it.
-    EXPECT_EQ(panel->getScrollX(), -panel->getClientWidth());
-    EXPECT_DOUBLE_EQ(panel->getScrollY(), 8.0 * kPictureHeight);
+    // The start of the scrollbars is the picture's top-left corner.
+    EXPECT_EQ(panel->getScrollX(), 0.0);
+    EXPECT_DOUBLE_EQ(panel->getScrollY(), 8.0 * kPictureHeight - panel->getClientHeight());
 }
 
 // The scrollbars beside the canvas move the view as a person drags them:
@@ -647,6 +658,66 @@ TEST_F(DisplayPanelFixture, ImageDisplayPanel_TheThumbsFollowTheView)
                    (row.atStart ? bar.thumbStart - bar.stripStart() : bar.stripEnd() - bar.thumbEnd) <= 4;
         })) << "the thumb is at "
             << bar.thumbStart << ".." << bar.thumbEnd << " of " << bar.stripStart() << ".." << bar.stripEnd();
+    }
+}
+
+// A scrollbar's thumb shows how much of the picture is in view: at Fit to
+// window (the zoom that shows the picture whole) and below, both thumbs fill
+// their troughs, as there is nothing more to see; a picture wider than the
+// view but not taller gives a shorter thumb across and a full one up and
+// down.
+TEST_F(DisplayPanelFixture, ImageDisplayPanel_ThumbsShowHowMuchOfThePictureIsInView)
+{
+    // Taller than wide, so that a picture as tall as the view is wider.
+    frame->SetSize(wxSize(300, 420));
+    ASSERT_TRUE(GUITest::waitFor([this] { return panel->GetClientSize().y > panel->GetClientSize().x + 60; }));
+    showPicture();
+    // The troughs' own brightness, beside a thumb shorter than them.
+    panel->setZoom(-1, -1, 32.0);
+    panel->centreView();
+    int trough[2] = {0, 0};
+    for (const bool horizontal : {true, false}) {
+        ScrollbarOnScreen bar;
+        ASSERT_TRUE(GUITest::waitFor([&] {
+            bar = findScrollbar(panel, horizontal);
+            return bar.hasThumb() && bar.thumbEnd - bar.thumbStart < static_cast<int>(bar.light.size()) / 2;
+        })) << "no short thumb at 3200%";
+        trough[horizontal ? 0 : 1] = *std::max_element(bar.light.begin(), bar.light.end());
+    }
+
+    const double fit =
+        std::min(panel->getClientWidth() / double(kPictureWidth), panel->getClientHeight() / double(kPictureHeight));
+    const double tall = (panel->getClientHeight() - 4) / double(kPictureHeight);
+    const struct
+    {
+        const char* name;
+        double zoom;
+        bool fullAcross, fullUpAndDown;
+    } rows[] = {
+        {"fitted to the window", fit, true, true},
+        {"smaller than the window", fit / 2, true, true},
+        {"as tall as the window, wider than it", tall, false, true},
+    };
+    ASSERT_GT(tall * kPictureWidth, panel->getClientWidth() + 40.0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        panel->setZoom(-1, -1, row.zoom);
+        panel->centreView();
+        for (const bool horizontal : {true, false}) {
+            SCOPED_TRACE(horizontal ? "across" : "up and down");
+            const bool full = horizontal ? row.fullAcross : row.fullUpAndDown;
+            ScrollbarOnScreen bar;
+            int thumb = 0;
+            // A full thumb leaves at most its rounded ends' few pixels of
+            // trough; a short one at least a quarter of the trough.
+            EXPECT_TRUE(GUITest::waitFor([&] {
+                bar = findScrollbar(panel, horizontal);
+                thumb = darkerThanTrough(bar, trough[horizontal ? 0 : 1]);
+                const int length = static_cast<int>(bar.light.size());
+                return length > 0 && (full ? thumb >= length - 8 : thumb > 8 && thumb < length * 3 / 4);
+            })) << "the thumb covers "
+                << thumb << " of " << bar.light.size() << " pixels";
+        }
     }
 }
 

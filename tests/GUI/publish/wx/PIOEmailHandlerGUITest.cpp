@@ -132,6 +132,24 @@ TEST_F(EmailFixture, WideImage_AnswerNotRememberedWithoutTheBox)
     EXPECT_EQ(prompt->questions.size(), 2u);
 }
 
+// Esc or the close box of the resize question (the prompt's Cancel): no
+// mail, nothing remembered even with the box ticked, and the next wide
+// picture is asked about again.
+TEST_F(EmailFixture, WideImage_CancelledQuestionSendsNothing)
+{
+    prompt->checkBoxAnswers.push_back({PublishPrompt::BUTTON_CANCEL, true});
+    EXPECT_EQ(handler.publishImage(makePicture(640, 100), "wide.png", nullptr), 1);
+    EXPECT_EQ(prompt->questions.size(), 1u);
+    EXPECT_FALSE(handler.getMailState().hasRunningLaunchers());
+    EXPECT_EQ(store->getEntries().count("EmailResizeChoice"), 0u);
+    EXPECT_TRUE(prompt->errors.empty());
+
+    prompt->checkBoxAnswers.push_back({PublishPrompt::BUTTON_NO, false});
+    publishAndWait(640, 100, "wide.png");
+    EXPECT_EQ(prompt->questions.size(), 2u);
+    EXPECT_EQ(decodedSize(launcher.attachment()), wxSize(640, 100));
+}
+
 TEST_F(EmailFixture, LauncherFailures_ShownWithTheirCode)
 {
     const struct
