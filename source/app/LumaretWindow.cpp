@@ -989,6 +989,11 @@ void LumaretWindow::pollOpen()
     case GUI::ImageOpen::State::OPENED:
         endOpenProgress();
         imageOpenEnded();
+        // What the subsystems make for the new picture (its wizard) is made
+        // in the idle time that follows. The step that ended the open asked
+        // for none, and with the open's timer stopped no other event may come
+        // to bring it: the wizard would wait for the next move of the mouse.
+        wxWakeUpIdle();
         return;
     case GUI::ImageOpen::State::FAILED:
         endOpenProgress();
