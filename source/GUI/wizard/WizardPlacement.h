@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GUI/common/WindowPlacement.h"
+
 namespace GUI
 {
 
@@ -12,19 +14,8 @@ namespace GUI
 class WizardPlacement
 {
 public:
-    struct Rect
-    {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-    };
-    struct Point
-    {
-        int x = 0;
-        int y = 0;
-        bool operator==(const Point& other) const { return x == other.x && y == other.y; }
-    };
+    using Rect = WindowPlacement::Rect;
+    using Point = WindowPlacement::Point;
 
     /// The top-left corner for a window of `width` x `height` on `screen`
     /// (the usable area) next to `picture` (the part of the picture in view),
