@@ -3,9 +3,17 @@
 # opens) of every kind in the running program's window, one at a time, and
 # prints for each the time to the picture shown and to its whole output, the
 # longest time the window did not answer, and the peak memory of the process
-# tree (LumaretOpenBench).
+# tree (LumaretOpenBench). Beside each picture it times `vips copy` of the
+# same file into vips' own format (the reference: a decoder and nothing
+# else) and the program's decoder road alone, the file decoded into main
+# memory (ImageFileCostBench, where built), so that what the open adds to
+# its decoder shows; and the machine's load.
 #
 #   bench/open-large-pictures.sh PHOTO [FOLDER]
+#
+# BUILDS (default: build) names the build folders whose benches run, one
+# after the other on each picture: BUILDS="../before/build build" puts a
+# tree before a change beside the one after it, in one sitting.
 #
 # PHOTO is any photograph (bench/photo.sh prints the one the other benches are
 # measured on); it is scaled to 16384 x 16384 and written as a baseline JPEG,
@@ -54,11 +62,25 @@ make 16-bit.png sh -c 'vips cast "$0" "$1.v" ushort --shift && vips pngsave "$1.
   "$scaled"
 rm -f "$scaled"
 
-bash scripts/setup LumaretOpenBench >/dev/null
+read -ra builds <<<"${BUILDS:-build}"
+[[ ${BUILDS:-build} != build ]] || bash scripts/setup LumaretOpenBench ImageFileCostBench >/dev/null
 export WX_LUMARET_DATA_DIR=$PWD LIBGL_ALWAYS_SOFTWARE=1
-run=(build/bench/LumaretOpenBench)
-[[ -n ${DISPLAY:-} ]] || run=(xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX +render -noreset" "${run[@]}")
+screen=()
+[[ -n ${DISPLAY:-} ]] || screen=(xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX +render -noreset")
+seconds() { date +%s.%N; }
+echo "machine: $(nproc) processors; load $(cut -d' ' -f1-3 /proc/loadavg)"
 # One program a picture: each starts from the same memory.
 for picture in baseline.jpg progressive.jpg picture.png lzw.tif 16-bit.png; do
-  "${run[@]}" "$folder/$picture"
+  echo "== $picture (load $(cut -d' ' -f1-3 /proc/loadavg))"
+  start=$(seconds)
+  vips copy "$folder/$picture" "$folder/copy.v"
+  end=$(seconds)
+  rm -f "$folder/copy.v"
+  printf 'vips copy: %.2f s\n' "$(echo "$end - $start" | bc -l)"
+  for build in "${builds[@]}"; do
+    if [[ -x $build/bench/ImageFileCostBench ]]; then
+      echo "$build, decoder road alone: $("$build/bench/ImageFileCostBench" "$folder/$picture")"
+    fi
+    echo "$build: $(WX_LUMARET_DATA_DIR=$build/.. "${screen[@]}" "$build/bench/LumaretOpenBench" "$folder/$picture")"
+  done
 done

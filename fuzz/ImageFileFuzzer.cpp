@@ -15,10 +15,14 @@
 #include "foundation/ImageFileReader.h"
 #include "foundation/ImageHeaderReader.h"
 #include "foundation/NewerBMPReader.h"
+#include "foundation/PNGRowReader.h"
+#include "foundation/TIFFBandFile.h"
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +62,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::uint8_t> shown(static_cast<std::size_t>(libraryBytes) + 16);
         if (library(shown.data(), shown.size(), 0) > libraryBytes) {
             __builtin_trap();
+        }
+    }
+
+    // The decoder's own readers of PNG rows and TIFF bands: here too, for
+    // the files the decoder lets them read (those the header checks admit).
+    const auto admitted = [data, size](int fif) {
+        using ProcessingEngine::ImageHeaderReader;
+        try {
+            ImageHeaderReader::checkFileBytes(fif, size);
+            ImageHeaderReader::Picture picture;
+            ImageHeaderReader::inspect(fif, data, size, ProcessingEngine::JPEGEntropyCounter::readerOf(data, size),
+                                       size, picture);
+            return true;
+        } catch (const FileLoadException&) {
+            return false;
+        }
+    };
+    if (admitted(FIF_PNG)) {
+        std::size_t at = 0;
+        ProcessingEngine::PNGRowReader png([&](std::uint8_t* buffer, std::size_t wanted) {
+            const std::size_t n = std::min(wanted, size - at);
+            std::memcpy(buffer, data + at, n);
+            at += n;
+            return n;
+        });
+        // Pictures the program would open, but that take a gigabyte, are
+        // left out, as the decoder's fuzz build leaves them out.
+        if (png.open() && std::uint64_t{png.getWidth()} * png.getHeight() <= (std::uint64_t{1} << 20)) {
+            std::vector<std::uint8_t> row(png.getRowBytes());
+            std::uint8_t* rows[1] = {row.data()};
+            unsigned y = 0;
+            while (y < png.getHeight() && png.read(rows, 1))
+                ++y;
+            if (y == png.getHeight())
+                png.finish();
+        }
+    }
+    if (admitted(FIF_TIFF)) {
+        ProcessingEngine::TIFFBandFile bands(ProcessingEngine::JPEGEntropyCounter::readerOf(data, size), size);
+        if (bands.open()) {
+            std::vector<std::uint8_t> band(4096);
+            for (unsigned b = 0; b < bands.getBandCount() && b < 64; ++b) {
+                bands.selectBand(b);
+                // The whole of the band's file, as the library may read it.
+                while (bands.io.read_proc(band.data(), 1, static_cast<unsigned>(band.size()), bands.handle()) > 0) {
+                }
+            }
         }
     }
 

@@ -96,24 +96,6 @@ BitmapMemory::Pointer BitmapMemory::allocateUncleared(int type, int width, int h
     return Pointer(bitmap);
 }
 
-std::uint8_t* BitmapMemory::giveBack(std::uint8_t* begin, std::size_t bytes)
-{
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(begin);
-    if (!begin || bytes == 0 || page == 0 || start > std::numeric_limits<std::uintptr_t>::max() - bytes - page) {
-        return begin;
-    }
-    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (start + bytes) & ~(page - 1);
-    if (first >= end) {
-        return begin;
-    }
-    // Private anonymous pages dropped this way come back zero-filled; a
-    // refusal only means the memory stays in use until the block is freed.
-    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
-    return begin + (end - start);
-}
-
 void BitmapMemory::populate(std::uint8_t* begin, std::size_t bytes)
 {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));

@@ -43,17 +43,6 @@ public:
     static Pointer allocateUncleared(int type, int width, int height, int bitsPerPixel, unsigned redMask = 0,
                                      unsigned greenMask = 0, unsigned blueMask = 0);
 
-    /// Gives the whole pages inside [begin, begin + bytes) back to the
-    /// system without freeing the block they belong to: they read as 0
-    /// afterwards and cost memory again only once written. Bytes on pages
-    /// that lie only partly inside the range are kept as they are. For
-    /// private memory the caller owns and will not read again, such as a
-    /// picture consumed as it is copied; nothing happens where the system
-    /// does not allow it. Answers where the next range of a front-to-back
-    /// release starts so that no page is left behind: the start of the page
-    /// the range ends in, or `begin` when no whole page was inside it.
-    static std::uint8_t* giveBack(std::uint8_t* begin, std::size_t bytes);
-
     /// Makes the pages of [begin, begin + bytes) resident now, as a first
     /// write would, leaving every byte as it is: memory that another thread
     /// is about to fill, and that would otherwise cost it a page fault per

@@ -1,13 +1,18 @@
 #include "foundation/ImageFileReader.h"
 
 #include "foundation/ChildProcess.h"
+#include "foundation/DecoderRowFormat.h"
+#include "foundation/DecoderRowStream.h"
+#include "foundation/DecoderRowWriter.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageDecoderLocation.h"
 #include "foundation/ImageHeaderReader.h"
 #include "foundation/JPEGEntropyCounter.h"
 #include "foundation/JPEGMetadataFilter.h"
 #include "foundation/NewerBMPReader.h"
+#include "foundation/PNGRowReader.h"
 #include "foundation/RegularFile.h"
+#include "foundation/TIFFBandFile.h"
 #include "foundation/TimeLeft.h"
 
 #include <FreeImage.h>
@@ -21,8 +26,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -163,44 +170,9 @@ BitmapPointer usableLayout(BitmapPointer bitmap)
 
 // ---- the decoder process ---------------------------------------------------
 
-/// How far the decoder got, as the first two words of its shared file tell:
-/// it marks that it reads the file before it reads a byte of it, and its
-/// whole report, written at the end, says that it is one. A decoder that
-/// fails before the mark (it crashed while it started, or was given no file)
-/// failed before the file could be to blame.
-enum DecoderStage : std::uint32_t
+[[noreturn]] void throwCorrupt()
 {
-    kNothingRead = 0,
-    kReading = 1,
-    kReported = 2
-};
-
-/// What the decoder writes at the start of its shared file, followed by the
-/// bitmap's pixel rows as FreeImage holds them.
-struct ChildReport
-{
-    static constexpr std::uint32_t kMagic = 0x4C4D5255;
-    std::uint32_t magic;
-    std::uint32_t stage; // a DecoderStage
-    std::int32_t failed; // 1: a FileLoadException, described below
-    std::int32_t code;
-    char title[128];
-    char details[512];
-    std::uint32_t imageType;
-    std::uint32_t bitsPerPixel;
-    std::uint32_t width;
-    std::uint32_t height;
-    std::uint32_t pitch;
-    std::uint32_t redMask;
-    std::uint32_t greenMask;
-    std::uint32_t blueMask;
-};
-
-void copyText(char* to, std::size_t capacity, const std::string& text)
-{
-    const std::size_t n = std::min(capacity - 1, text.size());
-    std::memcpy(to, text.data(), n);
-    to[n] = '\0';
+    throw FileLoadException(kCorruptTitle, "", 2);
 }
 
 bool writeAll(int fd, const void* data, std::size_t size)
@@ -238,22 +210,14 @@ bool readAllAt(int fd, void* data, std::size_t size, off_t offset)
     return true;
 }
 
-/// The decoder's exit codes: its report is written; it could not write it;
-/// it was not given a file to read (its arguments or its socket's message
-/// were not what the program sends).
-constexpr int kDecoderWroteReport = 0;
 /// The decoder's arguments: a file name to tell the format by, or to wait
 /// for its file on its standard input (a socket).
 const char* const kNameArgument = "--file-name";
 const char* const kWaitArgument = "--wait";
 constexpr std::size_t kMostNameBytes = 4096;
-constexpr int kDecoderFailedToWrite = 3;
-constexpr int kDecoderGotNoFile = 4;
 
-/// Pixels pass between the processes in pieces of this size, each freed on
-/// the side it leaves once it is passed: neither side holds the picture
-/// twice.
-constexpr std::size_t kPieceBytes = std::size_t{16} << 20;
+/// Rows handed on at a time from a whole bitmap, and read at a time into one.
+constexpr unsigned kRowsAtATime = 64;
 
 #if !defined(LUMARET_ADDRESS_SANITIZER)
 /// The address space of this process now.
@@ -283,35 +247,134 @@ void limitAddressSpace(std::uint64_t bytes)
 }
 #endif
 
-/// Writes the report and the pixels, handing the pixel memory back to the
-/// system piece by piece as it is written.
-bool writeReport(int fd, const ChildReport& report, FIBITMAP* bitmap)
+/// Where a decode puts its picture: its layout once, then its rows from the
+/// top, in order, or the whole bitmap at once. What it throws ends the
+/// decode.
+class RowSink
 {
-    if (!writeAll(fd, &report, sizeof report)) {
-        return false;
-    }
-    if (!bitmap) {
-        return true;
-    }
-    std::uint8_t* bits = FreeImage_GetBits(bitmap);
-    const std::size_t bytes = static_cast<std::size_t>(report.pitch) * report.height;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    std::uintptr_t released = (reinterpret_cast<std::uintptr_t>(bits) + page - 1) & ~(page - 1);
-    for (std::size_t done = 0; done < bytes;) {
-        const std::size_t piece = std::min(kPieceBytes, bytes - done);
-        if (!writeAll(fd, bits + done, piece)) {
-            return false;
+public:
+    virtual ~RowSink() = default;
+    /// Before any row: a FreeImage bitmap's layout that `ImageCPU` takes.
+    virtual void layout(int imageType, unsigned bitsPerPixel, unsigned width, unsigned height, unsigned redMask,
+                        unsigned greenMask, unsigned blueMask) = 0;
+    /// The next `count` rows: the uppermost at `top`, each next one `stride`
+    /// bytes on.
+    virtual void rows(const std::uint8_t* top, std::ptrdiff_t stride, unsigned count) = 0;
+    /// A whole picture decoded at once (layout and every row).
+    virtual void bitmap(BitmapPointer picture)
+    {
+        FIBITMAP* dib = picture.get();
+        layout(FreeImage_GetImageType(dib), FreeImage_GetBPP(dib), FreeImage_GetWidth(dib), FreeImage_GetHeight(dib),
+               FreeImage_GetRedMask(dib), FreeImage_GetGreenMask(dib), FreeImage_GetBlueMask(dib));
+        const unsigned height = FreeImage_GetHeight(dib);
+        const std::ptrdiff_t pitch = static_cast<std::ptrdiff_t>(FreeImage_GetPitch(dib));
+        for (unsigned top = 0; top < height;) {
+            const unsigned count = std::min(kRowsAtATime, height - top);
+            rows(FreeImage_GetScanLine(dib, static_cast<int>(height - 1 - top)), -pitch, count);
+            top += count;
         }
-        done += piece;
-        // The pixels are not read again: whole pages written are given back.
-        const std::uintptr_t upTo = (reinterpret_cast<std::uintptr_t>(bits) + done) & ~(page - 1);
-        if (upTo > released) {
-            ::madvise(reinterpret_cast<void*>(released), upTo - released, MADV_DONTNEED);
-            released = upTo;
+    }
+    /// The decode goes on reading its file.
+    virtual void progress() {}
+};
+
+/// A decode in this process: the rows gathered into a bitmap.
+class BitmapSink : public RowSink
+{
+public:
+    void layout(int imageType, unsigned bitsPerPixel, unsigned width, unsigned height, unsigned redMask,
+                unsigned greenMask, unsigned blueMask) override
+    {
+        made = BitmapMemory::allocateUncleared(imageType, static_cast<int>(width), static_cast<int>(height),
+                                               static_cast<int>(bitsPerPixel), redMask, greenMask, blueMask);
+        if (!made) {
+            throwCorrupt();
+        }
+        rowBytes = FreeImage_GetLine(made.get());
+    }
+    void rows(const std::uint8_t* top, std::ptrdiff_t stride, unsigned count) override
+    {
+        const unsigned height = FreeImage_GetHeight(made.get());
+        for (unsigned r = 0; r < count; ++r, ++next) {
+            std::memcpy(FreeImage_GetScanLine(made.get(), static_cast<int>(height - 1 - next)),
+                        top + static_cast<std::ptrdiff_t>(r) * stride, rowBytes);
         }
     }
-    return true;
-}
+    void bitmap(BitmapPointer picture) override { made = std::move(picture); }
+
+    BitmapPointer take() { return std::move(made); }
+
+private:
+    BitmapPointer made;
+    std::size_t rowBytes = 0;
+    unsigned next = 0;
+};
+
+/// The decoder's output went away: its reader stopped reading.
+struct OutputGone
+{};
+
+/// The decoder program's output: the rows written as they come, a whole
+/// bitmap's memory handed back to the system as its rows are written.
+class WriterSink : public RowSink
+{
+public:
+    explicit WriterSink(DecoderRowWriter& writer) : writer(writer) {}
+
+    void layout(int imageType, unsigned bitsPerPixel, unsigned width, unsigned height, unsigned redMask,
+                unsigned greenMask, unsigned blueMask) override
+    {
+        if (!writer.writeLayout(imageType, bitsPerPixel, width, height, redMask, greenMask, blueMask)) {
+            throw OutputGone();
+        }
+        laidOut = true;
+    }
+    void rows(const std::uint8_t* top, std::ptrdiff_t stride, unsigned count) override
+    {
+        if (!writer.writeRows(top, stride, count)) {
+            throw OutputGone();
+        }
+    }
+    void bitmap(BitmapPointer picture) override
+    {
+        // The rows leave from the top, the end of the bitmap's memory: the
+        // whole pages above the rows still to be written are not read again.
+        FIBITMAP* dib = picture.get();
+        std::uint8_t* const bits = FreeImage_GetBits(dib);
+        const std::size_t pitch = FreeImage_GetPitch(dib);
+        const unsigned height = FreeImage_GetHeight(dib);
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        std::uintptr_t releasedFrom =
+            (reinterpret_cast<std::uintptr_t>(bits) + std::uintptr_t{pitch} * height) & ~(page - 1);
+        layout(FreeImage_GetImageType(dib), FreeImage_GetBPP(dib), FreeImage_GetWidth(dib), height,
+               FreeImage_GetRedMask(dib), FreeImage_GetGreenMask(dib), FreeImage_GetBlueMask(dib));
+        for (unsigned top = 0; top < height;) {
+            const unsigned count = std::min(kRowsAtATime, height - top);
+            const unsigned lowest = height - top - count;
+            rows(FreeImage_GetScanLine(dib, static_cast<int>(height - 1 - top)), -static_cast<std::ptrdiff_t>(pitch),
+                 count);
+            top += count;
+            const std::uintptr_t from =
+                (reinterpret_cast<std::uintptr_t>(bits) + std::uintptr_t{pitch} * lowest + page - 1) & ~(page - 1);
+            if (from < releasedFrom) {
+                ::madvise(reinterpret_cast<void*>(from), releasedFrom - from, MADV_DONTNEED);
+                releasedFrom = from;
+            }
+        }
+    }
+    void progress() override
+    {
+        if (!writer.writeProgress()) {
+            throw OutputGone();
+        }
+    }
+
+    bool hasLaidOut() const { return laidOut; }
+
+private:
+    DecoderRowWriter& writer;
+    bool laidOut = false;
+};
 
 class FileDescriptor
 {
@@ -326,49 +389,11 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd; }
+    int release() { return std::exchange(fd, -1); }
 
 private:
     int fd;
 };
-
-[[noreturn]] void throwCorrupt()
-{
-    throw FileLoadException(kCorruptTitle, "", 2);
-}
-
-/// The decoder ended by `signal` before it wrote its report: a crash of the
-/// image library on this file when it was reading it, or a kill by another
-/// program or the system.
-[[noreturn]] void throwDecoderStopped(int signal, bool reading)
-{
-    const std::string number = "signal " + std::to_string(signal);
-    if (signal == SIGKILL) {
-        throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
-                                "It was killed (" + number +
-                                    ") by another program or by the system, which ends programs when memory runs "
-                                    "short.",
-                                2);
-    }
-    if (!reading) {
-        throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
-                                "It crashed (" + number + ", " + ::strsignal(signal) + ") before it read the file.", 3);
-    }
-    throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
-                            "It crashed (" + number + ", " + ::strsignal(signal) +
-                                "): the image library could not cope with something in this file, which may be "
-                                "damaged.",
-                            2);
-}
-
-/// How far the decoder that wrote to `report` got.
-DecoderStage stageOf(int report)
-{
-    std::uint32_t mark[2] = {0, 0};
-    if (!readAllAt(report, mark, sizeof mark, 0) || mark[0] != ChildReport::kMagic) {
-        return kNothingRead;
-    }
-    return mark[1] == kReported ? kReported : mark[1] == kReading ? kReading : kNothingRead;
-}
 
 [[noreturn]] void throwNotFound()
 {
@@ -536,10 +561,10 @@ FREE_IMAGE_FORMAT admittedFormat(const std::uint8_t* head, std::size_t headSize,
     return fif;
 }
 
-/// Checks the head of a file of `fileBytes` bytes, then decodes the file at
-/// `fd` in the decoder process.
-BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* head, std::size_t headSize,
-                               const std::string& fileName, ImageFileReader::DecoderUse* use)
+/// Checks the head of a file of `fileBytes` bytes, then starts the decoder
+/// on the file at `fd`; its rows are read from the stream.
+std::unique_ptr<DecoderRowStream> startDecoder(int fd, std::uint64_t fileBytes, const std::uint8_t* head,
+                                               std::size_t headSize, const std::string& fileName)
 {
     const FREE_IMAGE_FORMAT fif = admittedFormat(head, headSize, fileName, fileBytes);
     // A file whose data cannot hold its picture is refused here, before a
@@ -562,114 +587,95 @@ BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8
 #else
     const auto timeLimit = control.timeLimit;
 #endif
-    FileDescriptor report(::memfd_create("lumaret-decoded-image", MFD_CLOEXEC));
-    if (report.get() < 0) {
+    // The decoder writes the picture into a pipe that this process reads as
+    // the rows come; the pipe holds a mebibyte of them, where the system
+    // allows it.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
         throw FileLoadException(kUnknownTitle,
                                 "Could not prepare reading the file: " + std::string(std::strerror(errno)), 3);
     }
-    ChildProcess::Ending ending;
-    try {
-        std::unique_ptr<WaitingDecoder> waiting = takeWaitingDecoder(decoder);
-        if (!waiting->hand(fd, report.get(), fileName)) {
-            // It ended before its file came: one more, started for this one.
-            waiting = WaitingDecoder::start(decoder);
-            if (!waiting->hand(fd, report.get(), fileName)) {
-                throw Exception(ET_UNKNOWN, "the decoder ended before it was given the file");
+    FileDescriptor readingEnd(ends[0]);
+    std::unique_ptr<ChildProcess> process;
+    {
+        // Only the decoder keeps the writing end: its end is then the end of
+        // what it writes.
+        const FileDescriptor writingEnd(ends[1]);
+        ::fcntl(readingEnd.get(), F_SETPIPE_SZ, 1 << 20);
+        try {
+            std::unique_ptr<WaitingDecoder> waiting = takeWaitingDecoder(decoder);
+            if (!waiting->hand(fd, writingEnd.get(), fileName)) {
+                // It ended before its file came: one more, started for this
+                // one.
+                waiting = WaitingDecoder::start(decoder);
+                if (!waiting->hand(fd, writingEnd.get(), fileName)) {
+                    throw Exception(ET_UNKNOWN, "the decoder ended before it was given the file");
+                }
             }
+            process = std::move(waiting->process);
+            startNextWaitingDecoder(decoder);
+        } catch (const FileLoadException&) {
+            throw;
+        } catch (const Exception& e) {
+            throw FileLoadException(ImageFileReader::kNoDecoderTitle, "\"" + decoder + "\": " + e.getDetails(), 3);
         }
-        startNextWaitingDecoder(decoder);
-        ending = waiting->process->wait(timeLimit, control.cancelled, control.delivered);
-    } catch (const FileLoadException&) {
-        throw;
-    } catch (const Exception& e) {
-        throw FileLoadException(ImageFileReader::kNoDecoderTitle, "\"" + decoder + "\": " + e.getDetails(), 3);
     }
-    if (use) {
-        use->started = true;
-        use->peakResidentBytes = ending.peakResidentBytes;
-    }
-    if (ending.cancelled) {
-        throw FileLoadException(ImageFileReader::kCancelledTitle, "", 2);
-    }
-    if (ending.timedOut) {
-        const std::int64_t seconds = TimeLeft::wholeSeconds(timeLimit);
-        throw FileLoadException(ImageFileReader::kTimedOutTitle,
-                                "The image decoder delivered nothing for " + std::to_string(seconds) +
-                                    (seconds == 1 ? " second" : " seconds") + " and was stopped.",
-                                2);
-    }
-    // What follows names the decoder's failure, never the file, unless the
-    // decoder crashed while it read the file.
-    const DecoderStage stage = stageOf(report.get());
-    if (!ending.exited) {
-        throwDecoderStopped(ending.signal, stage != kNothingRead);
-    }
-    if (ending.exitCode != kDecoderWroteReport || stage != kReported) {
-        if (ending.exitCode == kDecoderFailedToWrite) {
-            throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
-                                    "It could not hand the picture back; the system may be short of memory.", 3);
-        }
-        // A code that the decoder does not end with comes from the system
-        // before its main ran (a missing library is 127) or from another
-        // program in its place.
-        const std::string ended = "\"" + decoder + "\" ended with code " + std::to_string(ending.exitCode);
-        if (stage == kNothingRead) {
-            throw FileLoadException(ImageFileReader::kNoDecoderTitle, ended + " before it read the file.", 3);
-        }
-        throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
-                                ended + " while it read the file, without handing the picture back.", 3);
-    }
+    return std::make_unique<DecoderRowStream>(readingEnd.release(), std::move(process), decoder, timeLimit,
+                                              control.cancelled, control.delivered);
+}
 
-    ChildReport header;
-    if (!readAllAt(report.get(), &header, sizeof header, 0) || header.magic != ChildReport::kMagic) {
-        throwCorrupt();
-    }
-    if (header.failed) {
-        header.title[sizeof header.title - 1] = '\0';
-        header.details[sizeof header.details - 1] = '\0';
-        throw FileLoadException(std::string(header.title), std::string(header.details), header.code);
-    }
-    // The decoder is trusted no further than the file: its report is checked
-    // like one.
-    if (header.width == 0 || header.height == 0) {
-        throwCorrupt();
-    }
-    ImageFileReader::checkSize(header.width, header.height);
-    // The pixels arrive piece by piece while the shared file gives its pages
-    // back: a bitmap cleared in full first would hold the picture a second
-    // time before the first piece came.
+/// The whole picture of a decoder's output, in a bitmap of the program's
+/// memory that the rows are written into as they come (it is never held in
+/// full twice).
+BitmapPointer readWhole(DecoderRowStream& stream, ImageFileReader::DecoderUse* use)
+{
+    const DecoderRowStream::Layout& layout = stream.readLayout();
     BitmapPointer bitmap = BitmapMemory::allocateUncleared(
-        static_cast<int>(header.imageType), static_cast<int>(header.width), static_cast<int>(header.height),
-        static_cast<int>(header.bitsPerPixel), header.redMask, header.greenMask, header.blueMask);
-    if (!bitmap || FreeImage_GetPitch(bitmap.get()) != header.pitch ||
-        FreeImage_GetBPP(bitmap.get()) != header.bitsPerPixel) {
+        layout.imageType, static_cast<int>(layout.width), static_cast<int>(layout.height),
+        static_cast<int>(layout.bitsPerPixel), layout.redMask, layout.greenMask, layout.blueMask);
+    if (!bitmap || FreeImage_GetBPP(bitmap.get()) != layout.bitsPerPixel ||
+        FreeImage_GetLine(bitmap.get()) != layout.rowBytes) {
         throwCorrupt();
     }
-    const std::size_t bytes = static_cast<std::size_t>(header.pitch) * header.height;
-    std::uint8_t* bits = FreeImage_GetBits(bitmap.get());
-    for (std::size_t done = 0; done < bytes;) {
-        const std::size_t piece = std::min(kPieceBytes, bytes - done);
-        const off_t at = static_cast<off_t>(sizeof header + done);
-        if (!readAllAt(report.get(), bits + done, piece, at)) {
-            throwCorrupt();
+    std::uint8_t* rows[kRowsAtATime];
+    for (unsigned top = 0; top < layout.height;) {
+        const unsigned count = std::min(kRowsAtATime, layout.height - top);
+        for (unsigned r = 0; r < count; ++r) {
+            rows[r] = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(layout.height - 1 - top - r));
         }
-        // The shared file's pages of this piece are not needed again.
-        ::fallocate(report.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(piece));
-        done += piece;
-        if (control.delivered) {
-            ++*control.delivered;
-        }
+        stream.readRows(rows, count);
+        top += count;
+    }
+    const ImageFileReader::DecoderUse used = stream.finish();
+    if (use) {
+        *use = used;
     }
     return usableLayout(std::move(bitmap));
 }
+
+/// Checks the head of a file of `fileBytes` bytes, then decodes the file at
+/// `fd` in the decoder process.
+BitmapPointer decodeDescriptor(int fd, std::uint64_t fileBytes, const std::uint8_t* head, std::size_t headSize,
+                               const std::string& fileName, ImageFileReader::DecoderUse* use)
+{
+    const std::unique_ptr<DecoderRowStream> stream = startDecoder(fd, fileBytes, head, headSize, fileName);
+    if (use) {
+        use->started = true;
+    }
+    return readWhole(*stream, use);
+}
+
 /// What the image library reads a file through: the file's own bytes, read
 /// where the library asks, or of a JPEG file the metadata filter's output.
 /// Neither holds more of the file than one piece, whatever its length.
 class LibrarySource
 {
 public:
-    LibrarySource(JPEGEntropyCounter::ReadAt readAt, std::uint64_t fileBytes, bool jpeg)
-        : readAt(readAt), fileBytes(fileBytes)
+    /// `onProgress` (may be empty) is called whenever another few mebibytes
+    /// of the file have been read.
+    LibrarySource(JPEGEntropyCounter::ReadAt readAt, std::uint64_t fileBytes, bool jpeg,
+                  std::function<void()> onProgress = {})
+        : readAt(readAt), fileBytes(fileBytes), onProgress(std::move(onProgress))
     {
         if (jpeg) {
             filter = std::make_unique<JPEGMetadataFilter>(std::move(readAt), fileBytes);
@@ -684,9 +690,24 @@ public:
 
     void rewind() { seek(0); }
 
+    /// The next `size` bytes of what the library reads, fewer only at its
+    /// end.
+    std::size_t readBytes(std::uint8_t* out, std::size_t size)
+    {
+        const std::size_t got = read(out, size);
+        readSinceProgress += got;
+        if (onProgress && readSinceProgress >= kProgressBytes) {
+            readSinceProgress = 0;
+            onProgress();
+        }
+        return got;
+    }
+
     FreeImageIO io{};
 
 private:
+    static constexpr std::uint64_t kProgressBytes = std::uint64_t{4} << 20;
+
     std::size_t read(std::uint8_t* out, std::size_t size)
     {
         if (filter) {
@@ -751,7 +772,7 @@ private:
             return 0;
         }
         const std::uint64_t wanted = std::uint64_t{size} * count;
-        const std::size_t got = self->read(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(wanted));
+        const std::size_t got = self->readBytes(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(wanted));
         // Whole items only, as fread counts them; the rest is read again.
         const std::size_t items = got / size;
         if (got % size != 0) {
@@ -791,12 +812,100 @@ private:
     std::vector<std::uint8_t> window;
     std::uint64_t windowAt = 0;
     std::size_t windowLength = 0;
+    std::function<void()> onProgress;
+    std::uint64_t readSinceProgress = 0;
 };
 
+/// Reads a PNG file of a layout `PNGRowReader` takes into `sink` a few rows
+/// at a time; false, with the source to be read again from its start, for
+/// any other.
+bool decodePNGRows(LibrarySource& source, RowSink& sink)
+{
+    PNGRowReader png([&source](std::uint8_t* buffer, std::size_t size) { return source.readBytes(buffer, size); });
+    if (!png.open()) {
+        source.rewind();
+        return false;
+    }
+    ImageFileReader::checkSize(png.getWidth(), png.getHeight());
+    // FreeImage's bitmap of 8-bit colour has its masks; its 16-bit colour
+    // types have none.
+    const bool masked = png.getImageType() == FIT_BITMAP;
+    sink.layout(png.getImageType(), png.getBitsPerPixel(), png.getWidth(), png.getHeight(),
+                masked ? FI_RGBA_RED_MASK : 0, masked ? FI_RGBA_GREEN_MASK : 0, masked ? FI_RGBA_BLUE_MASK : 0);
+    const std::size_t rowBytes = png.getRowBytes();
+    std::vector<std::uint8_t> band(rowBytes * kRowsAtATime);
+    std::uint8_t* rows[kRowsAtATime];
+    for (unsigned r = 0; r < kRowsAtATime; ++r) {
+        rows[r] = band.data() + r * rowBytes;
+    }
+    for (unsigned top = 0; top < png.getHeight();) {
+        const unsigned count = std::min(kRowsAtATime, png.getHeight() - top);
+        if (!png.read(rows, count)) {
+            throwCorrupt();
+        }
+        sink.rows(band.data(), static_cast<std::ptrdiff_t>(rowBytes), count);
+        top += count;
+    }
+    if (!png.finish()) {
+        throwCorrupt();
+    }
+    return true;
+}
+
+/// The image library's load of the file that `io` and `handle` read, made a
+/// layout the program takes: corrupt when the library gives no picture or
+/// reports a fatal error (into `messages`) while it gives one.
+BitmapPointer libraryLoad(FREE_IMAGE_FORMAT fif, FreeImageIO& io, fi_handle handle, std::vector<std::string>& messages)
+{
+    messages.clear();
+    const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
+    BitmapPointer bitmap(FreeImage_LoadFromHandle(fif, &io, handle, flags));
+    if (!bitmap || !FreeImage_HasPixels(bitmap.get())) {
+        throwCorrupt();
+    }
+    for (const std::string& message : messages) {
+        if (isFatal(fif, message)) {
+            throwCorrupt();
+        }
+    }
+    if (FreeImage_GetWidth(bitmap.get()) == 0 || FreeImage_GetHeight(bitmap.get()) == 0) {
+        throwCorrupt();
+    }
+    ImageFileReader::checkSize(FreeImage_GetWidth(bitmap.get()), FreeImage_GetHeight(bitmap.get()));
+    return usableLayout(std::move(bitmap));
+}
+
+/// The bands of a TIFF file into `sink`, each decoded by the library as the
+/// whole file would be: every band of the same layout and width.
+void decodeTIFFBands(TIFFBandFile& bands, std::vector<std::string>& messages, RowSink& sink)
+{
+    FREE_IMAGE_TYPE type = FIT_UNKNOWN;
+    unsigned bitsPerPixel = 0;
+    unsigned width = 0;
+    for (unsigned band = 0; band < bands.getBandCount(); ++band) {
+        const unsigned rows = bands.selectBand(band);
+        const BitmapPointer bitmap = libraryLoad(FIF_TIFF, bands.io, bands.handle(), messages);
+        FIBITMAP* dib = bitmap.get();
+        if (band == 0) {
+            type = FreeImage_GetImageType(dib);
+            bitsPerPixel = FreeImage_GetBPP(dib);
+            width = FreeImage_GetWidth(dib);
+            sink.layout(type, bitsPerPixel, width, bands.getHeight(), FreeImage_GetRedMask(dib),
+                        FreeImage_GetGreenMask(dib), FreeImage_GetBlueMask(dib));
+        }
+        if (FreeImage_GetImageType(dib) != type || FreeImage_GetBPP(dib) != bitsPerPixel ||
+            FreeImage_GetWidth(dib) != width || FreeImage_GetHeight(dib) != rows) {
+            throwCorrupt();
+        }
+        sink.rows(FreeImage_GetScanLine(dib, static_cast<int>(rows - 1)),
+                  -static_cast<std::ptrdiff_t>(FreeImage_GetPitch(dib)), rows);
+    }
+}
+
 /// The decoding of `decodeInProcess` for a file of `size` bytes read through
-/// `readAt`.
-BitmapPointer decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t size, const std::string& fileName,
-                           const std::function<void(std::uint64_t budgetBytes)>& beforePixels)
+/// `readAt`, into `sink`.
+void decodeInto(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t size, const std::string& fileName,
+                const std::function<void(std::uint64_t budgetBytes)>& beforePixels, RowSink& sink)
 {
     std::vector<std::uint8_t> head(
         static_cast<std::size_t>(std::min<std::uint64_t>(size, ImageFileReader::kHeadBytes)));
@@ -830,11 +939,12 @@ BitmapPointer decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64
     std::uint64_t libraryBytes = size;
     if (fif == FIF_BMP && NewerBMPReader::takes(head.data(), head.size())) {
         if (BitmapPointer own = NewerBMPReader::decode(readAt, size)) {
-            return usableLayout(std::move(own));
+            sink.bitmap(usableLayout(std::move(own)));
+            return;
         }
         libraryRead = NewerBMPReader::withLibraryHeader(readAt, libraryBytes);
     }
-    LibrarySource source(libraryRead, libraryBytes, fif == FIF_JPEG);
+    LibrarySource source(libraryRead, libraryBytes, fif == FIF_JPEG, [&sink] { sink.progress(); });
     if (FreeImage_FIFSupportsNoPixels(fif)) {
         BitmapPointer header(FreeImage_LoadFromHandle(fif, &source.io, &source, FIF_LOAD_NOPIXELS));
         if (!header) {
@@ -861,23 +971,23 @@ BitmapPointer decodeSource(const JPEGEntropyCounter::ReadAt& readAt, std::uint64
         beforePixels(known ? ImageHeaderReader::decodeBudget(picture, size)
                            : 2 * kEffectiveMaxPixels * 16 + size + ImageHeaderReader::kMarginBytes);
     }
-
-    messages.clear();
-    const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
-    BitmapPointer bitmap(FreeImage_LoadFromHandle(fif, &source.io, &source, flags));
-    if (!bitmap || !FreeImage_HasPixels(bitmap.get())) {
-        throwCorrupt();
+    // The layouts of PNG files that pictures are mostly saved in go a few
+    // rows at a time, as they are decoded: the picture is never held whole.
+    if (fif == FIF_PNG && decodePNGRows(source, sink)) {
+        return;
     }
-    for (const std::string& message : messages) {
-        if (isFatal(fif, message)) {
-            throwCorrupt();
+
+    // TIFF files of strips that pictures are mostly saved in go a band of
+    // strips at a time, the library decoding each band as part of a file of
+    // its own.
+    if (fif == FIF_TIFF) {
+        TIFFBandFile bands(libraryRead, libraryBytes);
+        if (bands.open()) {
+            decodeTIFFBands(bands, messages, sink);
+            return;
         }
     }
-    if (FreeImage_GetWidth(bitmap.get()) == 0 || FreeImage_GetHeight(bitmap.get()) == 0) {
-        throwCorrupt();
-    }
-    ImageFileReader::checkSize(FreeImage_GetWidth(bitmap.get()), FreeImage_GetHeight(bitmap.get()));
-    return usableLayout(std::move(bitmap));
+    sink.bitmap(libraryLoad(fif, source.io, &source, messages));
 }
 } // namespace
 
@@ -902,7 +1012,9 @@ BitmapMemory::Pointer
 ImageFileReader::decodeInProcess(const std::uint8_t* data, std::size_t size, const std::string& fileName,
                                  const std::function<void(std::uint64_t budgetBytes)>& beforePixels)
 {
-    return decodeSource(JPEGEntropyCounter::readerOf(data, size), size, fileName, beforePixels);
+    BitmapSink sink;
+    decodeInto(JPEGEntropyCounter::readerOf(data, size), size, fileName, beforePixels, sink);
+    return sink.take();
 }
 
 BitmapMemory::Pointer ImageFileReader::decode(const std::uint8_t* data, std::size_t size, const std::string& fileName,
@@ -917,7 +1029,7 @@ BitmapMemory::Pointer ImageFileReader::decode(const std::uint8_t* data, std::siz
     return decodeDescriptor(encoded.get(), size, data, std::min(size, kHeadBytes), fileName, use);
 }
 
-BitmapMemory::Pointer ImageFileReader::decodeFile(const std::string& utf8Path, DecoderUse* use)
+std::unique_ptr<DecoderRowStream> ImageFileReader::openRows(const std::string& utf8Path)
 {
     const RegularFile file(utf8Path);
     if (!file.isOpen()) {
@@ -930,7 +1042,16 @@ BitmapMemory::Pointer ImageFileReader::decodeFile(const std::string& utf8Path, D
     }
     const std::size_t slash = utf8Path.find_last_of('/');
     const std::string name = slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1);
-    return decodeDescriptor(file.descriptor(), fileBytes, head.data(), head.size(), name, use);
+    return startDecoder(file.descriptor(), fileBytes, head.data(), head.size(), name);
+}
+
+BitmapMemory::Pointer ImageFileReader::decodeFile(const std::string& utf8Path, DecoderUse* use)
+{
+    const std::unique_ptr<DecoderRowStream> stream = openRows(utf8Path);
+    if (use) {
+        use->started = true;
+    }
+    return readWhole(*stream, use);
 }
 
 ImageFileReader::ControlScope::ControlScope(const Control& control) : previous(gControl)
@@ -949,7 +1070,7 @@ int ImageFileReader::runDecoderProgram(int argc, char** argv)
         return runDecoder(argv[2]);
     }
     if (argc != 2 || std::strcmp(argv[1], kWaitArgument) != 0) {
-        return kDecoderGotNoFile;
+        return DecoderRowFormat::kExitGotNoFile;
     }
     // One message on the socket: the file name, the file and the report file.
     char name[kMostNameBytes];
@@ -971,14 +1092,14 @@ int ImageFileReader::runDecoderProgram(int argc, char** argv)
     const struct cmsghdr* rights = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr;
     if (!rights || rights->cmsg_level != SOL_SOCKET || rights->cmsg_type != SCM_RIGHTS ||
         rights->cmsg_len != CMSG_LEN(2 * sizeof(int)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
-        return kDecoderGotNoFile;
+        return DecoderRowFormat::kExitGotNoFile;
     }
     int descriptors[2];
     std::memcpy(descriptors, CMSG_DATA(rights), sizeof descriptors);
     // They become standard input and output (the socket is closed by that),
     // and nothing else stays open.
     if (::dup2(descriptors[0], STDIN_FILENO) < 0 || ::dup2(descriptors[1], STDOUT_FILENO) < 0) {
-        return kDecoderGotNoFile;
+        return DecoderRowFormat::kExitGotNoFile;
     }
     ::close(descriptors[0]);
     ::close(descriptors[1]);
@@ -999,7 +1120,7 @@ int ImageFileReader::runDecoder(const std::string& fileName)
 #endif
     struct stat status;
     if (::fstat(STDIN_FILENO, &status) != 0) {
-        return kDecoderGotNoFile;
+        return DecoderRowFormat::kExitGotNoFile;
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
 #if !defined(LUMARET_ADDRESS_SANITIZER)
@@ -1008,39 +1129,34 @@ int ImageFileReader::runDecoder(const std::string& fileName)
 #else
     const std::function<void(std::uint64_t)> beforePixels;
 #endif
+    // A reader that stopped reading ends the decoder through its writes,
+    // not through a signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    // A picture decoded a band at a time takes the same few mebibytes again
+    // and again: from the heap, where the pages of the band before are still
+    // in memory, not from the system, which would hand out fresh pages for
+    // every band (on virtual machines a first touch of fresh memory costs
+    // more than decoding into it).
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    DecoderRowWriter writer(STDOUT_FILENO);
     // Before a byte of the file is read: from now on a crash may be the
     // file's doing. A decoder that cannot write even this cannot report.
-    const std::uint32_t mark[2] = {ChildReport::kMagic, kReading};
-    if (::pwrite(STDOUT_FILENO, mark, sizeof mark, 0) != static_cast<ssize_t>(sizeof mark)) {
-        return kDecoderFailedToWrite;
+    if (!writer.writeProgress()) {
+        return DecoderRowFormat::kExitCouldNotWrite;
     }
-    ChildReport report;
-    std::memset(&report, 0, sizeof report);
-    report.magic = ChildReport::kMagic;
-    report.stage = kReported;
-    BitmapPointer bitmap;
+    WriterSink sink(writer);
+    bool written = true;
     try {
-        bitmap = decodeSource(JPEGEntropyCounter::readerOf(STDIN_FILENO), size, fileName, beforePixels);
+        decodeInto(JPEGEntropyCounter::readerOf(STDIN_FILENO), size, fileName, beforePixels, sink);
+        written = writer.writeEnd();
+    } catch (const OutputGone&) {
+        written = false;
     } catch (const FileLoadException& e) {
-        report.failed = 1;
-        report.code = e.getCode();
-        copyText(report.title, sizeof report.title, e.getTitle());
-        copyText(report.details, sizeof report.details, e.hasDetails() ? e.getDetails() : std::string());
+        written = writer.writeFailure(e.getCode(), e.getTitle(), e.hasDetails() ? e.getDetails() : std::string());
     } catch (...) {
-        report.failed = 1;
-        report.code = 2;
-        copyText(report.title, sizeof report.title, kCorruptTitle);
+        written = writer.writeFailure(2, kCorruptTitle, std::string());
     }
-    if (bitmap) {
-        report.imageType = FreeImage_GetImageType(bitmap.get());
-        report.bitsPerPixel = FreeImage_GetBPP(bitmap.get());
-        report.width = FreeImage_GetWidth(bitmap.get());
-        report.height = FreeImage_GetHeight(bitmap.get());
-        report.pitch = FreeImage_GetPitch(bitmap.get());
-        report.redMask = FreeImage_GetRedMask(bitmap.get());
-        report.greenMask = FreeImage_GetGreenMask(bitmap.get());
-        report.blueMask = FreeImage_GetBlueMask(bitmap.get());
-    }
-    return writeReport(STDOUT_FILENO, report, bitmap.get()) ? kDecoderWroteReport : kDecoderFailedToWrite;
+    return written ? DecoderRowFormat::kExitWrote : DecoderRowFormat::kExitCouldNotWrite;
 }
 } // namespace ProcessingEngine

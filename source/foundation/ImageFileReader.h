@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct FIBITMAP;
 
 namespace ProcessingEngine
 {
+class DecoderRowStream;
+
 /// Decodes image files that may come from anywhere (cameras, the web,
 /// e-mail) into FreeImage bitmaps that `ImageCPU` can adopt as they are.
 ///
@@ -146,6 +149,12 @@ public:
     /// wait for ever): code 0 "File not found" when nothing is there,
     /// `kNoPermissionTitle`, `kFolderTitle` or `kNotRegularTitle` otherwise.
     static BitmapMemory::Pointer decodeFile(const std::string& utf8Path, DecoderUse* use = nullptr);
+
+    /// The same checks of the file, then its decoder started: the picture is
+    /// read from the stream as the decoder hands it on, a few rows at a time
+    /// from the top, under the calling thread's `Control` (see
+    /// `DecoderRowStream`). Throws as `decodeFile` does before any row.
+    static std::unique_ptr<DecoderRowStream> openRows(const std::string& utf8Path);
 
     /// The same decoding in this process, without the protection of a child
     /// process; the decoder program runs it. `beforePixels` (may be empty)

@@ -9,6 +9,7 @@
 
 namespace ProcessingEngine
 {
+class BandLoad;
 class MipMappedImage;
 class TiledImageCPU;
 class TiledImageGPU;
@@ -40,7 +41,7 @@ namespace StreamedJPEGLoader
 /// the file or the decoder in them: a reading thread of its own opens the
 /// file, reads and checks its header and decodes the rows into bands; each
 /// `step` hands on what is ready by then (textures made, bands uploaded and
-/// copied) and returns. The results are those of `load` below.
+/// copied) and returns.
 ///
 /// The decoder of a file of several scans (a progressive photograph) holds
 /// the whole picture's coefficients, as large as two copies of its pixels,
@@ -68,8 +69,9 @@ public:
         /// has levels 1 and 2 made so); the smaller ones are made when first
         /// used.
         bool reducedLevels = false;
-        /// As `whileDecoding` of `load`; for a file of several scans only
-        /// once the reading thread has ended.
+        /// Work for the OpenGL thread once the picture's size is known, while
+        /// the decoding is busy; for a file of several scans only once the
+        /// reading thread has ended. Runs once, from `step`.
         std::function<void(unsigned width, unsigned height)> whileDecoding;
         /// Runs on the reading thread before the file is opened and before
         /// each band is decoded (may be empty): lets a test make the reading
@@ -136,13 +138,12 @@ public:
     std::shared_ptr<MipMappedImage> takeMipMapped();
 
 private:
-    struct State;
-    std::unique_ptr<State> state;
+    std::unique_ptr<BandLoad> bands;
 };
 
 /// Decodes a file this road takes row by row, top row first, on the calling
-/// thread, with the same decoder settings and admission rules as `load`: the
-/// rows are the bytes `load` would upload (blue first, three bytes a pixel).
+/// thread, with the same decoder settings and admission rules as `Load`: the
+/// rows are the bytes a `Load` would upload (blue first, three bytes a pixel).
 /// For work that needs the picture only a band of rows at a time and never
 /// whole.
 class RowReader

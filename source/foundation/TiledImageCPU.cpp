@@ -1,6 +1,5 @@
 #include "foundation/TiledImageCPU.h"
 
-#include "foundation/BitmapMemory.h"
 #include "foundation/Exception.h"
 #include "foundation/ImageBufferCacheBase.h"
 #include "foundation/ImageCPU.h"
@@ -17,14 +16,6 @@ namespace
 {
 constexpr std::uint32_t kTileSize = 1024;
 constexpr std::uint32_t kOverlap = 2;
-
-ImageCPU& present(const std::unique_ptr<ImageCPU>& source)
-{
-    if (!source)
-        throw Exception(ET_INVALID_PARAMETERS,
-                        "A null image was passed to ProcessingEngine::TiledImageCPU::TiledImageCPU");
-    return *source;
-}
 } // namespace
 
 TiledImageCPU::TiledImageCPU(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
@@ -54,39 +45,6 @@ TiledImageCPU::TiledImageCPU(ImageCPU& source)
     allocateAllTiles(getWidth(), getHeight(), getPixelFormat(), getPixelElementType(), getStepX(), getStepY(),
                      getOverlap(), getColourSpace());
     copy(source);
-}
-
-TiledImageCPU::TiledImageCPU(std::unique_ptr<ImageCPU> source)
-    // Each argument checks: the order they are evaluated in is not fixed.
-    : TiledImage(present(source).getWidth(), present(source).getHeight(), present(source).getPixelFormat(),
-                 present(source).getPixelElementType(), kTileSize, kTileSize, kOverlap,
-                 present(source).getColourSpace(), nullptr)
-{
-    allocateAllTiles(getWidth(), getHeight(), getPixelFormat(), getPixelElementType(), getStepX(), getStepY(),
-                     getOverlap(), getColourSpace());
-    // Image row y lies at pixels + y * pitch (bottom row first), so the
-    // strips leave the source front to back. Tiles take only their own rows
-    // from the source; their borders come from the neighbouring tiles, never
-    // from the source, so a strip's rows are not read again once it is
-    // copied. Strips of a row of tiles at most, and of a few MiB for a wide
-    // picture, keep what is held twice small however wide the picture is.
-    constexpr std::size_t kStripBytes = std::size_t{4} << 20;
-    const std::size_t pitch = static_cast<std::size_t>(source->getPitch());
-    const auto stripRows = static_cast<std::uint32_t>(
-        std::clamp<std::size_t>(kStripBytes / std::max<std::size_t>(pitch, 1), 1, getStepY()));
-    std::uint8_t* const pixels = source->getPixels();
-    std::uint8_t* kept = pixels;
-    for (std::uint32_t top = 0; top < getHeight(); top += stripRows) {
-        const std::uint32_t strip = std::min(stripRows, getHeight() - top);
-        copyRegion(*source, 0, static_cast<int>(top), static_cast<int>(getWidth()), static_cast<int>(strip), 0,
-                   static_cast<int>(top));
-        // The page the strip ends in is kept until the next strip has been
-        // copied off it too.
-        if (pixels)
-            kept = BitmapMemory::giveBack(kept,
-                                          static_cast<std::size_t>(pixels + (std::size_t{top} + strip) * pitch - kept));
-    }
-    source.reset();
 }
 
 TiledImageCPU::TiledImageCPU(TiledImageGPU& source)

@@ -37,14 +37,6 @@ public:
     /// each tile's own part is copied, the borders are refreshed on first
     /// read.
     explicit TiledImageCPU(ImageCPU& source);
-    /// The same split of a source that is consumed on the way, so that the
-    /// picture is never held twice: the tiles are filled a strip of rows at
-    /// a time (a row of tiles, or about 4 MiB of a wide picture), and once a
-    /// strip is copied the source's memory of it is given back
-    /// (`BitmapMemory::giveBack`); the source is freed at the end. Nobody
-    /// else may hold or read the source meanwhile. A null source throws
-    /// `Exception` kind `ET_INVALID_PARAMETERS`.
-    explicit TiledImageCPU(std::unique_ptr<ImageCPU> source);
     /// A read-back of a tiled GPU image: the same grid (tile i holds exactly
     /// tile i of the source, borders included), the source's colour space, no
     /// pool. The source's tiles are taken for reading, so missing ones are

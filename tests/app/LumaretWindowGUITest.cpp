@@ -1418,6 +1418,46 @@ std::string fittedWhole(const GUI::IDPViewState& view, const std::vector<wxRealP
 
 } // namespace
 
+// At Fit to window the whole picture is in view, and the scroll bars say so:
+// their thumbs fill their troughs. Zoomed in until the picture runs past the
+// window each way, the thumbs are shorter than the troughs.
+TEST_F(MainWindowFixture, AtFitToWindowTheScrollBarsThumbsFillTheirTroughs)
+{
+    const wxString small = wxFileName::CreateTempFileName("lumaret-thumbs") + ".png";
+    wxImage picture(400, 300);
+    picture.SetRGB(wxRect(0, 0, 400, 300), 120, 130, 140);
+    ASSERT_TRUE(picture.SaveFile(small, wxBITMAP_TYPE_PNG));
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    ASSERT_TRUE(openFromFileMenu(*window, *prompt, small.utf8_string()));
+    wxRemoveFile(small);
+    dismissWizard();
+    GUI::ZoomToolBar* zoom = window->getZoomToolBar();
+    GUITest::clickTool(zoom, wxID_ZOOM_FIT);
+    ASSERT_TRUE(zoom->getComboBox()->GetValue().StartsWith("Fit to window (")) << zoom->getComboBox()->GetValue();
+    // What GTK's scroll bars hold: the thumb's length and the trough's, in
+    // the same units.
+    GUI::ImageDisplayPanel* panel = window->getDisplayPanel();
+    auto full = [panel](int orientation) {
+        return panel->GetScrollRange(orientation) > 0 &&
+               panel->GetScrollThumb(orientation) >= panel->GetScrollRange(orientation);
+    };
+    auto thumbs = [panel] {
+        return ::testing::Message() << "thumbs " << panel->GetScrollThumb(wxHORIZONTAL) << " of "
+                                    << panel->GetScrollRange(wxHORIZONTAL) << " across, "
+                                    << panel->GetScrollThumb(wxVERTICAL) << " of " << panel->GetScrollRange(wxVERTICAL)
+                                    << " up and down";
+    };
+    EXPECT_TRUE(GUITest::waitFor([&] { return full(wxHORIZONTAL) && full(wxVERTICAL); })) << thumbs();
+
+    const GUI::IDPViewState& view = window->getDisplayPanel()->getViewState();
+    for (int step = 0; step < 10 && (view.getScale() * 400 <= view.getClientWidth() + 50 ||
+                                     view.getScale() * 300 <= view.getClientHeight() + 50);
+         ++step)
+        GUITest::clickTool(zoom, wxID_ZOOM_IN);
+    ASSERT_GT(view.getScale() * 300, view.getClientHeight() + 50.0);
+    EXPECT_TRUE(GUITest::waitFor([&] { return !full(wxHORIZONTAL) && !full(wxVERTICAL); })) << thumbs();
+}
+
 // Fit to window stays chosen, and the picture or its crop fitted whole,
 // through what changes the fitted size: undoing and redoing a typed turn,
 // and a typed crop height (the width deciding the zoom, which stays: the

@@ -1,6 +1,7 @@
 // Every text of the program's windows is drawn whole: the main window with its
 // toolbars and side panels, the colour-mapping editor with its region editor,
-// the exposure page's grab window and the About window, each with the main
+// the exposure page's grab window, the scale, crop and rotate window and the
+// About window, each with the main
 // window at 1280 x 1024 and at 800 x 600, and the main window made 700 pixels
 // wide on a desktop. A text is whole when the control
 // that draws it is at least as large as the text needs and nothing around
@@ -21,6 +22,8 @@
 #include "GUI/common/wx/CustomSpinCtrlBase.h"
 #include "GUI/display/wx/IDPRendererSuperControlPanel.h"
 #include "GUI/display/wx/ZoomToolBar.h"
+#include "GUI/geometry/wx/ImageToolBar.h"
+#include "GUI/geometry/wx/ScaleCropRotateDialog.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "GUI/wizard/wx/LIWMenuPage.h"
 #include "GUI/wizard/wx/LWPGrabDialog.h"
@@ -244,6 +247,20 @@ protected:
     }
 
     void cancelWizard() { dismissWizard(); }
+
+    /// Opens the scale, crop and rotate window with the image toolbar's
+    /// Scale tool, as a person does, and looks at its texts.
+    void expectScaleCropRotateWindowWhole()
+    {
+        GUI::ImageToolBar* toolbar = window->getImageToolBar();
+        GUITest::clickTool(toolbar, toolbar->getScaleToolId());
+        GUI::ScaleCropRotateDialog* shown = toolbar->getDialog();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(GUITest::waitFor([shown] { return shown->IsShownOnScreen(); }));
+        GUITest::pumpFor(200);
+        saveShot(shown, "scale-crop-rotate");
+        EXPECT_EQ(cutTexts(shown), std::vector<std::string>()) << joined(cutTexts(shown));
+    }
 };
 
 TEST_P(WindowTextsFixture, TheMainWindowShowsEveryTextWhole)
@@ -370,6 +387,12 @@ TEST_P(WindowTextsFixture, TheAboutWindowShowsEveryTextWhole)
     EXPECT_EQ(cutTexts(shown), std::vector<std::string>()) << joined(cutTexts(shown));
 }
 
+TEST_P(WindowTextsFixture, TheScaleCropRotateWindowShowsEveryTextWhole)
+{
+    cancelWizard();
+    expectScaleCropRotateWindowWhole();
+}
+
 INSTANTIATE_TEST_SUITE_P(MainWindowSizes, WindowTextsFixture, ::testing::Values(wxSize(1280, 1024), wxSize(800, 600)),
                          [](const ::testing::TestParamInfo<wxSize>& info) {
                              return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
@@ -407,6 +430,12 @@ TEST_P(NarrowWindowTextsFixture, TheMainWindowShowsEveryTextAndToolWhole)
     GUITest::pumpFor(100);
     saveShot(window, "main");
     EXPECT_EQ(cutTexts(window), std::vector<std::string>()) << joined(cutTexts(window));
+}
+
+TEST_P(NarrowWindowTextsFixture, TheScaleCropRotateWindowShowsEveryTextWhole)
+{
+    cancelWizard();
+    expectScaleCropRotateWindowWhole();
 }
 
 INSTANTIATE_TEST_SUITE_P(NarrowMainWindow, NarrowWindowTextsFixture, ::testing::Values(wxSize(700, 600)),

@@ -234,50 +234,6 @@ TEST(BitmapMemory, AnImageInMainMemoryTakesItsPixelsUntouchedAndFreesThemWithIt)
     EXPECT_EQ(BitmapMemory::liveCount(), before);
 }
 
-TEST(BitmapMemory, GivesBackTheWholePagesOfARangeAndKeepsTheBytesAroundThem)
-{
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const Bitmap bitmap = BitmapMemory::allocateUncleared(FIT_BITMAP, static_cast<int>(page), 64, 8);
-    ASSERT_TRUE(bitmap);
-    std::uint8_t* const pixels = FreeImage_GetBits(bitmap.get());
-    const std::size_t total = page * 64;
-    std::memset(pixels, 0xAB, total);
-
-    // A range that starts and ends inside pages: only the pages wholly
-    // inside it go.
-    std::uint8_t* const begin = pixels + 100;
-    const std::size_t bytes = 10 * page + 50;
-    const auto address = reinterpret_cast<std::uintptr_t>(begin);
-    std::uint8_t* const firstWhole = begin + ((page - address % page) % page);
-    std::uint8_t* const endWhole = begin + bytes - (address + bytes) % page;
-    ASSERT_LT(firstWhole, endWhole);
-    const auto wholePages = static_cast<std::size_t>(endWhole - firstWhole) / page;
-    ASSERT_EQ(residentPages(firstWhole, wholePages * page), wholePages) << "written pages are in memory";
-    EXPECT_EQ(BitmapMemory::giveBack(begin, bytes), endWhole) << "the next range starts on the page kept last";
-    EXPECT_EQ(residentPages(firstWhole, static_cast<std::size_t>(endWhole - firstWhole)), 0u);
-    EXPECT_EQ(residentPages(begin, 1), 1u);
-    EXPECT_EQ(residentPages(begin + bytes - 1, 1), 1u);
-
-    // What was given back reads as 0; every byte outside it is kept.
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < total; ++i) {
-        const bool released = pixels + i >= firstWhole && pixels + i < endWhole;
-        wrong += pixels[i] != (released ? 0 : 0xAB);
-    }
-    EXPECT_EQ(wrong, 0u);
-
-    // Nothing to give back: no page lies wholly inside, or no range at all.
-    std::memset(pixels, 0xCD, total);
-    EXPECT_EQ(BitmapMemory::giveBack(firstWhole + 1, page - 2), firstWhole + 1);
-    EXPECT_EQ(BitmapMemory::giveBack(pixels, 0), pixels);
-    EXPECT_EQ(BitmapMemory::giveBack(nullptr, total), nullptr);
-    EXPECT_EQ(firstWhole[1], 0xCD);
-    EXPECT_EQ(pixels[0], 0xCD);
-}
-} // namespace
-
-namespace
-{
 TEST(BitmapMemory, PopulateBringsInEveryPageARangeTouchesAndChangesNoByte)
 {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));

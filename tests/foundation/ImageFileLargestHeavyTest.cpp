@@ -1,5 +1,6 @@
 // The largest picture the program opens, through the decoder process: it
-// opens, and the open holds it once at its peak. Heavy (more than a gigabyte and
+// opens, and the open holds it once at its peak; a large PNG comes from the
+// decoder a few rows at a time, the decoder never holding it. Heavy (more than a gigabyte and
 // tens of seconds on a loaded machine): a test program of its own, run one
 // at a time with the other heavy tests.
 #include "foundation/BitmapMemory.h"
@@ -146,6 +147,83 @@ TEST(ImageFileLargest, APictureOf2To28PixelsOpensHeldOnceAtItsPeak)
     const std::uint64_t bound = kPicture + kPicture / 4;
     EXPECT_LT(use.peakResidentBytes, bound) << "the decoder: " << inMiB(use.peakResidentBytes) << " MiB";
     EXPECT_LT(heldPeak, startBytes + bound)
+        << inMiB(heldPeak) << " MiB at the peak, " << inMiB(startBytes) << " MiB before the open";
+}
+/// The colour the PNG test picture has at (x, y), component c (red, green,
+/// blue): a check of 64 x 8 pixels with a varied byte in every 16th column,
+/// so that the file is small to write but no run of it is empty.
+std::uint8_t checkAt(unsigned x, unsigned y, unsigned c)
+{
+    if (x % 16 == 0)
+        return static_cast<std::uint8_t>((x * 2654435761u ^ y * 40503u) >> (8 * c));
+    return static_cast<std::uint8_t>(((x >> 6) + (y >> 3)) & 1 ? 200 - 20 * c : 40 + 20 * c);
+}
+
+TEST(ImageFileLargest, ALargePNGComesFromTheDecoderInRowsItNeverHoldsWhole)
+{
+    // 12288 x 10240 of 8-bit colour: 360 MiB decoded. The decoder hands the
+    // rows on as libpng decodes them, into this process's bitmap: the decoder
+    // holds a few rows, the processes the picture once.
+    constexpr unsigned kWidth = 12288;
+    constexpr unsigned kHeight = 10240;
+    constexpr std::uint64_t kPicture = std::uint64_t{kWidth} * kHeight * 3;
+    const auto folder = std::filesystem::temp_directory_path() / ("lumaret-large-png-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "large.png").string();
+    {
+        const BitmapMemory::Pointer picture(FreeImage_Allocate(kWidth, kHeight, 24));
+        ASSERT_TRUE(picture);
+        // Rows are stored bottom-up: image row y is scan line y.
+        for (unsigned y = 0; y < kHeight; ++y) {
+            BYTE* row = FreeImage_GetScanLine(picture.get(), static_cast<int>(y));
+            for (unsigned x = 0; x < kWidth; ++x) {
+                row[x * 3 + FI_RGBA_RED] = checkAt(x, y, 0);
+                row[x * 3 + FI_RGBA_GREEN] = checkAt(x, y, 1);
+                row[x * 3 + FI_RGBA_BLUE] = checkAt(x, y, 2);
+            }
+        }
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, picture.get(), path.c_str(), PNG_Z_BEST_SPEED));
+    }
+
+    ProcessTreeMemory::PeakSampler sampler;
+    const std::uint64_t startBytes = sampler.start();
+    // What is checked here is memory, not time: the decoder's limit is set
+    // below the test's own time-out.
+    ImageFileReader::Control patient;
+    patient.timeLimit = std::chrono::seconds(240);
+    const ImageFileReader::ControlScope scope(patient);
+    ImageFileReader::DecoderUse use;
+    int code = -1;
+    try {
+        const BitmapMemory::Pointer bitmap = ImageFileReader::decodeFile(path, &use);
+        ASSERT_EQ(FreeImage_GetWidth(bitmap.get()), kWidth);
+        ASSERT_EQ(FreeImage_GetHeight(bitmap.get()), kHeight);
+        // Pixels of the first, a middle and the last row, the varied column
+        // included.
+        for (const unsigned y : {5u, kHeight / 2 + 3, kHeight - 1}) {
+            const BYTE* row = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(y));
+            for (unsigned x = kWidth - 40; x < kWidth - 20; ++x) {
+                EXPECT_EQ(row[x * 3 + FI_RGBA_RED], checkAt(x, y, 0)) << x << ", " << y;
+                EXPECT_EQ(row[x * 3 + FI_RGBA_BLUE], checkAt(x, y, 2)) << x << ", " << y;
+            }
+        }
+    } catch (const FileLoadException& e) {
+        code = e.getCode();
+    }
+    const std::uint64_t heldPeak = sampler.stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+
+    ASSERT_EQ(code, -1) << "refused with code " << code;
+    const auto inMiB = [](std::uint64_t bytes) { return static_cast<int>(bytes >> 20); };
+    RecordProperty("decoderPeakMiB", inMiB(use.peakResidentBytes));
+    RecordProperty("heldPeakMiB", inMiB(heldPeak));
+    RecordProperty("startMiB", inMiB(startBytes));
+    // The decoder: its libraries and a few rows, far from the picture.
+    EXPECT_LT(use.peakResidentBytes, kPicture / 8) << "the decoder: " << inMiB(use.peakResidentBytes) << " MiB";
+    // A quarter of the picture is room for the libraries, the decoder and the
+    // rows in passage; a second copy would be four times that.
+    EXPECT_LT(heldPeak, startBytes + kPicture + kPicture / 4)
         << inMiB(heldPeak) << " MiB at the peak, " << inMiB(startBytes) << " MiB before the open";
 }
 } // namespace

@@ -1021,14 +1021,13 @@ TEST(ImageFileReader, AMissingOrBrokenDecoderIsNamedAsSuchNotAsACorruptFile)
 
 TEST(ImageFileReader, ADecoderThatCannotWriteItsReportIsToldAsSuchNotAsTheFilesFault)
 {
-    // The real decoder, allowed files of 512 bytes at most: it reads the
-    // picture, and its report does not fit.
+    // A decoder whose output went away while it wrote the picture ends with
+    // the code the real one ends with then (its output is a pipe, which no
+    // file size limit reaches).
     ScratchFolder files;
     const auto photo = files.path / "photo.png";
     writeFile(photo, encodeWithFreeImage(gradient().get(), FIF_PNG));
-    const std::string real = ImageDecoderLocation::path();
-    ASSERT_FALSE(real.empty());
-    StandInDecoder decoder("trap '' XFSZ; ulimit -f 1; exec \"" + real + "\" \"$@\"");
+    StandInDecoder decoder("head -c 1 > /dev/null; exit 3");
     try {
         ImageFileReader::decodeFile(photo.string());
         ADD_FAILURE() << "loaded";

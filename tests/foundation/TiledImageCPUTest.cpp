@@ -47,16 +47,6 @@ TEST(TiledImageCPU, SplitOfAPictureRepeatsTheNeighboursInEachBorder)
     EXPECT_EQ(image.getColourSpace(), source->getColourSpace());
 }
 
-TEST(TiledImageCPU, AConsumedSourceMustBeThere)
-{
-    try {
-        TiledImageCPU image{std::unique_ptr<ImageCPU>()};
-        ADD_FAILURE() << "a null source was taken";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.getKind(), ET_INVALID_PARAMETERS);
-    }
-}
-
 TEST(TiledImageCPU, PooledImagesTakeTilesOfThePoolsClass)
 {
     auto cpuPool = std::make_shared<ImageBufferCache<ImageCPU>>();

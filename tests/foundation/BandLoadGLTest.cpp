@@ -1,0 +1,156 @@
+// A picture loaded in bands from the image decoder's rows: the textures and
+// the copy in main memory hold what the program's plain load of the file
+// holds, for layouts of one to sixteen bytes a pixel, the picture two tiles
+// wide and high; the reduced levels come with it; a file damaged in its
+// pixels fails the load with the file's error once the reading has let go.
+#include "foundation/BandLoad.h"
+
+#include "foundation/DecoderBandSource.h"
+#include "foundation/FileLoadException.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/MipMappedImage.h"
+#include "foundation/TiledImageCPU.h"
+#include "foundation/TiledImageGPU.h"
+#include "support/GLTestEnvironment.h"
+#include "support/ScratchFolder.h"
+#include "support/VariedBitmaps.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace ProcessingEngine;
+
+/// A load of the file through the decoder, stepped with no time to spare
+/// (a piece a step) as an open's steps would, until it ends.
+BandLoad::Progress loadWhole(BandLoad& load)
+{
+    for (;;) {
+        const BandLoad::Progress progress = load.step(std::chrono::steady_clock::duration::zero());
+        if (progress != BandLoad::Progress::RUNNING)
+            return progress;
+        // As the window's idle steps do: nothing to do yet, look again soon.
+        if (!load.hasWorkNow())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+std::unique_ptr<BandLoad> startLoad(const std::string& path)
+{
+    BandLoad::Options options;
+    options.cpuCopy = true;
+    options.reducedLevels = true;
+    return std::make_unique<BandLoad>(std::make_unique<DecoderBandSource>(path, std::chrono::minutes(4)),
+                                      std::move(options));
+}
+
+/// The whole of a tiled image in one image of its layout.
+std::unique_ptr<ImageCPU> wholeOf(TiledImageCPU& tiles)
+{
+    auto whole = std::make_unique<ImageCPU>(tiles.getWidth(), tiles.getHeight(), tiles.getPixelFormat(),
+                                            tiles.getPixelElementType(), nullptr);
+    ImageCPU::copyFromTiledImageCPU(tiles, *whole, 0, 0, tiles.getWidth(), tiles.getHeight(), 0, 0);
+    return whole;
+}
+
+void expectSameRows(const ImageCPU& got, const ImageCPU& want)
+{
+    ASSERT_EQ(got.getWidth(), want.getWidth());
+    ASSERT_EQ(got.getHeight(), want.getHeight());
+    ASSERT_EQ(got.getPixelFormat(), want.getPixelFormat());
+    ASSERT_EQ(got.getPixelElementType(), want.getPixelElementType());
+    const std::size_t rowBytes = std::size_t{want.getWidth()} * want.getBytesPerPixel();
+    for (unsigned y = 0; y < want.getHeight(); ++y)
+        ASSERT_EQ(std::memcmp(got.getPixels() + std::size_t{y} * got.getPitch(),
+                              want.getPixels() + std::size_t{y} * want.getPitch(), rowBytes),
+                  0)
+            << "row " << y;
+}
+
+class BandLoadGLTest : public GLContextFixture
+{};
+
+TEST_F(BandLoadGLTest, ADecodersRowsBecomeTheTexturesAndTheCopyThePlainLoadHolds)
+{
+    struct Row
+    {
+        const char* name;
+        FREE_IMAGE_TYPE type;
+        int bitsPerPixel;
+        FREE_IMAGE_FORMAT format;
+        int flags;
+        unsigned width, height;
+    };
+    const Row rows[] = {
+        // Rows a few at a time from the decoder, two tiles each way.
+        {"8-bit colour PNG", FIT_BITMAP, 24, FIF_PNG, PNG_Z_BEST_SPEED, 1030, 1100},
+        {"16-bit colour PNG", FIT_RGB16, 48, FIF_PNG, PNG_Z_BEST_SPEED, 300, 200},
+        // Decoded whole by the image library, then handed on.
+        {"8-bit colour and alpha TIFF", FIT_BITMAP, 32, FIF_TIFF, TIFF_LZW, 300, 200},
+        {"float grey TIFF", FIT_FLOAT, 32, FIF_TIFF, TIFF_NONE, 130, 90},
+        {"float colour TIFF", FIT_RGBF, 96, FIF_TIFF, TIFF_NONE, 130, 90},
+    };
+    TestSupport::ScratchFolder scratch;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = (scratch.path / (std::string(row.name) + ".img")).string();
+        {
+            const BitmapMemory::Pointer picture =
+                TestSupport::makeVariedBitmap(row.type, row.bitsPerPixel, row.width, row.height);
+            ASSERT_TRUE(picture);
+            ASSERT_TRUE(FreeImage_Save(row.format, picture.get(), path.c_str(), row.flags));
+        }
+        const ImageCPU plain(path);
+        const std::unique_ptr<BandLoad> load = startLoad(path);
+        ASSERT_EQ(loadWhole(*load), BandLoad::Progress::LOADED);
+        EXPECT_TRUE(load->readerEnded());
+        const std::shared_ptr<TiledImageCPU> cpu = load->takeCPU();
+        const std::shared_ptr<TiledImageGPU> gpu = load->takeGPU();
+        const std::shared_ptr<MipMappedImage> levels = load->takeMipMapped();
+        ASSERT_TRUE(cpu && gpu && levels);
+        EXPECT_EQ(levels->getLevel0(), gpu);
+        EXPECT_EQ(levels->getValidUpTo(), MipMappedImage::lastEvenlyHalvedLevel(row.width, row.height));
+        expectSameRows(*wholeOf(*cpu), plain);
+        TiledImageCPU readBack(*gpu);
+        expectSameRows(*wholeOf(readBack), plain);
+    }
+}
+
+TEST_F(BandLoadGLTest, AFileDamagedInItsPixelsFailsTheLoadOnceTheReadingHasLetGo)
+{
+    TestSupport::ScratchFolder scratch;
+    const std::string whole = (scratch.path / "whole.png").string();
+    {
+        const BitmapMemory::Pointer picture = TestSupport::makeVariedBitmap(FIT_BITMAP, 24, 600, 400);
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, picture.get(), whole.c_str(), PNG_Z_BEST_SPEED));
+    }
+    std::ifstream in(whole, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes[bytes.size() * 2 / 3] ^= 0x55;
+    const std::string damaged = (scratch.path / "damaged.png").string();
+    std::ofstream(damaged, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    const std::unique_ptr<BandLoad> load = startLoad(damaged);
+    for (int thrown = 0; thrown < 2; ++thrown) {
+        try {
+            loadWhole(*load);
+            ADD_FAILURE() << "a damaged file was loaded";
+        } catch (const FileLoadException& e) {
+            EXPECT_EQ(e.getTitle(), "File appears to be corrupt");
+            EXPECT_TRUE(load->readerEnded()) << "the reading let go first";
+        }
+    }
+    EXPECT_FALSE(load->takeGPU());
+    EXPECT_FALSE(load->takeCPU());
+}
+} // namespace

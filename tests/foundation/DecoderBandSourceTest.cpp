@@ -1,0 +1,169 @@
+// The rows the image decoder hands on for an open: for every kind of
+// picture, the layout and the bytes that the program's plain load of the
+// same file holds, a picture converted on its way in (grey, palette) as it
+// is converted there; and a decoder that fails after some rows fails the
+// reading with the file's error.
+#include "foundation/DecoderBandSource.h"
+
+#include "foundation/BitmapMemory.h"
+#include "foundation/FileLoadException.h"
+#include "foundation/ImageCPU.h"
+#include "foundation/ImageFileReader.h"
+#include "support/ScratchFolder.h"
+#include "support/VariedBitmaps.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace ProcessingEngine;
+
+struct Kind
+{
+    const char* name;
+    FREE_IMAGE_TYPE type;
+    int bitsPerPixel;
+    FREE_IMAGE_FORMAT format;
+    int flags;
+    bool colourPalette;
+    /// Two tile columns, or one narrow one where the kind's rows add nothing
+    /// but decoding time.
+    unsigned width;
+};
+
+const Kind kKinds[] = {
+    {"grey 8-bit PNG", FIT_BITMAP, 8, FIF_PNG, PNG_Z_BEST_SPEED, false, 37},
+    {"palette PNG", FIT_BITMAP, 8, FIF_PNG, PNG_Z_BEST_SPEED, true, 1030},
+    {"RGB PNG", FIT_BITMAP, 24, FIF_PNG, PNG_Z_BEST_SPEED, false, 37},
+    {"RGBA PNG", FIT_BITMAP, 32, FIF_PNG, PNG_Z_BEST_SPEED, false, 1030},
+    {"RGB BMP", FIT_BITMAP, 24, FIF_BMP, 0, false, 37},
+    {"grey 16-bit PNG", FIT_UINT16, 16, FIF_PNG, PNG_Z_BEST_SPEED, false, 37},
+    {"RGB 16-bit PNG", FIT_RGB16, 48, FIF_PNG, PNG_Z_BEST_SPEED, false, 37},
+    {"RGBA 16-bit TIFF", FIT_RGBA16, 64, FIF_TIFF, TIFF_NONE, false, 37},
+    {"RGB LZW TIFF", FIT_BITMAP, 24, FIF_TIFF, TIFF_LZW, false, 1030},
+    {"grey float TIFF", FIT_FLOAT, 32, FIF_TIFF, TIFF_NONE, false, 37},
+    {"RGB float TIFF", FIT_RGBF, 96, FIF_TIFF, TIFF_NONE, false, 37},
+    {"grey double TIFF", FIT_DOUBLE, 64, FIF_TIFF, TIFF_NONE, false, 37},
+};
+
+/// A picture of the kind.
+BitmapMemory::Pointer makePicture(const Kind& kind, unsigned width, unsigned height)
+{
+    return TestSupport::makeVariedBitmap(kind.type, kind.bitsPerPixel, width, height, kind.colourPalette);
+}
+
+/// Reads every row of `path` through a decoder band source into an image of
+/// the layout its header gives, bottom row first as `ImageCPU` holds rows.
+std::unique_ptr<ImageCPU> readRows(const std::string& path, BandSource::Header& header)
+{
+    DecoderBandSource source(path, std::chrono::minutes(4));
+    if (!source.open(header) || !source.start())
+        return nullptr;
+    auto image = std::make_unique<ImageCPU>(header.width, header.height, header.format, header.type, nullptr);
+    // In the band road's pieces: a few rows at a time, from the top.
+    constexpr unsigned kRows = 7;
+    std::uint8_t* rows[kRows];
+    for (unsigned top = 0; top < header.height;) {
+        const unsigned count = std::min(kRows, header.height - top);
+        for (unsigned r = 0; r < count; ++r)
+            rows[r] = image->getPixels() + static_cast<std::ptrdiff_t>(header.height - 1 - top - r) * image->getPitch();
+        if (!source.read(rows, count))
+            return nullptr;
+        top += count;
+    }
+    if (!source.finish())
+        return nullptr;
+    source.end();
+    return image;
+}
+
+TEST(DecoderBandSourceTest, RowsHoldWhatThePlainLoadHoldsForEveryKind)
+{
+    // Two rows of tiles' height; a kind two tiles wide where its rows are
+    // worth the decoding time.
+    constexpr unsigned kHeight = 1100;
+    TestSupport::ScratchFolder scratch;
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = (scratch.path / (std::string(kind.name) + ".img")).string();
+        {
+            const BitmapMemory::Pointer picture = makePicture(kind, kind.width, kHeight);
+            ASSERT_TRUE(picture);
+            ASSERT_TRUE(FreeImage_Save(kind.format, picture.get(), path.c_str(), kind.flags));
+        }
+        const ImageCPU plain(path);
+        ASSERT_NE(plain.getPixelFormat(), PF_UNKNOWN);
+        BandSource::Header header;
+        const std::unique_ptr<ImageCPU> read = readRows(path, header);
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(header.holdsWholePicture);
+        ASSERT_EQ(header.width, plain.getWidth());
+        ASSERT_EQ(header.height, plain.getHeight());
+        ASSERT_EQ(header.format, plain.getPixelFormat());
+        ASSERT_EQ(header.type, plain.getPixelElementType());
+        const std::size_t rowBytes = std::size_t{plain.getWidth()} * plain.getBytesPerPixel();
+        unsigned wrongRows = 0;
+        for (unsigned y = 0; y < plain.getHeight(); ++y) {
+            if (std::memcmp(read->getPixels() + std::size_t{y} * read->getPitch(),
+                            plain.getPixels() + std::size_t{y} * plain.getPitch(), rowBytes) != 0 &&
+                ++wrongRows == 1)
+                ADD_FAILURE() << "differs first in row " << y;
+        }
+        EXPECT_EQ(wrongRows, 0u);
+    }
+}
+
+TEST(DecoderBandSourceTest, AFileDamagedInItsPixelsFailsTheReadingWithTheFilesError)
+{
+    // A PNG damaged two thirds of the way into its pixels (a byte of its
+    // data changed, which its chunk's check sum gives away): the decoder
+    // hands on the rows before, then says the file is damaged.
+    TestSupport::ScratchFolder scratch;
+    const std::string whole = (scratch.path / "whole.png").string();
+    {
+        const BitmapMemory::Pointer picture = makePicture(kKinds[2], 600, 400);
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, picture.get(), whole.c_str(), PNG_Z_BEST_SPEED));
+    }
+    std::ifstream in(whole, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes[bytes.size() * 2 / 3] ^= 0x55;
+    const std::string damaged = (scratch.path / "damaged.png").string();
+    std::ofstream(damaged, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    DecoderBandSource source(damaged, std::chrono::minutes(4));
+    BandSource::Header header;
+    try {
+        ASSERT_TRUE(source.open(header));
+    } catch (const FileLoadException& e) {
+        FAIL() << "refused before its rows: " << e.getTitle() << ": " << e.getDetails();
+    }
+    EXPECT_EQ(header.width, 600u);
+    ImageCPU image(header.width, header.height, header.format, header.type, nullptr);
+    std::vector<std::uint8_t*> rows(header.height);
+    for (unsigned r = 0; r < header.height; ++r)
+        rows[r] = image.getPixels() + static_cast<std::ptrdiff_t>(header.height - 1 - r) * image.getPitch();
+    unsigned read = 0;
+    try {
+        for (; read < header.height; ++read)
+            source.read(&rows[read], 1);
+        source.finish();
+        ADD_FAILURE() << "a damaged file was read whole";
+    } catch (const FileLoadException& e) {
+        EXPECT_GT(read, header.height / 3) << "the rows before the damage came first";
+        EXPECT_LT(read, header.height);
+        EXPECT_EQ(e.getTitle(), "File appears to be corrupt");
+        EXPECT_EQ(e.getCode(), 2);
+    }
+}
+} // namespace

@@ -1,0 +1,153 @@
+// TIFF files of strips read a band of strips at a time: the picture the
+// image library loads from the whole file, layout and every byte, for the
+// layouts and codings taken, and the same refusal of a file damaged in a
+// strip; every other file is left to the library whole.
+#include "foundation/TIFFBandFile.h"
+
+#include "foundation/BitmapMemory.h"
+#include "foundation/FileLoadException.h"
+#include "foundation/ImageFileReader.h"
+#include "support/VariedBitmaps.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace ProcessingEngine;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes encodeTIFF(FIBITMAP* bitmap, int flags)
+{
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    Bytes out;
+    if (FreeImage_SaveToMemory(FIF_TIFF, bitmap, memory, flags)) {
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        FreeImage_AcquireMemory(memory, &data, &size);
+        out.assign(data, data + size);
+    }
+    FreeImage_CloseMemory(memory);
+    return out;
+}
+
+/// The image library's own load of the whole file, made a layout the
+/// program takes as the program's reading does (8-bit grey to 32 bits).
+BitmapMemory::Pointer libraryLoad(const Bytes& file)
+{
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(file.data()), static_cast<DWORD>(file.size()));
+    BitmapMemory::Pointer bitmap(FreeImage_LoadFromMemory(FIF_TIFF, memory, 0));
+    FreeImage_CloseMemory(memory);
+    if (bitmap && FreeImage_GetImageType(bitmap.get()) == FIT_BITMAP && FreeImage_GetBPP(bitmap.get()) != 24 &&
+        FreeImage_GetBPP(bitmap.get()) != 32)
+        bitmap.reset(FreeImage_ConvertTo32Bits(bitmap.get()));
+    return bitmap;
+}
+
+unsigned bandsOf(const Bytes& file)
+{
+    TIFFBandFile bands(JPEGEntropyCounter::readerOf(file.data(), file.size()), file.size());
+    return bands.open() ? bands.getBandCount() : 0;
+}
+
+void expectSameBitmaps(FIBITMAP* got, FIBITMAP* wanted)
+{
+    ASSERT_EQ(FreeImage_GetImageType(got), FreeImage_GetImageType(wanted));
+    ASSERT_EQ(FreeImage_GetBPP(got), FreeImage_GetBPP(wanted));
+    ASSERT_EQ(FreeImage_GetWidth(got), FreeImage_GetWidth(wanted));
+    ASSERT_EQ(FreeImage_GetHeight(got), FreeImage_GetHeight(wanted));
+    EXPECT_EQ(FreeImage_GetRedMask(got), FreeImage_GetRedMask(wanted));
+    EXPECT_EQ(FreeImage_GetBlueMask(got), FreeImage_GetBlueMask(wanted));
+    const unsigned line = FreeImage_GetLine(wanted);
+    for (unsigned y = 0; y < FreeImage_GetHeight(wanted); ++y)
+        ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(got, static_cast<int>(y)),
+                              FreeImage_GetScanLine(wanted, static_cast<int>(y)), line),
+                  0)
+            << "scan line " << y;
+}
+
+TEST(TIFFBandFileTest, BandsReadAsTheImageLibraryLoadsTheWholeFile)
+{
+    struct Row
+    {
+        const char* name;
+        FREE_IMAGE_TYPE type;
+        int bitsPerPixel;
+        int flags;
+        /// Wide enough for more than one band of about 4 MiB of rows.
+        unsigned width;
+    };
+    const Row rows[] = {
+        {"8-bit colour, LZW", FIT_BITMAP, 24, TIFF_LZW, 1400},
+        {"8-bit colour, Deflate", FIT_BITMAP, 24, TIFF_DEFLATE, 1400},
+        {"8-bit colour, PackBits", FIT_BITMAP, 24, TIFF_PACKBITS, 1400},
+        {"8-bit colour, not compressed", FIT_BITMAP, 24, TIFF_NONE, 1400},
+        {"8-bit colour and alpha", FIT_BITMAP, 32, TIFF_LZW, 1100},
+        {"16-bit colour", FIT_RGB16, 48, TIFF_LZW, 700},
+        {"16-bit colour and alpha", FIT_RGBA16, 64, TIFF_NONE, 520},
+        {"8-bit grey", FIT_BITMAP, 8, TIFF_LZW, 4000},
+        {"16-bit grey", FIT_UINT16, 16, TIFF_DEFLATE, 2000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const BitmapMemory::Pointer picture =
+            TestSupport::makeVariedBitmap(row.type, row.bitsPerPixel, row.width, 1100);
+        ASSERT_TRUE(picture);
+        if (row.bitsPerPixel == 8) {
+            RGBQUAD* palette = FreeImage_GetPalette(picture.get());
+            for (int i = 0; i < 256; ++i)
+                palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
+        }
+        const Bytes file = encodeTIFF(picture.get(), row.flags);
+        ASSERT_FALSE(file.empty());
+        EXPECT_GE(bandsOf(file), 2u) << "read in bands";
+        const BitmapMemory::Pointer wanted = libraryLoad(file);
+        ASSERT_TRUE(wanted);
+        const BitmapMemory::Pointer got = ImageFileReader::decodeInProcess(file.data(), file.size(), "");
+        ASSERT_TRUE(got);
+        expectSameBitmaps(got.get(), wanted.get());
+    }
+    // Through the decoder process, the bands' rows passed on as they come.
+    const BitmapMemory::Pointer picture = TestSupport::makeVariedBitmap(FIT_BITMAP, 24, 1400, 1100);
+    const Bytes file = encodeTIFF(picture.get(), TIFF_LZW);
+    const BitmapMemory::Pointer decoded = ImageFileReader::decode(file.data(), file.size(), "");
+    expectSameBitmaps(decoded.get(), libraryLoad(file).get());
+}
+
+TEST(TIFFBandFileTest, AFileDamagedInAStripIsRefusedAsTheWholeFileIs)
+{
+    const BitmapMemory::Pointer picture = TestSupport::makeVariedBitmap(FIT_BITMAP, 24, 1400, 1100);
+    Bytes file = encodeTIFF(picture.get(), TIFF_LZW);
+    ASSERT_GE(bandsOf(file), 2u);
+    // LZW codes in the second half of the pixels made invalid: the library
+    // says so while it loads the file (whole or in bands), which the
+    // program's reading takes as the file's damage.
+    for (std::size_t i = file.size() * 3 / 5; i < file.size() * 3 / 5 + 64; ++i)
+        file[i] = 0xFF;
+    try {
+        ImageFileReader::decodeInProcess(file.data(), file.size(), "");
+        ADD_FAILURE() << "read";
+    } catch (const FileLoadException& e) {
+        EXPECT_EQ(e.getCode(), 2);
+    }
+}
+
+TEST(TIFFBandFileTest, FilesOfOtherShapesAreLeftToTheLibraryWhole)
+{
+    const BitmapMemory::Pointer picture = TestSupport::makeVariedBitmap(FIT_BITMAP, 24, 64, 40);
+    const Bytes small = encodeTIFF(picture.get(), TIFF_LZW);
+    // One strip: nothing to band.
+    EXPECT_EQ(bandsOf(small), 0u);
+    // A float picture.
+    const BitmapMemory::Pointer floats = TestSupport::makeVariedBitmap(FIT_FLOAT, 32, 900, 1100);
+    EXPECT_EQ(bandsOf(encodeTIFF(floats.get(), TIFF_NONE)), 0u);
+    // Not a TIFF file.
+    const Bytes other{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 0, 0, 0};
+    EXPECT_EQ(bandsOf(other), 0u);
+}
+} // namespace
