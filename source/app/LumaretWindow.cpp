@@ -990,9 +990,9 @@ void LumaretWindow::pollOpen()
         endOpenProgress();
         imageOpenEnded();
         // What the subsystems make for the new picture (its wizard) is made
-        // in the idle time that follows. The step that ended the open asked
-        // for none, and with the open's timer stopped no other event may come
-        // to bring it: the wizard would wait for the next move of the mouse.
+        // in the idle time that follows. A step of the open's timer asks for
+        // none, and with the timer stopped no other event may come to bring
+        // it: the wizard would wait for the next move of the mouse.
         wxWakeUpIdle();
         return;
     case GUI::ImageOpen::State::FAILED:
@@ -1277,20 +1277,24 @@ void LumaretWindow::onClose(wxCloseEvent& event)
 
 void LumaretWindow::onIdle(wxIdleEvent& event)
 {
-    // One piece of work a turn (a step of an open, a piece of a subsystem's
-    // own work such as building the wizard, or a piece of an opened
-    // picture's whole output): the toolkit asks for more while no event of
-    // the window system waits.
-    bool subsystemWorked = false;
-    if (std::exchange(openPollQueued, false)) {
-        if (isOpeningImage())
-            pollOpen();
+    // One piece of work a turn (a step of an open, or a piece of a
+    // subsystem's own work such as building the wizard): the toolkit asks
+    // for more while no event of the window system waits. A step asked for
+    // by an open that the timer's step has ended since is no work: the turn
+    // goes to the subsystems, whose work for the opened picture has just
+    // begun.
+    bool worked = false;
+    if (std::exchange(openPollQueued, false) && isOpeningImage()) {
+        pollOpen();
+        // Another turn: the step may have ended the open, and what the
+        // subsystems make of the picture comes in the turns after it.
+        worked = true;
     } else if (std::any_of(
                    subsystems.begin(), subsystems.end(),
                    [](const std::unique_ptr<GUI::FrameSubsystem>& subsystem) { return subsystem->idleStep(); })) {
-        subsystemWorked = true;
+        worked = true;
     }
-    if (openPollQueued || subsystemWorked)
+    if (worked)
         event.RequestMore();
     if (ProcessingEngine::SlowTaskScheduler::getInstance()->process())
         event.RequestMore();
