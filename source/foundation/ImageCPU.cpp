@@ -1007,7 +1007,9 @@ std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemoryInOwnBands(int fif, int fl
             for (const OwnBands bands : candidates) {
                 if (bands == OwnBands::GreyWithAlpha) {
                     // FreeImage writes no grey with alpha; TIFF and the
-                    // others then take colour with alpha, as before.
+                    // others then take colour with alpha, as before. (A
+                    // grey-with-alpha TIFF would not come back whole: the
+                    // image library reads one as grey and drops its alpha.)
                     if (format != FIF_PNG) {
                         continue;
                     }
