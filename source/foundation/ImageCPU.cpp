@@ -1038,6 +1038,55 @@ std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemoryInOwnBands(int fif, int fl
                 return file;
             }
         }
+        // A 16-bit grey picture (which the image library widens to colour
+        // with alpha when it reads one with alpha) goes back as 16-bit grey,
+        // with its alpha where the format can take it.
+        if (bitmap && elementType == PET_UINT16 && pixelFormat == PF_RGBA &&
+            (format == FIF_PNG || format == FIF_TIFF)) {
+            bool grey = true;
+            bool opaque = true;
+            for (std::uint32_t y = 0; y < height && grey; ++y) {
+                const auto* pixel =
+                    reinterpret_cast<const std::uint16_t*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+                for (std::uint32_t x = 0; x < width; ++x, pixel += 4) {
+                    grey = grey && pixel[0] == pixel[1] && pixel[1] == pixel[2];
+                    opaque = opaque && pixel[3] == 0xFFFF;
+                }
+            }
+            const unsigned dotsX = FreeImage_GetDotsPerMeterX(bitmap.get());
+            const unsigned dotsY = FreeImage_GetDotsPerMeterY(bitmap.get());
+            if (grey && !opaque && format == FIF_PNG) {
+                auto file = std::make_shared<InRAMImageFile>();
+                if (!PNGGreyAlphaEncoder::encode16(reinterpret_cast<const std::uint16_t*>(pixels), pitch, width, height,
+                                                   dotsX, dotsY, file->getMemory())) {
+                    throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+                }
+                return file;
+            }
+            if (grey && opaque) {
+                const BitmapPointer copy(
+                    FreeImage_AllocateT(FIT_UINT16, static_cast<int>(width), static_cast<int>(height)));
+                if (!copy) {
+                    throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+                }
+                for (std::uint32_t y = 0; y < height; ++y) {
+                    const auto* pixel =
+                        reinterpret_cast<const std::uint16_t*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+                    auto* line =
+                        reinterpret_cast<std::uint16_t*>(FreeImage_GetScanLine(copy.get(), static_cast<int>(y)));
+                    for (std::uint32_t x = 0; x < width; ++x, pixel += 4) {
+                        line[x] = pixel[0];
+                    }
+                }
+                FreeImage_SetDotsPerMeterX(copy.get(), dotsX);
+                FreeImage_SetDotsPerMeterY(copy.get(), dotsY);
+                auto file = std::make_shared<InRAMImageFile>();
+                if (!FreeImage_SaveToMemory(format, copy.get(), file->getMemory(), flags)) {
+                    throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+                }
+                return file;
+            }
+        }
     }
     return saveToMemory(fif, flags);
 }

@@ -6,7 +6,7 @@ struct FIMEMORY;
 
 namespace ProcessingEngine
 {
-/// Writes grey with alpha (8 bits each) as a PNG file, which the image
+/// Writes grey with alpha (8 or 16 bits each) as a PNG file, which the image
 /// library cannot write: it widens such a file to colour with alpha when it
 /// reads one, and writes no grey with alpha. Keeps no state; any thread.
 class PNGGreyAlphaEncoder
@@ -21,5 +21,9 @@ public:
     /// not a whole file.
     static bool encode(const std::uint8_t* bottomRow, int pitch, unsigned width, unsigned height,
                        unsigned greyComponent, unsigned dotsPerMetreX, unsigned dotsPerMetreY, FIMEMORY* memory);
+    /// As `encode`, 16 bits each, of 16-bit four-component pixels (red,
+    /// green, blue, alpha): grey from red.
+    static bool encode16(const std::uint16_t* bottomRow, int pitch, unsigned width, unsigned height,
+                         unsigned dotsPerMetreX, unsigned dotsPerMetreY, FIMEMORY* memory);
 };
 } // namespace ProcessingEngine

@@ -577,6 +577,65 @@ TEST(ImageCPU, OwnBandsAreTheFewestThatHoldThePixels)
     }
 }
 
+// A 16-bit grey picture, held as colour with alpha as the image library reads
+// a 16-bit grey PNG with alpha, goes back in 16-bit grey (with its alpha
+// where it has some and the format takes it), every sample kept.
+TEST(ImageCPU, SixteenBitGreyIsSavedAsSixteenBitGrey)
+{
+    struct Row
+    {
+        const char* name;
+        FREE_IMAGE_FORMAT fif;
+        bool withAlpha;
+        FREE_IMAGE_TYPE type; // of what FreeImage reads back
+        int pngColourType;    // in the PNG header; -1: not a PNG
+    };
+    const Row rows[] = {
+        {"grey with alpha as PNG", FIF_PNG, true, FIT_RGBA16, 4}, // read back widened
+        {"opaque grey as PNG", FIF_PNG, false, FIT_UINT16, 0},
+        {"opaque grey as TIFF", FIF_TIFF, false, FIT_UINT16, -1},
+        // A grey-with-alpha TIFF would be read back without its alpha.
+        {"grey with alpha as TIFF", FIF_TIFF, true, FIT_RGBA16, -1},
+    };
+    constexpr unsigned kWidth = 5, kHeight = 3;
+    const auto level = [](unsigned x, unsigned y) { return static_cast<std::uint16_t>(1000 + 9000 * x + 257 * y); };
+    const auto alpha = [](unsigned y) { return static_cast<std::uint16_t>(65535 - 20000 * y); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageCPU image(kWidth, kHeight, PF_RGBA, PET_UINT16, nullptr);
+        for (unsigned y = 0; y < kHeight; ++y)
+            for (unsigned x = 0; x < kWidth; ++x) {
+                for (unsigned c = 0; c < 3; ++c)
+                    setComponent<std::uint16_t>(image, x, y, c, level(x, y));
+                setComponent<std::uint16_t>(image, x, y, 3, row.withAlpha ? alpha(y) : std::uint16_t{65535});
+            }
+        const auto file = image.saveToMemoryInOwnBands(row.fif, 0);
+        const std::vector<std::uint8_t> bytes = bytesOf(*file);
+        if (row.pngColourType >= 0) {
+            ASSERT_GT(bytes.size(), 26u);
+            EXPECT_EQ(bytes[24], 16); // bit depth
+            EXPECT_EQ(bytes[25], row.pngColourType);
+        }
+        const CPUBitmap decoded = decode(*file);
+        ASSERT_NE(decoded, nullptr);
+        ASSERT_EQ(FreeImage_GetImageType(decoded.get()), row.type);
+        for (unsigned y = 0; y < kHeight; ++y) {
+            const BYTE* line = FreeImage_GetScanLine(decoded.get(), static_cast<int>(y));
+            for (unsigned x = 0; x < kWidth; ++x) {
+                if (row.type == FIT_UINT16) {
+                    EXPECT_EQ(reinterpret_cast<const std::uint16_t*>(line)[x], level(x, y)) << x << ", " << y;
+                    continue;
+                }
+                const FIRGBA16& got = reinterpret_cast<const FIRGBA16*>(line)[x];
+                EXPECT_EQ(got.red, level(x, y)) << x << ", " << y;
+                EXPECT_EQ(got.green, level(x, y)) << x << ", " << y;
+                EXPECT_EQ(got.blue, level(x, y)) << x << ", " << y;
+                EXPECT_EQ(got.alpha, alpha(y)) << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST(ImageCPU, SavesToEveryOfferedFormatWithItsMIMETypeAndExtension)
 {
     struct Row
