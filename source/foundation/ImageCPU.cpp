@@ -980,6 +980,18 @@ FIBITMAP* ownBandsCopy(OwnBands bands, const std::uint8_t* bottomRow, int pitch,
     }
     return copy.release();
 }
+/// A narrowed copy of a picture, with the picture's resolution, encoded.
+std::shared_ptr<InRAMImageFile> savedCopy(FIBITMAP* copy, FREE_IMAGE_FORMAT format, unsigned dotsX, unsigned dotsY,
+                                          int flags)
+{
+    FreeImage_SetDotsPerMeterX(copy, dotsX);
+    FreeImage_SetDotsPerMeterY(copy, dotsY);
+    auto file = std::make_shared<InRAMImageFile>();
+    if (!FreeImage_SaveToMemory(format, copy, file->getMemory(), flags)) {
+        throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
+    }
+    return file;
+}
 } // namespace
 
 std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemoryInOwnBands(int fif, int flags)
@@ -1029,13 +1041,7 @@ std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemoryInOwnBands(int fif, int fl
                 if (!copy) {
                     throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
                 }
-                FreeImage_SetDotsPerMeterX(copy.get(), dotsX);
-                FreeImage_SetDotsPerMeterY(copy.get(), dotsY);
-                auto file = std::make_shared<InRAMImageFile>();
-                if (!FreeImage_SaveToMemory(format, copy.get(), file->getMemory(), flags)) {
-                    throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
-                }
-                return file;
+                return savedCopy(copy.get(), format, dotsX, dotsY, flags);
             }
         }
         // A 16-bit grey picture (which the image library widens to colour
@@ -1078,13 +1084,7 @@ std::shared_ptr<InRAMImageFile> ImageCPU::saveToMemoryInOwnBands(int fif, int fl
                         line[x] = pixel[0];
                     }
                 }
-                FreeImage_SetDotsPerMeterX(copy.get(), dotsX);
-                FreeImage_SetDotsPerMeterY(copy.get(), dotsY);
-                auto file = std::make_shared<InRAMImageFile>();
-                if (!FreeImage_SaveToMemory(format, copy.get(), file->getMemory(), flags)) {
-                    throw FileSaveException(kSaveFailedTitle, "", kSaveFailed);
-                }
-                return file;
+                return savedCopy(copy.get(), format, dotsX, dotsY, flags);
             }
         }
     }
