@@ -209,7 +209,14 @@ JPEGEntropyCounter::ReadAt NewerBMPReader::withLibraryHeader(const JPEGEntropyCo
     if (!takes(prefix.data(), prefix.size()) || prefix.size() < kFileHeaderBytes + kLibraryInfoBytes) {
         return readAt;
     }
-    const std::uint64_t cut = littleEndian32(prefix.data() + kFileHeaderBytes) - kLibraryInfoBytes;
+    // A file that ends inside its own info header is shown as it is: the
+    // library refuses it as damaged, and what the result reads stays within
+    // the length it gives.
+    const std::uint64_t infoBytes = littleEndian32(prefix.data() + kFileHeaderBytes);
+    if (fileBytes < kFileHeaderBytes + infoBytes) {
+        return readAt;
+    }
+    const std::uint64_t cut = infoBytes - kLibraryInfoBytes;
     const auto put32 = [&prefix](std::size_t at, std::uint64_t value) {
         for (unsigned b = 0; b < 4; ++b) {
             prefix[at + b] = static_cast<std::uint8_t>(value >> (8 * b));

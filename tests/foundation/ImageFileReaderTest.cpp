@@ -1,4 +1,6 @@
 #include "foundation/ImageFileReader.h"
+#include "foundation/JPEGEntropyCounter.h"
+#include "foundation/NewerBMPReader.h"
 
 #include "foundation/ChildProcess.h"
 #include "foundation/FileLoadException.h"
@@ -1116,6 +1118,21 @@ std::vector<ReaderBytes> packedRows(unsigned bytes, const std::array<int, 4>& sh
         rows.push_back(row);
     }
     return rows;
+}
+
+// The library's view of a BMP with a newer header is no longer than the
+// length it gives, also for a file that ends inside that header (a V5 header
+// of 124 bytes in a file of 104; its view once read 54 bytes of a claimed 20).
+TEST(ImageFileReader, TheLibrarysViewOfANewerBMPIsNoLongerThanItsLength)
+{
+    const ReaderBytes cut = readFile("fuzz/regressions/image-file/bmp-v5-cut-inside-its-info-header.bmp");
+    ASSERT_EQ(cut.size(), 104u);
+    ASSERT_TRUE(NewerBMPReader::takes(cut.data(), cut.size()));
+    std::uint64_t length = cut.size();
+    const auto view = NewerBMPReader::withLibraryHeader(JPEGEntropyCounter::readerOf(cut.data(), cut.size()), length);
+    std::vector<std::uint8_t> shown(cut.size() + 64);
+    EXPECT_EQ(view(shown.data(), shown.size(), 0), length);
+    EXPECT_FALSE(load(cut, "cut.bmp").loaded);
 }
 
 TEST(ImageFileReader, BMPsWithTheNewerInfoHeadersOpenWithTheirBitFieldsAndAlpha)
