@@ -842,9 +842,11 @@ TEST_F(WizardFixture, TheWizardFitsAnEightHundredBySixHundredScreen)
         }
         // The page's own controls lie within the page.
         const wxRect page(wxPoint(0, 0), pages[i]->GetClientSize());
-        for (wxWindow* child : pages[i]->GetChildren())
-            if (child->IsShown())
+        for (wxWindow* child : pages[i]->GetChildren()) {
+            if (child->IsShown()) {
                 EXPECT_TRUE(page.Contains(child->GetRect())) << child->GetName();
+            }
+        }
         if (i + 1 < pages.size())
             press(wxID_BACKWARD);
     }
