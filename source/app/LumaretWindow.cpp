@@ -637,6 +637,12 @@ void LumaretWindow::addPanes()
         event.Skip();
         sizes.maximised();
     });
+#ifdef __WXGTK__
+    // The toolkit sends no event when the frame stops being maximised, and
+    // the window system may have delivered the restore's size before that:
+    // the frame then heard it while it still read as maximised.
+    g_signal_connect_after(GetHandle(), "window-state-event", G_CALLBACK(onWindowStateChanged), this);
+#endif
     // The dock manager hears the frame's size events first (it is pushed on
     // the frame) and lays the panes out at once.
     dockManager.Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -729,17 +735,45 @@ void LumaretWindow::fitSideDock()
 
 void LumaretWindow::keepNormalSize()
 {
+    const wxSize size = GetSize();
+    if (sizes.resized({size.x, size.y}, leastNormalSize(), IsMaximized(), IsIconized() || IsFullScreen()))
+        giveBackNormalSize();
+}
+
+void LumaretWindow::keepNormalSizeUnmaximised()
+{
+    const wxSize size = GetSize();
+    if (!IsMaximized() && sizes.unmaximised({size.x, size.y}, leastNormalSize()))
+        giveBackNormalSize();
+}
+
+GUI::FrameSizeModel::Size LumaretWindow::leastNormalSize() const
+{
     // Less than this holds neither the toolbars nor the side panes beside
     // a picture.
     const wxSize least = FromDIP(wxSize(400, 300));
-    const wxSize size = GetSize();
-    if (!sizes.resized({size.x, size.y}, {least.x, least.y}, IsMaximized(), IsIconized() || IsFullScreen()))
-        return;
+    return {least.x, least.y};
+}
+
+void LumaretWindow::giveBackNormalSize()
+{
     CallAfter([this] {
         if (!IsMaximized())
             SetSize(wxSize(sizes.getNormalSize().width, sizes.getNormalSize().height));
     });
 }
+
+#ifdef __WXGTK__
+int LumaretWindow::onWindowStateChanged(GtkWidget*, GdkEventWindowState* event, void* self)
+{
+    if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && !(event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED)) {
+        // Once the toolkit's own handlers have taken the new state.
+        auto* window = static_cast<LumaretWindow*>(self);
+        window->CallAfter([window] { window->keepNormalSizeUnmaximised(); });
+    }
+    return FALSE;
+}
+#endif
 
 void LumaretWindow::placeStatusBar()
 {

@@ -298,6 +298,16 @@ private:
     /// (some window managers give back the size the toolkit had for a moment
     /// before the first show), gives it the last such size back.
     void keepNormalSize();
+    /// The same once the frame has stopped being maximised, for the restore
+    /// whose size came while the frame still read as maximised.
+    void keepNormalSizeUnmaximised();
+    GUI::FrameSizeModel::Size leastNormalSize() const;
+    /// Gives the frame its normal size once the events waiting now are
+    /// handled, unless it is maximised by then.
+    void giveBackNormalSize();
+#ifdef __WXGTK__
+    static int onWindowStateChanged(GtkWidget* widget, struct _GdkEventWindowState* event, void* self);
+#endif
     /// Puts the status bar at the bottom of the frame's new size before the
     /// panes are laid out for it.
     void placeStatusBar();

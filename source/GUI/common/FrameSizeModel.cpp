@@ -30,6 +30,14 @@ bool FrameSizeModel::resized(Size size, Size least, bool isMaximised, bool isMin
     return true;
 }
 
+bool FrameSizeModel::unmaximised(Size size, Size least)
+{
+    if (!maximisedSeen || (size.width >= least.width && size.height >= least.height))
+        return false;
+    maximisedSeen = false;
+    return true;
+}
+
 void FrameSizeModel::followBuiltInSideDock(bool builtIn)
 {
     followsFrame = builtIn;

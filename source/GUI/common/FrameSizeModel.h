@@ -53,6 +53,15 @@ public:
     /// some window managers do, giving back the size the toolkit had for a
     /// moment before the first show.
     bool resized(Size size, Size least, bool isMaximised, bool isMinimised);
+    /// The frame is no longer maximised and has `size` now. The window
+    /// system may deliver a restore's size before its change of state, so
+    /// the frame, still reading as maximised, showed `resized` the size it
+    /// was restored to; no size event follows then. True when that size is
+    /// smaller than `least` and the frame is to be given `getNormalSize`
+    /// back (as `resized` answers). A size that holds the panes, or the
+    /// maximised size while the restore's own size event is yet to come,
+    /// is left to `resized`.
+    bool unmaximised(Size size, Size least);
     Size getNormalSize() const { return normalSize; }
 
     // ---- The side column

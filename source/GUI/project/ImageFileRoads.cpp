@@ -9,6 +9,7 @@
 
 #include <malloc.h>
 #include <mutex>
+#include <utility>
 
 namespace GUI
 {
@@ -18,58 +19,26 @@ using Load = ProcessingEngine::StreamedJPEGLoader::Load;
 
 namespace
 {
-/// A JPEG photograph decoded in bands on the load's own thread and uploaded
-/// by the steps as the bands come.
-class BandReader : public ImageOpenReader
+/// A picture read in bands on a load's own thread and uploaded by the steps
+/// as the bands come: a JPEG photograph decoded in the program
+/// (`StreamedJPEGLoader::Load`), or any file whose rows the image decoder
+/// process hands on as it decodes them (`BandLoad` over a
+/// `DecoderBandSource`). Both loads answer the same way.
+template <class BandedLoad>
+class BandedReader : public ImageOpenReader
 {
 public:
-    BandReader(const std::string& path, Load::Options options) : load(path, std::move(options)) {}
-
-    Progress step(std::chrono::steady_clock::duration budget) override
-    {
-        switch (load.step(budget)) {
-        case Load::Progress::LOADED:
-            return Progress::LOADED;
-        case Load::Progress::NOT_TAKEN:
-            return Progress::NOT_TAKEN;
-        default:
-            return Progress::RUNNING;
-        }
-    }
-    bool hasWorkNow() override { return load.hasWorkNow(); }
-    std::uint64_t getDelivered() override { return load.getDelivered(); }
-    bool decoderRuns() override { return load.decoderRuns(); }
-    void stop() override { load.stop(); }
-    bool ended() override { return load.readerEnded(); }
-    ImageOpenSource take() override { return {load.takeCPU(), load.takeGPU(), load.takeMipMapped()}; }
-    void setStallLimit(std::chrono::steady_clock::duration limit) override { load.setStallLimit(limit); }
-    void setWhileDecoding(std::function<void(unsigned width, unsigned height)> work) override
-    {
-        load.setWhileDecoding(std::move(work));
-    }
-
-private:
-    Load load;
-};
-
-/// Any file, its rows handed on by the image decoder process as it decodes
-/// them and read on a thread of its own into bands, which the steps upload
-/// as they come.
-class DecoderReader : public ImageOpenReader
-{
-public:
-    DecoderReader(const std::string& path, std::chrono::steady_clock::duration stallLimit,
-                  ProcessingEngine::BandLoad::Options options)
-        : load(std::make_unique<ProcessingEngine::DecoderBandSource>(path, stallLimit), std::move(options))
+    template <class... Arguments>
+    explicit BandedReader(Arguments&&... arguments) : load(std::forward<Arguments>(arguments)...)
     {}
 
     Progress step(std::chrono::steady_clock::duration budget) override
     {
-        // A failure of the decoder passes through as it is.
+        // A failure of the reading passes through as it is.
         switch (load.step(budget)) {
-        case ProcessingEngine::BandLoad::Progress::LOADED:
+        case BandedLoad::Progress::LOADED:
             return Progress::LOADED;
-        case ProcessingEngine::BandLoad::Progress::NOT_TAKEN:
+        case BandedLoad::Progress::NOT_TAKEN:
             return Progress::NOT_TAKEN;
         default:
             return Progress::RUNNING;
@@ -81,8 +50,8 @@ public:
     void stop() override { load.stop(); }
     bool ended() override { return load.readerEnded(); }
     ImageOpenSource take() override { return {load.takeCPU(), load.takeGPU(), load.takeMipMapped()}; }
-    // A decoder already under way keeps its limit; the open watches the same
-    // deliveries with its own.
+    // A decoder process already under way keeps its limit; the open watches
+    // the same deliveries with its own.
     void setStallLimit(std::chrono::steady_clock::duration limit) override { load.setStallLimit(limit); }
     void setWhileDecoding(std::function<void(unsigned width, unsigned height)> work) override
     {
@@ -90,7 +59,7 @@ public:
     }
 
 private:
-    ProcessingEngine::BandLoad load;
+    BandedLoad load;
 };
 } // namespace
 
@@ -115,7 +84,7 @@ std::unique_ptr<ImageOpenReader> ImageFileRoads::startBands(const std::string& p
     options.stallLimit = stallLimit;
     options.cpuCopy = true;
     options.reducedLevels = true;
-    return std::make_unique<BandReader>(path, std::move(options));
+    return std::make_unique<BandedReader<Load>>(path, std::move(options));
 }
 
 std::unique_ptr<ImageOpenReader> ImageFileRoads::startDecoder(const std::string& path,
@@ -124,7 +93,8 @@ std::unique_ptr<ImageOpenReader> ImageFileRoads::startDecoder(const std::string&
     ProcessingEngine::BandLoad::Options options;
     options.cpuCopy = true;
     options.reducedLevels = true;
-    return std::make_unique<DecoderReader>(path, stallLimit, std::move(options));
+    return std::make_unique<BandedReader<ProcessingEngine::BandLoad>>(
+        std::make_unique<ProcessingEngine::DecoderBandSource>(path, stallLimit), std::move(options));
 }
 
 } // namespace GUI

@@ -72,6 +72,49 @@ TEST(FrameSizeModel, AMaximiseWithoutItsSizeEventCounts)
     EXPECT_FALSE(model.resized({176, 50}, kLeast, false, false));
 }
 
+// A restore's size and its change of state come in either order: the frame
+// hears of the restore once for each, and gives the normal size back once.
+TEST(FrameSizeModel, ARestoresSizeBeforeOrAfterItsChangeOfStateGivesTheNormalSizeBackOnce)
+{
+    const Size normal{900, 650};
+    const Size maximised{1280, 1000};
+    const Size menuBar{176, 50};
+    struct Event
+    {
+        bool stateChange; // unmaximised(); otherwise resized()
+        Size size;
+        bool maximised; // what the frame reads when resized() is called
+        bool restore;
+    };
+    struct Case
+    {
+        const char* order;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"size first, the frame still reading as maximised",
+         {{false, menuBar, true, false}, {true, menuBar, false, true}}},
+        {"size first, the state already changed", {{false, menuBar, false, true}, {true, menuBar, false, false}}},
+        {"state first, with the maximised size still in place",
+         {{true, maximised, false, false}, {false, menuBar, false, true}}},
+        {"restored to a size that holds the panes", {{false, normal, true, false}, {true, normal, false, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        FrameSizeModel model({800, 600});
+        EXPECT_FALSE(model.resized(normal, kLeast, false, false));
+        model.maximised();
+        EXPECT_FALSE(model.resized(maximised, kLeast, true, false));
+        for (const Event& event : c.events) {
+            const bool restore = event.stateChange ? model.unmaximised(event.size, kLeast)
+                                                   : model.resized(event.size, kLeast, event.maximised, false);
+            EXPECT_EQ(restore, event.restore) << event.size.width << " x " << event.size.height;
+        }
+        EXPECT_EQ(model.getNormalSize().width, normal.width);
+        EXPECT_EQ(model.getNormalSize().height, normal.height);
+    }
+}
+
 // The built-in layout's side column follows the frame: it gets the width
 // the layout gives it for each new size, until a person drags its edge; a
 // layout file's column keeps its width.
