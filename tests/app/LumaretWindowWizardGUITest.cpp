@@ -46,6 +46,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
 #include <wx/menu.h>
@@ -55,6 +57,7 @@
 #include <wx/weakref.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
@@ -847,4 +850,113 @@ TEST_F(WizardFixture, TheWizardFitsAnEightHundredBySixHundredScreen)
         if (i + 1 < pages.size())
             press(wxID_BACKWARD);
     }
+}
+
+// The wizard an opened picture asks for is built in the idle turns after the
+// open, and comes without any further event of the window system. Here every
+// step of the open comes from its timer, as on a machine so busy that the
+// window system always has events waiting when a step asks for idle time: the
+// open ends while a step it asked for is still queued for an idle turn, and
+// that turn finds the open over. The toolkit's own loop then gives idle
+// turns only while the handlers ask for more; no pointer moves, no key is
+// pressed.
+class WizardAfterAnOpen : public TestSupport::MainWindowFixture
+{};
+
+TEST_F(WizardAfterAnOpen, ComesAfterAnOpenEndedByItsTimerWithAStepStillQueued)
+{
+    openWindow();
+    photo = writeTwoTonePhoto();
+
+    // The window's idle turns are held back while the open runs.
+    struct IdleHeld : wxEventFilter
+    {
+        explicit IdleHeld(wxWindow* held) : held(held) { wxEvtHandler::AddFilter(this); }
+        ~IdleHeld() override { wxEvtHandler::RemoveFilter(this); }
+        int FilterEvent(wxEvent& event) override
+        {
+            return event.GetEventType() == wxEVT_IDLE && event.GetEventObject() == held ? Event_Ignore : Event_Skip;
+        }
+        wxWindow* held;
+    };
+    {
+        const IdleHeld idleHeld(window);
+        // File > Open, the dialog answered with the photograph: the open's
+        // first step is queued for the next idle turn, its timer started.
+        prompt->openPath = photo.utf8_string();
+        wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
+        open.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(open);
+        prompt->openPath.clear();
+        ASSERT_TRUE(window->isOpeningImage());
+        ASSERT_TRUE(GUITest::waitFor([this] { return !window->isOpeningImage(); }, 30000));
+        ASSERT_TRUE(window->getProject()->isImageOpen());
+        // The picture on screen: the window has drawn what the open's end
+        // changed.
+        ASSERT_TRUE(GUITest::waitFor([this] { return displayCentre() != wxColour(0, 0, 0); }));
+        // Until a round of the window system's events brings no paint: what
+        // the open's end changed in menus and toolbars is drawn, and no
+        // event of the window system is left to bring an idle turn that the
+        // window did not ask for itself.
+        struct Paints : wxEventFilter
+        {
+            Paints() { wxEvtHandler::AddFilter(this); }
+            ~Paints() override { wxEvtHandler::RemoveFilter(this); }
+            int FilterEvent(wxEvent& event) override
+            {
+                count += event.GetEventType() == wxEVT_PAINT;
+                return Event_Skip;
+            }
+            int count = 0;
+        } paints;
+        do {
+            paints.count = 0;
+            GUITest::screenshot(window);
+            GUITest::pumpEvents();
+        } while (paints.count > 0);
+        ASSERT_EQ(window->getImageWizard(), nullptr);
+    }
+    // The idle time the open's end asked for, which the held turns took: its
+    // first turn finds the step still queued and the open over.
+    wxWakeUpIdle();
+
+    // The toolkit's own loop, as the program runs it, until the wizard is on
+    // screen. Every event it dispatches is looked at as it comes.
+    wxGUIEventLoop loop;
+    struct WizardShown : wxEventFilter
+    {
+        WizardShown(LumaretWindow& window, wxGUIEventLoop& loop) : window(window), loop(loop)
+        {
+            wxEvtHandler::AddFilter(this);
+        }
+        ~WizardShown() override { wxEvtHandler::RemoveFilter(this); }
+        int FilterEvent(wxEvent&) override
+        {
+            LumaretImageWizard* wizard = window.getImageWizard();
+            if (!shown && wizard && wizard->IsShown() && loop.IsRunning()) {
+                shown = true;
+                loop.Exit();
+            }
+            return Event_Skip;
+        }
+        LumaretWindow& window;
+        wxGUIEventLoop& loop;
+        bool shown = false;
+    } wizardShown(*window, loop);
+    // A wizard that never comes fails the test rather than hanging it; the
+    // loop is left at once, before anything the timer's own event sets going.
+    bool timedOut = false;
+    wxTimer watchdog;
+    watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (loop.IsRunning()) {
+            timedOut = true;
+            loop.Exit();
+        }
+    });
+    watchdog.StartOnce(GUITest::loadTolerantMs(5000));
+    loop.Run();
+    watchdog.Stop();
+    EXPECT_FALSE(timedOut) << "no wizard after the open";
+    ASSERT_NE(window->getImageWizard(), nullptr);
+    EXPECT_TRUE(window->getImageWizard()->IsShown());
 }

@@ -11,12 +11,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,12 +36,32 @@ using namespace ProcessingEngine;
 using StreamedJPEGLoader::RowReader;
 using Clock = std::chrono::steady_clock;
 
-/// Waits for the reading thread of `load`, which is never stepped, to end.
-void waitForTheReadingToEnd(StreamedJPEGLoader::Load& load)
+/// Counts the calls of a load's `beforeRead` hook, which runs on its reading
+/// thread before the file is opened and then before each band of rows, and
+/// lets the test wait for them.
+class ReadCalls
 {
-    while (!load.readerEnded())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+public:
+    /// Counts a call; `counted` runs first, under the count's lock.
+    void call(const std::function<void(int earlier)>& counted)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        counted(calls);
+        ++calls;
+        changed.notify_all();
+    }
+    /// Waits until the hook has run `count` times.
+    void waitFor(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return calls >= count; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int calls = 0;
+};
 
 class StreamedJPEGLoaderTest : public ::testing::Test
 {
@@ -190,28 +213,39 @@ TEST_F(StreamedJPEGLoaderTest, Load_RowsOfAFileOfSeveralScansWaitForTheFirstLook
         const std::string path = writePicture("scans.jpg", 64, 300, FIF_JPEG, row.flags);
         auto look = std::make_unique<JPEGGuard::FirstLookClaim>();
         std::atomic<bool> standing{true};
-        std::atomic<int> calls{0}, whileStanding{0}, after{0};
+        std::atomic<int> whileStanding{0}, after{0};
+        ReadCalls calls;
         StreamedJPEGLoader::Load::Options options;
         options.cpuCopy = true;
-        // Runs before the file is opened, then before each band of rows.
         options.beforeRead = [&] {
-            if (calls++ > 0)
-                ++(standing ? whileStanding : after);
+            calls.call([&](int earlier) {
+                if (earlier > 0)
+                    ++(standing ? whileStanding : after);
+            });
         };
-        StreamedJPEGLoader::Load load(path, options);
-        // The header is read: the load waits for its turn now, if at all.
-        while (!load.hasWorkNow())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (row.withdrawn) {
-            standing = false;
-            look.reset();
-        } else if (!row.rowsWhileStanding) {
-            // However long the look takes: a wait for it is no stall of the
-            // load's own; only a stop ends it.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            load.stop();
+        {
+            StreamedJPEGLoader::Load load(path, options);
+            // The header is read: the load waits for its turn now, if at all.
+            // Its reading thread tells no one; an open's steps learn it by
+            // asking too.
+            while (!load.hasWorkNow())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (row.withdrawn) {
+                standing = false;
+                look.reset();
+            } else if (!row.rowsWhileStanding) {
+                // However long the look takes: a wait for it is no stall of
+                // the load's own; only a stop ends it. Nothing is waited for
+                // here: this is the time a load that did not wait would read
+                // rows in.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                load.stop();
+            }
+            // Rows come: the hook runs before the first band of them.
+            if (row.rowsWhileStanding || row.rowsAfter)
+                calls.waitFor(2);
+            // The load ends here, and waits for its reading thread.
         }
-        waitForTheReadingToEnd(load);
         EXPECT_EQ(whileStanding > 0, row.rowsWhileStanding);
         EXPECT_EQ(after > 0, row.rowsAfter);
     }
@@ -251,8 +285,8 @@ TEST_F(StreamedJPEGLoaderTest, Load_AFirstLookOfSeveralScansGivesNothingWhileALo
         ASSERT_TRUE(gate.waitUntilHeld(1, std::chrono::minutes(1)));
         const JPEGFirstLook::Picture picture = JPEGFirstLook::decode(lookedPath, 16);
         EXPECT_EQ(picture.width > 0, row.picture);
+        // The load ends with the row, and waits for its reading thread.
         gate.open();
-        waitForTheReadingToEnd(load);
     }
 }
 } // namespace

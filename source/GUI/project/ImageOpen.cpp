@@ -156,11 +156,15 @@ ImageOpen::State ImageOpen::step()
             switch (stage) {
             case Stage::Reading: {
                 watchReading();
+                const bool lookWasShown = firstLookShown;
                 const bool lookPending = firstLookPending();
-                if (!readStep(lookPending))
+                // Showing the look uploads it: a step of its own.
+                if (firstLookShown && !lookWasShown)
                     return State::RUNNING;
-                // The source is installed: the rest of this step prepares.
-                [[fallthrough]];
+                // Once the source is installed, the preparing begins with the
+                // next step: this one may have spent its budget on the read.
+                readStep(lookPending);
+                return State::RUNNING;
             }
             case Stage::Preparing:
                 if (!target.prepareStep(kStepBudget))

@@ -28,6 +28,7 @@ ImagePreviewController::ImagePreviewController(IPCPreviewUpdateListener* display
 void ImagePreviewController::setTargetNetwork(std::shared_ptr<ProcessingEngine::ImageOperator> network)
 {
     inPieces = false;
+    pieceRefreshes.clear();
     outputsCurrent = false;
     editPending = false;
     if (!network) {
@@ -58,6 +59,7 @@ void ImagePreviewController::attach(std::vector<std::shared_ptr<ProcessingEngine
     if (!targetNetwork || index >= images.size())
         throw Exception(ET_INVALID_PARAMETERS, details);
     inPieces = false;
+    pieceRefreshes.clear();
     outputsCurrent = false;
     editPending = false;
     if (images[index])
@@ -86,6 +88,7 @@ void ImagePreviewController::detachImages()
     if (!targetNetwork)
         return;
     inPieces = false;
+    pieceRefreshes.clear();
     outputsCurrent = false;
     editPending = false;
     std::fill(inputImages.begin(), inputImages.end(), nullptr);
@@ -137,6 +140,7 @@ void ImagePreviewController::recalculateEventOccurred()
         return;
     if (deferWholeRuns) {
         inPieces = false;
+        pieceRefreshes.clear();
         outputsCurrent = false;
         editPending = true;
         processed = LevelWindow{};
@@ -171,6 +175,7 @@ void ImagePreviewController::process(const char* operation, bool makeContextCurr
 {
     checkReady(operation);
     inPieces = false;
+    pieceRefreshes.clear();
     if (makeContextCurrent && glContext)
         glContext->makeCurrent();
     outputsCurrent = false;
@@ -297,6 +302,7 @@ void ImagePreviewController::recalculateDuringEdit()
         return;
     }
     inPieces = false;
+    pieceRefreshes.clear();
     outputsCurrent = false;
     editPending = true;
     processed = LevelWindow{};
@@ -356,6 +362,7 @@ void ImagePreviewController::beginWholeRunInPieces()
     inPieces = true;
     nextX = 0;
     nextY = 0;
+    pieceRefreshes.clear();
     // Windows of a tile's own part of the first output's full-size level,
     // which each piece writes and brings the levels above up to date over.
     pieceWidth = pieceHeight = 1024;
@@ -393,15 +400,34 @@ bool ImagePreviewController::continueWholeRun(std::chrono::steady_clock::duratio
         do {
             const unsigned w = std::min(pieceWidth, width - nextX);
             const unsigned h = std::min(pieceHeight, height - nextY);
-            const int x = static_cast<int>(nextX);
-            const int y = static_cast<int>(nextY);
-            targetNetwork->processIOWindow(x, y, static_cast<int>(w), static_cast<int>(h), x, y);
+            if (pieceRefreshes.empty()) {
+                const int x = static_cast<int>(nextX);
+                const int y = static_cast<int>(nextY);
+                targetNetwork->processIOWindow(x, y, static_cast<int>(w), static_cast<int>(h), x, y);
+                for (const auto& image : outputImages) {
+                    auto& mipMapped = static_cast<ProcessingEngine::MipMappedImage&>(*image);
+                    // The levels hold the view's values over the window until
+                    // its refresh below reaches them: counted current now, a
+                    // paint meanwhile draws them as they are instead of
+                    // making them all again from the full-size level.
+                    mipMapped.markRegionsRefreshed();
+                    pieceRefreshes.push_back(std::make_unique<ProcessingEngine::MipMappedImage::RegionRefresh>(
+                        mipMapped, nextX, nextY, w, h, 0, -1));
+                }
+                continue;
+            }
+            // The levels over the window, a piece of one of them at a time:
+            // a level begun, or one tile's part (its texture first).
+            auto& refresh = *pieceRefreshes.front();
+            if (!refresh.step())
+                continue;
+            pieceRefreshes.erase(pieceRefreshes.begin());
+            if (!pieceRefreshes.empty())
+                continue;
             for (const auto& image : outputImages) {
-                auto& mipMapped = static_cast<ProcessingEngine::MipMappedImage&>(*image);
-                mipMapped.updateRegion(nextX, nextY, w, h, 0, -1);
                 // Every level is current where the pieces went, and holds the
                 // view's values elsewhere: nothing to catch up on.
-                mipMapped.markRegionsRefreshed();
+                static_cast<ProcessingEngine::MipMappedImage&>(*image).markRegionsRefreshed();
             }
             nextX += w;
             if (nextX >= width) {
@@ -411,11 +437,13 @@ bool ImagePreviewController::continueWholeRun(std::chrono::steady_clock::duratio
         } while (nextY < height && std::chrono::steady_clock::now() < deadline);
     } catch (...) {
         inPieces = false;
+        pieceRefreshes.clear();
         throw;
     }
     if (nextY < height)
         return false;
     inPieces = false;
+    pieceRefreshes.clear();
     processedAt = ProcessingEngine::ModificationClock::tick();
     outputsCurrent = true;
     editPending = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GUI/project/RecalcEventListener.h"
+#include "foundation/MipMappedImage.h"
 
 #include <chrono>
 #include <cstdint>
@@ -182,6 +183,10 @@ private:
     unsigned nextY = 0;
     unsigned pieceWidth = 0;
     unsigned pieceHeight = 0;
+    /// The levels of each output brought up to date over the window at
+    /// `nextX`, `nextY`, already processed (none: the window comes next).
+    /// Each refers to its output, which the run holds.
+    std::vector<std::unique_ptr<ProcessingEngine::MipMappedImage::RegionRefresh>> pieceRefreshes;
 };
 
 } // namespace GUI
