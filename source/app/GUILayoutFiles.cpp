@@ -105,8 +105,8 @@ void GUILayoutFiles::save(const wxString& fileName)
 void GUILayoutFiles::load(const wxString& fileName)
 {
     const auto corrupt = [] {
-        return FileLoadException("File appears to be corrupt",
-                                 wxGetTranslation("No GUI layout information found.").utf8_string(), 2);
+        return FileLoadException(FileLoadException::CORRUPT,
+                                 wxGetTranslation("No GUI layout information found.").utf8_string());
     };
     const wxString path = wxFileName(fileName).GetFullPath();
     wxString text;
@@ -114,10 +114,10 @@ void GUILayoutFiles::load(const wxString& fileName)
     {
         wxLogNull quiet;
         if (!wxFileExists(path))
-            throw FileLoadException("File not found", "", 0);
+            throw FileLoadException(FileLoadException::NOT_FOUND);
         wxFileInputStream stream(path);
         if (!stream.IsOk())
-            throw FileLoadException("File not found", "", 0);
+            throw FileLoadException(FileLoadException::NOT_FOUND);
         // Checked before the configuration reads it: the reader keeps several
         // copies of a line in memory.
         const wxFileOffset size = stream.GetLength();

@@ -49,7 +49,7 @@ bool DecoderBandSource::open(Header& header)
     // anything else is a decoder that lost its way.
     if (header.format == PF_UNKNOWN || header.type == PET_UNKNOWN || layout.bitsPerPixel % 8 != 0 ||
         std::uint64_t{layout.bitsPerPixel / 8} * layout.width != layout.rowBytes)
-        throw FileLoadException("File appears to be corrupt", "", 2);
+        throw FileLoadException(FileLoadException::CORRUPT);
     return true;
 }
 

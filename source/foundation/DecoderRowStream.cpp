@@ -17,12 +17,6 @@ namespace ProcessingEngine
 {
 namespace
 {
-const char* const kCorruptTitle = "File appears to be corrupt";
-
-[[noreturn]] void throwCorrupt()
-{
-    throw FileLoadException(kCorruptTitle, "", 2);
-}
 
 /// The decoder ended by `signal` before it wrote all: a crash of the image
 /// library on this file when it was reading it (`reading`), or a kill by
@@ -144,7 +138,7 @@ void DecoderRowStream::throwReportedFailure()
     DecoderRowFormat::Report report;
     readExactly(&report, sizeof report);
     if (report.magic != DecoderRowFormat::kMagic || !report.failed)
-        throwCorrupt();
+        throw FileLoadException(FileLoadException::CORRUPT);
     report.title[sizeof report.title - 1] = '\0';
     report.details[sizeof report.details - 1] = '\0';
     throw FileLoadException(std::string(report.title), std::string(report.details), report.code);
@@ -166,7 +160,7 @@ const DecoderRowStream::Layout& DecoderRowStream::readLayout()
         stage = Stage::Reading;
     }
     if (report.magic != DecoderRowFormat::kMagic)
-        throwCorrupt();
+        throw FileLoadException(FileLoadException::CORRUPT);
     readExactly(reinterpret_cast<char*>(&report) + sizeof report.magic, sizeof report - sizeof report.magic);
     stage = Stage::Reported;
     if (report.failed) {
@@ -177,7 +171,7 @@ const DecoderRowStream::Layout& DecoderRowStream::readLayout()
     // The decoder is trusted no further than the file: its layout is checked
     // like one.
     if (report.width == 0 || report.height == 0 || report.bitsPerPixel == 0 || report.bitsPerPixel > 128)
-        throwCorrupt();
+        throw FileLoadException(FileLoadException::CORRUPT);
     ImageFileReader::checkSize(report.width, report.height);
     layout.imageType = static_cast<int>(report.imageType);
     layout.bitsPerPixel = report.bitsPerPixel;
@@ -206,7 +200,7 @@ std::uint32_t DecoderRowStream::readChunk(std::uint32_t* rows)
             *rows = chunk.rows;
             return chunk.kind;
         default:
-            throwCorrupt();
+            throw FileLoadException(FileLoadException::CORRUPT);
         }
     }
 }
@@ -215,7 +209,7 @@ void DecoderRowStream::readRows(std::uint8_t* const* rows, unsigned count)
 {
     readLayout();
     if (count > layout.height - rowsRead)
-        throw FileLoadException(kCorruptTitle, "", 2);
+        throw FileLoadException(FileLoadException::CORRUPT);
     while (count > 0) {
         if (chunkRows == 0) {
             std::uint32_t announced = 0;
@@ -223,7 +217,7 @@ void DecoderRowStream::readRows(std::uint8_t* const* rows, unsigned count)
             // is a decoder that lost count.
             if (readChunk(&announced) != DecoderRowFormat::kRows || announced == 0 ||
                 announced > layout.height - rowsRead)
-                throwCorrupt();
+                throw FileLoadException(FileLoadException::CORRUPT);
             chunkRows = announced;
         }
         const unsigned take = std::min(count, chunkRows);
@@ -240,10 +234,10 @@ ImageFileReader::DecoderUse DecoderRowStream::finish()
 {
     readLayout();
     if (rowsRead != layout.height || chunkRows != 0)
-        throwCorrupt();
+        throw FileLoadException(FileLoadException::CORRUPT);
     std::uint32_t rows = 0;
     if (readChunk(&rows) != DecoderRowFormat::kEnd)
-        throwCorrupt();
+        throw FileLoadException(FileLoadException::CORRUPT);
     const ChildProcess::Ending ending = decoder->wait(stallLimit, cancelled, delivered);
     finished = true;
     if (ending.cancelled)
@@ -253,7 +247,7 @@ ImageFileReader::DecoderUse DecoderRowStream::finish()
         // only when it ended so.
         if (!ending.exited && !ending.timedOut)
             throwDecoderStopped(ending.signal, true);
-        throwCorrupt();
+        throw FileLoadException(FileLoadException::CORRUPT);
     }
     ImageFileReader::DecoderUse use;
     use.started = true;

@@ -606,7 +606,7 @@ ImageCPU::ImageCPU(const std::wstring& path) : Image(), pitch(0), bytesPerPixel(
 {
     std::string utf8;
     if (!toUtf8(path, utf8)) {
-        throw FileLoadException("File not found", "", 0);
+        throw FileLoadException(FileLoadException::NOT_FOUND);
     }
     loadFile(utf8);
 }
@@ -704,8 +704,8 @@ void ImageCPU::convertToUsableFormat()
     }
     BitmapPointer converted(FreeImage_ConvertTo32Bits(bitmap.get()));
     if (!converted) {
-        throw FileLoadException("An unknown error occurred during loading a file",
-                                "INTERNAL ERROR: Could not convert the image to a usable format", 3);
+        throw FileLoadException(FileLoadException::UNKNOWN,
+                                "INTERNAL ERROR: Could not convert the image to a usable format");
     }
     adoptBitmap(std::move(converted));
 }

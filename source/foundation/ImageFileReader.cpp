@@ -50,8 +50,6 @@ namespace ProcessingEngine
 {
 namespace
 {
-const char* const kCorruptTitle = "File appears to be corrupt";
-const char* const kUnknownTitle = "An unknown error occurred during loading a file";
 
 #if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 // The fuzzer runs many decodes a second on a CI machine: pictures the program
@@ -163,17 +161,13 @@ BitmapPointer usableLayout(BitmapPointer bitmap)
     }
     BitmapPointer converted(FreeImage_ConvertTo32Bits(bitmap.get()));
     if (!converted) {
-        throw FileLoadException(kUnknownTitle, "INTERNAL ERROR: Could not convert the image to a usable format", 3);
+        throw FileLoadException(FileLoadException::UNKNOWN,
+                                "INTERNAL ERROR: Could not convert the image to a usable format");
     }
     return converted;
 }
 
 // ---- the decoder process ---------------------------------------------------
-
-[[noreturn]] void throwCorrupt()
-{
-    throw FileLoadException(kCorruptTitle, "", 2);
-}
 
 bool writeAll(int fd, const void* data, std::size_t size)
 {
@@ -288,7 +282,7 @@ public:
         made = BitmapMemory::allocateUncleared(imageType, static_cast<int>(width), static_cast<int>(height),
                                                static_cast<int>(bitsPerPixel), redMask, greenMask, blueMask);
         if (!made) {
-            throwCorrupt();
+            throw FileLoadException(FileLoadException::CORRUPT);
         }
         rowBytes = FreeImage_GetLine(made.get());
     }
@@ -397,7 +391,7 @@ private:
 
 [[noreturn]] void throwNotFound()
 {
-    throw FileLoadException("File not found", "", 0);
+    throw FileLoadException(FileLoadException::NOT_FOUND);
 }
 
 /// The file could not be opened or is no regular file: says which, from
@@ -536,7 +530,7 @@ FREE_IMAGE_FORMAT formatOf(const std::uint8_t* head, std::size_t size, const std
 {
     MemoryPointer memory(FreeImage_OpenMemory(const_cast<std::uint8_t*>(head), static_cast<DWORD>(size)));
     if (!memory) {
-        throw FileLoadException(kUnknownTitle, "", 3);
+        throw FileLoadException(FileLoadException::UNKNOWN);
     }
     return detectFormat(memory.get(), fileName);
 }
@@ -552,11 +546,12 @@ FREE_IMAGE_FORMAT admittedFormat(const std::uint8_t* head, std::size_t headSize,
 {
     const FREE_IMAGE_FORMAT fif = formatOf(head, headSize, fileName);
     if (fif == FIF_UNKNOWN || !isListedFormat(fif) || !FreeImage_FIFSupportsReading(fif)) {
-        throw FileLoadException("File format not recognized", "", 1);
+        throw FileLoadException(FileLoadException::NOT_RECOGNIZED);
     }
     ImageHeaderReader::checkFileBytes(fif, fileBytes);
     if (fileBytes > std::numeric_limits<DWORD>::max()) {
-        throw FileLoadException(kUnknownTitle, "The file is larger than the 4 GiB the image library can read.", 3);
+        throw FileLoadException(FileLoadException::UNKNOWN,
+                                "The file is larger than the 4 GiB the image library can read.");
     }
     return fif;
 }
@@ -592,8 +587,8 @@ std::unique_ptr<DecoderRowStream> startDecoder(int fd, std::uint64_t fileBytes, 
     // allows it.
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
-        throw FileLoadException(kUnknownTitle,
-                                "Could not prepare reading the file: " + std::string(std::strerror(errno)), 3);
+        throw FileLoadException(FileLoadException::UNKNOWN,
+                                "Could not prepare reading the file: " + std::string(std::strerror(errno)));
     }
     FileDescriptor readingEnd(ends[0]);
     std::unique_ptr<ChildProcess> process;
@@ -635,7 +630,7 @@ BitmapPointer readWhole(DecoderRowStream& stream, ImageFileReader::DecoderUse* u
         static_cast<int>(layout.bitsPerPixel), layout.redMask, layout.greenMask, layout.blueMask);
     if (!bitmap || FreeImage_GetBPP(bitmap.get()) != layout.bitsPerPixel ||
         FreeImage_GetLine(bitmap.get()) != layout.rowBytes) {
-        throwCorrupt();
+        throw FileLoadException(FileLoadException::CORRUPT);
     }
     std::uint8_t* rows[kRowsAtATime];
     for (unsigned top = 0; top < layout.height;) {
@@ -841,13 +836,13 @@ bool decodePNGRows(LibrarySource& source, RowSink& sink)
     for (unsigned top = 0; top < png.getHeight();) {
         const unsigned count = std::min(kRowsAtATime, png.getHeight() - top);
         if (!png.read(rows, count)) {
-            throwCorrupt();
+            throw FileLoadException(FileLoadException::CORRUPT);
         }
         sink.rows(band.data(), static_cast<std::ptrdiff_t>(rowBytes), count);
         top += count;
     }
     if (!png.finish()) {
-        throwCorrupt();
+        throw FileLoadException(FileLoadException::CORRUPT);
     }
     return true;
 }
@@ -861,15 +856,15 @@ BitmapPointer libraryLoad(FREE_IMAGE_FORMAT fif, FreeImageIO& io, fi_handle hand
     const int flags = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
     BitmapPointer bitmap(FreeImage_LoadFromHandle(fif, &io, handle, flags));
     if (!bitmap || !FreeImage_HasPixels(bitmap.get())) {
-        throwCorrupt();
+        throw FileLoadException(FileLoadException::CORRUPT);
     }
     for (const std::string& message : messages) {
         if (isFatal(fif, message)) {
-            throwCorrupt();
+            throw FileLoadException(FileLoadException::CORRUPT);
         }
     }
     if (FreeImage_GetWidth(bitmap.get()) == 0 || FreeImage_GetHeight(bitmap.get()) == 0) {
-        throwCorrupt();
+        throw FileLoadException(FileLoadException::CORRUPT);
     }
     ImageFileReader::checkSize(FreeImage_GetWidth(bitmap.get()), FreeImage_GetHeight(bitmap.get()));
     return usableLayout(std::move(bitmap));
@@ -895,7 +890,7 @@ void decodeTIFFBands(TIFFBandFile& bands, std::vector<std::string>& messages, Ro
         }
         if (FreeImage_GetImageType(dib) != type || FreeImage_GetBPP(dib) != bitsPerPixel ||
             FreeImage_GetWidth(dib) != width || FreeImage_GetHeight(dib) != rows) {
-            throwCorrupt();
+            throw FileLoadException(FileLoadException::CORRUPT);
         }
         sink.rows(FreeImage_GetScanLine(dib, static_cast<int>(rows - 1)),
                   -static_cast<std::ptrdiff_t>(FreeImage_GetPitch(dib)), rows);
@@ -948,7 +943,7 @@ void decodeInto(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t size, co
     if (FreeImage_FIFSupportsNoPixels(fif)) {
         BitmapPointer header(FreeImage_LoadFromHandle(fif, &source.io, &source, FIF_LOAD_NOPIXELS));
         if (!header) {
-            throwCorrupt();
+            throw FileLoadException(FileLoadException::CORRUPT);
         }
         ImageFileReader::checkSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()));
         source.rewind();
@@ -1023,8 +1018,8 @@ BitmapMemory::Pointer ImageFileReader::decode(const std::uint8_t* data, std::siz
     // The decoder reads the bytes from a shared memory file of their own.
     FileDescriptor encoded(::memfd_create("lumaret-encoded-image", MFD_CLOEXEC));
     if (encoded.get() < 0 || !writeAll(encoded.get(), data, size)) {
-        throw FileLoadException(kUnknownTitle,
-                                "Could not prepare reading the file: " + std::string(std::strerror(errno)), 3);
+        throw FileLoadException(FileLoadException::UNKNOWN,
+                                "Could not prepare reading the file: " + std::string(std::strerror(errno)));
     }
     return decodeDescriptor(encoded.get(), size, data, std::min(size, kHeadBytes), fileName, use);
 }
@@ -1155,7 +1150,8 @@ int ImageFileReader::runDecoder(const std::string& fileName)
     } catch (const FileLoadException& e) {
         written = writer.writeFailure(e.getCode(), e.getTitle(), e.hasDetails() ? e.getDetails() : std::string());
     } catch (...) {
-        written = writer.writeFailure(2, kCorruptTitle, std::string());
+        written = writer.writeFailure(FileLoadException::CORRUPT,
+                                      FileLoadException::titleOf(FileLoadException::CORRUPT), std::string());
     }
     return written ? DecoderRowFormat::kExitWrote : DecoderRowFormat::kExitCouldNotWrite;
 }

@@ -26,14 +26,14 @@ using ByteOrder::littleEndian32;
 
 [[noreturn]] void throwTooSmall(const char* why)
 {
-    throw FileLoadException("File appears to be corrupt", why, 2);
+    throw FileLoadException(FileLoadException::CORRUPT, why);
 }
 
 /// A file whose picture data is missing or damaged is refused as the image
 /// library's own reading refuses it, only sooner.
 [[noreturn]] void throwDamaged()
 {
-    throw FileLoadException("File appears to be corrupt", "", 2);
+    throw FileLoadException(FileLoadException::CORRUPT);
 }
 
 /// Refuses a file whose data, expanded at most `ratio` times by its
@@ -835,11 +835,10 @@ void ImageHeaderReader::checkFileBytes(int fif, std::uint64_t fileBytes)
 {
     const std::uint64_t largest = largestFileBytes(fif);
     if (fileBytes > largest) {
-        throw FileLoadException("An unknown error occurred during loading a file",
+        throw FileLoadException(FileLoadException::UNKNOWN,
                                 "The file is " + std::to_string(fileBytes) +
                                     " bytes long, more than any picture Lumaret opens needs in its format (" +
-                                    std::to_string(largest) + " bytes).",
-                                3);
+                                    std::to_string(largest) + " bytes).");
     }
 }
 

@@ -37,7 +37,7 @@ bool isNewerInfoSize(std::uint32_t bytes)
 
 [[noreturn]] void throwCorrupt(const char* why)
 {
-    throw FileLoadException("File appears to be corrupt", why, 2);
+    throw FileLoadException(FileLoadException::CORRUPT, why);
 }
 
 /// One channel of a bit-field pixel, scaled to 8 bits.
@@ -158,8 +158,7 @@ BitmapMemory::Pointer NewerBMPReader::decode(const JPEGEntropyCounter::ReadAt& r
         BitmapMemory::allocateUncleared(FIT_BITMAP, static_cast<int>(width), static_cast<int>(height), alpha ? 32 : 24,
                                         FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
     if (!bitmap) {
-        throw FileLoadException("An unknown error occurred during loading a file",
-                                "There is not enough memory for the picture.", 3);
+        throw FileLoadException(FileLoadException::UNKNOWN, "There is not enough memory for the picture.");
     }
     const unsigned outBytes = alpha ? 4 : 3;
     const std::uint64_t stride = (width * bits + 31) / 32 * 4;

@@ -124,7 +124,7 @@ TEST(Exception, ReportersThatKnowOnlyStandardExceptionsGetItsText)
     // exception that leaves a thread read what() of a std::exception and
     // call anything else "unknown".
     try {
-        throw FileLoadException("File appears to be corrupt", "\"/a.png\"", 2);
+        throw FileLoadException(FileLoadException::CORRUPT, "\"/a.png\"");
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "File appears to be corrupt: \"/a.png\"");
     }

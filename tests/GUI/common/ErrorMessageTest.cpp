@@ -23,13 +23,13 @@ TEST(ErrorMessage, TellsTheTitleThenDetailsThatAddSomething)
         std::string message;
     };
     const Row rows[] = {
-        {"details", std::make_exception_ptr(FileLoadException("File not found", "\"/a.png\"", 0)),
+        {"details", std::make_exception_ptr(FileLoadException(FileLoadException::NOT_FOUND, "\"/a.png\"")),
          "An exception occurred", "File not found\n\n\"/a.png\""},
         {"no details", std::make_exception_ptr(Exception("Missing update checker", "")), "An exception occurred",
          "Missing update checker"},
         {"details that repeat the title",
-         std::make_exception_ptr(FileLoadException("File not found", "File not found", 0)), "An exception occurred",
-         "File not found"},
+         std::make_exception_ptr(FileLoadException(FileLoadException::NOT_FOUND, "File not found")),
+         "An exception occurred", "File not found"},
         {"a kind's title", std::make_exception_ptr(Exception(ET_OUT_OF_MEMORY, "GUI::ImageProject::renderImage")),
          "An exception occurred",
          std::string(Exception::standardTitle(ET_OUT_OF_MEMORY)) + "\n\nGUI::ImageProject::renderImage"},

@@ -37,7 +37,7 @@ public:
     std::unique_ptr<GUI::GEMousePointerPD> loadFile(const std::string& path) override
     {
         if (!std::ifstream(path).good())
-            throw FileLoadException("File not found", path, 0);
+            throw FileLoadException(FileLoadException::NOT_FOUND, path);
         return std::make_unique<PathPointer>(path);
     }
     std::unique_ptr<GUI::GEMousePointerPD> rotate(const GUI::GEMousePointerPD&, double) override { return nullptr; }

@@ -72,7 +72,7 @@ wxImage loadIcon(unsigned size, const wxString& fileName)
     if (gIconSizes.empty())
         scanIconSizes();
     if (gIconSizes.empty())
-        throw FileLoadException("File not found", "Could not find a valid icons directory", 0);
+        throw FileLoadException(FileLoadException::NOT_FOUND, "Could not find a valid icons directory");
 
     const auto firstAtLeast = std::lower_bound(gIconSizes.begin(), gIconSizes.end(), size);
     std::vector<unsigned> order;
@@ -92,14 +92,13 @@ wxImage loadIcon(unsigned size, const wxString& fileName)
             image.LoadFile(path, wxBITMAP_TYPE_ANY);
         }
         if (!image.IsOk())
-            throw FileLoadException("An unknown error occurred during loading a file",
-                                    ("Could not load " + path).ToStdString(wxConvUTF8), 3);
+            throw FileLoadException(FileLoadException::UNKNOWN, ("Could not load " + path).ToStdString(wxConvUTF8));
         if (folderSize != size)
             image.Rescale(static_cast<int>(size), static_cast<int>(size), wxIMAGE_QUALITY_HIGH);
         return image;
     }
-    throw FileLoadException(
-        "File not found", ("Could not find image file: " + fileName + " at any resolution").ToStdString(wxConvUTF8), 0);
+    throw FileLoadException(FileLoadException::NOT_FOUND,
+                            ("Could not find image file: " + fileName + " at any resolution").ToStdString(wxConvUTF8));
 }
 
 namespace

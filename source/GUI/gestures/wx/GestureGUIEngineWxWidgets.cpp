@@ -77,12 +77,12 @@ std::unique_ptr<GEMousePointerPD> GEMousePointerPlatformWxWidgets::loadFile(cons
         wxImage::AddHandler(new wxCURHandler);
     const wxString name = wxString::FromUTF8(path.c_str());
     if (!wxFileName::IsFileReadable(name))
-        throw FileLoadException("File not found", path, 0);
+        throw FileLoadException(FileLoadException::NOT_FOUND, path);
     wxImage image;
     {
         wxLogNull quiet; // the failure is reported by the exception
         if (!image.LoadFile(name, wxBITMAP_TYPE_ANY) || !image.IsOk())
-            throw FileLoadException("File format not recognized", path, 1);
+            throw FileLoadException(FileLoadException::NOT_RECOGNIZED, path);
     }
     wxPoint hotSpot(0, 0);
     if (image.HasOption(wxIMAGE_OPTION_CUR_HOTSPOT_X))
