@@ -215,6 +215,8 @@ struct Road
         }
         GUI::ImageOpen& opening = project->getOpen();
         GUI::ImageOpen::State end = GUI::ImageOpen::State::RUNNING;
+        // The open's readers tell no one when work is ready; the window looks
+        // again at its timer's next tick.
         while ((end = opening.step()) == GUI::ImageOpen::State::RUNNING)
             if (!opening.hasWorkNow())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

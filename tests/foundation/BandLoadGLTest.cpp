@@ -39,7 +39,8 @@ BandLoad::Progress loadWhole(BandLoad& load)
         const BandLoad::Progress progress = load.step(std::chrono::steady_clock::duration::zero());
         if (progress != BandLoad::Progress::RUNNING)
             return progress;
-        // As the window's idle steps do: nothing to do yet, look again soon.
+        // As the window's steps do: nothing to do yet, look again soon. The
+        // reading thread tells no one when a band is ready.
         if (!load.hasWorkNow())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <grp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -900,7 +902,8 @@ TEST(ImageFileReader, ADecoderThatStopsIsKilledAtItsTimeLimitOrOnACancel)
     ScratchFolder files;
     const auto photo = files.path / "photo.png";
     writeFile(photo, encodeWithFreeImage(gradient().get(), FIF_PNG));
-    StandInDecoder stopping("kill -STOP $$");
+    // Each stand-in writes a line to `begun`, then stops itself.
+    StandInDecoder stopping("echo > \"$(dirname \"$0\")/begun\"; kill -STOP $$");
 
     std::atomic<bool> cancelled{false};
     ImageFileReader::Control control;
@@ -917,15 +920,30 @@ TEST(ImageFileReader, ADecoderThatStopsIsKilledAtItsTimeLimitOrOnACancel)
         EXPECT_LT(took, std::chrono::seconds(30));
     }
 
+    // The cancel comes once the decoder has begun: `begun` is now a pipe
+    // whose reader is the canceller.
     control.timeLimit = std::chrono::seconds(600);
+    const auto begun = stopping.file("begun");
+    std::filesystem::remove(begun);
+    ASSERT_EQ(::mkfifo(begun.c_str(), 0600), 0);
+    const int pipe = ::open(begun.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Until the decoder's line (or the test's own end of the writing).
+        pollfd waiting{pipe, POLLIN, 0};
+        while (::poll(&waiting, 1, -1) < 0 && errno == EINTR) {
+        }
         cancelled = true;
     });
     ImageFileReader::ControlScope scope(control);
     const auto start = std::chrono::steady_clock::now();
     const auto outcome = fileOutcome(photo.string());
+    // A reading that never began its decoder lets the canceller go here.
+    const int writer = ::open(begun.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0)
+        ::close(writer);
     canceller.join();
+    ::close(pipe);
     EXPECT_EQ(outcome.first, ImageFileReader::kCancelledTitle);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }

@@ -41,6 +41,8 @@ StreamedJPEGLoader::Load::Progress stepToTheEnd(StreamedJPEGLoader::Load& load)
     StreamedJPEGLoader::Load::Progress progress;
     while ((progress = load.step(std::chrono::milliseconds(8))) == StreamedJPEGLoader::Load::Progress::RUNNING)
         if (!load.hasWorkNow())
+            // The reading thread tells no one when a band is ready; the
+            // window's steps find it at the timer's next tick.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return progress;
 }
@@ -476,7 +478,9 @@ TEST_F(StreamedJPEGLoaderGLTest, TheDecodeGivesUpOnceItStallsForTheLastLimitItWa
         ASSERT_TRUE(gate.waitUntilHeld(1, std::chrono::minutes(1)));
         if (row.movedTo != Clock::duration::zero())
             load.setStallLimit(row.movedTo);
-        // The stall, past the short limit.
+        // The stall, past the short limit: the decoder's stall limit runs on
+        // the steady clock, and a sleep never ends early, so the reading is
+        // held at least four times the short limit on any machine.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         gate.open();
         EXPECT_EQ(stepToTheEnd(load), row.expected);
@@ -752,6 +756,8 @@ TEST_F(StreamedJPEGLoaderGLTest, AStepWithoutTimeDoesOnePieceAndTheLoadStillGive
         if (work)
             ++stepsWithWork;
         else
+            // Nothing tells of the next band; the window looks again at its
+            // timer's next tick.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(progress, StreamedJPEGLoader::Load::Progress::LOADED);

@@ -925,6 +925,8 @@ TEST_F(ImageProjectGLTest, Cancel_AtEveryStageAfterTheReadingLeavesNothingOfTheP
         GUI::ImageOpen& opening = project->getOpen();
         while (!row.reached(opening.getStage())) {
             ASSERT_EQ(opening.step(), GUI::ImageOpen::State::RUNNING);
+            // The open's readers tell no one when work is ready; the window
+            // looks again at its timer's next tick.
             if (!opening.hasWorkNow())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -167,6 +167,8 @@ inline GUI::ImageOpen::State stepOpen(GUI::ImageProject& project, const std::fun
             return state;
         if (between)
             between();
+        // The open's readers tell no one when work is ready; the window looks
+        // again at its timer's next tick.
         if (!open.hasWorkNow())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
