@@ -288,11 +288,9 @@ TEST_F(WindowLargeOpenFixture, ALargePictureOpensWithoutHoldingTheWindow)
     openWindow();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto writeStart = Clock::now();
         const std::string path = writePicture(row.file, row.width, row.height, row.sixteenBits, row.format, row.flags);
         ASSERT_FALSE(path.empty());
         const Work tileCall = largestTileCall();
-        const auto openStart = Clock::now();
         prompt->openPath = path;
         FirstLookHeard look;
         window->getProject()->addListener(&look);
