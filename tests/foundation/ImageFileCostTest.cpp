@@ -188,7 +188,7 @@ TEST(ImageFileCost, AFileLongerThanItsPictureCostsThePictureNotTheFile)
 }
 
 /// A picture of a kind at a size, made by `make` into the file at `path`.
-struct Kind
+struct CostKind
 {
     const char* name;
     unsigned width, height;
@@ -257,7 +257,7 @@ TEST(ImageFileCost, EveryKindOfPictureOpensAtTheSizeLimits)
             saveWithFreeImage(bitmap.get(), fif, path, flags);
         };
     };
-    const Kind kinds[] = {
+    const CostKind kinds[] = {
         {"grey baseline JPEG", kSide, 16, jpeg(1, JCS_GRAYSCALE, false)},
         {"colour progressive JPEG", 16, kSide, jpeg(3, JCS_RGB, true)},
         {"CMYK baseline JPEG", kSide, 16, jpeg(4, JCS_CMYK, false)},
@@ -278,7 +278,7 @@ TEST(ImageFileCost, EveryKindOfPictureOpensAtTheSizeLimits)
     patient.timeLimit = std::chrono::seconds(240);
     const ImageFileReader::ControlScope scope(patient);
     ScratchFolder scratch;
-    for (const Kind& kind : kinds) {
+    for (const CostKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const std::string path = (scratch.path / (std::string("picture.") +
                                                   (std::string(kind.name).find("TIFF") != std::string::npos   ? "tif"

@@ -9,6 +9,8 @@
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
 
+#include "support/LibraryBitmaps.h"
+
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -97,19 +99,6 @@ Bytes writePNG(const Shape& shape, unsigned width = 45, unsigned height = 33)
     return out;
 }
 
-/// The image library's own load of the bytes, made a layout the program
-/// takes as the program's reading does (grey and palette to 32 bits).
-BitmapMemory::Pointer libraryLoad(const Bytes& file)
-{
-    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(file.data()), static_cast<DWORD>(file.size()));
-    BitmapMemory::Pointer bitmap(FreeImage_LoadFromMemory(FIF_PNG, memory, 0));
-    FreeImage_CloseMemory(memory);
-    if (bitmap && FreeImage_GetImageType(bitmap.get()) == FIT_BITMAP && FreeImage_GetBPP(bitmap.get()) != 24 &&
-        FreeImage_GetBPP(bitmap.get()) != 32)
-        bitmap.reset(FreeImage_ConvertTo32Bits(bitmap.get()));
-    return bitmap;
-}
-
 /// Whether the row reader takes the bytes.
 bool taken(const Bytes& file)
 {
@@ -121,22 +110,6 @@ bool taken(const Bytes& file)
         return n;
     });
     return reader.open();
-}
-
-void expectSameBitmaps(FIBITMAP* got, FIBITMAP* wanted)
-{
-    ASSERT_EQ(FreeImage_GetImageType(got), FreeImage_GetImageType(wanted));
-    ASSERT_EQ(FreeImage_GetBPP(got), FreeImage_GetBPP(wanted));
-    ASSERT_EQ(FreeImage_GetWidth(got), FreeImage_GetWidth(wanted));
-    ASSERT_EQ(FreeImage_GetHeight(got), FreeImage_GetHeight(wanted));
-    EXPECT_EQ(FreeImage_GetRedMask(got), FreeImage_GetRedMask(wanted));
-    EXPECT_EQ(FreeImage_GetBlueMask(got), FreeImage_GetBlueMask(wanted));
-    const unsigned line = FreeImage_GetLine(wanted);
-    for (unsigned y = 0; y < FreeImage_GetHeight(wanted); ++y)
-        ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(got, static_cast<int>(y)),
-                              FreeImage_GetScanLine(wanted, static_cast<int>(y)), line),
-                  0)
-            << "scan line " << y;
 }
 
 TEST(PNGRowReaderTest, TakenLayoutsReadAsTheImageLibraryLoadsThemAndTheRestIsLeftToIt)
@@ -159,14 +132,14 @@ TEST(PNGRowReaderTest, TakenLayoutsReadAsTheImageLibraryLoadsThemAndTheRestIsLef
         const Bytes file = writePNG(shape);
         ASSERT_FALSE(file.empty());
         EXPECT_EQ(taken(file), shape.taken);
-        const BitmapMemory::Pointer wanted = libraryLoad(file);
+        const BitmapMemory::Pointer wanted = TestSupport::libraryLoad(file, FIF_PNG);
         ASSERT_TRUE(wanted);
         const BitmapMemory::Pointer got = ImageFileReader::decodeInProcess(file.data(), file.size(), "");
         ASSERT_TRUE(got);
-        expectSameBitmaps(got.get(), wanted.get());
+        TestSupport::expectSameBitmaps(got.get(), wanted.get());
         // Through the decoder process, rows passed on as they come.
         const BitmapMemory::Pointer decoded = ImageFileReader::decode(file.data(), file.size(), "");
-        expectSameBitmaps(decoded.get(), wanted.get());
+        TestSupport::expectSameBitmaps(decoded.get(), wanted.get());
     }
 }
 
@@ -200,12 +173,12 @@ TEST(PNGRowReaderTest, DamagedFilesAreReadOrRefusedAsTheImageLibraryReadsThem)
             }
         ASSERT_NE(pixels, 0u);
         damage.apply(file, pixels);
-        const BitmapMemory::Pointer wanted = libraryLoad(file);
+        const BitmapMemory::Pointer wanted = TestSupport::libraryLoad(file, FIF_PNG);
         ASSERT_EQ(bool(wanted), damage.read);
         try {
             const BitmapMemory::Pointer got = ImageFileReader::decodeInProcess(file.data(), file.size(), "");
             ASSERT_TRUE(wanted) << "read what the image library refuses";
-            expectSameBitmaps(got.get(), wanted.get());
+            TestSupport::expectSameBitmaps(got.get(), wanted.get());
         } catch (const FileLoadException& e) {
             EXPECT_FALSE(wanted) << "refused what the image library reads";
             EXPECT_EQ(e.getCode(), 2);

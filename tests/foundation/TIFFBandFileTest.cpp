@@ -9,6 +9,8 @@
 #include "foundation/ImageFileReader.h"
 #include "support/VariedBitmaps.h"
 
+#include "support/LibraryBitmaps.h"
+
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
@@ -36,39 +38,10 @@ Bytes encodeTIFF(FIBITMAP* bitmap, int flags)
     return out;
 }
 
-/// The image library's own load of the whole file, made a layout the
-/// program takes as the program's reading does (8-bit grey to 32 bits).
-BitmapMemory::Pointer libraryLoad(const Bytes& file)
-{
-    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(file.data()), static_cast<DWORD>(file.size()));
-    BitmapMemory::Pointer bitmap(FreeImage_LoadFromMemory(FIF_TIFF, memory, 0));
-    FreeImage_CloseMemory(memory);
-    if (bitmap && FreeImage_GetImageType(bitmap.get()) == FIT_BITMAP && FreeImage_GetBPP(bitmap.get()) != 24 &&
-        FreeImage_GetBPP(bitmap.get()) != 32)
-        bitmap.reset(FreeImage_ConvertTo32Bits(bitmap.get()));
-    return bitmap;
-}
-
 unsigned bandsOf(const Bytes& file)
 {
     TIFFBandFile bands(JPEGEntropyCounter::readerOf(file.data(), file.size()), file.size());
     return bands.open() ? bands.getBandCount() : 0;
-}
-
-void expectSameBitmaps(FIBITMAP* got, FIBITMAP* wanted)
-{
-    ASSERT_EQ(FreeImage_GetImageType(got), FreeImage_GetImageType(wanted));
-    ASSERT_EQ(FreeImage_GetBPP(got), FreeImage_GetBPP(wanted));
-    ASSERT_EQ(FreeImage_GetWidth(got), FreeImage_GetWidth(wanted));
-    ASSERT_EQ(FreeImage_GetHeight(got), FreeImage_GetHeight(wanted));
-    EXPECT_EQ(FreeImage_GetRedMask(got), FreeImage_GetRedMask(wanted));
-    EXPECT_EQ(FreeImage_GetBlueMask(got), FreeImage_GetBlueMask(wanted));
-    const unsigned line = FreeImage_GetLine(wanted);
-    for (unsigned y = 0; y < FreeImage_GetHeight(wanted); ++y)
-        ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(got, static_cast<int>(y)),
-                              FreeImage_GetScanLine(wanted, static_cast<int>(y)), line),
-                  0)
-            << "scan line " << y;
 }
 
 TEST(TIFFBandFileTest, BandsReadAsTheImageLibraryLoadsTheWholeFile)
@@ -106,17 +79,17 @@ TEST(TIFFBandFileTest, BandsReadAsTheImageLibraryLoadsTheWholeFile)
         const Bytes file = encodeTIFF(picture.get(), row.flags);
         ASSERT_FALSE(file.empty());
         EXPECT_GE(bandsOf(file), 2u) << "read in bands";
-        const BitmapMemory::Pointer wanted = libraryLoad(file);
+        const BitmapMemory::Pointer wanted = TestSupport::libraryLoad(file, FIF_TIFF);
         ASSERT_TRUE(wanted);
         const BitmapMemory::Pointer got = ImageFileReader::decodeInProcess(file.data(), file.size(), "");
         ASSERT_TRUE(got);
-        expectSameBitmaps(got.get(), wanted.get());
+        TestSupport::expectSameBitmaps(got.get(), wanted.get());
     }
     // Through the decoder process, the bands' rows passed on as they come.
     const BitmapMemory::Pointer picture = TestSupport::makeVariedBitmap(FIT_BITMAP, 24, 1400, 1100);
     const Bytes file = encodeTIFF(picture.get(), TIFF_LZW);
     const BitmapMemory::Pointer decoded = ImageFileReader::decode(file.data(), file.size(), "");
-    expectSameBitmaps(decoded.get(), libraryLoad(file).get());
+    TestSupport::expectSameBitmaps(decoded.get(), TestSupport::libraryLoad(file, FIF_TIFF).get());
 }
 
 TEST(TIFFBandFileTest, AFileDamagedInAStripIsRefusedAsTheWholeFileIs)

@@ -20,12 +20,12 @@ const char* const kNodeNoOutput = "Attempted to use a non-existant operator outp
 const char* const kNodeNoInput = "Attempted to use a non-existant operator input socket";
 const char* const kMissingImage = "Missing intermediate image buffer";
 
-[[noreturn]] void failNull(const char* operation)
+[[noreturn]] void failNullInNode(const char* operation)
 {
     throw Exception(ET_NULL_POINTER, std::string("A NULL pointer was passed to") + operation);
 }
 
-[[noreturn]] void fail(int code, const std::string& details)
+[[noreturn]] void failInNode(int code, const std::string& details)
 {
     throw ImageOperatorNetworkException(code, details);
 }
@@ -37,7 +37,7 @@ unsigned gridCell(int destination, double windowSize)
 {
     const double quotient = static_cast<double>(static_cast<unsigned>(destination)) / windowSize;
     if (!(quotient >= 0.0 && quotient < 4294967296.0)) {
-        fail(IONE_INTERNAL, "");
+        failInNode(IONE_INTERNAL, "");
     }
     return static_cast<unsigned>(std::trunc(quotient));
 }
@@ -118,31 +118,31 @@ void ImageOperatorNetworkNode::connectOutput(unsigned outputIndex,
                                              unsigned inputIndex)
 {
     if (!destination) {
-        failNull("ProcessingEngine::ImageOperatorNetworkNode::connectOutput");
+        failNullInNode("ProcessingEngine::ImageOperatorNetworkNode::connectOutput");
     }
     if (outputIndex >= getNumOutputs()) {
-        fail(IONE_INVALID_PARAMETERS, kNodeNoOutput);
+        failInNode(IONE_INVALID_PARAMETERS, kNodeNoOutput);
     }
     if (inputIndex >= destination->getNumInputs()) {
-        fail(IONE_INVALID_PARAMETERS, kNodeNoInput);
+        failInNode(IONE_INVALID_PARAMETERS, kNodeNoInput);
     }
     const std::shared_ptr<DataTypeDescriptor> outputType = getOutputDescriptor(outputIndex);
     const std::shared_ptr<DataTypeDescriptor> inputType = destination->getInputDescriptor(inputIndex);
     // An output without descriptor has no type to accept the input's.
     if (!outputType || !outputType->isCompatible(inputType.get())) {
-        fail(IONE_INCOMPATIBLE_SOCKETS, (outputType ? outputType->getName(1) : std::string("(none)")) + " and " +
-                                            inputType->getName(1) + " are incompatible");
+        failInNode(IONE_INCOMPATIBLE_SOCKETS, (outputType ? outputType->getName(1) : std::string("(none)")) + " and " +
+                                                  inputType->getName(1) + " are incompatible");
     }
     if (!destination->inputLinks[inputIndex].expired()) {
         // No blank between the number and "is": the text has always read so.
-        fail(IONE_SOCKET_IN_USE, " Input socket " + std::to_string(inputIndex) + "is already in use");
+        failInNode(IONE_SOCKET_IN_USE, " Input socket " + std::to_string(inputIndex) + "is already in use");
     }
     // The boundary node's outputs and inputs are the two sides of the
     // network, so only a wire from the boundary to itself closes a loop
     // through it.
     if (destination.get() == this || (!boundary && destination->reachesDownstream(this))) {
-        fail(IONE_INVALID_PARAMETERS, "Cannot connect these sockets because the connection would create a cycle "
-                                      "in the operator network");
+        failInNode(IONE_INVALID_PARAMETERS, "Cannot connect these sockets because the connection would create a cycle "
+                                            "in the operator network");
     }
 
     // The destination's input is linked by index, so that one output can
@@ -164,13 +164,13 @@ void ImageOperatorNetworkNode::disconnectOutput(unsigned outputIndex,
                                                 unsigned inputIndex)
 {
     if (!destination) {
-        failNull("ProcessingEngine::ImageOperatorNetworkNode::disconnectOutput");
+        failNullInNode("ProcessingEngine::ImageOperatorNetworkNode::disconnectOutput");
     }
     if (outputIndex >= getNumOutputs()) {
-        fail(IONE_INVALID_PARAMETERS, kNodeNoOutput);
+        failInNode(IONE_INVALID_PARAMETERS, kNodeNoOutput);
     }
     if (inputIndex >= destination->getNumInputs()) {
-        fail(IONE_INVALID_PARAMETERS, kNodeNoInput);
+        failInNode(IONE_INVALID_PARAMETERS, kNodeNoInput);
     }
     // Held here: removing the destination may drop the last owners of the
     // connection and of either node.
@@ -212,14 +212,15 @@ bool findInputIndex(const ImageOperatorNetworkConnection& connection, const Imag
 void ImageOperatorNetworkNode::connectInput(const std::shared_ptr<ImageOperatorNetworkConnection>& connection)
 {
     if (!connection) {
-        failNull("ProcessingEngine::ImageOperatorNetworkNode::connectInput");
+        failNullInNode("ProcessingEngine::ImageOperatorNetworkNode::connectInput");
     }
     unsigned inputIndex = 0;
     if (!findInputIndex(*connection, this, &inputIndex)) {
-        fail(IONE_INTERNAL, "Internal data corruption in ProcessingEngine::ImageOperatorNetworkNode::connectInput");
+        failInNode(IONE_INTERNAL,
+                   "Internal data corruption in ProcessingEngine::ImageOperatorNetworkNode::connectInput");
     }
     if (inputIndex >= inputLinks.size()) {
-        fail(IONE_INVALID_PARAMETERS, kNodeNoInput);
+        failInNode(IONE_INVALID_PARAMETERS, kNodeNoInput);
     }
     inputLinks[inputIndex] = connection;
 }
@@ -228,7 +229,7 @@ void ImageOperatorNetworkNode::connectInput(const std::shared_ptr<ImageOperatorN
                                             unsigned outputIndex, unsigned inputIndex)
 {
     if (!source) {
-        failNull("ProcessingEngine::ImageOperatorNetworkNode::connectInput");
+        failNullInNode("ProcessingEngine::ImageOperatorNetworkNode::connectInput");
     }
     source->connectOutput(outputIndex, sharedFromThis(), inputIndex);
 }
@@ -236,14 +237,15 @@ void ImageOperatorNetworkNode::connectInput(const std::shared_ptr<ImageOperatorN
 void ImageOperatorNetworkNode::disconnectInput(const std::shared_ptr<ImageOperatorNetworkConnection>& connection)
 {
     if (!connection) {
-        failNull("ProcessingEngine::ImageOperatorNetworkNode::disconnectInput");
+        failNullInNode("ProcessingEngine::ImageOperatorNetworkNode::disconnectInput");
     }
     unsigned inputIndex = 0;
     if (!findInputIndex(*connection, this, &inputIndex)) {
-        fail(IONE_INTERNAL, "Internal data corruption in ProcessingEngine::ImageOperatorNetworkNode::disconnectInput");
+        failInNode(IONE_INTERNAL,
+                   "Internal data corruption in ProcessingEngine::ImageOperatorNetworkNode::disconnectInput");
     }
     if (inputIndex >= inputLinks.size()) {
-        fail(IONE_INVALID_PARAMETERS, kNodeNoInput);
+        failInNode(IONE_INVALID_PARAMETERS, kNodeNoInput);
     }
     inputLinks[inputIndex].reset();
 }
@@ -252,7 +254,7 @@ void ImageOperatorNetworkNode::disconnectInput(const std::shared_ptr<ImageOperat
                                                unsigned outputIndex, unsigned inputIndex)
 {
     if (!source) {
-        failNull("ProcessingEngine::ImageOperatorNetworkNode::disconnectInput");
+        failNullInNode("ProcessingEngine::ImageOperatorNetworkNode::disconnectInput");
     }
     source->disconnectOutput(outputIndex, sharedFromThis(), inputIndex);
 }
@@ -341,7 +343,7 @@ const std::string& ImageOperatorNetworkNode::getOutputName(unsigned index) const
 std::shared_ptr<ImageOperatorNetworkConnection> ImageOperatorNetworkNode::getInputConnection(unsigned inputIndex) const
 {
     if (inputIndex >= inputLinks.size()) {
-        fail(IONE_INVALID_PARAMETERS, kNodeNoInput);
+        failInNode(IONE_INVALID_PARAMETERS, kNodeNoInput);
     }
     return inputLinks[inputIndex].lock();
 }
@@ -350,7 +352,7 @@ std::shared_ptr<ImageOperatorNetworkConnection>
 ImageOperatorNetworkNode::getOutputConnection(unsigned outputIndex) const
 {
     if (outputIndex >= outputLinks.size()) {
-        fail(IONE_INVALID_PARAMETERS, kNodeNoOutput);
+        failInNode(IONE_INVALID_PARAMETERS, kNodeNoOutput);
     }
     return outputLinks[outputIndex];
 }
@@ -451,7 +453,7 @@ void ImageOperatorNetworkNode::evaluateBoundary(int sourceX, int sourceY, int wi
     for (unsigned j = 0; j < inputLinks.size(); ++j) {
         const auto connection = inputLinks[j].lock();
         if (!connection) {
-            fail(IONE_INTERNAL, kMissingImage);
+            failInNode(IONE_INTERNAL, kMissingImage);
         }
         const std::shared_ptr<ImageOperatorNetworkNode> source(connection->getSource(nullptr));
         source->evaluateWindow(sourceX, sourceY, width, height, destX, destY);
@@ -475,14 +477,14 @@ void ImageOperatorNetworkNode::evaluateOperator(int sourceX, int sourceY, int wi
     for (unsigned i = 0; i < numInputs; ++i) {
         inputConnections[i] = inputLinks[i].lock();
         if (!inputConnections[i]) {
-            fail(IONE_INTERNAL, kMissingImage);
+            failInNode(IONE_INTERNAL, kMissingImage);
         }
         const std::shared_ptr<ImageOperatorNetworkNode> source(inputConnections[i]->getSource(nullptr));
         ImOpTIDInputWindow window;
         // A network input carries the caller's image and is never evaluated.
         if (!source->boundary && op->getTiledImageDriver()->getFixedInputWindow(i, &window)) {
             if (window.left != 0 || window.right != 0 || window.top != 0 || window.bottom != 0) {
-                fail(IONE_INTERNAL, "");
+                failInNode(IONE_INTERNAL, "");
             }
             // The producer writes the rectangle this node reads, addressed in
             // source coordinates.
@@ -490,14 +492,14 @@ void ImageOperatorNetworkNode::evaluateOperator(int sourceX, int sourceY, int wi
         }
         inputs[i] = inputConnections[i]->getCurrentImage();
         if (!inputs[i]) {
-            fail(IONE_INTERNAL, kMissingImage);
+            failInNode(IONE_INTERNAL, kMissingImage);
         }
     }
     for (unsigned j = 0; j < numOutputs; ++j) {
         const std::shared_ptr<ImageOperatorNetworkConnection>& connection = outputLinks[j];
         outputs[j] = connection ? connection->getCurrentImage() : nullptr;
         if (!outputs[j]) {
-            fail(IONE_INTERNAL, kMissingImage);
+            failInNode(IONE_INTERNAL, kMissingImage);
         }
     }
     op->processWindowChecked(sourceX, sourceY, width, height, destX, destY, inputs.data(), outputs.data());

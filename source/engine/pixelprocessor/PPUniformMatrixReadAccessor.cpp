@@ -114,8 +114,8 @@ std::shared_ptr<PPOperation> PPUniformMatrixReadAccessor::clone(PixelProcessor* 
 namespace
 {
 // -1 when the index has no scalar constant value.
-int evaluateElementIndex(const std::shared_ptr<PPDataReadAccessor>& index, PixelProcessorInterpreter& interpreter,
-                         bool substituteDefaults, bool freezeUniforms)
+int constantMatrixIndex(const std::shared_ptr<PPDataReadAccessor>& index, PixelProcessorInterpreter& interpreter,
+                        bool substituteDefaults, bool freezeUniforms)
 {
     const std::shared_ptr<PPConstant> value = index->evaluate(interpreter, substituteDefaults, freezeUniforms);
     const auto* scalar = dynamic_cast<const PPScalarConstant*>(value.get());
@@ -138,8 +138,8 @@ std::shared_ptr<PPConstant> PPUniformMatrixReadAccessor::evaluate(PixelProcessor
     int row = -1;
     int column = -1;
     if (rowIndex) {
-        row = evaluateElementIndex(rowIndex, interpreter, substituteDefaults, freezeUniforms);
-        column = evaluateElementIndex(columnIndex, interpreter, substituteDefaults, freezeUniforms);
+        row = constantMatrixIndex(rowIndex, interpreter, substituteDefaults, freezeUniforms);
+        column = constantMatrixIndex(columnIndex, interpreter, substituteDefaults, freezeUniforms);
     }
     const int elementType = parameter->getElementType();
     const int size = getSize();

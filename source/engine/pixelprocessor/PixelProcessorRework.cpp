@@ -25,7 +25,7 @@ namespace ProcessingEngine
 {
 namespace
 {
-[[noreturn]] void fail(const char* details)
+[[noreturn]] void failRework(const char* details)
 {
     throw PixelProcessorException(PPE_UNKNOWN_ERROR, details);
 }
@@ -46,7 +46,7 @@ PixelProcessorRework& requireRework(PixelProcessor* target)
 {
     auto* rework = dynamic_cast<PixelProcessorRework*>(target);
     if (!rework)
-        fail("Program nodes can only be cloned into a program rework");
+        failRework("Program nodes can only be cloned into a program rework");
     return *rework;
 }
 
@@ -138,7 +138,7 @@ std::shared_ptr<PPUniformParameter> PixelProcessorRework::lookupUniform(const PP
 {
     UniformEntry* entry = findUniform(uniform);
     if (!entry)
-        fail(kUniformNotFound);
+        failRework(kUniformNotFound);
     entry->readers.push_back(accessor);
     entry->accessors.push_back(accessor);
     return entry->current;
@@ -149,7 +149,7 @@ PixelProcessorRework::lookupVariableForRead(const PPDataObject& data, const std:
 {
     VariableEntry* entry = findVariable(data);
     if (!entry)
-        fail(kVariableNotFound);
+        failRework(kVariableNotFound);
     entry->readers.push_back(accessor);
     entry->accessors.push_back(accessor);
     return entry->current;
@@ -160,7 +160,7 @@ PixelProcessorRework::lookupVariableForWrite(const PPDataObject& data, const std
 {
     VariableEntry* entry = findVariable(data);
     if (!entry)
-        fail(kVariableNotFound);
+        failRework(kVariableNotFound);
     entry->writers.push_back(accessor);
     entry->accessors.push_back(accessor);
     return entry->current;
@@ -170,7 +170,7 @@ std::shared_ptr<PPDataObject> PixelProcessorRework::resolveVariable(const PPData
 {
     VariableEntry* entry = findVariable(data);
     if (!entry)
-        fail(kVariableNotFound);
+        failRework(kVariableNotFound);
     return entry->current;
 }
 
@@ -178,7 +178,7 @@ std::shared_ptr<PPUniformParameter> PixelProcessorRework::resolveUniform(const P
 {
     UniformEntry* entry = findUniform(uniform);
     if (!entry)
-        fail(kUniformNotFound);
+        failRework(kUniformNotFound);
     return entry->current;
 }
 
@@ -186,7 +186,7 @@ const PixelProcessorRework::VariableEntry& PixelProcessorRework::getVariableEntr
 {
     const auto found = variablesByCurrent.find(&current);
     if (found == variablesByCurrent.end())
-        fail(kVariableNotFound);
+        failRework(kVariableNotFound);
     return *found->second;
 }
 
@@ -208,7 +208,7 @@ PixelProcessorRework::getOperationUses(const PPOperation& operation) const
 {
     const auto found = operations.find(&operation);
     if (found == operations.end())
-        fail(kOperationNotFound);
+        failRework(kOperationNotFound);
     return found->second.uses;
 }
 
@@ -324,7 +324,7 @@ void PixelProcessorRework::replaceUniformParameter(const std::shared_ptr<PPUnifo
 {
     const auto place = std::find(uniformParameters.begin(), uniformParameters.end(), old);
     if (!old || place == uniformParameters.end())
-        fail("Uniform parameter not found in the pixel processor");
+        failRework("Uniform parameter not found in the pixel processor");
     *place = replacement;
     const auto found = uniformsByCurrent.find(old.get());
     if (found == uniformsByCurrent.end())
@@ -435,7 +435,7 @@ bool PixelProcessorRework::matchTrees(const std::shared_ptr<PPOperation>& x, con
         const std::shared_ptr<PPOperation> a = x->getOperand(i);
         const std::shared_ptr<PPOperation> b = y->getOperand(j);
         if (!a || !b)
-            fail("Corrupt data detected");
+            failRework("Corrupt data detected");
         return matchTrees(a, b, allowConstantUniformMatch, interpreter);
     };
     for (int i = 0; i < count; ++i) {
@@ -463,7 +463,7 @@ PixelProcessorRework::evaluateForMatch(PPOperation& node, PixelProcessorInterpre
         if (!scalar)
             return nullptr;
         if (scalar->getElementType() != PPET_INT)
-            fail("An array index that was not an integer was encountered.");
+            failRework("An array index that was not an integer was encountered.");
         if (!scalar->getData())
             throw Exception(ET_NULL_POINTER, "A NULL data pointer was encountered.");
         std::memcpy(&index, scalar->getData(), sizeof index);
@@ -488,7 +488,7 @@ std::shared_ptr<PPConstant> PixelProcessorRework::valueOfVariable(const PPDataOb
         return nullptr;
     const std::shared_ptr<PPDataReadAccessor> source = assignment->getSource();
     if (!source)
-        fail("Corrupt data detected. An assignment without a read.");
+        failRework("Corrupt data detected. An assignment without a read.");
     if (std::find(resolving.begin(), resolving.end(), &data) != resolving.end())
         return nullptr;
     resolving.push_back(&data);

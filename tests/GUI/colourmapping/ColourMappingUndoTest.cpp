@@ -27,8 +27,8 @@ using GUI::globalUndoStack;
 using GUI::ImageRect;
 using UndoCovariance = GUI::ColourMapping::Covariance;
 
-const Eigen::Vector3f kRed(0.41f, 0.21f, 0.02f);
-const Eigen::Vector3f kGrey(0.2f, 0.21f, 0.23f);
+const Eigen::Vector3f kUndoRed(0.41f, 0.21f, 0.02f);
+const Eigen::Vector3f kUndoGrey(0.2f, 0.21f, 0.23f);
 const Eigen::Vector3f kWhite(0.95f, 1.0f, 1.09f);
 
 /// Everything undo restores, compared as a whole.
@@ -91,7 +91,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_DescribesEachEdit)
         const char* description;
     };
     const Step nothing = [](ColourMapping&) {};
-    const Step sourcePreset = [](ColourMapping& m) { m.setSourceColour(kRed, std::nullopt, 0, true); };
+    const Step sourcePreset = [](ColourMapping& m) { m.setSourceColour(kUndoRed, std::nullopt, 0, true); };
     const Step targetPreset = [](ColourMapping& m) { m.setTargetColour(kWhite, std::nullopt, 0, true); };
     const Step sourceRegion = [this](ColourMapping& m) {
         m.setSourceRegion(ImageRect(0, 0, 2, 2), nullptr, true, true, picture);
@@ -110,9 +110,9 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_DescribesEachEdit)
         {"preset on the target of a new mapping", nothing, targetPreset, "Colour Mapping Target Colour Set"},
         {"second side completes the pair (weight 0 to 1)", sourcePreset, targetPreset, "Colour Mapping Adjust"},
         {"new source colour of a complete pair", both,
-         [](ColourMapping& m) { m.setSourceColour(kGrey, std::nullopt, 2, true); }, "Colour Mapping Adjust"},
+         [](ColourMapping& m) { m.setSourceColour(kUndoGrey, std::nullopt, 2, true); }, "Colour Mapping Adjust"},
         {"new target colour of a complete pair", both,
-         [](ColourMapping& m) { m.setTargetColour(kGrey, std::nullopt, 2, true); },
+         [](ColourMapping& m) { m.setTargetColour(kUndoGrey, std::nullopt, 2, true); },
          "Colour Mapping Target Colour Adjust"},
         {"preset on a side that had a region", nothing,
          [&](ColourMapping& m) {
@@ -141,8 +141,8 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_DescribesEachEdit)
          "Colour Mapping Target Region Clear"},
         {"region with known statistics, target empty", nothing,
          [this](ColourMapping& m) {
-             m.setSourceRegionColour(otherImage, ImageRect(1, 1, 2, 2), nullptr, kGrey, UndoCovariance::Identity(), 4,
-                                     true, true);
+             m.setSourceRegionColour(otherImage, ImageRect(1, 1, 2, 2), nullptr, kUndoGrey, UndoCovariance::Identity(),
+                                     4, true, true);
          },
          "Colour Mapping Source Region Set"},
         {"weight of a complete pair", both, [](ColourMapping& m) { m.setWeight(true, 0.5); },
@@ -153,8 +153,8 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_DescribesEachEdit)
          "Colour Mapping Adjust"},
         {"both sides in one edit", both,
          [](ColourMapping& m) {
-             m.setSourceColour(kGrey, std::nullopt, 1, false);
-             m.setTargetColour(kRed, std::nullopt, 1, true);
+             m.setSourceColour(kUndoGrey, std::nullopt, 1, false);
+             m.setTargetColour(kUndoRed, std::nullopt, 1, true);
          },
          "Colour Mapping Adjust"},
     };
@@ -183,11 +183,11 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_UndoAndRedoRestoreBothStates)
     const Row rows[] = {
         {"source region from another image",
          [&](ColourMapping& m) {
-             m.setSourceRegionColour(otherImage, ImageRect(1, 2, 3, 4), otherFile, kGrey,
+             m.setSourceRegionColour(otherImage, ImageRect(1, 2, 3, 4), otherFile, kUndoGrey,
                                      2.0f * UndoCovariance::Identity(), 4, true, true);
          },
          {true, false}},
-        {"target preset", [](ColourMapping& m) { m.setTargetColour(kRed, std::nullopt, 1, true); }, {false, true}},
+        {"target preset", [](ColourMapping& m) { m.setTargetColour(kUndoRed, std::nullopt, 1, true); }, {false, true}},
         {"weight", [](ColourMapping& m) { m.setWeight(true, 0.3); }, {true, true}},
         {"ignore brightness", [](ColourMapping& m) { m.setIgnoreBrightness(true, true); }, {true, true}},
         {"source cleared", [](ColourMapping& m) { m.clearSourceRegion(); }, {true, false}},
@@ -228,7 +228,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_UndoAndRedoRestoreBothStates)
 TEST_F(ColourMappingUndoFixture, ColourMappingUndo_HeldControlMakesOneEntry)
 {
     auto m = std::make_shared<ColourMapping>();
-    m->setSourceColour(kRed, std::nullopt, 0, true);
+    m->setSourceColour(kUndoRed, std::nullopt, 0, true);
     m->setTargetColour(kWhite, std::nullopt, 0, true);
     emptyGlobalHistory();
 
@@ -240,9 +240,9 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_HeldControlMakesOneEntry)
     EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
     EXPECT_EQ(globalUndoStack.getUndoDescription(), "Colour Mapping Weight Adjust");
 
-    m->setTargetColour(kGrey, std::nullopt, 1, false);
-    m->setTargetColour(kRed, std::nullopt, 1, false);
-    m->setTargetColour(kGrey, std::nullopt, 2, true);
+    m->setTargetColour(kUndoGrey, std::nullopt, 1, false);
+    m->setTargetColour(kUndoRed, std::nullopt, 1, false);
+    m->setTargetColour(kUndoGrey, std::nullopt, 2, true);
     EXPECT_EQ(globalUndoStack.getUndoCount(), 2u);
 
     globalUndoStack.undoLastAction();
@@ -309,8 +309,8 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_UnrecordedEditCommitsPendingE
         {"ignore brightness", [](ColourMapping& m) { m.setIgnoreBrightness(true, false); }},
         {"region with known statistics",
          [this](ColourMapping& m) {
-             m.setTargetRegionColour(otherImage, ImageRect(0, 0, 1, 1), nullptr, kGrey, UndoCovariance::Identity(), 1,
-                                     false, true);
+             m.setTargetRegionColour(otherImage, ImageRect(0, 0, 1, 1), nullptr, kUndoGrey, UndoCovariance::Identity(),
+                                     1, false, true);
          }},
         {"region request",
          [this](ColourMapping& m) {
@@ -322,7 +322,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_UnrecordedEditCommitsPendingE
         SCOPED_TRACE(row.name);
         emptyGlobalHistory();
         auto m = std::make_shared<ColourMapping>();
-        m->setSourceColour(kRed, std::nullopt, 0, true);
+        m->setSourceColour(kUndoRed, std::nullopt, 0, true);
         m->setTargetColour(kWhite, std::nullopt, 0, true);
         emptyGlobalHistory();
 
@@ -347,17 +347,17 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_UnrecordedEditCommitsPendingE
 TEST_F(ColourMappingUndoFixture, ColourMappingUndo_NoEntryForEditThatChangesNothing)
 {
     auto m = std::make_shared<ColourMapping>();
-    m->setSourceColour(kRed, std::nullopt, 0, true);
+    m->setSourceColour(kUndoRed, std::nullopt, 0, true);
     m->setTargetColour(kWhite, std::nullopt, 0, true);
     emptyGlobalHistory();
 
     m->setWeight(true, 1.0);
-    m->setSourceColour(kRed, std::nullopt, 0, true);
+    m->setSourceColour(kUndoRed, std::nullopt, 0, true);
     m->setIgnoreBrightness(false, true);
     EXPECT_EQ(globalUndoStack.getUndoCount(), 0u);
 
     // The colour-list entry alone is a change.
-    m->setSourceColour(kRed, std::nullopt, 3, true);
+    m->setSourceColour(kUndoRed, std::nullopt, 3, true);
     EXPECT_EQ(globalUndoStack.getUndoCount(), 1u);
     EXPECT_EQ(globalUndoStack.getUndoDescription(), "Colour Mapping Adjust");
 }
@@ -372,7 +372,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_EntryIsValidOnlyOnceCaptured)
     entry.redo(); // nothing to redo yet
     EXPECT_EQ(m->getSourceColourEntryId(), -1);
 
-    m->setSourceColour(kRed, std::nullopt, 2, true);
+    m->setSourceColour(kUndoRed, std::nullopt, 2, true);
     entry.captureAfter();
     EXPECT_TRUE(entry.isValid());
     EXPECT_EQ(entry.getDescription(), "Colour Mapping Source Colour Set");
@@ -404,7 +404,7 @@ TEST_F(ColourMappingUndoFixture, ColourMappingUndo_FailsOnceMappingIsGone)
     auto m = std::make_shared<ColourMapping>();
     ColourMappingUndo unused(m);
     ColourMappingUndo captured(m);
-    m->setSourceColour(kRed, std::nullopt, 2, true);
+    m->setSourceColour(kUndoRed, std::nullopt, 2, true);
     captured.captureAfter();
     m.reset();
 
