@@ -375,6 +375,12 @@ void MipMappedImage::markRegionsRefreshed()
     level0Serial = levels[0]->getWriteSerial();
 }
 
+void MipMappedImage::keepValidUpTo(std::uint32_t level)
+{
+    validUpTo = std::min(level, static_cast<std::uint32_t>(levels.size() - 1));
+    level0Serial = levels[0]->getWriteSerial();
+}
+
 void MipMappedImage::releaseReducedLevels()
 {
     for (std::size_t i = 1; i < levels.size(); ++i)

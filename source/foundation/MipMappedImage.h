@@ -103,6 +103,13 @@ public:
     /// agrees with level 0 and counts as valid. Levels not made yet stay
     /// out: validity stops before the first missing one.
     void markRegionsRefreshed();
+    /// For a caller that has written a part of level 0 (without this
+    /// image's write accessors) and brings the levels over that part up to
+    /// date itself, piece by piece: the levels keep counting as valid as far
+    /// as `level`, where they counted before the write, so that what they
+    /// hold elsewhere (a preview of the whole) is drawn as it is meanwhile,
+    /// not made again from a level 0 that is only partly written.
+    void keepValidUpTo(std::uint32_t level);
     /// Level 0 holds nothing yet (a fresh buffer that a run is to fill):
     /// until something is written, a level obtained for writing is not first
     /// brought up to date from the finer ones, whose pixels mean nothing.

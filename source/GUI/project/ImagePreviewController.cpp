@@ -403,14 +403,20 @@ bool ImagePreviewController::continueWholeRun(std::chrono::steady_clock::duratio
             if (pieceRefreshes.empty()) {
                 const int x = static_cast<int>(nextX);
                 const int y = static_cast<int>(nextY);
+                std::vector<std::uint32_t> validBefore;
+                for (const auto& image : outputImages)
+                    validBefore.push_back(static_cast<ProcessingEngine::MipMappedImage&>(*image).getValidUpTo());
                 targetNetwork->processIOWindow(x, y, static_cast<int>(w), static_cast<int>(h), x, y);
-                for (const auto& image : outputImages) {
-                    auto& mipMapped = static_cast<ProcessingEngine::MipMappedImage&>(*image);
+                for (std::size_t i = 0; i < outputImages.size(); ++i) {
+                    auto& mipMapped = static_cast<ProcessingEngine::MipMappedImage&>(*outputImages[i]);
                     // The levels hold the view's values over the window until
-                    // its refresh below reaches them: counted current now, a
-                    // paint meanwhile draws them as they are instead of
-                    // making them all again from the full-size level.
-                    mipMapped.markRegionsRefreshed();
+                    // its refresh below reaches them: counted current as far
+                    // as they were (after an open, only the level the view
+                    // was processed into exists), a paint meanwhile draws
+                    // them as they are instead of making them all again from
+                    // the full-size level, which is written only where the
+                    // pieces went.
+                    mipMapped.keepValidUpTo(validBefore[i]);
                     pieceRefreshes.push_back(std::make_unique<ProcessingEngine::MipMappedImage::RegionRefresh>(
                         mipMapped, nextX, nextY, w, h, 0, -1));
                 }

@@ -513,4 +513,48 @@ TEST_F(ImagePreviewControllerGLTest, WholeRunInPieces_DoesAWindowAPieceAndEndsAs
     controller->editEnded();
     EXPECT_EQ(largestDifference(readLevel(*output, 0), whole.at(0), 0, 0, kLargeWidth, kLargeHeight), 0);
 }
+// After an open the output holds only the level its view was processed
+// into. While the whole run's pieces bring the other levels up to date a
+// window at a time, that level keeps showing the view's preview beyond the
+// windows done, not a level made again from a full-size level that the
+// pieces have written only in part.
+TEST_F(ImagePreviewControllerGLTest, WholeRunInPieces_TheViewsLevelKeepsItsPreviewBeyondTheWindowsDone)
+{
+    constexpr unsigned kLargeWidth = 2100;
+    constexpr unsigned kLargeHeight = 1100;
+    const std::string largePath = (folder / "large.png").string();
+    CodedImages::writeFile(*CodedImages::makeCoded(kLargeWidth, kLargeHeight)->saveToMemory(FIF_PNG, 0), largePath);
+    ASSERT_TRUE(ProjectTest::openFile(*project, largePath.c_str()));
+    output = std::dynamic_pointer_cast<MipMappedImage>(project->getOutputImage());
+    ASSERT_TRUE(output);
+    constexpr double kScale = 0.03;
+    const unsigned viewLevel = static_cast<unsigned>(output->calcMipmapIndex(kScale, nullptr));
+    ASSERT_GE(viewLevel, 4u) << "a level with levels between it and the full size";
+    colour.setBrightness(0.2f);
+    controller->processFullImage();
+    view.show(0, 0, kLargeWidth, kLargeHeight, kScale);
+
+    // As an open leaves it: no reduced level, nothing yet that counts as
+    // written, the view processed and the whole run deferred.
+    output->releaseReducedLevels();
+    output->startBlank();
+    colour.setBrightness(0.3f);
+    controller->setDeferWholeRuns(true);
+    controller->recalculateEventOccurred();
+    controller->setDeferWholeRuns(false);
+    controller->bringViewCurrent();
+    const Pixels preview = readLevel(*output, viewLevel);
+
+    controller->beginWholeRunInPieces();
+    for (int call = 0; call < 3; ++call) {
+        SCOPED_TRACE(::testing::Message() << "after call " << call);
+        ASSERT_FALSE(controller->continueWholeRun(std::chrono::steady_clock::duration::zero()));
+        controller->bringViewCurrent(); // as a paint meanwhile does
+        const Pixels shown = readLevel(*output, viewLevel);
+        // Beyond the first window (1024 full-size pixels wide).
+        const unsigned beyond = (1024u >> viewLevel) + 2;
+        EXPECT_LE(largestDifference(shown, preview, beyond, 0, shown.width, shown.height), 2);
+    }
+}
+
 } // namespace
