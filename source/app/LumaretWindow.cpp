@@ -41,6 +41,7 @@
 #include "foundation/Exception.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/GLException.h"
+#include "foundation/TextureSupply.h"
 #include "foundation/ImageFileReader.h"
 #include "foundation/Image.h"
 #include "foundation/MipMappedImage.h"
@@ -173,6 +174,9 @@ LumaretWindow::~LumaretWindow()
             glContext->makeCurrent();
     } catch (const Exception&) {
     }
+    // The supply calls this frame back: it ends first.
+    if (textureSupplyStarted)
+        ProcessingEngine::TextureSupply::stop();
     if (project) {
         finishEdits();
         project->close(true);
@@ -1008,8 +1012,32 @@ void LumaretWindow::queueOpenStep()
     wxWakeUpIdle();
 }
 
+void LumaretWindow::startTextureSupply()
+{
+    if (textureSupplyTried)
+        return;
+    try {
+        glContext->makeCurrent();
+    } catch (const ProcessingEngine::GLException&) {
+        // The display is not shown yet: at the next step.
+        return;
+    }
+    textureSupplyTried = true;
+    if (ProcessingEngine::TextureSupply::running())
+        return;
+    // A step that left a piece for a texture being made comes again once
+    // it is made; the supply calls from its own thread.
+    textureSupplyStarted = ProcessingEngine::TextureSupply::start([this] {
+        CallAfter([this] {
+            if (isOpeningImage())
+                queueOpenStep();
+        });
+    });
+}
+
 void LumaretWindow::pollOpen()
 {
+    startTextureSupply();
     GUI::ImageOpen& opening = project->getOpen();
     switch (opening.step()) {
     case GUI::ImageOpen::State::RUNNING:

@@ -327,6 +327,9 @@ private:
     void imageOpenEnded();
     /// Carries the open under way on one step (timer and first step).
     void pollOpen();
+    /// Starts the program's `TextureSupply` beside the display's context
+    /// once that context can be made current.
+    void startTextureSupply();
     /// A step of the open comes once the events waiting now are handled.
     void queueOpenStep();
     void showOpenProgress();
@@ -415,6 +418,10 @@ private:
     /// A step of the open under way is queued to come after the waiting
     /// events.
     bool openPollQueued = false;
+    /// Whether this frame started the program's texture supply (it stops it
+    /// before it goes: the supply calls it back), or tried and could not.
+    bool textureSupplyStarted = false;
+    bool textureSupplyTried = false;
     /// Moves an open under way on; runs only while one is.
     std::unique_ptr<wxTimer> openTimer;
 };

@@ -545,15 +545,16 @@ struct BandLoad::State
     /// the mean of four: the first level of odd size is resampled through a
     /// scratch image kept afterwards, and the levels from there on are small
     /// enough to be made when first used.
-    void refreshReducedLevels()
+    /// False when the piece waits for a tile texture still being made ahead.
+    bool refreshReducedLevels()
     {
         if (!refreshPending())
-            return;
+            return true;
         if (!mipMapped) {
             mipMapped = std::make_shared<MipMappedImage>(tiledGPU);
             lastRefreshedLevel = MipMappedImage::lastEvenlyHalvedLevel(width, height);
             if (lastRefreshedLevel == 0)
-                return;
+                return true;
         }
         if (!refreshing) {
             if (refreshX == 0) {
@@ -566,24 +567,31 @@ struct BandLoad::State
                                                                          static_cast<int>(lastRefreshedLevel));
         }
         if (!refreshing->step())
-            return;
+            return !refreshing->isWaiting();
         refreshing.reset();
         refreshX += refreshWidth;
         if (refreshX == width) {
             refreshX = 0;
             refreshedBottom = refreshTop;
         }
+        return true;
     }
 
     /// Makes the next tile from the top down (the tile rows of the
     /// picture's first rows first); `rowsMade` counts the whole tile rows.
-    void makeNextTile()
+    /// False, with nothing done, while that tile's texture is still being
+    /// made ahead (`TiledImageGPU::isTileTextureReady`).
+    bool makeNextTile()
     {
-        tiledGPU->makeTile(columnsMade, tileRows - 1 - rowsMade);
+        const std::uint32_t row = tileRows - 1 - rowsMade;
+        if (!tiledGPU->isTileTextureReady(columnsMade, row))
+            return false;
+        tiledGPU->makeTile(columnsMade, row);
         if (++columnsMade == tiledGPU->getColumns()) {
             columnsMade = 0;
             ++rowsMade;
         }
+        return true;
     }
 
     /// The band being handed on: taken from the reading thread, then the
@@ -605,8 +613,7 @@ struct BandLoad::State
         const std::uint32_t lowest =
             lowestTileRowOf(handing.bottom, tiledGPU->getStepY(), tiledGPU->getOverlap(), tileRows, height);
         while (rowsMade < tileRows - lowest) {
-            makeNextTile();
-            if (overtime())
+            if (!makeNextTile() || overtime())
                 return false;
         }
         while (handing.nextColumn < tiledGPU->getColumns()) {
@@ -658,9 +665,11 @@ struct BandLoad::State
                     // the decoder holds as much (its rows come only once no
                     // first look is under way).
                     if (rowsMade < tileRows && !holdsWhole) {
-                        makeNextTile();
+                        if (!makeNextTile())
+                            return result;
                     } else if (refreshPending()) {
-                        refreshReducedLevels();
+                        if (!refreshReducedLevels())
+                            return result;
                     } else if (!prepared && whileDecoding && !holdsWhole) {
                         prepared = true;
                         whileDecoding(width, height);
@@ -688,8 +697,7 @@ struct BandLoad::State
                 return result;
         }
         while (refreshPending()) {
-            refreshReducedLevels();
-            if (overtime())
+            if (!refreshReducedLevels() || overtime())
                 return result;
         }
         if (options.reducedLevels && !mipMapped)

@@ -14,6 +14,20 @@ std::shared_ptr<Image> ImageBufferCache<ImageGPU>::createImage(unsigned width, u
 }
 
 template <>
+bool ImageBufferCache<ImageGPU>::isNewBufferReady(unsigned width, unsigned height, PixelFormat format,
+                                                  PixelElementType type) const
+{
+    return ImageGPU::isTextureReady(width, height, format, type);
+}
+
+template <>
+bool ImageBufferCache<ImageCPU>::isNewBufferReady(unsigned width, unsigned height, PixelFormat format,
+                                                  PixelElementType type) const
+{
+    return ImageBufferCacheBase::isNewBufferReady(width, height, format, type);
+}
+
+template <>
 std::shared_ptr<Image> ImageBufferCache<ImageCPU>::createImage(unsigned width, unsigned height, PixelFormat format,
                                                                PixelElementType type)
 {

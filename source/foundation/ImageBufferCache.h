@@ -24,6 +24,7 @@ public:
 
     std::shared_ptr<Image> createImage(unsigned width, unsigned height, PixelFormat format,
                                        PixelElementType type) override;
+    bool isNewBufferReady(unsigned width, unsigned height, PixelFormat format, PixelElementType type) const override;
 
     /// A typed context with one slot per size class.
     std::shared_ptr<ImageBufferCacheContext<T>> createContext()
@@ -64,10 +65,16 @@ template <>
 std::shared_ptr<Image> ImageBufferCache<ImageGPU>::createImage(unsigned width, unsigned height, PixelFormat format,
                                                                PixelElementType type);
 template <>
+bool ImageBufferCache<ImageGPU>::isNewBufferReady(unsigned width, unsigned height, PixelFormat format,
+                                                  PixelElementType type) const;
+template <>
 std::shared_ptr<ImageBufferCache<ImageGPU>> ImageBufferCache<ImageGPU>::getInstance();
 template <>
 std::shared_ptr<Image> ImageBufferCache<ImageCPU>::createImage(unsigned width, unsigned height, PixelFormat format,
                                                                PixelElementType type);
+template <>
+bool ImageBufferCache<ImageCPU>::isNewBufferReady(unsigned width, unsigned height, PixelFormat format,
+                                                  PixelElementType type) const;
 template <>
 std::shared_ptr<ImageBufferCache<ImageCPU>> ImageBufferCache<ImageCPU>::getInstance();
 

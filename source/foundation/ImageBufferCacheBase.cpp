@@ -75,6 +75,20 @@ ImageBufferCacheBase::getImageBuffer(PixelFormat format, unsigned width, unsigne
     return buffer;
 }
 
+bool ImageBufferCacheBase::isBufferReady(PixelFormat format, unsigned width, unsigned height,
+                                         PixelElementType type) const
+{
+    const bool idle = classLists.hasIdle(calcSizeClass(width, height), [&](const Image& buffer) {
+        return ImageBufferCacheContext<Image>::fits(buffer, width, height, format, type, true);
+    });
+    return idle || isNewBufferReady(width, height, format, type);
+}
+
+bool ImageBufferCacheBase::isNewBufferReady(unsigned, unsigned, PixelFormat, PixelElementType) const
+{
+    return true;
+}
+
 void ImageBufferCacheBase::recordUse(const std::shared_ptr<Image>& buffer)
 {
     if (!buffer)

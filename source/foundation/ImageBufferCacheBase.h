@@ -65,6 +65,16 @@ public:
     std::shared_ptr<Image> getImageBuffer(PixelFormat format, unsigned width, unsigned height, PixelElementType type,
                                           bool exact, const std::shared_ptr<ImageBufferCacheContext<Image>>& context);
 
+    /// Whether an exact `getImageBuffer` of that size and layout can be
+    /// answered now without making a buffer that is not ready: an idle
+    /// buffer fits, or `isNewBufferReady`.
+    bool isBufferReady(PixelFormat format, unsigned width, unsigned height, PixelElementType type) const;
+
+    /// Whether a new buffer of that size and layout can be made now at no
+    /// more than its usual cost (see `ImageGPU::isTextureReady`); true unless
+    /// the image class says otherwise.
+    virtual bool isNewBufferReady(unsigned width, unsigned height, PixelFormat format, PixelElementType type) const;
+
     /// Moves the buffer to the back of the list of its size class.
     void recordUse(const std::shared_ptr<Image>& buffer);
 

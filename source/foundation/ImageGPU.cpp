@@ -13,6 +13,7 @@
 #include "foundation/ImageGPUWriteHandle.h"
 #include "foundation/LockKey.h"
 #include "foundation/RGBColourSpace.h"
+#include "foundation/TextureSupply.h"
 
 #include <GL/glu.h>
 
@@ -104,13 +105,16 @@ ImageGPU::ImageGPU(unsigned width, unsigned height, PixelFormat pixelFormat, Pix
                    bool skipParameters, std::shared_ptr<RGBColourSpace> colourSpace)
     : Image(width, height, pixelFormat, elementType, std::move(colourSpace))
 {
-    createTexture(!skipParameters, [&] {
-        internalFormat = chooseInternalFormat(pixelFormat, elementType);
-        if (internalFormat == 0)
-            throw unsupportedFormat(pixelFormat, elementType);
-        glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                     transferFormatOf(internalFormat), GL_UNSIGNED_BYTE, nullptr);
-    });
+    createTexture(
+        !skipParameters,
+        [&] {
+            internalFormat = chooseInternalFormat(pixelFormat, elementType);
+            if (internalFormat == 0)
+                throw unsupportedFormat(pixelFormat, elementType);
+            glTexImage2D(target, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                         transferFormatOf(internalFormat), GL_UNSIGNED_BYTE, nullptr);
+        },
+        true);
 }
 
 ImageGPU::ImageGPU(ImageCPU& source)
@@ -155,17 +159,30 @@ void ImageGPU::uploadRows(ImageCPU& source, unsigned firstRow, unsigned rowCount
     setColourSpace(source.getColourSpace());
 }
 
-void ImageGPU::createTexture(bool setParameters, const std::function<void()>& allocate)
+void ImageGPU::createTexture(bool setParameters, const std::function<void()>& allocate, bool madeAhead)
 {
     checkGLContext();
     target = chooseTextureTarget(width, height);
-    generateTexture();
+    GLuint taken = 0;
+    if (TextureSupply* supply = madeAhead ? TextureSupply::running() : nullptr) {
+        const GLint format = chooseInternalFormat(pixelFormat, elementType);
+        if (format != 0) {
+            taken = supply->take({target, format, transferFormatOf(format), width, height});
+            if (taken != 0)
+                internalFormat = format;
+        }
+    }
+    if (taken != 0)
+        texture = taken;
+    else
+        generateTexture();
     try {
         // The pushed texture state is popped on every way out.
         GLAttribScope saved(GL_TEXTURE_BIT);
         glEnable(target);
         glBindTexture(target, texture);
-        allocate();
+        if (taken == 0)
+            allocate();
         GLenum error = glGetError();
         if (error != GL_NO_ERROR)
             throw glErrorException(error);
@@ -265,6 +282,17 @@ GLenum ImageGPU::transferFormatOf(GLint internalFormat)
     default:
         return static_cast<GLenum>(internalFormat);
     }
+}
+
+bool ImageGPU::isTextureReady(unsigned width, unsigned height, PixelFormat pixelFormat, PixelElementType elementType)
+{
+    TextureSupply* supply = TextureSupply::running();
+    if (!supply)
+        return true;
+    const GLint format = chooseInternalFormat(pixelFormat, elementType);
+    if (format == 0)
+        return true;
+    return supply->isReady({chooseTextureTarget(width, height), format, transferFormatOf(format), width, height});
 }
 
 std::shared_ptr<Image> ImageGPU::createImage(unsigned width, unsigned height, PixelFormat pixelFormat,

@@ -163,14 +163,25 @@ public:
     /// floats and read as such; every other type as itself.
     static PixelElementType readBackElementType(PixelElementType elementType);
 
+    /// Whether an image of that size and layout can be made now without its
+    /// texture's memory being allocated here: true where no `TextureSupply`
+    /// runs, where it has a texture of that layout made ahead, or where it
+    /// will not make one (the image is then made here as always). Otherwise
+    /// false, and the supply makes one: a step that makes images a piece at a
+    /// time leaves the piece for later rather than take that cost on the
+    /// GUI thread.
+    static bool isTextureReady(unsigned width, unsigned height, PixelFormat pixelFormat, PixelElementType elementType);
+
 private:
     /// What both constructors do: checks the context, chooses the target,
     /// generates the texture and, with it bound inside a push of the texture
     /// state, lets `allocate` choose the internal format and allocate (or
     /// fill) level 0; then checks for a GL error, sets the texture parameters
     /// when asked and checks again. Deletes the texture before anything
-    /// thrown passes on.
-    void createTexture(bool setParameters, const std::function<void()>& allocate);
+    /// thrown passes on. With `madeAhead`, a texture of the image's layout
+    /// made ahead by the running `TextureSupply` is taken instead, when it
+    /// has one: `allocate` is not called then.
+    void createTexture(bool setParameters, const std::function<void()>& allocate, bool madeAhead = false);
     void generateTexture();
     void setTextureParameters();
 

@@ -252,7 +252,11 @@ bool MipMappedImage::RegionRefresh::makeLevel()
 {
     if (image.levels[static_cast<std::size_t>(level)])
         return false;
-    image.createMipmap(static_cast<std::uint32_t>(level));
+    std::uint32_t w = 0, h = 0;
+    calcMipmapSize(image.width, image.height, static_cast<std::uint32_t>(level), &w, &h);
+    waiting = !image.levels[0]->isNewImageReady(w, h);
+    if (!waiting)
+        image.createMipmap(static_cast<std::uint32_t>(level));
     return true;
 }
 
@@ -278,6 +282,7 @@ void MipMappedImage::RegionRefresh::nextLevel()
 
 bool MipMappedImage::RegionRefresh::step()
 {
+    waiting = false;
     if (done)
         return true;
     if (level == start) {
@@ -327,15 +332,24 @@ bool MipMappedImage::RegionRefresh::step()
         row = rectY0 / destination.getStepY();
         // A level made through the scratch image: its texture is a piece of
         // its own, made before the first tile's part.
-        if ((source.getWidth() % 2 != 0 || source.getHeight() % 2 != 0) &&
-            image.prepareScratch(destination, rectX1 - rectX0, rectY1 - rectY0))
-            return false;
+        if (source.getWidth() % 2 != 0 || source.getHeight() % 2 != 0) {
+            if (!image.isScratchReady(destination, rectX1 - rectX0, rectY1 - rectY0)) {
+                rectReady = false;
+                waiting = true;
+                return false;
+            }
+            if (image.prepareScratch(destination, rectX1 - rectX0, rectY1 - rectY0))
+                return false;
+        }
     }
     // One tile's part: its texture first, as a piece of its own.
     const std::uint32_t stepX = destination.getStepX();
     const std::uint32_t stepY = destination.getStepY();
     if (!destination.peekTile(destination.calcTileArrayIndex(column, row))) {
-        destination.allocateTile(column, row);
+        // A texture still being made ahead: the piece comes at a later call.
+        waiting = !destination.isTileBufferReady(column, row);
+        if (!waiting)
+            destination.allocateTile(column, row);
         return false;
     }
     image.downsampleRect(source, destination, std::max(rectX0, column * stepX), std::max(rectY0, row * stepY),
@@ -479,6 +493,17 @@ void MipMappedImage::downsampleThroughScratch(TiledImage& source, TiledImage& de
         throw;
     }
     work->deallocateAllTiles();
+}
+
+bool MipMappedImage::isScratchReady(const TiledImage& destination, std::uint32_t rectWidth,
+                                    std::uint32_t rectHeight) const
+{
+    const std::uint32_t width = 2 * std::min(std::max<std::uint32_t>(1, destination.getStepX() / 2), rectWidth);
+    const std::uint32_t height = 2 * std::min(std::max<std::uint32_t>(1, destination.getStepY() / 2), rectHeight);
+    if (scratch && scratch->getWidth() >= width && scratch->getHeight() >= height)
+        return true;
+    const auto pool = ImageBufferCacheBase::findCache(typeid(ImageGPU));
+    return !pool || TiledImage::isFirstTileReady(*pool, width, height, pixelFormat, PET_FLOAT, 1024, 1024, 0);
 }
 
 bool MipMappedImage::prepareScratch(const TiledImage& destination, std::uint32_t rectWidth, std::uint32_t rectHeight)

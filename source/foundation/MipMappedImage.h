@@ -181,6 +181,9 @@ private:
     /// of `destination` of the given size needs, unless a large enough one
     /// is kept: true when it made one.
     bool prepareScratch(const TiledImage& destination, std::uint32_t rectWidth, std::uint32_t rectHeight);
+    /// Whether `prepareScratch` of the same arguments can be done now
+    /// without a tile buffer that is not ready yet.
+    bool isScratchReady(const TiledImage& destination, std::uint32_t rectWidth, std::uint32_t rectHeight) const;
     /// Lets level 0 catch up with its sync group and, when it was written
     /// since the levels were last brought up to date, makes them stale.
     void noticeLevel0Writes();
@@ -227,9 +230,14 @@ public:
     /// out of bounds" here. No OpenGL work until the first step.
     RegionRefresh(MipMappedImage& image, unsigned x, unsigned y, unsigned width, unsigned height, int start, int last);
 
-    /// Does the next piece; true once none is left (at once, after that).
+    /// Does the next piece; true once none is left (at once, after that). A
+    /// piece whose tile texture is still being made ahead
+    /// (`TiledImage::isTileBufferReady`) does nothing and comes at a later
+    /// call.
     bool step();
     bool isDone() const { return done; }
+    /// Whether the last step did nothing for a tile texture not made yet.
+    bool isWaiting() const { return waiting; }
 
 private:
     /// Moves on to the level after `level`, or ends the refresh.
@@ -250,5 +258,6 @@ private:
     std::uint32_t column = 0, row = 0;
     bool rectReady = false;
     bool done = false;
+    bool waiting = false;
 };
 } // namespace ProcessingEngine

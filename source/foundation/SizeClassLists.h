@@ -34,6 +34,15 @@ public:
         return nullptr;
     }
 
+    /// Whether list k holds an idle object that `fits` accepts.
+    template <class Fits>
+    bool hasIdle(std::size_t k, const Fits& fits) const
+    {
+        const auto& list = lists[k];
+        return std::any_of(list.begin(), list.end(),
+                           [&](const std::shared_ptr<T>& object) { return object.use_count() == 1 && fits(*object); });
+    }
+
     /// Files the object at the back of list k, as the most recently handed
     /// out.
     void append(std::size_t k, std::shared_ptr<T> object) { lists[k].push_back(std::move(object)); }

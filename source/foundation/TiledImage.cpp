@@ -305,6 +305,33 @@ void TiledImage::allocateTile(std::uint32_t column, std::uint32_t row)
     setTile(column + row * columns, std::move(tile));
 }
 
+bool TiledImage::isNewImageReady(unsigned, unsigned) const
+{
+    return true;
+}
+
+bool TiledImage::isFirstTileReady(const ImageBufferCacheBase& pool, unsigned width, unsigned height,
+                                  PixelFormat pixelFormat, PixelElementType elementType, std::uint32_t tileWidth,
+                                  std::uint32_t tileHeight, std::uint32_t overlap)
+{
+    if (width == 0 || height == 0 || overlap >= tileWidth || overlap >= tileHeight)
+        return true;
+    // The last tile's nominal size, as the constructor cuts it.
+    const std::uint32_t stepX = tileWidth - overlap;
+    const std::uint32_t stepY = tileHeight - overlap;
+    const std::uint32_t lastX = (width - 1) / stepX * stepX;
+    const std::uint32_t lastY = (height - 1) / stepY * stepY;
+    return pool.isBufferReady(pixelFormat, overlap != 0 ? width - lastX : tileWidth,
+                              overlap != 0 ? height - lastY : tileHeight, elementType);
+}
+
+bool TiledImage::isTileBufferReady(std::uint32_t column, std::uint32_t row) const
+{
+    if (!cache || column >= columns || row >= rows)
+        return true;
+    return cache->isBufferReady(pixelFormat, nominalTileWidth(column), nominalTileHeight(row), elementType);
+}
+
 void TiledImage::deallocateTile(std::uint32_t index)
 {
     if (!cache)
@@ -334,6 +361,8 @@ bool TiledImage::allocateMissingTiles(std::chrono::steady_clock::time_point dead
         if (tiles[index])
             continue;
         if (!first && std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (!isTileBufferReady(index % columns, index / columns))
             return false;
         allocateTile(index % columns, index / columns);
         first = false;

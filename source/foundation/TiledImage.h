@@ -122,6 +122,10 @@ public:
     /// "Invalid index/indices in ProcessingEngine::TiledImage::allocateTile"
     /// outside the grid.
     void allocateTile(std::uint32_t column, std::uint32_t row);
+    /// Whether `allocateTile` of that tile can be answered now without a
+    /// buffer that is not ready yet (`ImageBufferCacheBase::isBufferReady`);
+    /// true without a pool (allocating fails then as always).
+    bool isTileBufferReady(std::uint32_t column, std::uint32_t row) const;
     /// Releases the tile (the buffer returns to the pool once nobody holds
     /// it); its border flags stay. Throws "No image buffer cache was provided"
     /// without a pool, "Invalid index in
@@ -132,7 +136,8 @@ public:
     void deallocateAllTiles();
     /// Takes the missing tiles from the pool as `allocateTile` does, in
     /// index order, until every tile is there or `deadline` has passed (one
-    /// at least while any is missing); true once every tile is there. For an
+    /// at least while any is missing) or the next one's buffer is not ready
+    /// (`isTileBufferReady`); true once every tile is there. For an
     /// image whose tiles are all taken at once later (a sync group holds an
     /// entry of each), so that making them is spread over the turns of an
     /// event loop. Fails as `allocateTile`, without a pool too.
@@ -280,6 +285,18 @@ public:
     /// Every tile clears itself (allocating missing ones); afterwards no
     /// border is stale.
     void clear() override;
+
+    /// Whether `createImage` of that size, in this image's layout, can be
+    /// answered now without a tile buffer that is not ready yet (see
+    /// `isTileBufferReady`); true unless the class says otherwise.
+    virtual bool isNewImageReady(unsigned width, unsigned height) const;
+
+    /// Whether an image of that size and layout cut into tiles of that size
+    /// and overlap, tiles from `pool`, can be constructed now: its
+    /// constructor takes its last tile from the pool once.
+    static bool isFirstTileReady(const ImageBufferCacheBase& pool, unsigned width, unsigned height,
+                                 PixelFormat pixelFormat, PixelElementType elementType, std::uint32_t tileWidth,
+                                 std::uint32_t tileHeight, std::uint32_t overlap);
 
     /// A new tiled image of the same class, tiles from `pool`.
     virtual std::shared_ptr<Image> createImageWithCache(unsigned width, unsigned height, PixelFormat pixelFormat,

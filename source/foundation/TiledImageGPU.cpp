@@ -23,8 +23,8 @@ namespace ProcessingEngine
 {
 namespace
 {
-constexpr std::uint32_t kGPUTileSize = 1024;
-constexpr std::uint32_t kGPUOverlap = 2;
+constexpr std::uint32_t kGPUTileSize = TiledImageGPU::kTileSize;
+constexpr std::uint32_t kGPUOverlap = TiledImageGPU::kTileOverlap;
 
 /// Renders into tiles one after the other through pooled frame buffers of the
 /// tiles' sizes; consecutive tiles of one size share the frame buffer, which
@@ -152,10 +152,14 @@ bool TiledImageGPU::Upload::step(std::chrono::steady_clock::duration budget)
     if (isDone())
         return true;
     do {
+        const std::uint64_t before = piecesDone;
         if (nextTile < image->getTileCount())
             piece();
         else
             levelPiece();
+        // A texture still being made ahead: the next step comes back for it.
+        if (piecesDone == before)
+            break;
     } while (!isDone() && std::chrono::steady_clock::now() < deadline);
     if (isDone()) {
         source.reset();
@@ -180,8 +184,11 @@ void TiledImageGPU::Upload::levelPiece()
             *mipMapped, x, y, std::min(image->getStepX(), image->getWidth() - x),
             std::min(image->getStepY(), image->getHeight() - y), 0, static_cast<int>(lastLevel));
     }
+    const bool levelDone = levelRefresh->step();
+    if (levelRefresh->isWaiting())
+        return;
     ++piecesDone;
-    if (!levelRefresh->step())
+    if (!levelDone)
         return;
     levelRefresh.reset();
     ++nextLevelTile;
@@ -197,6 +204,12 @@ void TiledImageGPU::Upload::piece()
             sourceTile.reset();
             throw Exception(ET_INVALID_PARAMETERS, "A tile that is not an ImageCPU was passed to "
                                                    "ProcessingEngine::TiledImageGPU::Upload");
+        }
+        // Its texture still being made ahead: the piece comes later.
+        if (!ImageGPU::isTextureReady(cpuTile->getWidth(), cpuTile->getHeight(), cpuTile->getPixelFormat(),
+                                      cpuTile->getPixelElementType())) {
+            sourceTile.reset();
+            return;
         }
         image->setTile(nextTile,
                        std::make_shared<ImageGPU>(cpuTile->getWidth(), cpuTile->getHeight(), cpuTile->getPixelFormat(),
@@ -262,6 +275,15 @@ void TiledImageGPU::makeTile(std::uint32_t column, std::uint32_t row)
                                               getPixelElementType(), false, getColourSpace()));
 }
 
+bool TiledImageGPU::isTileTextureReady(std::uint32_t column, std::uint32_t row) const
+{
+    if (peekTile(calcTileArrayIndex(column, row)))
+        return true;
+    return ImageGPU::isTextureReady(cutTileSize(getWidth(), getStepX(), getOverlap(), column),
+                                    cutTileSize(getHeight(), getStepY(), getOverlap(), row), getPixelFormat(),
+                                    getPixelElementType());
+}
+
 TiledImageGPU::~TiledImageGPU() = default;
 
 void TiledImageGPU::allocateAllTiles(std::uint32_t width, std::uint32_t height, PixelFormat pixelFormat,
@@ -281,6 +303,13 @@ std::shared_ptr<Image> TiledImageGPU::createImage(unsigned width, unsigned heigh
 {
     return std::make_shared<TiledImageGPU>(width, height, pixelFormat, elementType, false, std::move(colourSpace),
                                            ImageBufferCacheBase::findCache(typeid(ImageGPU)));
+}
+
+bool TiledImageGPU::isNewImageReady(unsigned width, unsigned height) const
+{
+    const auto pool = ImageBufferCacheBase::findCache(typeid(ImageGPU));
+    return !pool || isFirstTileReady(*pool, width, height, getPixelFormat(), getPixelElementType(), kGPUTileSize,
+                                     kGPUTileSize, kGPUOverlap);
 }
 
 std::shared_ptr<Image> TiledImageGPU::createImageWithCache(unsigned width, unsigned height, PixelFormat pixelFormat,

@@ -33,6 +33,11 @@ class TiledImageCPU;
 class TiledImageGPU : public TiledImage
 {
 public:
+    /// The tile size (borders included) and overlap of the constructors
+    /// that do not take them.
+    static constexpr std::uint32_t kTileSize = 1024;
+    static constexpr std::uint32_t kTileOverlap = 2;
+
     /// Tiles of 1024 x 1024 with an overlap of 2. With a pool, the last tile
     /// is taken from it and given back at once; without one every tile is made
     /// now, the last column and row cut to the image edge.
@@ -78,6 +83,11 @@ public:
     void makeTileRow(std::uint32_t row);
     /// The same for the one tile of that column and row.
     void makeTile(std::uint32_t column, std::uint32_t row);
+    /// Whether `makeTile` of that tile can be done now without allocating its
+    /// texture's memory here (`ImageGPU::isTextureReady`): a caller that
+    /// steps an event loop leaves the tile for later while it is false.
+    /// True for a tile that exists. Fails as `calcTileArrayIndex`.
+    bool isTileTextureReady(std::uint32_t column, std::uint32_t row) const;
 
     ~TiledImageGPU() override;
 
@@ -86,6 +96,7 @@ public:
     std::shared_ptr<Image> createImage(unsigned width, unsigned height, PixelFormat pixelFormat,
                                        PixelElementType elementType,
                                        std::shared_ptr<RGBColourSpace> colourSpace) override;
+    bool isNewImageReady(unsigned width, unsigned height) const override;
     /// Throws `Exception` kind `ET_INVALID_PARAMETERS` "ImageBufferCache of the
     /// wrong type" unless the pool keeps `ImageGPU` images.
     std::shared_ptr<Image> createImageWithCache(unsigned width, unsigned height, PixelFormat pixelFormat,

@@ -34,7 +34,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/mman.h>
 #include <time.h>
 
 namespace
@@ -42,6 +41,14 @@ namespace
 using Clock = std::chrono::steady_clock;
 using Work = std::chrono::nanoseconds;
 using Stage = GUI::ImageOpen::Stage;
+
+/// The most processor time of the GUI thread one event of an open may take.
+/// A piece of the open takes a few milliseconds on an idle machine; with
+/// every core kept busy by other work the same pieces were seen to take up
+/// to twice 40 ms (the renderer's waking and waiting for its own threads
+/// costs more then), while a texture whose memory was made on this thread
+/// took 100 to 550 ms.
+constexpr Work kEventWork = std::chrono::milliseconds(100);
 
 Work threadTime()
 {
@@ -205,48 +212,6 @@ protected:
         return FreeImage_Save(format, picture.get(), path.c_str(), flags) ? path : std::string();
     }
 
-    /// The processor time of the largest call a step of the open cannot
-    /// divide: making a tile's texture (1024 and its borders) in the widest
-    /// layout a tile has (float colour with alpha: twice the bytes of a
-    /// 16-bit tile, four times those of an 8-bit one), on the display's own
-    /// context. Most of such a call's time goes to the kernel supplying the
-    /// texture's memory page by page as it is first touched, and what that
-    /// costs varies with the machine's state, while the library may reuse
-    /// memory freed before: the call's own work and a first touch of as many
-    /// bytes of memory new to the process are measured apart, each the most
-    /// of a few, right before the open.
-    Work largestTileCall()
-    {
-        GUI::ImageDisplayPanel* panel = window->getDisplayPanel();
-        panel->getGLContext()->SetCurrent(*panel->getCanvas());
-        constexpr GLsizei kSide = 1028;
-        constexpr std::size_t kBytes = std::size_t(kSide) * kSide * 4 * sizeof(float);
-        constexpr int kTimes = 3;
-        const std::vector<float> pixels(std::size_t(kSide) * kSide * 4, 0.5f);
-        Work call{};
-        Work firstTouch{};
-        for (int time = 0; time < kTimes; ++time) {
-            GLuint texture = 0;
-            glGenTextures(1, &texture);
-            const Work before = threadTime();
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, kSide, kSide, 0, GL_RGBA, GL_FLOAT, pixels.data());
-            glFinish();
-            call = std::max(call, threadTime() - before);
-            glBindTexture(GL_TEXTURE_2D, 0);
-            glDeleteTextures(1, &texture);
-
-            const Work mapped = threadTime();
-            void* memory = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (memory == MAP_FAILED)
-                continue;
-            std::memset(memory, 0, kBytes);
-            ::munmap(memory, kBytes);
-            firstTouch = std::max(firstTouch, threadTime() - mapped);
-        }
-        return call + firstTouch;
-    }
-
     std::filesystem::path folder;
 };
 
@@ -290,7 +255,6 @@ TEST_F(WindowLargeOpenFixture, ALargePictureOpensWithoutHoldingTheWindow)
         SCOPED_TRACE(row.name);
         const std::string path = writePicture(row.file, row.width, row.height, row.sixteenBits, row.format, row.flags);
         ASSERT_FALSE(path.empty());
-        const Work tileCall = largestTileCall();
         prompt->openPath = path;
         FirstLookHeard look;
         window->getProject()->addListener(&look);
@@ -313,36 +277,28 @@ TEST_F(WindowLargeOpenFixture, ALargePictureOpensWithoutHoldingTheWindow)
         EXPECT_EQ(look.heard, row.firstLook) << "a first look was shown";
 
         // A step works until its budget is spent, a piece at a time, and a
-        // piece begun within the budget runs to its end: the thread's own
-        // time in a step is at most the budget (its time on the clock, which
-        // a busy machine only lengthens) and one piece after it. The largest
-        // piece is one call that makes a tile's texture (the upload of a
-        // mebibyte of rows and a reduced level's part of a tile are less, a
-        // first look's texture no larger). That call is measured a few times
-        // before the open while the open makes hundreds, and on a machine
-        // whose every core is busy the same call's time was seen to vary by
-        // up to a third between samples: twice the samples' most keeps the
-        // bound to one piece. A reduced level made whole in one step (a dozen
-        // tiles and more) or the open in one piece are far beyond it. The
-        // step that completes the open and the display's first paint after
-        // it, which draws and processes the first preview, are left out; so
-        // are the events after the open (the image wizard's window built).
-        const Work bound = GUI::ImageOpen::kStepBudget + 2 * tileCall;
+        // piece begun within the budget runs to its end; no piece makes the
+        // memory of a texture (made ahead on a thread of its own), so every
+        // piece is small. The thread's own time on one event, which a busy
+        // machine does not lengthen as it does the time on the clock, stays
+        // within a fixed figure. The step that completes the open
+        // and the display's first paint after it, which draws and processes
+        // the first preview, are left out; so are the events after the open
+        // (the image wizard's window built).
         for (const auto& [stage, kept] : work.longest) {
             RecordProperty(std::string(row.name) + " " + stageName(stage) + "LongestWorkMs",
                            static_cast<int>(millisecondsOf(kept.work)));
             if (stage == Stage::Completing)
                 continue;
-            EXPECT_LE(kept.work, bound) << "an event (" << eventName(kept.type) << ") of the open's stage "
-                                        << stageName(stage) << " took " << millisecondsOf(kept.work)
-                                        << " ms of processor time, where a step's budget and the largest tile call "
-                                        << "are " << millisecondsOf(bound) << " ms";
+            EXPECT_LE(kept.work, kEventWork)
+                << "an event (" << eventName(kept.type) << ") of the open's stage " << stageName(stage) << " took "
+                << millisecondsOf(kept.work) << " ms of processor time, more than " << millisecondsOf(kEventWork)
+                << " ms";
         }
         RecordProperty(std::string(row.name) + " firstPreviewDrawMs",
                        static_cast<int>(millisecondsOf(work.firstPreviewDraw.work)));
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(longest).count();
         RecordProperty(std::string(row.name) + "LongestGapMs", static_cast<int>(ms));
-        RecordProperty(std::string(row.name) + "LargestTileCallMs", static_cast<int>(millisecondsOf(tileCall)));
         dismissWizard();
         window->getProject()->close(true);
         std::filesystem::remove(path);

@@ -6,8 +6,10 @@
 #include "foundation/Exception.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
+#include "foundation/ImageGPU.h"
 #include "foundation/JPEGFirstLook.h"
 #include "foundation/JPEGGuard.h"
+#include "foundation/TextureSupply.h"
 #include "foundation/TimeLeft.h"
 
 #include <algorithm>
@@ -265,6 +267,11 @@ bool ImageOpen::firstLookPending()
         return false;
     if (!firstLook->done())
         return true;
+    const JPEGFirstLook::Picture& reduced = firstLook->shared->picture;
+    // Its texture still being made ahead: shown at a later step.
+    if (reduced.width != 0 && !ProcessingEngine::ImageGPU::isTextureReady(
+                                  reduced.width, reduced.height, ProcessingEngine::PF_BGR, ProcessingEngine::PET_UINT8))
+        return true;
     const std::unique_ptr<FirstLook> look = std::move(firstLook);
     if (look->shared->picture.width == 0)
         return false;
@@ -318,6 +325,11 @@ void ImageOpen::end(State endAnswer, std::exception_ptr cause)
 
 bool ImageOpen::hasWorkNow()
 {
+    // A step that left its piece for a texture still being made ahead: the
+    // supply's call when it is made brings the next one.
+    if (ProcessingEngine::TextureSupply* supply = ProcessingEngine::TextureSupply::running();
+        supply && supply->isAwaited())
+        return false;
     switch (stage) {
     case Stage::None:
         return false;

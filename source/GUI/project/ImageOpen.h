@@ -122,7 +122,8 @@ public:
     bool isRunning() const { return stage != Stage::None; }
     /// Whether a step would find work now rather than only look; a caller
     /// stepping from an event loop steps again as soon as the events waiting
-    /// meanwhile are handled.
+    /// meanwhile are handled. False while a step waits for a texture the
+    /// running `TextureSupply` is making (its call back says when).
     bool hasWorkNow();
 
     /// The file of the open under way (or last begun).

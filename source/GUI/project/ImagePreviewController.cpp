@@ -425,8 +425,12 @@ bool ImagePreviewController::continueWholeRun(std::chrono::steady_clock::duratio
             // The levels over the window, a piece of one of them at a time:
             // a level begun, or one tile's part (its texture first).
             auto& refresh = *pieceRefreshes.front();
-            if (!refresh.step())
+            if (!refresh.step()) {
+                // A tile texture still being made ahead: the next turn.
+                if (refresh.isWaiting())
+                    break;
                 continue;
+            }
             pieceRefreshes.erase(pieceRefreshes.begin());
             if (!pieceRefreshes.empty())
                 continue;

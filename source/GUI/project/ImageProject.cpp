@@ -172,7 +172,11 @@ void ImageProject::showFirstLook(const JPEGFirstLook::Picture& reduced)
     for (std::uint32_t y = 0; y < reduced.height; ++y)
         std::memcpy(flat.getPixels() + std::ptrdiff_t(y) * flat.getPitch(), reduced.pixels.data() + y * rowBytes,
                     rowBytes);
-    std::shared_ptr<Image> picture = std::make_shared<ImageGPU>(flat);
+    // On a texture made ahead where there is one: the upload alone is this
+    // thread's.
+    auto picture = std::make_shared<ImageGPU>(reduced.width, reduced.height, ProcessingEngine::PF_BGR,
+                                              ProcessingEngine::PET_UINT8, false, nullptr);
+    picture->uploadRows(flat, 0, reduced.height);
     notifyListeners(
         [&](ImageProjectListener* l) { l->imageFirstLook(this, picture, reduced.fullWidth, reduced.fullHeight); });
 }
@@ -213,8 +217,16 @@ bool ImageProject::prepareStep(std::chrono::steady_clock::duration budget)
     // a copy of the picture takes.
     if (!previewController || outputImageGPU || !sourceImageGPU)
         return true;
-    if (!preparedOutput || !isOutputFor(*preparedOutput, *sourceImageGPU))
+    if (!preparedOutput || !isOutputFor(*preparedOutput, *sourceImageGPU)) {
+        // Its first tile's texture still being made ahead: the next step.
+        if (!ProcessingEngine::TiledImage::isFirstTileReady(
+                *ProcessingEngine::ImageBufferCache<ImageGPU>::getInstance(), sourceImageGPU->getWidth(),
+                sourceImageGPU->getHeight(), sourceImageGPU->getPixelFormat(), sourceImageGPU->getPixelElementType(),
+                ProcessingEngine::TiledImageGPU::kTileSize, ProcessingEngine::TiledImageGPU::kTileSize,
+                ProcessingEngine::TiledImageGPU::kTileOverlap))
+            return false;
         preparedOutput = makeOutputTiles(*sourceImageGPU);
+    }
     return preparedOutput->allocateMissingTiles(deadline);
 }
 
