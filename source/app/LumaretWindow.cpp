@@ -727,10 +727,42 @@ void LumaretWindow::fitSideDock()
 {
     const int width = sizes.fitSideDock(dockManager.getDockSize(wxAUI_DOCK_RIGHT, 0, 0),
                                         dockManager.getNewDockSize(wxAUI_DOCK_RIGHT, 0, 0));
-    if (width == 0)
-        return;
-    dockManager.setDockSize(wxAUI_DOCK_RIGHT, 0, 0, width);
+    if (width != 0) {
+        dockManager.setDockSize(wxAUI_DOCK_RIGHT, 0, 0, width);
+        dockManager.Update();
+    }
+    // The panes' heights for the column's new width (the Colour Adjust
+    // panel's rows take more height when narrow).
+    fitSidePanes();
+}
+
+bool LumaretWindow::fitSidePanes()
+{
+    const std::vector<wxAuiPaneInfo*> panes = dockManager.getDockPanes(wxAUI_DOCK_RIGHT, 0, 0);
+    std::vector<GUI::FrameSizeModel::SidePane> heights;
+    int column = 0;
+    for (wxAuiPaneInfo* pane : panes) {
+        if (!pane->window || pane->rect.IsEmpty())
+            return false;
+        // The caption and borders the dock adds to the pane's window.
+        const int frame = std::max(0, pane->rect.height - pane->window->GetSize().y);
+        GUI::FrameSizeModel::SidePane height;
+        height.id = pane->window->GetId();
+        // At least a few lines of text: a button row and two rows of a list
+        // or a slider's, also for a list that asks only for its header.
+        height.least = frame + 6 * pane->window->GetCharHeight();
+        height.wanted = std::max(height.least, pane->window->GetBestSize().y + frame);
+        height.proportion = pane->dock_proportion;
+        heights.push_back(height);
+        column += pane->rect.height;
+    }
+    const std::vector<int> shares = sizes.fitSidePanes(column, heights);
+    if (shares.empty())
+        return false;
+    for (std::size_t i = 0; i < panes.size(); ++i)
+        panes[i]->dock_proportion = shares[i];
     dockManager.Update();
+    return true;
 }
 
 void LumaretWindow::keepNormalSize()
@@ -1404,6 +1436,8 @@ void LumaretWindow::onTogglePane(wxCommandEvent& event)
     dockManager.GetPane(found->second).Show(event.IsChecked());
     closeUpToolbarRows();
     dockManager.Update();
+    // The column's other panes take the room of one hidden, or give it up.
+    fitSidePanes();
 }
 
 void LumaretWindow::onLoadGUILayout(wxCommandEvent&)

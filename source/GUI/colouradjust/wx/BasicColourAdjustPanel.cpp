@@ -129,6 +129,17 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
     // Up and down only: scrolled sideways (GTK brings a focused field into
     // view that way) the rows would lose the start of their labels.
     SetScrollRate(0, FromDIP(kScrollStep));
+#ifdef __WXGTK__
+    // GTK's overlay scroll bars show only while the pointer moves over the
+    // panel, so nothing would tell that rows lie below its edge; a classic
+    // bar is there whenever they do (the rows keep room for it). Taken from
+    // the GTK the toolkit runs on, as below.
+    using SetOverlayScrolling = void (*)(void*, int);
+    static const auto setOverlayScrolling =
+        reinterpret_cast<SetOverlayScrolling>(::dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
+    if (setOverlayScrolling && GetHandle())
+        setOverlayScrolling(GetHandle(), 0);
+#endif
     FitInside();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
