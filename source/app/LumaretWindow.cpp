@@ -644,16 +644,26 @@ void LumaretWindow::addPanes()
     g_signal_connect_after(GetHandle(), "window-state-event", G_CALLBACK(onWindowStateChanged), this);
 #endif
     // The dock manager hears the frame's size events first (it is pushed on
-    // the frame) and lays the panes out at once.
+    // the frame) and lays the panes out at once, painting what moved: the
+    // toolbar rows and the side column are fitted to the new size before
+    // that, so that the first layout shown at a new size (the maximised
+    // window at start) is already the one that stays. Fitted afterwards, the
+    // layout of the old size (toolbars in two rows at the 800 pixels the
+    // frame is made with) would stand on the screen at the new size while
+    // the display paints, a grey band across the top of the canvas.
     dockManager.Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         placeStatusBar();
+        fitToolbarRow();
+        fitSideDock();
     });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         keepNormalSize();
-        fitSideDock();
-        fitToolbarRow();
+        // The panes' heights go by the column's height and width as laid
+        // out for the new size (the Colour Adjust panel's rows take more
+        // height when narrow).
+        fitSidePanes();
     });
     fitToolbarRow();
     for (std::size_t i = 0; i < previous.size(); ++i)
@@ -721,19 +731,17 @@ void LumaretWindow::followBuiltInSideDock(bool builtIn)
 {
     sizes.followBuiltInSideDock(builtIn);
     fitSideDock();
+    fitSidePanes();
 }
 
 void LumaretWindow::fitSideDock()
 {
     const int width = sizes.fitSideDock(dockManager.getDockSize(wxAUI_DOCK_RIGHT, 0, 0),
                                         dockManager.getNewDockSize(wxAUI_DOCK_RIGHT, 0, 0));
-    if (width != 0) {
-        dockManager.setDockSize(wxAUI_DOCK_RIGHT, 0, 0, width);
-        dockManager.Update();
-    }
-    // The panes' heights for the column's new width (the Colour Adjust
-    // panel's rows take more height when narrow).
-    fitSidePanes();
+    if (width == 0)
+        return;
+    dockManager.setDockSize(wxAUI_DOCK_RIGHT, 0, 0, width);
+    dockManager.Update();
 }
 
 bool LumaretWindow::fitSidePanes()

@@ -298,7 +298,7 @@ private:
     /// panes out anew.
     bool fitSidePanes();
     /// Whether the layout now shown is the built-in one (whose side column
-    /// follows the frame); then fits the column.
+    /// follows the frame); then fits the column and its panes.
     void followBuiltInSideDock(bool builtIn);
     /// Notes the frame's size while it is neither maximised nor minimised;
     /// when a restore from maximised leaves it too small to hold its panes
