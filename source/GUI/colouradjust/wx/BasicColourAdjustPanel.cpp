@@ -134,13 +134,10 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
 #ifdef __WXGTK__
     // GTK's overlay scroll bars show only while the pointer moves over the
     // panel, so nothing would tell that rows lie below its edge; a classic
-    // bar is there whenever they do (the rows keep room for it). Taken from
-    // the GTK the toolkit runs on, as below.
-    using SetOverlayScrolling = void (*)(void*, int);
-    static const auto setOverlayScrolling =
-        reinterpret_cast<SetOverlayScrolling>(::dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
-    if (setOverlayScrolling && GetHandle())
-        setOverlayScrolling(GetHandle(), 0);
+    // bar is there whenever they do (the rows keep room for it). The toolkit
+    // has no call for it.
+    if (GTK_IS_SCROLLED_WINDOW(GetHandle()))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(GetHandle()), FALSE);
 #endif
     FitInside();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
