@@ -8,6 +8,7 @@
 #include "foundation/ImageDecoderLocation.h"
 #include "foundation/ImageHeaderReader.h"
 #include "foundation/JPEGEntropyCounter.h"
+#include "foundation/ImageOrientation.h"
 #include "foundation/JPEGMetadataFilter.h"
 #include "foundation/NewerBMPReader.h"
 #include "foundation/PNGRowReader.h"
@@ -615,8 +616,10 @@ std::unique_ptr<DecoderRowStream> startDecoder(int fd, std::uint64_t fileBytes, 
             throw FileLoadException(ImageFileReader::kNoDecoderTitle, "\"" + decoder + "\": " + e.getDetails(), 3);
         }
     }
-    return std::make_unique<DecoderRowStream>(readingEnd.release(), std::move(process), decoder, timeLimit,
-                                              control.cancelled, control.delivered);
+    auto stream = std::make_unique<DecoderRowStream>(readingEnd.release(), std::move(process), decoder, timeLimit,
+                                                     control.cancelled, control.delivered);
+    stream->setOrientation(ImageOrientation::ofFile(fif, JPEGEntropyCounter::readerOf(fd), fileBytes));
+    return stream;
 }
 
 /// The whole picture of a decoder's output, in a bitmap of the program's
@@ -625,20 +628,34 @@ std::unique_ptr<DecoderRowStream> startDecoder(int fd, std::uint64_t fileBytes, 
 BitmapPointer readWhole(DecoderRowStream& stream, ImageFileReader::DecoderUse* use)
 {
     const DecoderRowStream::Layout& layout = stream.readLayout();
+    // The picture upright: rows the file's orientation turns go to their
+    // upright place as they come, through a few rows' room.
+    const ImageOrientation orientation = layout.bitsPerPixel % 8 == 0 ? stream.getOrientation() : ImageOrientation();
+    const unsigned width = orientation.uprightWidth(layout.width, layout.height);
+    const unsigned height = orientation.uprightHeight(layout.width, layout.height);
     BitmapPointer bitmap = BitmapMemory::allocateUncleared(
-        layout.imageType, static_cast<int>(layout.width), static_cast<int>(layout.height),
-        static_cast<int>(layout.bitsPerPixel), layout.redMask, layout.greenMask, layout.blueMask);
+        layout.imageType, static_cast<int>(width), static_cast<int>(height), static_cast<int>(layout.bitsPerPixel),
+        layout.redMask, layout.greenMask, layout.blueMask);
     if (!bitmap || FreeImage_GetBPP(bitmap.get()) != layout.bitsPerPixel ||
-        FreeImage_GetLine(bitmap.get()) != layout.rowBytes) {
+        FreeImage_GetLine(bitmap.get()) !=
+            (orientation.isUpright() ? layout.rowBytes : std::size_t{layout.bitsPerPixel / 8} * width)) {
         throw FileLoadException(FileLoadException::CORRUPT);
     }
     std::uint8_t* rows[kRowsAtATime];
+    std::vector<std::uint8_t> stored(orientation.isUpright() ? 0 : kRowsAtATime * layout.rowBytes);
     for (unsigned top = 0; top < layout.height;) {
         const unsigned count = std::min(kRowsAtATime, layout.height - top);
         for (unsigned r = 0; r < count; ++r) {
-            rows[r] = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(layout.height - 1 - top - r));
+            rows[r] = orientation.isUpright()
+                          ? FreeImage_GetScanLine(bitmap.get(), static_cast<int>(layout.height - 1 - top - r))
+                          : stored.data() + r * layout.rowBytes;
         }
         stream.readRows(rows, count);
+        if (!orientation.isUpright()) {
+            orientation.copyRows(layout.width, layout.height, top, count, rows, layout.bitsPerPixel / 8,
+                                 FreeImage_GetScanLine(bitmap.get(), static_cast<int>(height - 1)), 0, 0,
+                                 -static_cast<std::ptrdiff_t>(FreeImage_GetPitch(bitmap.get())));
+        }
         top += count;
     }
     const ImageFileReader::DecoderUse used = stream.finish();
@@ -984,6 +1001,41 @@ void decodeInto(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t size, co
     }
     sink.bitmap(libraryLoad(fif, source.io, &source, messages));
 }
+/// A crash signal (a fault, or an abort) that another program sent with
+/// kill rather than this process's own fault: the decoder then ends with
+/// `kExitSentSignal` plus the signal's number, so that the program does not
+/// blame the file for it. Only the process that takes the signal can tell the
+/// two apart: the kernel marks a signal sent by a program (si_code not above
+/// 0) and names the sender; its parent sees only the signal.
+void endAtCrashSignal(int signal, siginfo_t* info, void*)
+{
+    if (info && info->si_code <= 0 && info->si_pid != ::getpid()) {
+        ::_exit(DecoderRowFormat::kExitSentSignal + signal);
+    }
+    // Its own: the default action (the handler was reset as it ran), at once
+    // for a raised signal, and for a fault when the faulting instruction runs
+    // again.
+    ::raise(signal);
+}
+
+/// Sends the crash signals to `endAtCrashSignal`, on a stack of their own
+/// (a stack that overflowed has no room for a handler).
+void catchCrashSignals()
+{
+    static char stack[64 * 1024];
+    stack_t alternate = {};
+    alternate.ss_sp = stack;
+    alternate.ss_size = sizeof stack;
+    ::sigaltstack(&alternate, nullptr);
+    struct sigaction action = {};
+    action.sa_sigaction = endAtCrashSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : DecoderRowFormat::kCrashSignals) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 } // namespace
 
 void ImageFileReader::checkSize(std::uint64_t width, std::uint64_t height)
@@ -1061,6 +1113,7 @@ ImageFileReader::ControlScope::~ControlScope()
 
 int ImageFileReader::runDecoderProgram(int argc, char** argv)
 {
+    catchCrashSignals();
     if (argc == 3 && std::strcmp(argv[1], kNameArgument) == 0) {
         return runDecoder(argv[2]);
     }

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 
-#include <dlfcn.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 namespace GUI
 {
@@ -129,6 +131,14 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
     // Up and down only: scrolled sideways (GTK brings a focused field into
     // view that way) the rows would lose the start of their labels.
     SetScrollRate(0, FromDIP(kScrollStep));
+#ifdef __WXGTK__
+    // GTK's overlay scroll bars show only while the pointer moves over the
+    // panel, so nothing would tell that rows lie below its edge; a classic
+    // bar is there whenever they do (the rows keep room for it). The toolkit
+    // has no call for it.
+    if (GTK_IS_SCROLLED_WINDOW(GetHandle()))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(GetHandle()), FALSE);
+#endif
     FitInside();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
@@ -205,19 +215,9 @@ void BasicColourAdjustPanel::noteSliderMargin()
     if (!slider || !slider->IsShownOnScreen() || slider->GetSize().x <= 0)
         return;
     // The trough is known only once GTK has laid the slider out; the
-    // toolkit has no call for it and GTK's development headers are not part
-    // of the build, so the function is taken from the GTK the toolkit runs
-    // on.
-    struct Rectangle
-    {
-        int x, y, width, height;
-    };
-    using RangeRect = void (*)(void*, Rectangle*);
-    static const auto rangeRect = reinterpret_cast<RangeRect>(::dlsym(RTLD_DEFAULT, "gtk_range_get_range_rect"));
-    if (!rangeRect)
-        return;
-    Rectangle trough{0, 0, 0, 0};
-    rangeRect(slider->GetHandle(), &trough);
+    // toolkit has no call for it.
+    GdkRectangle trough{0, 0, 0, 0};
+    gtk_range_get_range_rect(GTK_RANGE(slider->GetHandle()), &trough);
     const int margin = slider->GetSize().x - trough.width;
     if (trough.width <= 0 || margin <= sliderMargin)
         return;
