@@ -2,7 +2,8 @@
 // orientation 6) opened as the command line opens it, through the first look
 // and the JPEG band road: the window shows it upright, the picture's size is
 // the upright one, and File > Save As writes it upright with no orientation
-// left to apply, so that every other program shows it the same way.
+// left to apply, so that every other program shows it the same way. A TIFF
+// read by the image decoder is shown upright the same way.
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/project/ImageProject.h"
 #include "app/LumaretWindow.h"
@@ -71,7 +72,31 @@ std::vector<std::vector<Spot>> blockSpots(const wxImage& shot)
     return spots;
 }
 
-std::vector<std::uint8_t> readFile(const std::string& path)
+/// Expects `shot` to show the six blocks upright, each in at least `least`
+/// pixels: red, green and blue left to right along the top, yellow, white
+/// and magenta below them, as far apart side by side as above each other.
+void expectUprightBlocks(const wxImage& shot, long least)
+{
+    ASSERT_TRUE(shot.IsOk());
+    const std::vector<std::vector<Spot>> spots = blockSpots(shot);
+    for (unsigned by = 0; by < 2; ++by)
+        for (unsigned bx = 0; bx < 3; ++bx)
+            ASSERT_GE(spots[by][bx].count, least) << "block " << bx << ", " << by << " is not on screen";
+    for (unsigned by = 0; by < 2; ++by)
+        for (unsigned bx = 0; bx < 2; ++bx) {
+            EXPECT_LT(spots[by][bx].x, spots[by][bx + 1].x) << "block " << bx << ", " << by;
+            EXPECT_NEAR(spots[by][bx].y, spots[by][bx + 1].y, 2.0) << "block " << bx << ", " << by;
+        }
+    for (unsigned bx = 0; bx < 3; ++bx) {
+        EXPECT_LT(spots[0][bx].y, spots[1][bx].y) << "block column " << bx;
+        EXPECT_NEAR(spots[0][bx].x, spots[1][bx].x, 2.0) << "block column " << bx;
+    }
+    // Square blocks: the picture is drawn neither squeezed nor in its stored
+    // shape.
+    EXPECT_NEAR(spots[0][1].x - spots[0][0].x, spots[1][0].y - spots[0][0].y, 3.0);
+}
+
+std::vector<std::uint8_t> orientationFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -95,26 +120,9 @@ TEST_F(WindowOrientationFixture, APortraitPhotographIsShownAndSavedUpright)
     EXPECT_EQ(width, 3 * kBlock);
     EXPECT_EQ(height, 2 * kBlock);
 
-    // What the screen shows: the six blocks, red, green and blue left to
-    // right along the top, yellow, white and magenta below them.
+    // What the screen shows: the six blocks upright.
     const wxImage shot = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
-    ASSERT_TRUE(shot.IsOk());
-    const std::vector<std::vector<Spot>> spots = blockSpots(shot);
-    for (unsigned by = 0; by < 2; ++by)
-        for (unsigned bx = 0; bx < 3; ++bx)
-            ASSERT_GT(spots[by][bx].count, 100) << "block " << bx << ", " << by << " is not on screen";
-    for (unsigned by = 0; by < 2; ++by)
-        for (unsigned bx = 0; bx < 2; ++bx) {
-            EXPECT_LT(spots[by][bx].x, spots[by][bx + 1].x) << "block " << bx << ", " << by;
-            EXPECT_NEAR(spots[by][bx].y, spots[by][bx + 1].y, 2.0) << "block " << bx << ", " << by;
-        }
-    for (unsigned bx = 0; bx < 3; ++bx) {
-        EXPECT_LT(spots[0][bx].y, spots[1][bx].y) << "block column " << bx;
-        EXPECT_NEAR(spots[0][bx].x, spots[1][bx].x, 2.0) << "block column " << bx;
-    }
-    // Blocks side by side as far apart as above each other: square, so the
-    // picture is drawn neither squeezed nor in its stored shape.
-    EXPECT_NEAR(spots[0][1].x - spots[0][0].x, spots[1][0].y - spots[0][0].y, 3.0);
+    expectUprightBlocks(shot, 100);
     GUITest::saveScreenshot(shot, "orientation-portrait");
 
     // Saved as JPEG and as TIFF: stored upright, with no orientation that
@@ -129,7 +137,7 @@ TEST_F(WindowOrientationFixture, APortraitPhotographIsShownAndSavedUpright)
         prompt->savePath = saved.utf8_string();
         wxCommandEvent saveAs(wxEVT_MENU, wxID_SAVEAS);
         window->ProcessWindowEvent(saveAs);
-        const std::vector<std::uint8_t> bytes = readFile(saved.utf8_string());
+        const std::vector<std::uint8_t> bytes = orientationFileBytes(saved.utf8_string());
         ASSERT_FALSE(bytes.empty());
         EXPECT_TRUE(ImageOrientation::ofFile(extension[1] == 'j' ? FIF_JPEG : FIF_TIFF,
                                              ProcessingEngine::JPEGEntropyCounter::readerOf(bytes.data(), bytes.size()),
@@ -149,6 +157,27 @@ TEST_F(WindowOrientationFixture, APortraitPhotographIsShownAndSavedUpright)
             }
         wxRemoveFile(saved);
     }
+    EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
+}
+
+// A TIFF stored lying on its side (orientation 6), read by the image
+// decoder, is shown upright too.
+TEST_F(WindowOrientationFixture, ATIFFTurnedByItsOrientationIsShownUpright)
+{
+    // The fixture, copied: the window's photograph goes at the end.
+    const std::vector<std::uint8_t> file = orientationFileBytes("fuzz/seeds/image-file/orientation-6.tif");
+    ASSERT_FALSE(file.empty());
+    const wxString path = wxFileName::CreateTempFileName("lumaret-portrait") + ".tif";
+    std::ofstream(path.utf8_string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    openWindowWithPhoto(path);
+    dismissWizard();
+    unsigned width = 0, height = 0;
+    window->getProject()->getOutputSize(&width, &height);
+    EXPECT_EQ(width, Picture::kWidth);
+    EXPECT_EQ(height, Picture::kHeight);
+    // Drawn at 1:1, each block's inside (6 x 6 pixels at least) in its colour.
+    expectUprightBlocks(GUITest::screenshot(window->getDisplayPanel()->getCanvas()), 30);
     EXPECT_TRUE(prompt->errors.empty()) << prompt->errors.front();
 }
 
