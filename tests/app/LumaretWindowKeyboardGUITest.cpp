@@ -365,6 +365,8 @@ TEST_F(PlacementFixture, AfterTheRegionEditorsCloseTheKeysGoToTheColourMappingEd
     ASSERT_TRUE(GUITest::waitFor([popUp] { return popUp->IsActive(); })) << "the pop-up never had the focus";
     clickOn(popUp->FindWindow(wxID_CLOSE));
     ASSERT_TRUE(GUITest::waitFor([popUp] { return !popUp->IsShown(); }));
+    // What a person sees: the editor drawn as the active window again.
+    ASSERT_TRUE(GUITest::waitFor([editor] { return editor->IsActive(); })) << "the keys went elsewhere";
 
     input.Char(WXK_ESCAPE);
     EXPECT_TRUE(GUITest::waitFor([editor] { return !editor->IsShown(); })) << "Esc did not reach the editor";

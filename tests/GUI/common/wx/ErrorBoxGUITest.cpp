@@ -9,6 +9,7 @@
 #include <wx/dcscreen.h>
 #include <wx/font.h>
 #include <wx/settings.h>
+#include <wx/time.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -35,14 +36,23 @@ TEST(ErrorBox, AShortMessageLeavesTheTitleBarRoomForTheWholeCaption)
     screen.GetTextExtent(caption, &captionWidth, &lineHeight);
 
     wxSize shownSize;
+    bool escPressed = false;
     wxTimer watch;
-    // Esc once the box is on the screen, as a person who has read it.
+    const wxLongLong begin = wxGetLocalTimeMillis();
+    // Esc once the box is on the screen with the keys, as a person who has
+    // read it; a box that never gets there is ended, and the test fails.
     watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (!box.IsShownOnScreen() || shownSize != wxSize())
+        if (escPressed)
+            return;
+        if (wxGetLocalTimeMillis() - begin > GUITest::loadTolerantMs(5000)) {
+            box.EndModal(wxID_CANCEL);
+            return;
+        }
+        if (!box.IsShownOnScreen() || !box.IsActive())
             return;
         shownSize = box.GetSize();
         GUITest::saveScreenshot(GUITest::screenshot(&box), "error-box");
-        box.Raise();
+        escPressed = true;
         wxUIActionSimulator().Char(WXK_ESCAPE);
     });
     watch.Start(50);
