@@ -246,13 +246,17 @@ BitmapMemory::Pointer NewerBMPReader::decode(const JPEGEntropyCounter::ReadAt& r
     // An offset into the header is taken as none: the pixels follow it.
     const std::uint64_t pixelsAt = offset >= kFileHeaderBytes + infoBytes + maskBytes ? offset : afterHeader;
 
+    // Pixels of up to 16 bits become 32-bit colour, as the program makes
+    // the image library's bitmaps of them; alpha is opaque without its bit
+    // field.
+    const bool fourBytes = alpha || bits <= 16;
     BitmapMemory::Pointer bitmap =
-        BitmapMemory::allocateUncleared(FIT_BITMAP, static_cast<int>(width), static_cast<int>(height), alpha ? 32 : 24,
-                                        FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+        BitmapMemory::allocateUncleared(FIT_BITMAP, static_cast<int>(width), static_cast<int>(height),
+                                        fourBytes ? 32 : 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
     if (!bitmap) {
         throw FileLoadException(FileLoadException::UNKNOWN, "There is not enough memory for the picture.");
     }
-    const unsigned outBytes = alpha ? 4 : 3;
+    const unsigned outBytes = fourBytes ? 4 : 3;
     const std::uint64_t stride = (width * bits + 31) / 32 * 4;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(stride));
     for (std::uint64_t y = 0; y < height && pixelsAt + y * stride < fileBytes; ++y) {
@@ -281,7 +285,7 @@ BitmapMemory::Pointer NewerBMPReader::decode(const JPEGEntropyCounter::ReadAt& r
             to[FI_RGBA_RED] = colour.red;
             to[FI_RGBA_GREEN] = colour.green;
             to[FI_RGBA_BLUE] = colour.blue;
-            if (alpha) {
+            if (fourBytes) {
                 to[FI_RGBA_ALPHA] = colour.alpha;
             }
         }

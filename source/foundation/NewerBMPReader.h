@@ -19,8 +19,9 @@ namespace ProcessingEngine
 ///
 /// Uncompressed pixels of 1, 2, 4, 8, 16, 24 and 32 bits and bit fields of
 /// any width and position are decoded here, into the layout the library
-/// gives a BMP: rows bottom first, 24-bit blue-green-red, or 32-bit with
-/// alpha when the file has an alpha bit field. Run-length coded files are
+/// gives a BMP, made a layout the program takes: rows bottom first, 24-bit
+/// blue-green-red for 24- and 32-bit pixels, 32-bit with alpha for pixels of
+/// up to 16 bits (opaque) and those with an alpha bit field. Run-length coded files are
 /// left to the library, shown to it with the 40-byte header. Valid kinds it
 /// does not read (64-bit pixels, a JPEG or PNG inside, OS/2's Huffman and
 /// 24-bit run lengths) are refused as not supported. Stateless; any thread.
