@@ -23,6 +23,9 @@ class DecoderRowStream;
 /// A file ends either in a bitmap or in a `FileLoadException`, never in a
 /// crash, a hang or gigabytes of memory for a few bytes:
 /// - only the formats the open dialog lists are read (the others are code 1);
+///   a valid file of a kind that no reader of the program reads (a 12-bit
+///   JPEG, a 64-bit BMP) is code 1 too, told as not supported with what it
+///   is (`notSupported`), never as corrupt;
 /// - a file is not read whole before its header is checked; a file longer
 ///   than any picture within the limits can need is refused unread (code 3);
 /// - the picture's size is read from the header before any pixel memory is
