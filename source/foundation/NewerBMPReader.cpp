@@ -221,7 +221,11 @@ BitmapMemory::Pointer NewerBMPReader::decode(const JPEGEntropyCounter::ReadAt& r
         if (bits == 16) {
             channels = {Channel(0x7C00), Channel(0x03E0), Channel(0x001F), Channel()};
         } else if (bits == 32) {
-            channels = {Channel(0xFF0000), Channel(0xFF00), Channel(0xFF), Channel()};
+            // Its fourth byte is unused; but writers (the image library,
+            // and so this program's own saves) keep alpha there. It is
+            // alpha unless it is 0 throughout, as in the files that do not
+            // use it (see below).
+            channels = {Channel(0xFF0000), Channel(0xFF00), Channel(0xFF), Channel(0xFF000000)};
         } else if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24) {
             throwCorrupt("Pixels of a size BMP does not have.");
         }
@@ -229,6 +233,8 @@ BitmapMemory::Pointer NewerBMPReader::decode(const JPEGEntropyCounter::ReadAt& r
         throwCorrupt("A compression BMP does not have.");
     }
     const bool alpha = channels[3].present();
+    const bool alphaIfAny = compression == kUncompressed && bits == 32;
+    bool anyAlpha = false;
 
     // The palette of 1- to 8-bit pixels follows the header.
     std::vector<Colour> palette;
@@ -280,6 +286,7 @@ BitmapMemory::Pointer NewerBMPReader::decode(const JPEGEntropyCounter::ReadAt& r
                     bits == 16 ? littleEndian16(row.data() + 2 * x) : littleEndian32(row.data() + 4 * x);
                 colour = {channels[0].of(pixel), channels[1].of(pixel), channels[2].of(pixel),
                           alpha ? channels[3].of(pixel) : std::uint8_t{255}};
+                anyAlpha = anyAlpha || colour.alpha != 0;
             }
             std::uint8_t* to = out + outBytes * x;
             to[FI_RGBA_RED] = colour.red;
@@ -291,6 +298,16 @@ BitmapMemory::Pointer NewerBMPReader::decode(const JPEGEntropyCounter::ReadAt& r
         }
         if (read < row.size()) {
             break; // the file ends here: the rows after it stay black
+        }
+    }
+    if (alphaIfAny && !anyAlpha) {
+        // A plain 32-bit BMP whose fourth bytes are all 0 does not use them:
+        // it is opaque, not wholly transparent.
+        for (std::uint64_t y = 0; y < height; ++y) {
+            std::uint8_t* out = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(y));
+            for (std::uint64_t x = 0; x < width; ++x) {
+                out[4 * x + FI_RGBA_ALPHA] = 255;
+            }
         }
     }
     return bitmap;

@@ -14,14 +14,17 @@ namespace ProcessingEngine
 /// space, which common image programs write by default, and OS/2 2.x's (16
 /// to 64 bytes). The image library reads only the 40-byte header (and
 /// OS/2 1.x's), and that one wrongly where it matters: it takes the unused
-/// fourth byte of a 32-bit pixel for alpha, and shows bit fields of other
+/// fourth byte of a plain 32-bit pixel for alpha even where it is 0
+/// throughout (a wholly transparent picture), and shows bit fields of other
 /// widths than 5 and 8 bits with wrong colours.
 ///
 /// Uncompressed pixels of 1, 2, 4, 8, 16, 24 and 32 bits and bit fields of
 /// any width and position are decoded here, into the layout the library
 /// gives a BMP, made a layout the program takes: rows bottom first, 24-bit
-/// blue-green-red for 24- and 32-bit pixels, 32-bit with alpha for pixels of
-/// up to 16 bits (opaque) and those with an alpha bit field. Run-length coded files are
+/// blue-green-red for 24-bit pixels and bit fields without alpha, 32-bit
+/// with alpha for the others: pixels of up to 16 bits opaque, plain 32-bit
+/// ones with their fourth byte as alpha unless it is 0 throughout (then
+/// opaque: it is unused), alpha bit fields as they give it. Run-length coded files are
 /// left to the library, shown to it with the 40-byte header. Valid kinds it
 /// does not read (64-bit pixels, a JPEG or PNG inside, OS/2's Huffman and
 /// 24-bit run lengths) are refused as not supported. Stateless; any thread.

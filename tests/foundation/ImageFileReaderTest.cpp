@@ -1335,6 +1335,10 @@ TEST(ImageFileReader, BMPsWithTheNewerInfoHeadersOpenWithTheirBitFieldsAndAlpha)
         {"V5, 8-bit run-length coded (read by the image library)", bmpFile(124, 8, 1, noMasks, palette, runs, false),
          32, false, nullptr},
         {"the image library's own header, 24-bit", bmpFile(40, 24, 0, noMasks, {}, bgr, false), 24, false, nullptr},
+        // The image library writes alpha into the fourth byte; where that
+        // byte is not 0 throughout, it is alpha.
+        {"the image library's own header, 32-bit with alpha in its fourth byte",
+         bmpFile(40, 32, 0, noMasks, {}, bgra, false), 32, true, nullptr},
     };
     ScratchFolder folder;
     for (const Row& row : rows) {
