@@ -17,6 +17,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -224,5 +225,36 @@ TEST(DecoderBandSourceTest, AFailureTheDecoderSendsAfterTheLayoutKeepsItsOwnTitl
         }
         source.end();
     }
+}
+
+// A file the image library reads whole before the decoder has a row to hand
+// on (a float TIFF): while the library reads it, the decoder says now and
+// then that it goes on reading, and each time counts as a delivery, so that
+// a slow read of a large file under a short stall limit is not taken for a
+// stalled one. A large file gives more such deliveries before its layout than
+// a small one of the same kind.
+TEST(DecoderBandSourceTest, WhileTheLibraryReadsAFileWholeTheDecoderSaysItGoesOn)
+{
+    TestSupport::ScratchFolder scratch;
+    const auto deliveriesBeforeLayout = [&](unsigned side) -> std::uint64_t {
+        const std::string path = (scratch.path / ("floats" + std::to_string(side) + ".tif")).string();
+        {
+            const BitmapMemory::Pointer picture = TestSupport::makeVariedBitmap(FIT_FLOAT, 32, side, side);
+            EXPECT_TRUE(FreeImage_Save(FIF_TIFF, picture.get(), path.c_str(), TIFF_NONE));
+        }
+        std::atomic<std::uint64_t> delivered{0};
+        DecoderBandSource source(path, std::chrono::minutes(4));
+        source.watch(&delivered);
+        BandSource::Header header;
+        EXPECT_TRUE(source.open(header));
+        EXPECT_EQ(header.width, side);
+        const std::uint64_t count = delivered;
+        source.end();
+        return count;
+    };
+    const std::uint64_t small = deliveriesBeforeLayout(64);   // 16 KiB of pixels
+    const std::uint64_t large = deliveriesBeforeLayout(2048); // 16 MiB
+    EXPECT_GT(small, 0u);
+    EXPECT_GT(large, small) << "no word from the decoder while the library read the large file";
 }
 } // namespace

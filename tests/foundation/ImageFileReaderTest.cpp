@@ -8,6 +8,7 @@
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageDecoderLocation.h"
 #include "support/CodedImages.h"
+#include "support/OrientedPicture.h"
 #include "support/ScratchFolder.h"
 #include "support/StandInDecoder.h"
 
@@ -558,6 +559,44 @@ TEST(ImageFileReader, EveryFuzzSeedLoadsAsAPicture)
         const LoadOutcome outcome = load(readFile(path), path.filename().string());
         EXPECT_TRUE(outcome.loaded) << outcome.code << " " << outcome.title << " " << outcome.details;
         EXPECT_GT(outcome.width, 0u);
+    }
+}
+
+TEST(ImageFileReader, PicturesOfEveryOrientationComeBackUpright)
+{
+    // The fixtures store one picture turned and mirrored as each tag says;
+    // read from their path and from their bytes, every one is that picture
+    // upright (the JPEG's blocks closely, the TIFF's exactly).
+    namespace Picture = TestSupport::OrientedPicture;
+    for (const char* kind : {"jpg", "tif"}) {
+        for (unsigned tag = 1; tag <= 8; ++tag) {
+            const std::string name = "orientation-" + std::to_string(tag) + "." + kind;
+            const std::string path = "fuzz/seeds/image-file/" + name;
+            SCOPED_TRACE(path);
+            const ReaderBytes bytes = readFile(path);
+            for (const bool fromPath : {true, false}) {
+                const std::unique_ptr<ImageCPU> read =
+                    fromPath ? std::make_unique<ImageCPU>(path) : std::make_unique<ImageCPU>(bytes, name);
+                const ImageCPU& image = *read;
+                ASSERT_EQ(image.getWidth(), Picture::kWidth);
+                ASSERT_EQ(image.getHeight(), Picture::kHeight);
+                ASSERT_EQ(image.getBytesPerPixel(), 3u);
+                const bool redFirst = image.getPixelFormat() == PF_RGB;
+                const int tolerance = kind[0] == 't' ? 0 : 6;
+                for (unsigned y = 0; y < Picture::kHeight; ++y)
+                    for (unsigned x = 0; x < Picture::kWidth; ++x) {
+                        if (tolerance > 0 && (x % 8 == 0 || x % 8 == 7 || y % 8 == 0 || y % 8 == 7))
+                            continue; // a JPEG's block edges may blur
+                        const std::uint8_t* p =
+                            image.getPixels() +
+                            static_cast<std::ptrdiff_t>(Picture::kHeight - 1 - y) * image.getPitch() + 3 * x;
+                        const Picture::Colour want = Picture::uprightAt(x, y);
+                        ASSERT_NEAR(p[redFirst ? 0 : 2], want.red, tolerance) << "(" << x << ", " << y << ")";
+                        ASSERT_NEAR(p[1], want.green, tolerance) << "(" << x << ", " << y << ")";
+                        ASSERT_NEAR(p[redFirst ? 2 : 0], want.blue, tolerance) << "(" << x << ", " << y << ")";
+                    }
+            }
+        }
     }
 }
 
