@@ -42,6 +42,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -1143,18 +1144,18 @@ TEST(ImageFileReader, TheDecoderTellsACrashSignalAnotherProgramSentByItsExitCode
     ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pair[1]);
-    // Once it has set its handler (the kernel lists the signal as caught).
-    const auto catches = [pid] {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("SigCgt:", 0) == 0)
-                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGSEGV - 1) & 1) != 0;
-        return false;
+    // Once it waits for its file (in recvmsg, as the kernel tells): its
+    // handlers are set by then. (Whether the signal is caught tells nothing
+    // under the sanitizers, whose own handler is there from the start.)
+    const auto waitsForItsFile = [pid] {
+        std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+        long number = -1;
+        return (call >> number) && number == SYS_recvmsg;
     };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!catches() && std::chrono::steady_clock::now() < until)
+    while (!waitsForItsFile() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(catches());
+    ASSERT_TRUE(waitsForItsFile());
     ASSERT_EQ(::kill(pid, SIGSEGV), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
