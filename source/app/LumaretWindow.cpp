@@ -306,9 +306,11 @@ void LumaretWindow::buildGUI()
         layoutFiles.keepFactoryPerspective();
         // One message for everything start-up could not read.
         wxString message;
+        bool layoutCorrupt = false;
         try {
             layoutFiles.loadDefault();
         } catch (...) {
+            layoutCorrupt = true;
             message = tr("The default GUI layout file was corrupt.");
             const GUILayoutFiles::SetAside& setAside = layoutFiles.getSetAside();
             if (!setAside.file.empty())
@@ -316,8 +318,11 @@ void LumaretWindow::buildGUI()
         }
         if (!startNote.empty())
             message += (message.empty() ? "" : "\n\n") + startNote;
+        // The corrupt layout's box alone has its caption as a sentence, with
+        // the full stop; every other box of the program goes without.
         if (!message.empty())
-            prompt->showError(message.utf8_string(), "An exception occurred");
+            prompt->showError(message.utf8_string(),
+                              layoutCorrupt ? "An exception occurred." : "An exception occurred");
         followLoadedLayout();
         followBuiltInSideDock(layoutFiles.getLastLoadedPerspective().empty() ||
                               layoutFiles.getLastLoadedPerspective() == layoutFiles.getFactoryPerspective());
