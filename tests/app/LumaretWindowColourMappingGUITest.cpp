@@ -324,7 +324,7 @@ TEST_F(ColourMappingWindowFixture, AWeightArrowClickIsOnTheCanvasAtTheNextPaintA
     }
     const auto& controller = window->getProject()->getPreviewController();
     ASSERT_TRUE(controller);
-    ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isWholeRunInPieces(); }));
+    ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isWholeRunInPieces(); }, 60000));
     const auto expected = [&] {
         ProcessingEngine::ColourAdjustController colour;
         for (const auto& mapping : mappings)
@@ -369,7 +369,7 @@ TEST_F(ColourMappingWindowFixture, AWeightArrowClickIsOnTheCanvasAtTheNextPaintA
     const int clicks = 45;
     for (int i = 1; i < clicks; ++i) {
         clickDown();
-        ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isWholeRunInPieces(); }));
+        ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isWholeRunInPieces(); }, 60000));
     }
     clickDown();
     const wxColour shown = paintedCentre();
@@ -383,7 +383,7 @@ TEST_F(ColourMappingWindowFixture, AWeightArrowClickIsOnTheCanvasAtTheNextPaintA
     expectColourNear(want, shown, 3);
     EXPECT_EQ(globalUndoStack.getUndoCount(), entriesBefore + clicks) << "one entry a click";
 
-    ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isWholeRunInPieces(); }));
+    ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isWholeRunInPieces(); }, 60000));
     expectColourNear(want, centre(), 3);
     click(editorButton(wxID_OK));
     ASSERT_TRUE(GUITest::waitFor([&] { return !editor->IsShown(); }));

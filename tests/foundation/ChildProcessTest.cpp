@@ -183,8 +183,12 @@ TEST(ChildProcess, AChildThatKeepsDeliveringIsNeverCutOffAndOneThatStopsIs)
         SCOPED_TRACE(row.name);
         QuietShell shell;
         std::atomic<std::int64_t> elapsedMs{0};
+        std::atomic<int> clockReadings{0};
         const auto start = std::chrono::steady_clock::now();
-        const ChildProcess::Clock clock = [&] { return start + std::chrono::milliseconds(elapsedMs.load()); };
+        const ChildProcess::Clock clock = [&] {
+            ++clockReadings;
+            return start + std::chrono::milliseconds(elapsedMs.load());
+        };
         std::atomic<std::uint64_t> delivered{0};
         ChildProcess::Ending ending;
         std::atomic<bool> waited{false};
@@ -192,6 +196,19 @@ TEST(ChildProcess, AChildThatKeepsDeliveringIsNeverCutOffAndOneThatStopsIs)
             ending = shell.child->wait(std::chrono::milliseconds(400), nullptr, &delivered, clock);
             waited = true;
         });
+        // A failed assertion below leaves the test here: the shell ends with
+        // its input, and the wait with it.
+        struct Join
+        {
+            QuietShell& shell;
+            std::thread& waiter;
+            ~Join()
+            {
+                shell.closeInput();
+                if (waiter.joinable())
+                    waiter.join();
+            }
+        } join{shell, waiter};
         const auto waitFor = [](const std::function<bool()>& condition) {
             // Only a guard against a hang: each condition follows from what
             // the test did, however busy the machine.
@@ -200,6 +217,9 @@ TEST(ChildProcess, AChildThatKeepsDeliveringIsNeverCutOffAndOneThatStopsIs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return condition();
         };
+        // The wait counts the child's input and output from its first
+        // reading of the clock on: an output before it would not be seen.
+        ASSERT_TRUE(waitFor([&] { return clockReadings > 0; }));
         for (int i = 0; i < 8; ++i) {
             const std::uint64_t before = delivered;
             shell.echo();
