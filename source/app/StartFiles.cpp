@@ -11,11 +11,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,8 +75,7 @@ enum class FileKind
 {
     Missing,
     Readable, // a regular file (or a link to one) within the size bound
-    Unreadable,
-    Odd // not a regular file, or too large to be a settings file
+    Odd       // not a regular file, or too large to be a settings file
 };
 
 FileKind kindOf(const std::string& path)
@@ -91,19 +89,53 @@ FileKind kindOf(const std::string& path)
         return FileKind::Missing;
     if (!S_ISREG(info.st_mode) || static_cast<unsigned long long>(info.st_size) > StartFiles::kMaxSettingsBytes)
         return FileKind::Odd;
-    return ::access(path.c_str(), R_OK) == 0 ? FileKind::Readable : FileKind::Unreadable;
+    return FileKind::Readable;
 }
 
-std::string readText(const std::string& path)
+/// The text of the regular file `path`, at most one byte past the bound; 0
+/// in `error`, or the system's error number when it could not be opened or
+/// read (a mode or an owner that keeps the user out: permission bits do not
+/// keep root out, so only the read itself tells).
+std::string readText(const std::string& path, int* error)
 {
-    std::ifstream in(path, std::ios::binary);
+    *error = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = errno;
+        return std::string();
+    }
     std::string text;
-    text.reserve(StartFiles::kMaxSettingsBytes);
-    std::istreambuf_iterator<char> from(in);
-    const std::istreambuf_iterator<char> end;
-    for (; from != end && text.size() <= StartFiles::kMaxSettingsBytes; ++from)
-        text.push_back(*from);
+    char block[16384];
+    while (text.size() <= StartFiles::kMaxSettingsBytes) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            *error = errno;
+        if (got <= 0)
+            break;
+        text.append(block, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (text.size() > StartFiles::kMaxSettingsBytes + 1)
+        text.resize(StartFiles::kMaxSettingsBytes + 1);
     return text;
+}
+
+/// 0 when a file can be made in `folder` (UTF-8), as writing the settings
+/// does (a new file beside the old, then renamed over it); else the system's
+/// error number. Made and removed at once: asking for permission instead
+/// would answer yes to root for a folder no one can write (a read-only or a
+/// system folder).
+int folderWriteError(const std::string& folder)
+{
+    std::string probe = folder + "/.Lumaret.conf-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return 0;
 }
 
 /// Whether the configuration reads every line of `text`.
@@ -127,12 +159,13 @@ wxFileConfig* StartFiles::openSettings(const wxString& path, wxString* note)
     // and writes nothing: the toolkit would say at every write, and again at
     // every end, that the file cannot be made.
     int folderError = makeFolder(folder);
-    if (folderError == 0 && ::access(folder.c_str(), W_OK | X_OK) != 0)
-        folderError = errno;
+    if (folderError == 0)
+        folderError = folderWriteError(folder);
     if (folderError != 0) {
         const FileKind kind = kindOf(file);
-        const std::string text = kind == FileKind::Readable ? readText(file) : std::string();
-        const bool kept = kind == FileKind::Readable && readsWhole(text);
+        int readError = 0;
+        const std::string text = kind == FileKind::Readable ? readText(file, &readError) : std::string();
+        const bool kept = kind == FileKind::Readable && readError == 0 && readsWhole(text);
         *note = wxString::Format(kept ? _("The settings folder \"%s\" cannot be written (%s). Lumaret works with "
                                           "the settings it found there, and changes to them will not be kept.")
                                       : _("The settings folder \"%s\" cannot be written (%s). Lumaret works with "
@@ -142,13 +175,23 @@ wxFileConfig* StartFiles::openSettings(const wxString& path, wxString* note)
     }
 
     const FileKind kind = kindOf(file);
-    // A file of another owner is no corrupt one: the toolkit says so as
-    // before, and nothing is moved.
-    if (kind == FileKind::Missing || kind == FileKind::Unreadable) {
+    if (kind == FileKind::Missing) {
         wxLogNull quiet;
         return makeConfig(path);
     }
-    if (kind == FileKind::Readable && readsWhole(readText(file))) {
+    int readError = 0;
+    const std::string text = kind == FileKind::Readable ? readText(file, &readError) : std::string();
+    // A file of another owner, or one its user may not read, is no corrupt
+    // one: nothing is moved, and nothing is written over what could not be
+    // read (the toolkit would not write it either). The user hears that the
+    // settings are the defaults and that changes will not be kept.
+    if (readError != 0) {
+        *note = wxString::Format(_("The settings file \"%s\" cannot be read (%s). Lumaret works with the default "
+                                   "settings, and changes to them will not be kept."),
+                                 path, wxString::FromUTF8(std::strerror(readError)));
+        return makeUnkeptConfig(std::string());
+    }
+    if (kind == FileKind::Readable && readsWhole(text)) {
         // It may have been written with a wider mode before.
         ::chmod(file.c_str(), 0600);
         wxLogNull quiet;
@@ -165,7 +208,7 @@ wxFileConfig* StartFiles::openSettings(const wxString& path, wxString* note)
         // It stays in the way: read what can be read of a regular file, and
         // never write over what is there.
         wxLogNull quiet;
-        return makeUnkeptConfig(kind == FileKind::Readable ? readText(file) : std::string());
+        return makeUnkeptConfig(kind == FileKind::Readable ? text : std::string());
     }
     struct stat info = {};
     if (::lstat(copy.c_str(), &info) == 0 && S_ISREG(info.st_mode))

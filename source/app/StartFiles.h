@@ -21,15 +21,21 @@ public:
     /// when it is missing. Nothing it does is logged; `note` receives what to
     /// tell the user, once, when the settings are not as they should be:
     ///
-    /// - A folder that cannot be made or written: the configuration holds
-    ///   what could be read of the file there and never writes, and the note
-    ///   names the folder and says that settings will not be kept.
+    /// - A folder in which no file can be made (tried, not asked: root may
+    ///   write everywhere but on a read-only or a system folder): the
+    ///   configuration holds what could be read of the file there and never
+    ///   writes, and the note names the folder and says that settings will
+    ///   not be kept.
     /// - A file that is not a regular file (a folder, a device, a link to
     ///   one), one larger than `kMaxSettingsBytes`, or one whose lines the
     ///   configuration cannot read: it is set aside, kept readable by its
     ///   user only (it may hold the upload key), the configuration starts
     ///   empty, and the note says so (`setAsideNote`). A file that cannot be
     ///   moved is used as far as it could be read, and so told.
+    /// - A regular file that cannot be opened or read (its mode or owner
+    ///   keeps the user out): it is left as it is, the configuration starts
+    ///   empty and never writes, and the note gives the system's reason and
+    ///   says that settings will not be kept.
     ///
     /// A settings file the program writes is readable by its user only, and
     /// one that is there is made so.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 namespace ProcessingEngine
@@ -29,6 +30,12 @@ constexpr std::uint32_t kMagic = 0x4C4D5255;
 constexpr int kExitWrote = 0;
 constexpr int kExitCouldNotWrite = 3;
 constexpr int kExitGotNoFile = 4;
+
+/// The signals that a crash of the decoder's own raises (a fault, an abort).
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
+/// One of them sent by another program (not the decoder's own crash): the
+/// decoder ends with this code plus the signal's number.
+constexpr int kExitSentSignal = 64;
 
 struct Report
 {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +18,31 @@ namespace ProcessingEngine
 {
 namespace
 {
+
+/// Whether the decoder's own crash raises `signal` (any other signal comes
+/// from another program or the system).
+bool isCrashSignal(int signal)
+{
+    return std::find(std::begin(DecoderRowFormat::kCrashSignals), std::end(DecoderRowFormat::kCrashSignals), signal) !=
+           std::end(DecoderRowFormat::kCrashSignals);
+}
+
+/// The signal that another program sent the decoder, from its exit code; 0
+/// when the code says no such thing.
+int sentSignalOf(int exitCode)
+{
+    const int signal = exitCode - DecoderRowFormat::kExitSentSignal;
+    return isCrashSignal(signal) ? signal : 0;
+}
+
+/// The decoder was ended by `signal`, a crash signal that it told was sent
+/// by another program, before it wrote all.
+[[noreturn]] void throwDecoderSentSignal(int signal)
+{
+    throw FileLoadException(
+        ImageFileReader::kDecoderStoppedTitle,
+        "It was stopped (signal " + std::to_string(signal) + ", " + ::strsignal(signal) + ") by another program.", 2);
+}
 
 /// The decoder ended by `signal` before it wrote all: a crash of the image
 /// library on this file when it was reading it (`reading`), or a kill by
@@ -30,6 +56,11 @@ namespace
                                     ") by another program or by the system, which ends programs when memory runs "
                                     "short.",
                                 2);
+    }
+    if (!isCrashSignal(signal)) {
+        throw FileLoadException(
+            ImageFileReader::kDecoderStoppedTitle,
+            "It was stopped (" + number + ", " + ::strsignal(signal) + ") by another program or by the system.", 2);
     }
     if (!reading) {
         throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
@@ -118,6 +149,8 @@ void DecoderRowStream::throwEnding(bool stalled)
     // decoder crashed while it read the file.
     if (!ending.exited)
         throwDecoderStopped(ending.signal, stage != Stage::NothingRead);
+    if (const int sent = sentSignalOf(ending.exitCode))
+        throwDecoderSentSignal(sent);
     if (ending.exitCode == DecoderRowFormat::kExitCouldNotWrite) {
         throw FileLoadException(ImageFileReader::kDecoderStoppedTitle,
                                 "It could not hand the picture back; the system may be short of memory.", 3);
@@ -247,6 +280,8 @@ ImageFileReader::DecoderUse DecoderRowStream::finish()
         // only when it ended so.
         if (!ending.exited && !ending.timedOut)
             throwDecoderStopped(ending.signal, true);
+        if (const int sent = ending.exited ? sentSignalOf(ending.exitCode) : 0)
+            throwDecoderSentSignal(sent);
         throw FileLoadException(FileLoadException::CORRUPT);
     }
     ImageFileReader::DecoderUse use;

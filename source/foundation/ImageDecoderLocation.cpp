@@ -3,35 +3,24 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-
-#include <unistd.h>
+#include <vector>
 
 namespace ProcessingEngine
 {
 namespace
 {
-bool isProgram(const std::filesystem::path& candidate)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0;
-}
-
 std::string find()
 {
+    std::vector<std::string> places;
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
-        const std::filesystem::path beside = self.parent_path() / ImageDecoderLocation::kFileName;
-        if (isProgram(beside)) {
-            return beside.string();
-        }
+        places.push_back((self.parent_path() / ImageDecoderLocation::kFileName).string());
     }
 #if defined(LUMARET_BUILD_TREE_IMAGE_DECODER)
-    if (isProgram(LUMARET_BUILD_TREE_IMAGE_DECODER)) {
-        return LUMARET_BUILD_TREE_IMAGE_DECODER;
-    }
+    places.push_back(LUMARET_BUILD_TREE_IMAGE_DECODER);
 #endif
-    return std::string();
+    return ImageDecoderLocation::firstPresent(places);
 }
 } // namespace
 
@@ -40,6 +29,17 @@ namespace
 std::mutex gChosenMutex;
 std::string gChosen;
 } // namespace
+
+std::string ImageDecoderLocation::firstPresent(const std::vector<std::string>& places)
+{
+    for (const std::string& place : places) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(place, error)) {
+            return place;
+        }
+    }
+    return std::string();
+}
 
 std::string ImageDecoderLocation::path()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ProcessingEngine
 {
@@ -18,6 +19,12 @@ public:
     /// Its path, found once and kept; empty when it is in neither place.
     /// Thread-safe.
     static std::string path();
+
+    /// The first of `places` where a regular file (or a link to one) is,
+    /// whether or not it may be run: one that cannot be run is named with
+    /// the system's reason when it is started, not taken for missing. Empty
+    /// when there is none.
+    static std::string firstPresent(const std::vector<std::string>& places);
 
     /// Makes `path` answer `program` from now on, whether or not a program is
     /// there (tests stand in a decoder that stops, or none at all); an empty

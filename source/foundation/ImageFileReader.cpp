@@ -984,6 +984,41 @@ void decodeInto(const JPEGEntropyCounter::ReadAt& readAt, std::uint64_t size, co
     }
     sink.bitmap(libraryLoad(fif, source.io, &source, messages));
 }
+/// A crash signal (a fault, or an abort) that another program sent with
+/// kill rather than this process's own fault: the decoder then ends with
+/// `kExitSentSignal` plus the signal's number, so that the program does not
+/// blame the file for it. Only the process that takes the signal can tell the
+/// two apart: the kernel marks a signal sent by a program (si_code not above
+/// 0) and names the sender; its parent sees only the signal.
+void endAtCrashSignal(int signal, siginfo_t* info, void*)
+{
+    if (info && info->si_code <= 0 && info->si_pid != ::getpid()) {
+        ::_exit(DecoderRowFormat::kExitSentSignal + signal);
+    }
+    // Its own: the default action (the handler was reset as it ran), at once
+    // for a raised signal, and for a fault when the faulting instruction runs
+    // again.
+    ::raise(signal);
+}
+
+/// Sends the crash signals to `endAtCrashSignal`, on a stack of their own
+/// (a stack that overflowed has no room for a handler).
+void catchCrashSignals()
+{
+    static char stack[64 * 1024];
+    stack_t alternate = {};
+    alternate.ss_sp = stack;
+    alternate.ss_size = sizeof stack;
+    ::sigaltstack(&alternate, nullptr);
+    struct sigaction action = {};
+    action.sa_sigaction = endAtCrashSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : DecoderRowFormat::kCrashSignals) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 } // namespace
 
 void ImageFileReader::checkSize(std::uint64_t width, std::uint64_t height)
@@ -1061,6 +1096,7 @@ ImageFileReader::ControlScope::~ControlScope()
 
 int ImageFileReader::runDecoderProgram(int argc, char** argv)
 {
+    catchCrashSignals();
     if (argc == 3 && std::strcmp(argv[1], kNameArgument) == 0) {
         return runDecoder(argv[2]);
     }

@@ -37,7 +37,9 @@ class DecoderRowStream;
 ///   each file, given the file as its input and a shared memory file for the
 ///   decoded pixels as its output, so a fault in the library
 ///   costs the load, not the program: a decoder that crashes while it reads
-///   the file or is killed (`kDecoderStoppedTitle`), a decoder that delivers
+///   the file or is killed (`kDecoderStoppedTitle`; a crash signal that
+///   another program sent it is told as such, not as the file's doing, and
+///   so is every signal a crash does not raise), a decoder that delivers
 ///   nothing (reads no more of the file and writes none of the picture) for
 ///   `kDecodeSeconds` (`kTimedOutTitle`) or a decoder that runs out of memory
 ///   is code 2; a decoder that keeps delivering is never cut off, however
@@ -167,7 +169,10 @@ public:
     /// The decoder program's main: with "--file-name NAME", `runDecoder`;
     /// with "--wait", first waits on standard input (a socket) for the name,
     /// the file and the report file, which become its standard input and
-    /// output, so that it can be started before its file is known.
+    /// output, so that it can be started before its file is known. A crash
+    /// signal (`DecoderRowFormat::kCrashSignals`) that another program sends
+    /// it ends it with `DecoderRowFormat::kExitSentSignal` plus the signal's
+    /// number; its own crash ends it by the signal, as without a handler.
     static int runDecoderProgram(int argc, char** argv);
 
     /// The decoder program's work: decodes the file on standard input and

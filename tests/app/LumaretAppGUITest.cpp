@@ -302,26 +302,45 @@ TEST(LumaretProgram, ASignalDuringAnOpenEndsItInOrderAndLeavesNoDecoderBehind)
 // What start-up could not do with the settings is one message on top, which
 // a SIGTERM answers as Cancel would; nothing more is shown or left at the
 // end: a settings folder that cannot be made (its parent is a file, which
-// stops root too) and a folder in the settings file's place.
+// stops root too), a folder in the settings file's place, and a settings
+// file that cannot be read (a link to a file the system lets no one read,
+// which stops root too), which is left as it is.
 TEST(LumaretProgram, ASettingsFolderOrFileItCannotUseIsOneMessageAndNothingAtTheEnd)
 {
+    enum class Odd
+    {
+        FolderIsAFile,
+        FolderInTheFilesPlace,
+        UnreadableFile
+    };
     struct Row
     {
         const char* name;
-        bool folderIsAFile;
+        Odd odd;
     };
-    const Row rows[] = {{"a folder that cannot be made", true}, {"a folder in the file's place", false}};
+    const Row rows[] = {{"a folder that cannot be made", Odd::FolderIsAFile},
+                        {"a folder in the file's place", Odd::FolderInTheFilesPlace},
+                        {"a file that cannot be read", Odd::UnreadableFile}};
+    const std::string unreadable = "/proc/self/clear_refs";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         wxString home = wxFileName::CreateTempFileName("lumaret-oddhome");
         wxRemoveFile(home);
         ASSERT_TRUE(wxFileName::Mkdir(home, wxS_DIR_DEFAULT));
         const std::string config = home.utf8_string() + "/config";
-        if (row.folderIsAFile)
+        const std::string file = config + "/Lumaret/Lumaret.conf";
+        switch (row.odd) {
+        case Odd::FolderIsAFile:
             std::ofstream(config) << "not a folder";
-        else
-            ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(config + "/Lumaret/Lumaret.conf"), wxS_DIR_DEFAULT,
-                                          wxPATH_MKDIR_FULL));
+            break;
+        case Odd::FolderInTheFilesPlace:
+            ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(file), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+            break;
+        case Odd::UnreadableFile:
+            ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(config + "/Lumaret"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+            ASSERT_EQ(::symlink(unreadable.c_str(), file.c_str()), 0);
+            break;
+        }
         const pid_t pid = startProgram("", {"XDG_CONFIG_HOME=" + config});
         ASSERT_GT(pid, 0);
         EXPECT_TRUE(GUITest::waitFor(
@@ -339,15 +358,27 @@ TEST(LumaretProgram, ASettingsFolderOrFileItCannotUseIsOneMessageAndNothingAtThe
         const int status = waitForEnd(pid);
         ASSERT_NE(status, -1) << "it did not end: " << windowTitles();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        if (row.folderIsAFile) {
+        wxArrayString names;
+        switch (row.odd) {
+        case Odd::FolderIsAFile:
             EXPECT_EQ(readFile(wxString::FromUTF8(config)), "not a folder");
-        } else {
+            break;
+        case Odd::FolderInTheFilesPlace:
             // Set aside, and no temporary file of a failed write beside it.
-            wxArrayString names;
             wxDir::GetAllFiles(wxString::FromUTF8(config + "/Lumaret"), &names, "", wxDIR_FILES | wxDIR_DIRS);
             for (const wxString& name : names)
                 EXPECT_TRUE(name.Contains("Lumaret.conf.corrupt")) << name;
             EXPECT_TRUE(wxDirExists(wxString::FromUTF8(config + "/Lumaret/Lumaret.conf.corrupt")));
+            break;
+        case Odd::UnreadableFile: {
+            // Neither moved nor written over, and nothing beside it.
+            char target[256] = {};
+            EXPECT_EQ(::readlink(file.c_str(), target, sizeof target - 1), static_cast<ssize_t>(unreadable.size()));
+            EXPECT_EQ(std::string(target), unreadable);
+            wxDir::GetAllFiles(wxString::FromUTF8(config + "/Lumaret"), &names, "", wxDIR_FILES | wxDIR_DIRS);
+            EXPECT_EQ(names.size(), 1u);
+            break;
+        }
         }
         wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
     }

@@ -12,6 +12,7 @@
 #include "support/AnsweringPrompt.h"
 #include "app/LumaretStatusBar.h"
 #include "app/SlowTaskSchedulerStatusBar.h"
+#include "foundation/DecoderRowFormat.h"
 #include "foundation/ImageDecoderLocation.h"
 #include "foundation/ImageFileReader.h"
 #include "foundation/MipMappedImage.h"
@@ -33,7 +34,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -179,26 +182,42 @@ TEST_F(WindowOpenFixture, FilesAndDecodersThatCannotBeReadAreToldInPlainWords)
         const char* decoderScript; // null: the real decoder
         std::chrono::milliseconds timeLimit;
         std::string title;
+        std::string details = ""; // a part of the message, where it matters
+        bool runnable = true;
+        StandInDecoder::Takes takes = StandInDecoder::Takes::Nothing;
     };
+    const std::string readingThenSent = std::string("head -c 1 > /dev/null; ") + StandInDecoder::kBeginsReading +
+                                        "; exit " +
+                                        std::to_string(ProcessingEngine::DecoderRowFormat::kExitSentSignal + SIGSEGV);
     const Row rows[] = {
         {"a named pipe", pipe.string(), nullptr, std::chrono::seconds(60), ImageFileReader::kNotRegularTitle},
         {"a decoder that stops", photo, "kill -STOP $$", std::chrono::milliseconds(400),
          ImageFileReader::kTimedOutTitle},
         {"a decoder that is not there", photo, "", std::chrono::seconds(60), ImageFileReader::kNoDecoderTitle},
         {"a decoder that ends at once", photo, "exit 1", std::chrono::seconds(60), ImageFileReader::kNoDecoderTitle},
+        {"a decoder that may not be run", photo, "exit 0", std::chrono::seconds(60), ImageFileReader::kNoDecoderTitle,
+         std::strerror(EACCES), false},
+        {"a decoder another program sent a SIGSEGV while it read", photo, readingThenSent.c_str(),
+         std::chrono::seconds(60), ImageFileReader::kDecoderStoppedTitle, "by another program.", true,
+         StandInDecoder::Takes::ItsFile},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         prompt->errors.clear();
         std::unique_ptr<StandInDecoder> decoder;
         if (row.decoderScript)
-            decoder = std::make_unique<StandInDecoder>(row.decoderScript);
+            decoder = row.takes == StandInDecoder::Takes::ItsFile
+                          ? std::make_unique<StandInDecoder>(row.decoderScript, row.takes)
+                          : std::make_unique<StandInDecoder>(row.decoderScript, row.runnable);
         window->getProject()->getOpen().setTimeLimit(row.timeLimit);
         ASSERT_TRUE(window->startOpenImage(row.path, true, false));
         ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage(); }, 30000));
         ASSERT_EQ(prompt->errors.size(), 1u);
         EXPECT_EQ(prompt->errors[0].rfind("An exception occurred: " + row.title, 0), 0u) << prompt->errors[0];
         EXPECT_EQ(prompt->errors[0].find("corrupt"), std::string::npos) << prompt->errors[0];
+        EXPECT_NE(prompt->errors[0].find(row.details), std::string::npos) << prompt->errors[0];
+        EXPECT_EQ(prompt->errors[0].find("missing"), std::string::npos) << prompt->errors[0];
+        EXPECT_EQ(prompt->errors[0].find("damaged"), std::string::npos) << prompt->errors[0];
         EXPECT_FALSE(window->getProject()->isImageOpen());
         EXPECT_EQ(statusText(), wxString());
     }

@@ -174,28 +174,80 @@ TEST_F(StartFilesFixture, ASettingsFileAtTheBoundIsRead)
     EXPECT_EQ(log.errors, 0);
 }
 
-// A settings folder the program cannot make or write to (as a home folder
-// that is not the user's: here the folder's parent is a file, which stops
-// root as well): one note names the folder and says the settings are not
-// kept; what is there is still read; nothing is written, and nothing is said,
-// at the end.
+// A settings folder the program cannot make or write to: one note names the
+// folder and says the settings are not kept; what is there is still read;
+// nothing is written, and nothing is said, at the end. Both folders stop
+// root as well: one whose parent is a file (as a home folder that is not the
+// user's would stop the user), and a system folder that exists but takes no
+// file, which a check of permission bits would pass for root.
 TEST_F(StartFilesFixture, AFolderThatCannotBeWrittenIsToldOnceAndNothingIsWritten)
 {
     const fs::path notAFolder = home / "config";
     std::ofstream(notAFolder) << "a file where the configuration folder should be";
-    const fs::path file = notAFolder / "Lumaret" / "Lumaret.conf";
+    struct Row
+    {
+        const char* name;
+        fs::path file;
+        std::string reason; // empty: whatever the system says
+    };
+    const Row rows[] = {
+        {"its parent is a file", notAFolder / "Lumaret" / "Lumaret.conf", std::strerror(ENOTDIR)},
+        {"a system folder", "/proc/self/Lumaret.conf", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const wxString folder = wxString::FromUTF8(row.file.parent_path().string());
+        wxString note;
+        std::unique_ptr<wxFileConfig> config(StartFiles::openSettings(wxString::FromUTF8(row.file.string()), &note));
+        ASSERT_NE(config, nullptr);
+        const wxString opening = "The settings folder \"" + folder + "\" cannot be written (";
+        const wxString closing = "). Lumaret works with the default settings, and changes to them will not be kept.";
+        if (!row.reason.empty()) {
+            EXPECT_EQ(note, opening + row.reason + closing);
+        }
+        EXPECT_TRUE(note.StartsWith(opening)) << note;
+        EXPECT_TRUE(note.EndsWith(closing)) << note;
+        EXPECT_FALSE(note.StartsWith(opening + closing)) << "a reason is given";
+        config->Write("FeedbackState", 1L);
+        EXPECT_EQ(config->Read("FeedbackState", 0L), 1L) << "kept while the program runs";
+        EXPECT_TRUE(config->Flush());
+        config.reset();
+        EXPECT_FALSE(fs::exists(row.file));
+    }
+    EXPECT_EQ(read(notAFolder), "a file where the configuration folder should be");
+    EXPECT_EQ(namesIn(home), "config ");
+    EXPECT_EQ(log.errors, 0);
+}
+
+// A settings file its user may not read (another owner's, or one without
+// read permission; here a file the system lets no one read, which stops root
+// as well): one note gives the reason and says the settings are the defaults
+// and will not be kept; the file is neither moved nor written over, and
+// nothing is said at the end.
+TEST_F(StartFilesFixture, AFileThatCannotBeReadIsToldOnceAndLeftAsItIs)
+{
+    const fs::path folder = home / "Lumaret";
+    fs::create_directories(folder);
+    const fs::path file = folder / "Lumaret.conf";
+    const fs::path unreadable = "/proc/self/clear_refs";
+    ASSERT_TRUE(fs::is_regular_file(unreadable));
+    fs::create_symlink(unreadable, file);
     wxString note;
     std::unique_ptr<wxFileConfig> config(StartFiles::openSettings(wxString::FromUTF8(file.string()), &note));
     ASSERT_NE(config, nullptr);
-    EXPECT_EQ(note, "The settings folder \"" + wxString::FromUTF8((notAFolder / "Lumaret").string()) +
-                        "\" cannot be written (" + std::strerror(ENOTDIR) +
-                        "). Lumaret works with the default settings, and changes to them will not be kept.");
+    const wxString opening = "The settings file \"" + wxString::FromUTF8(file.string()) + "\" cannot be read (";
+    const wxString closing = "). Lumaret works with the default settings, and changes to them will not be kept.";
+    EXPECT_TRUE(note.StartsWith(opening)) << note;
+    EXPECT_TRUE(note.EndsWith(closing)) << note;
+    EXPECT_FALSE(note.StartsWith(opening + closing)) << "a reason is given";
+
     config->Write("FeedbackState", 1L);
     EXPECT_EQ(config->Read("FeedbackState", 0L), 1L) << "kept while the program runs";
     EXPECT_TRUE(config->Flush());
     config.reset();
-    EXPECT_EQ(read(notAFolder), "a file where the configuration folder should be");
-    EXPECT_EQ(namesIn(home), "config ");
+    ASSERT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(fs::read_symlink(file), unreadable);
+    EXPECT_EQ(namesIn(folder), "Lumaret.conf ");
     EXPECT_EQ(log.errors, 0);
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/BandLoad.h"
 
 #include "foundation/DecoderBandSource.h"
+#include "foundation/DecoderRowWriter.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/MipMappedImage.h"
@@ -13,11 +14,13 @@
 #include "foundation/TiledImageGPU.h"
 #include "support/GLTestEnvironment.h"
 #include "support/ScratchFolder.h"
+#include "support/StandInDecoder.h"
 #include "support/VariedBitmaps.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -26,6 +29,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -153,5 +160,147 @@ TEST_F(BandLoadGLTest, AFileDamagedInItsPixelsFailsTheLoadOnceTheReadingHasLetGo
     }
     EXPECT_FALSE(load->takeGPU());
     EXPECT_FALSE(load->takeCPU());
+}
+
+/// Writes what a decoder sends for a picture of `width` x `height` 8-bit
+/// colour pixels: its layout, all its rows, then a failure with `title`.
+void writeRowsThenFailure(const std::string& path, unsigned width, unsigned height, const std::string& title)
+{
+    const int output = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(output, 0);
+    DecoderRowWriter writer(output);
+    EXPECT_TRUE(
+        writer.writeLayout(FIT_BITMAP, 24, width, height, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    const std::vector<std::uint8_t> rows(std::size_t{width} * 3 * height, 0x40);
+    EXPECT_TRUE(writer.writeRows(rows.data(), static_cast<std::ptrdiff_t>(width) * 3, height));
+    EXPECT_TRUE(writer.writeFailure(2, title, "It said so after the last row."));
+    ::close(output);
+}
+
+/// A small PNG file for a stand-in decoder to be given.
+std::string smallPicture(const TestSupport::ScratchFolder& scratch)
+{
+    const std::string path = (scratch.path / "picture.png").string();
+    const BitmapMemory::Pointer picture = TestSupport::makeVariedBitmap(FIT_BITMAP, 24, 8, 8);
+    EXPECT_TRUE(FreeImage_Save(FIF_PNG, picture.get(), path.c_str(), PNG_Z_BEST_SPEED));
+    return path;
+}
+
+// A decoder that hands on every row, then says the picture failed: the load
+// fails with its reason; it is never a loaded picture.
+TEST_F(BandLoadGLTest, AReadingThatFailsAfterItsLastRowFailsTheLoad)
+{
+    TestSupport::ScratchFolder scratch;
+    const std::string title = "The picture's last part could not be read";
+    TestSupport::StandInDecoder decoder("cat \"$(dirname \"$0\")/output\"",
+                                        TestSupport::StandInDecoder::Takes::ItsFile);
+    writeRowsThenFailure(decoder.file("output").string(), 40, 300, title);
+    const std::unique_ptr<BandLoad> load = startLoad(smallPicture(scratch));
+    try {
+        const BandLoad::Progress progress = loadWhole(*load);
+        ADD_FAILURE() << "ended as " << static_cast<int>(progress);
+    } catch (const FileLoadException& e) {
+        EXPECT_EQ(e.getTitle(), title);
+        EXPECT_TRUE(load->readerEnded());
+    }
+    EXPECT_FALSE(load->takeGPU());
+    EXPECT_FALSE(load->takeCPU());
+}
+
+// While the image library reads the file, before the picture's first row,
+// the decoder says it goes on reading: each time, the load counts a
+// delivery, which is what keeps a slow read under a short stall limit from
+// being taken for a stalled one.
+TEST_F(BandLoadGLTest, TheDecodersProgressBeforeItsFirstRowCountsAsDelivery)
+{
+    TestSupport::ScratchFolder scratch;
+    // One progress report for each line the test writes into "go".
+    TestSupport::StandInDecoder decoder(std::string("d=\"$(dirname \"$0\")\"; while read line < \"$d/go\"; do ") +
+                                            TestSupport::StandInDecoder::kBeginsReading + "; done",
+                                        TestSupport::StandInDecoder::Takes::ItsFile);
+    const std::string go = decoder.file("go").string();
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    // Held open both ways, so that the script's opens never wait for it.
+    const int lines = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lines, 0);
+    const std::unique_ptr<BandLoad> load = startLoad(smallPicture(scratch));
+    for (int report = 0; report < 3; ++report) {
+        SCOPED_TRACE(report);
+        const std::uint64_t before = load->getDelivered();
+        ASSERT_EQ(::write(lines, "\n", 1), 1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (load->getDelivered() == before && std::chrono::steady_clock::now() < until) {
+            ASSERT_EQ(load->step(std::chrono::steady_clock::duration::zero()), BandLoad::Progress::RUNNING);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_GT(load->getDelivered(), before);
+    }
+    EXPECT_FALSE(load->readerEnded());
+    load->stop();
+    ::close(lines);
+}
+
+/// Rows made up on the spot, as fast as they are asked for; notes the waits
+/// the load tells it were no stall.
+class InstantSource : public BandSource
+{
+public:
+    static constexpr unsigned kWidth = 16;
+    static constexpr unsigned kHeight = 6 * 128 + 5;
+    std::atomic<std::uint64_t> waited{0};
+    std::atomic<int> waitsTold{0};
+
+    void watch(std::atomic<std::uint64_t>*) override {}
+    bool open(Header& header) override
+    {
+        header.width = kWidth;
+        header.height = kHeight;
+        header.format = PF_RGBA;
+        header.type = PET_UINT8;
+        header.holdsWholePicture = false;
+        return true;
+    }
+    bool start() override { return true; }
+    bool read(std::uint8_t* const* rows, unsigned count) override
+    {
+        for (unsigned r = 0; r < count; ++r)
+            std::memset(rows[r], 0x33, kWidth * 4);
+        return true;
+    }
+    bool finish() override { return true; }
+    void stop() override {}
+    void setStallLimit(std::chrono::steady_clock::duration) override {}
+    void notAStall(std::chrono::steady_clock::duration wait) override
+    {
+        waited += static_cast<std::uint64_t>(wait.count());
+        ++waitsTold;
+    }
+};
+
+// The reading thread that has filled every band waits for the OpenGL thread
+// to take one: that wait is told to the source as no stall of its decoder
+// (whose own limit would otherwise run on while it is kept from working),
+// and each band the OpenGL thread takes counts as a delivery.
+TEST_F(BandLoadGLTest, WaitingForAFreeBandIsNoStall)
+{
+    auto source = std::make_unique<InstantSource>();
+    InstantSource& seen = *source;
+    std::atomic<int> bandsBegun{0};
+    BandLoad::Options options;
+    // Once before the file is opened, then once before each band.
+    options.beforeRead = [&] { ++bandsBegun; };
+    BandLoad load(std::move(source), std::move(options));
+    // The reading thread has filled the three bands there are and goes for a
+    // fourth, which only a step frees.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (bandsBegun < 5 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(bandsBegun, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(load.getDelivered(), 0u);
+    ASSERT_EQ(loadWhole(load), BandLoad::Progress::LOADED);
+    EXPECT_EQ(seen.waitsTold, 7) << "one for each band";
+    EXPECT_GT(seen.waited, 0u);
+    EXPECT_EQ(load.getDelivered(), 7u) << "a delivery for each band taken";
 }
 } // namespace

@@ -6,15 +6,18 @@
 #include "foundation/DecoderBandSource.h"
 
 #include "foundation/BitmapMemory.h"
+#include "foundation/DecoderRowWriter.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageFileReader.h"
 #include "support/ScratchFolder.h"
+#include "support/StandInDecoder.h"
 #include "support/VariedBitmaps.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +27,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -165,5 +171,90 @@ TEST(DecoderBandSourceTest, AFileDamagedInItsPixelsFailsTheReadingWithTheFilesEr
         EXPECT_EQ(e.getTitle(), "File appears to be corrupt");
         EXPECT_EQ(e.getCode(), 2);
     }
+}
+
+// A decoder that says, after the picture's layout (before any row, or after
+// some), why it cannot finish is heard with its own title and details, as
+// it gave them: the reading fails with its reason, not as a damaged file.
+TEST(DecoderBandSourceTest, AFailureTheDecoderSendsAfterTheLayoutKeepsItsOwnTitle)
+{
+    const std::string title = "Not enough memory to decode the picture";
+    const std::string details = "The image library asked for more than it may have.";
+    for (const unsigned rowsFirst : {0u, 3u}) {
+        SCOPED_TRACE(rowsFirst);
+        TestSupport::StandInDecoder decoder("cat \"$(dirname \"$0\")/output\"",
+                                            TestSupport::StandInDecoder::Takes::ItsFile);
+        {
+            const int output = ::open(decoder.file("output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ASSERT_GE(output, 0);
+            DecoderRowWriter writer(output);
+            ASSERT_TRUE(
+                writer.writeLayout(FIT_BITMAP, 24, 8, 6, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+            const std::vector<std::uint8_t> rows(8 * 3 * 6, 0x80);
+            if (rowsFirst > 0) {
+                ASSERT_TRUE(writer.writeRows(rows.data(), 8 * 3, rowsFirst));
+            }
+            ASSERT_TRUE(writer.writeFailure(2, title, details));
+            ::close(output);
+        }
+        TestSupport::ScratchFolder scratch;
+        const std::string picture = (scratch.path / "picture.png").string();
+        {
+            const BitmapMemory::Pointer bitmap = makePicture(kKinds[2], 8, 6);
+            ASSERT_TRUE(FreeImage_Save(FIF_PNG, bitmap.get(), picture.c_str(), PNG_Z_BEST_SPEED));
+        }
+        DecoderBandSource source(picture, std::chrono::minutes(4));
+        BandSource::Header header;
+        ASSERT_TRUE(source.open(header));
+        EXPECT_EQ(header.width, 8u);
+        ImageCPU image(header.width, header.height, header.format, header.type, nullptr);
+        std::vector<std::uint8_t*> rows(header.height);
+        for (unsigned r = 0; r < header.height; ++r)
+            rows[r] = image.getPixels() + static_cast<std::ptrdiff_t>(header.height - 1 - r) * image.getPitch();
+        unsigned read = 0;
+        try {
+            for (; read < header.height; ++read)
+                source.read(&rows[read], 1);
+            source.finish();
+            ADD_FAILURE() << "read whole";
+        } catch (const FileLoadException& e) {
+            EXPECT_EQ(read, rowsFirst);
+            EXPECT_EQ(e.getTitle(), title);
+            EXPECT_EQ(e.getDetails(), details);
+            EXPECT_EQ(e.getCode(), 2);
+        }
+        source.end();
+    }
+}
+
+// A file the image library reads whole before the decoder has a row to hand
+// on (a float TIFF): while the library reads it, the decoder says now and
+// then that it goes on reading, and each time counts as a delivery, so that
+// a slow read of a large file under a short stall limit is not taken for a
+// stalled one. A large file gives more such deliveries before its layout than
+// a small one of the same kind.
+TEST(DecoderBandSourceTest, WhileTheLibraryReadsAFileWholeTheDecoderSaysItGoesOn)
+{
+    TestSupport::ScratchFolder scratch;
+    const auto deliveriesBeforeLayout = [&](unsigned side) -> std::uint64_t {
+        const std::string path = (scratch.path / ("floats" + std::to_string(side) + ".tif")).string();
+        {
+            const BitmapMemory::Pointer picture = TestSupport::makeVariedBitmap(FIT_FLOAT, 32, side, side);
+            EXPECT_TRUE(FreeImage_Save(FIF_TIFF, picture.get(), path.c_str(), TIFF_NONE));
+        }
+        std::atomic<std::uint64_t> delivered{0};
+        DecoderBandSource source(path, std::chrono::minutes(4));
+        source.watch(&delivered);
+        BandSource::Header header;
+        EXPECT_TRUE(source.open(header));
+        EXPECT_EQ(header.width, side);
+        const std::uint64_t count = delivered;
+        source.end();
+        return count;
+    };
+    const std::uint64_t small = deliveriesBeforeLayout(64);   // 16 KiB of pixels
+    const std::uint64_t large = deliveriesBeforeLayout(2048); // 16 MiB
+    EXPECT_GT(small, 0u);
+    EXPECT_GT(large, small) << "no word from the decoder while the library read the large file";
 }
 } // namespace

@@ -525,6 +525,19 @@ TEST(ImageCPU, OwnBandsAreTheFewestThatHoldThePixels)
     const auto colour = [](unsigned x, unsigned y) -> std::array<int, 4> {
         return {int(50 * x), int(100 * y), 30, 255};
     };
+    // Grey but for one pixel whose red equals its green but not its blue.
+    const auto redIsGreen = [](unsigned x, unsigned y) -> std::array<int, 4> {
+        const int v = int(10 + 40 * x + 17 * y);
+        return {v, v, x == 3 && y == 1 ? v + 1 : v, 255};
+    };
+    const auto redIsGreenAlpha = [](unsigned x, unsigned y) -> std::array<int, 4> {
+        const int v = int(10 + 40 * x + 17 * y);
+        return {v, v, x == 3 && y == 1 ? v + 1 : v, int(255 - 50 * y)};
+    };
+    const auto blackAndWhiteAlpha = [](unsigned x, unsigned y) -> std::array<int, 4> {
+        const int v = (x * 3 + y) % 2 ? 255 : 0;
+        return {v, v, v, int(255 - 50 * y)};
+    };
     const Row rows[] = {
         {"black and white as PNG", PF_BGRA, blackAndWhite, FIF_PNG, 1, FIC_MINISBLACK},
         {"black and white as TIFF", PF_RGBA, blackAndWhite, FIF_TIFF, 1, FIC_MINISBLACK},
@@ -535,6 +548,10 @@ TEST(ImageCPU, OwnBandsAreTheFewestThatHoldThePixels)
         {"opaque colour as PNG", PF_RGBA, colour, FIF_PNG, 24, FIC_RGB},
         {"grey without alpha as PNG", PF_BGR, grey, FIF_PNG, 24, FIC_RGB},
         {"grey as JPEG", PF_BGRA, grey, FIF_JPEG, 24, FIC_RGB},
+        {"red equal to green but not blue as PNG", PF_RGBA, redIsGreen, FIF_PNG, 24, FIC_RGB},
+        {"red equal to green but not blue, with alpha, as PNG", PF_RGBA, redIsGreenAlpha, FIF_PNG, 32, FIC_RGBALPHA},
+        {"black and white with alpha as PNG", PF_BGRA, blackAndWhiteAlpha, FIF_PNG, 32, FIC_RGBALPHA},
+        {"black and white with alpha as TIFF", PF_RGBA, blackAndWhiteAlpha, FIF_TIFF, 32, FIC_RGBALPHA},
     };
     constexpr unsigned kWidth = 5, kHeight = 3;
     for (const Row& row : rows) {
@@ -579,7 +596,8 @@ TEST(ImageCPU, OwnBandsAreTheFewestThatHoldThePixels)
 
 // A 16-bit grey picture, held as colour with alpha as the image library reads
 // a 16-bit grey PNG with alpha, goes back in 16-bit grey (with its alpha
-// where it has some and the format takes it), every sample kept.
+// where it has some and the format takes it), every sample kept; one that is
+// grey but for one blue stays colour.
 TEST(ImageCPU, SixteenBitGreyIsSavedAsSixteenBitGrey)
 {
     struct Row
@@ -587,8 +605,9 @@ TEST(ImageCPU, SixteenBitGreyIsSavedAsSixteenBitGrey)
         const char* name;
         FREE_IMAGE_FORMAT fif;
         bool withAlpha;
-        FREE_IMAGE_TYPE type; // of what FreeImage reads back
-        int pngColourType;    // in the PNG header; -1: not a PNG
+        FREE_IMAGE_TYPE type;     // of what FreeImage reads back
+        int pngColourType;        // in the PNG header; -1: not a PNG
+        bool blueDiffers = false; // one pixel's blue is not its red and green: colour
     };
     const Row rows[] = {
         {"grey with alpha as PNG", FIF_PNG, true, FIT_RGBA16, 4}, // read back widened
@@ -596,17 +615,24 @@ TEST(ImageCPU, SixteenBitGreyIsSavedAsSixteenBitGrey)
         {"opaque grey as TIFF", FIF_TIFF, false, FIT_UINT16, -1},
         // A grey-with-alpha TIFF would be read back without its alpha.
         {"grey with alpha as TIFF", FIF_TIFF, true, FIT_RGBA16, -1},
+        {"red equal to green but not blue as PNG", FIF_PNG, false, FIT_RGBA16, 6, true},
+        {"red equal to green but not blue, with alpha, as PNG", FIF_PNG, true, FIT_RGBA16, 6, true},
+        {"red equal to green but not blue as TIFF", FIF_TIFF, false, FIT_RGBA16, -1, true},
     };
     constexpr unsigned kWidth = 5, kHeight = 3;
     const auto level = [](unsigned x, unsigned y) { return static_cast<std::uint16_t>(1000 + 9000 * x + 257 * y); };
     const auto alpha = [](unsigned y) { return static_cast<std::uint16_t>(65535 - 20000 * y); };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        const auto blue = [&](unsigned x, unsigned y) {
+            return static_cast<std::uint16_t>(level(x, y) + (row.blueDiffers && x == 3 && y == 1 ? 1 : 0));
+        };
         ImageCPU image(kWidth, kHeight, PF_RGBA, PET_UINT16, nullptr);
         for (unsigned y = 0; y < kHeight; ++y)
             for (unsigned x = 0; x < kWidth; ++x) {
-                for (unsigned c = 0; c < 3; ++c)
+                for (unsigned c = 0; c < 2; ++c)
                     setComponent<std::uint16_t>(image, x, y, c, level(x, y));
+                setComponent<std::uint16_t>(image, x, y, 2, blue(x, y));
                 setComponent<std::uint16_t>(image, x, y, 3, row.withAlpha ? alpha(y) : std::uint16_t{65535});
             }
         const auto file = image.saveToMemoryInOwnBands(row.fif, 0);
@@ -629,8 +655,8 @@ TEST(ImageCPU, SixteenBitGreyIsSavedAsSixteenBitGrey)
                 const FIRGBA16& got = reinterpret_cast<const FIRGBA16*>(line)[x];
                 EXPECT_EQ(got.red, level(x, y)) << x << ", " << y;
                 EXPECT_EQ(got.green, level(x, y)) << x << ", " << y;
-                EXPECT_EQ(got.blue, level(x, y)) << x << ", " << y;
-                EXPECT_EQ(got.alpha, alpha(y)) << x << ", " << y;
+                EXPECT_EQ(got.blue, blue(x, y)) << x << ", " << y;
+                EXPECT_EQ(got.alpha, row.withAlpha ? alpha(y) : 65535) << x << ", " << y;
             }
         }
     }

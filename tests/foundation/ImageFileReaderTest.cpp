@@ -3,6 +3,7 @@
 #include "foundation/NewerBMPReader.h"
 
 #include "foundation/ChildProcess.h"
+#include "foundation/DecoderRowFormat.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageDecoderLocation.h"
@@ -36,7 +37,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -1036,6 +1041,130 @@ TEST(ImageFileReader, AMissingOrBrokenDecoderIsNamedAsSuchNotAsACorruptFile)
         EXPECT_EQ(outcome.second, 3);
     }
     // The real one again: the picture loads.
+    EXPECT_EQ(fileOutcome(photo.string()).first, "loaded");
+}
+
+// A decoder that ends by a signal: its own crash while it reads the file is
+// the file's doing; a signal another program sent it, or one no crash raises,
+// is not, and says so. The decoder tells a crash signal another program sent
+// by its exit code (the first stand-in ends as the real one does then).
+TEST(ImageFileReader, ADecoderStoppedByAnotherProgramIsNotBlamedOnTheFile)
+{
+    ScratchFolder files;
+    const auto photo = files.path / "photo.png";
+    writeFile(photo, encodeWithFreeImage(gradient().get(), FIF_PNG));
+    struct Row
+    {
+        const char* name;
+        std::string ending;
+        const char* details;
+        int code;
+    };
+    const Row rows[] = {
+        {"a SIGSEGV another program sent", "exit " + std::to_string(DecoderRowFormat::kExitSentSignal + SIGSEGV),
+         "It was stopped (signal 11, Segmentation fault) by another program.", 2},
+        {"a SIGTERM", "kill -TERM $$", "It was stopped (signal 15, Terminated) by another program or by the system.",
+         2},
+        {"its own crash", "kill -SEGV $$",
+         "It crashed (signal 11, Segmentation fault): the image library could not cope with something in this "
+         "file, which may be damaged.",
+         2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StandInDecoder decoder(std::string("head -c 1 > /dev/null; ") + StandInDecoder::kBeginsReading + "; " +
+                                   row.ending,
+                               StandInDecoder::Takes::ItsFile);
+        try {
+            ImageFileReader::decodeFile(photo.string());
+            ADD_FAILURE() << "loaded";
+        } catch (const FileLoadException& e) {
+            EXPECT_EQ(e.getTitle(), ImageFileReader::kDecoderStoppedTitle);
+            EXPECT_EQ(e.getDetails(), row.details);
+            EXPECT_EQ(e.getCode(), row.code);
+        }
+    }
+}
+
+// The real decoder, sent a SIGSEGV by another program (here while it waits
+// for its file), ends with the code that says so instead of crashing.
+TEST(ImageFileReader, TheDecoderTellsACrashSignalAnotherProgramSentByItsExitCode)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
+    const std::string program = ImageDecoderLocation::path();
+    std::string wait = "--wait";
+    char* argv[] = {const_cast<char*>(program.c_str()), wait.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pair[1]);
+    // Once it has set its handler (the kernel lists the signal as caught).
+    const auto catches = [pid] {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGSEGV - 1) & 1) != 0;
+        return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!catches() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(catches());
+    ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(pair[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), DecoderRowFormat::kExitSentSignal + SIGSEGV);
+}
+
+// A decoder in its place that may not be run, or is no program, is named
+// with the system's reason, not as missing from the installation; the first
+// place that holds a file is the one used, runnable or not.
+TEST(ImageFileReader, ADecoderThatCannotBeRunIsNamedWithTheSystemsReason)
+{
+    ScratchFolder files;
+    const auto photo = files.path / "photo.png";
+    writeFile(photo, encodeWithFreeImage(gradient().get(), FIF_PNG));
+    const auto notRunnable = files.path / "not-runnable";
+    std::ofstream(notRunnable) << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(notRunnable, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const auto noProgram = files.path / "no-program";
+    std::ofstream(noProgram) << "no program at all";
+    std::filesystem::permissions(noProgram, std::filesystem::perms::owner_all);
+    const std::string missing = (files.path / "missing").string();
+    EXPECT_EQ(ImageDecoderLocation::firstPresent({missing, notRunnable.string(), noProgram.string()}),
+              notRunnable.string());
+    EXPECT_EQ(ImageDecoderLocation::firstPresent({missing, files.path.string(), noProgram.string()}),
+              noProgram.string())
+        << "a folder is no program";
+    EXPECT_EQ(ImageDecoderLocation::firstPresent({missing}), "");
+
+    struct Row
+    {
+        const char* name;
+        std::filesystem::path program;
+        int error;
+    };
+    const Row rows[] = {{"not runnable", notRunnable, EACCES}, {"no program", noProgram, ENOEXEC}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageDecoderLocation::usePath(row.program.string());
+        try {
+            ImageFileReader::decodeFile(photo.string());
+            ADD_FAILURE() << "loaded";
+        } catch (const FileLoadException& e) {
+            EXPECT_EQ(e.getTitle(), ImageFileReader::kNoDecoderTitle);
+            EXPECT_NE(e.getDetails().find(row.program.string()), std::string::npos) << e.getDetails();
+            EXPECT_NE(e.getDetails().find(std::strerror(row.error)), std::string::npos) << e.getDetails();
+            EXPECT_EQ(e.getDetails().find("missing"), std::string::npos) << e.getDetails();
+        }
+        ImageDecoderLocation::usePath("");
+    }
     EXPECT_EQ(fileOutcome(photo.string()).first, "loaded");
 }
 

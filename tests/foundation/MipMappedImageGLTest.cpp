@@ -297,6 +297,9 @@ TEST_F(MipMappedImageGLTest, RegionRefreshedInPieces_MakesATextureAStepAtMostAnd
         {"two tiles wide", 2100, 12, 2},
         // Level 1 (45 x 35) even-made, level 2 (22 x 17) through the scratch.
         {"odd level through the scratch image", 90, 70, 2},
+        // Level 1 (4 x 2100) spans three rows of the levels' own tiles, level
+        // 2 (2 x 1050) two.
+        {"several tile rows", 8, 4200, 2},
     };
     const auto pool = ImageBufferCache<ImageGPU>::getInstance();
     for (const Row& row : rows) {

@@ -14,6 +14,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -92,6 +93,81 @@ TEST(TIFFBandFileTest, BandsReadAsTheImageLibraryLoadsTheWholeFile)
     TestSupport::expectSameBitmaps(decoded.get(), TestSupport::libraryLoad(file, FIF_TIFF).get());
 }
 
+/// An uncompressed 8-bit RGB TIFF in big-endian ("MM") order, of strips of
+/// `rowsPerStrip` rows, written here as the image library writes only its
+/// machine's order.
+Bytes bigEndianTIFF(unsigned width, unsigned height, unsigned rowsPerStrip)
+{
+    const unsigned strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const std::uint32_t rowBytes = width * 3;
+    Bytes file;
+    const auto put16 = [&](std::uint32_t v) {
+        file.push_back(static_cast<std::uint8_t>(v >> 8));
+        file.push_back(static_cast<std::uint8_t>(v));
+    };
+    const auto put32 = [&](std::uint32_t v) {
+        put16(v >> 16);
+        put16(v & 0xFFFF);
+    };
+    const std::uint32_t entries = 9;
+    const std::uint32_t directory = 8;
+    const std::uint32_t bitsAt = directory + 2 + entries * 12 + 4;
+    const std::uint32_t offsetsAt = bitsAt + 6;
+    const std::uint32_t countsAt = offsetsAt + 4 * strips;
+    const std::uint32_t pixelsAt = countsAt + 4 * strips;
+    file = {'M', 'M'};
+    put16(42);
+    put32(directory);
+    put16(entries);
+    const auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count, std::uint32_t value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        if (type == 3 && count == 1) {
+            put16(value); // a SHORT sits in the first two bytes
+            put16(0);
+        } else {
+            put32(value);
+        }
+    };
+    entry(256, 4, 1, width);
+    entry(257, 4, 1, height);
+    entry(258, 3, 3, bitsAt);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 4, strips, offsetsAt);
+    entry(277, 3, 1, 3);
+    entry(278, 4, 1, rowsPerStrip);
+    entry(279, 4, strips, countsAt);
+    put32(0);
+    for (int i = 0; i < 3; ++i)
+        put16(8);
+    for (unsigned i = 0; i < strips; ++i)
+        put32(pixelsAt + i * rowsPerStrip * rowBytes);
+    for (unsigned i = 0; i < strips; ++i)
+        put32(std::min(rowsPerStrip, height - i * rowsPerStrip) * rowBytes);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            file.push_back(static_cast<std::uint8_t>(x * 7 + y));
+            file.push_back(static_cast<std::uint8_t>(y * 3));
+            file.push_back(static_cast<std::uint8_t>(x ^ y));
+        }
+    return file;
+}
+
+// A file in big-endian order is read in bands as one in little-endian order
+// is, to the same picture the library loads from it whole.
+TEST(TIFFBandFileTest, ABigEndianFileIsReadInBands)
+{
+    const Bytes file = bigEndianTIFF(1400, 1100, 16);
+    EXPECT_GE(bandsOf(file), 2u) << "read in bands";
+    const BitmapMemory::Pointer wanted = TestSupport::libraryLoad(file, FIF_TIFF);
+    ASSERT_TRUE(wanted);
+    const BitmapMemory::Pointer got = ImageFileReader::decodeInProcess(file.data(), file.size(), "");
+    ASSERT_TRUE(got);
+    TestSupport::expectSameBitmaps(got.get(), wanted.get());
+}
+
 TEST(TIFFBandFileTest, AFileDamagedInAStripIsRefusedAsTheWholeFileIs)
 {
     const BitmapMemory::Pointer picture = TestSupport::makeVariedBitmap(FIT_BITMAP, 24, 1400, 1100);
@@ -119,6 +195,11 @@ TEST(TIFFBandFileTest, FilesOfOtherShapesAreLeftToTheLibraryWhole)
     // A float picture.
     const BitmapMemory::Pointer floats = TestSupport::makeVariedBitmap(FIT_FLOAT, 32, 900, 1100);
     EXPECT_EQ(bandsOf(encodeTIFF(floats.get(), TIFF_NONE)), 0u);
+    // JPEG-coded strips, in a file of many strips.
+    const BitmapMemory::Pointer large = TestSupport::makeVariedBitmap(FIT_BITMAP, 24, 1400, 1100);
+    const Bytes jpeg = encodeTIFF(large.get(), TIFF_JPEG);
+    ASSERT_FALSE(jpeg.empty());
+    EXPECT_EQ(bandsOf(jpeg), 0u);
     // Not a TIFF file.
     const Bytes other{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 0, 0, 0};
     EXPECT_EQ(bandsOf(other), 0u);

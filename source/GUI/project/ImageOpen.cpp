@@ -214,10 +214,11 @@ void ImageOpen::watchReading()
             lookDeliveredAt = t;
         }
         // Only a stand-in for the eye: a look that stalls goes, and the
-        // picture comes without it. A reader waiting for it was covered by
-        // its deliveries until then.
+        // picture comes without it. A reader held up by it (a progressive
+        // file's waits for the look) could deliver nothing meanwhile: the
+        // look's stall is not the reader's, whose limit runs from now.
         if (!firstLook->done() && t - lookDeliveredAt >= timeLimit) {
-            readerDeliveredAt = std::max(readerDeliveredAt, lookDeliveredAt);
+            readerDeliveredAt = t;
             retire(std::move(firstLook));
         }
     }

@@ -30,8 +30,10 @@ class ImageOpenTarget;
 /// or pieces of the file, neither from the first look nor from the picture's
 /// reader) is stopped and the open fails as timed out; a reading that keeps
 /// delivering is never cut off, and the stages after the reading have no
-/// limit (only a cancel ends them early). A first look that stalls alone is
-/// dropped and the open goes on without it.
+/// limit (only a cancel ends them early). A first look that stalls is
+/// dropped and the open goes on without it, its reader's limit counted
+/// afresh from then (a reader may have waited for the look); a look that
+/// has finished is never dropped, however long ago it last delivered.
 ///
 /// Owned by its target (the project), whose steps it calls; reads through
 /// the roads given at construction. Between any two steps the open can be

@@ -141,6 +141,27 @@ TEST_F(ReplacingFileTest, Commit_FlushesTheContentsBeforeTheRenameAndTheFolderAf
     EXPECT_FALSE(fs::exists(partial));
 }
 
+// An encoder writes small pieces (a header) and whole blocks (an encoded
+// picture) in turn, the blocks as large as the writer's buffer or larger:
+// the file holds every piece in the order written.
+TEST_F(ReplacingFileTest, SmallAndLargeWritesReachTheFileInTheirOrder)
+{
+    const std::size_t sizes[] = {10, 1 << 16, 3, 200000, 1, (1 << 16) - 1, 7};
+    std::string expected;
+    GUI::ReplacingFile file(target);
+    for (std::size_t piece = 0; piece < std::size(sizes); ++piece) {
+        std::string bytes(sizes[piece], '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>('a' + (piece * 7 + i) % 26);
+        file.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        expected += bytes;
+    }
+    file.commit();
+    const std::string written = read(target);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "the pieces are out of order";
+}
+
 TEST_F(ReplacingFileTest, APartialFileAKilledWriteLeftGoesAtTheNextWriteHoweverItEnds)
 {
     enum class End

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 
-#include <dlfcn.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 namespace GUI
 {
@@ -205,19 +207,9 @@ void BasicColourAdjustPanel::noteSliderMargin()
     if (!slider || !slider->IsShownOnScreen() || slider->GetSize().x <= 0)
         return;
     // The trough is known only once GTK has laid the slider out; the
-    // toolkit has no call for it and GTK's development headers are not part
-    // of the build, so the function is taken from the GTK the toolkit runs
-    // on.
-    struct Rectangle
-    {
-        int x, y, width, height;
-    };
-    using RangeRect = void (*)(void*, Rectangle*);
-    static const auto rangeRect = reinterpret_cast<RangeRect>(::dlsym(RTLD_DEFAULT, "gtk_range_get_range_rect"));
-    if (!rangeRect)
-        return;
-    Rectangle trough{0, 0, 0, 0};
-    rangeRect(slider->GetHandle(), &trough);
+    // toolkit has no call for it.
+    GdkRectangle trough{0, 0, 0, 0};
+    gtk_range_get_range_rect(GTK_RANGE(slider->GetHandle()), &trough);
     const int margin = slider->GetSize().x - trough.width;
     if (trough.width <= 0 || margin <= sliderMargin)
         return;

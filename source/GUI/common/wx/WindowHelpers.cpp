@@ -10,8 +10,7 @@
 #include <wx/window.h>
 
 #include <glib-object.h>
-
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 namespace GUI
 {
@@ -76,13 +75,8 @@ struct MapTarget
 gboolean moveOnMap(GObject* widget, void*, gpointer data)
 {
     const auto* target = static_cast<const MapTarget*>(data);
-    // The toolkit has no call for it and GTK's development headers are not
-    // part of the build: the function is taken from the GTK the toolkit
-    // runs on.
-    using Move = void (*)(void*, int, int);
-    static const auto move = reinterpret_cast<Move>(::dlsym(RTLD_DEFAULT, "gtk_window_move"));
-    if (move)
-        move(widget, target->x, target->y);
+    // The toolkit has no call for it.
+    gtk_window_move(GTK_WINDOW(widget), target->x, target->y);
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(moveOnMap), data);
     return FALSE;
 }
