@@ -3,7 +3,8 @@
 // the head of a file and of a much longer one, and on it as a whole file with
 // its picture data checked (the JPEG frame header found behind any segments,
 // the least data its picture needs counted), the size claims of the
-// formats the image library cannot read headers of, and the JPEG metadata
+// formats the image library cannot read headers of, the orientation a
+// JPEG's Exif segment or a TIFF's directory says, and the JPEG metadata
 // stripping. All of it runs in the program's own process (and in the
 // decoder's before the image library), so it runs here in the fuzzer's,
 // thousands of inputs a second. A reader may refuse with a FileLoadException;
@@ -14,6 +15,7 @@
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
 #include "foundation/ImageHeaderReader.h"
+#include "foundation/ImageOrientation.h"
 #include "foundation/JPEGEntropyCounter.h"
 
 #include <FreeImage.h>
@@ -63,6 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         std::uint64_t width = 0, height = 0;
         ImageHeaderReader::claimedSize(fif, head.data(), head.size(), width, height);
+    }
+    // An orientation is one of the eight, whatever the bytes say.
+    for (int fif : {FIF_JPEG, FIF_TIFF}) {
+        const unsigned tag = ProcessingEngine::ImageOrientation::ofFile(
+                                 fif, JPEGEntropyCounter::readerOf(head.data(), head.size()), size)
+                                 .tag();
+        if (tag < 1 || tag > 8) {
+            __builtin_trap();
+        }
     }
     const std::vector<std::uint8_t> stripped = ImageFileReader::withoutJPEGMetadata(head.data(), head.size());
     if (stripped.size() > size) {

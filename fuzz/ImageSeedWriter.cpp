@@ -6,12 +6,15 @@
 // once refused or opened wrongly (they belong in regressions/image-file/).
 // Usage: image_seed_writer <seed folder> [<hostile folder>]
 #include "support/JPEGFiles.h"
+#include "support/OrientedPicture.h"
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -486,6 +489,68 @@ Bytes mng(const Bytes& png)
     return out;
 }
 
+/// The orientation fixture's picture as an uncompressed RGB TIFF of
+/// `orientation` (tag 274 in its directory), in strips of eight rows, so that
+/// the decoder hands it on a band at a time; big-endian for even tags.
+Bytes orientedTIFF(unsigned orientation)
+{
+    namespace P = TestSupport::OrientedPicture;
+    const bool bigEndian = orientation % 2 == 0;
+    const unsigned width = P::storedWidth(orientation);
+    const unsigned height = P::storedHeight(orientation);
+    constexpr unsigned kStripRows = 8;
+    const unsigned strips = (height + kStripRows - 1) / kStripRows;
+    Bytes out;
+    const auto u16 = [&](unsigned v) { bigEndian ? be16(out, v) : le16(out, v); };
+    const auto u32 = [&](std::uint32_t v) { bigEndian ? be32(out, v) : le32(out, v); };
+    out.insert(out.end(), bigEndian ? std::initializer_list<std::uint8_t>{'M', 'M'}
+                                    : std::initializer_list<std::uint8_t>{'I', 'I'});
+    u16(42);
+    u32(8);
+    struct Entry
+    {
+        unsigned tag, type;
+        std::uint32_t count, value;
+    };
+    constexpr unsigned kEntries = 11;
+    const std::uint32_t extra = 8 + 2 + 12 * kEntries + 4; // bits, offsets, counts
+    const std::uint32_t offsetsAt = extra + 6;
+    const std::uint32_t countsAt = offsetsAt + 4 * strips;
+    const std::uint32_t pixelsAt = countsAt + 4 * strips;
+    const Entry entries[kEntries] = {
+        {256, 4, 1, width},      {257, 4, 1, height},         {258, 3, 3, extra},       {259, 3, 1, 1},
+        {262, 3, 1, 2},          {273, 4, strips, offsetsAt}, {274, 3, 1, orientation}, {277, 3, 1, 3},
+        {278, 4, 1, kStripRows}, {279, 4, strips, countsAt},  {284, 3, 1, 1},
+    };
+    u16(kEntries);
+    for (const Entry& e : entries) {
+        u16(e.tag);
+        u16(e.type);
+        u32(e.count);
+        if (e.type == 3 && e.count == 1) {
+            u16(e.value);
+            u16(0);
+        } else {
+            u32(e.value);
+        }
+    }
+    u32(0);
+    u16(8);
+    u16(8);
+    u16(8);
+    for (unsigned strip = 0; strip < strips; ++strip)
+        u32(pixelsAt + strip * kStripRows * width * 3);
+    for (unsigned strip = 0; strip < strips; ++strip)
+        u32(std::min(kStripRows, height - strip * kStripRows) * width * 3);
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            const P::Colour c = P::storedAt(orientation, x, y);
+            out.insert(out.end(), {c.red, c.green, c.blue});
+        }
+    }
+    return out;
+}
+
 bool write(const std::string& folder, const std::string& name, const Bytes& bytes)
 {
     if (bytes.empty()) {
@@ -553,6 +618,14 @@ int main(int argc, char** argv)
     ok &= write(folder, "picture-rle.tga", encode(rgba.get(), FIF_TARGA, TARGA_SAVE_RLE));
     ok &= write(folder, "picture.tif", encode(rgb.get(), FIF_TIFF, TIFF_LZW));
     ok &= write(folder, "picture-float.tif", encode(floats.get(), FIF_TIFF, TIFF_NONE));
+    // A picture of every camera orientation, stored turned and mirrored as
+    // the tag says, upright the same picture.
+    for (unsigned orientation = 1; orientation <= 8; ++orientation) {
+        const std::string name = "orientation-" + std::to_string(orientation);
+        ok &= write(folder, name + ".jpg", TestSupport::OrientedPicture::jpeg(orientation, false));
+        ok &= write(folder, name + ".tif", orientedTIFF(orientation));
+    }
+    ok &= write(folder, "orientation-6-progressive.jpg", TestSupport::OrientedPicture::jpeg(6, true));
     if (argc == 3) {
         const std::string hostile = argv[2];
         ok &= write(hostile, "png-16384-rgba16-in-67-bytes.png", hostilePNG());

@@ -103,6 +103,13 @@ foreach(_suite IN LISTS _suites)
     # A suite named ...HiDPI runs on a HiDPI screen: GTK scales every window
     # by 2 (and the test program's own X server has twice the pixels).
     string(APPEND _script " ENVIRONMENT [==[GDK_SCALE=2]==]")
+  elseif(LABEL STREQUAL "gui" AND _suite MATCHES "LargeFonts$")
+    # A suite named ...LargeFonts runs with the desktop's fonts half as
+    # large again (a person's large-text setting).
+    string(APPEND _script " ENVIRONMENT [==[GDK_DPI_SCALE=1.5]==]")
+  elseif(LABEL STREQUAL "gui" AND _suite MATCHES "DarkTheme$")
+    # A suite named ...DarkTheme runs under GTK's dark theme.
+    string(APPEND _script " ENVIRONMENT [==[GTK_THEME=Adwaita:dark]==]")
   endif()
   string(APPEND _script ")\n")
 endforeach()

@@ -59,3 +59,14 @@ void FrameDockManager::setDockSize(int direction, int layer, int row, int size)
         if (isDock(m_docks[i], direction, layer, row))
             m_docks[i].size = size;
 }
+
+std::vector<wxAuiPaneInfo*> FrameDockManager::getDockPanes(int direction, int layer, int row)
+{
+    std::vector<wxAuiPaneInfo*> panes;
+    for (size_t i = 0; i < m_docks.GetCount(); ++i)
+        if (isDock(m_docks[i], direction, layer, row))
+            for (size_t j = 0; j < m_docks[i].panes.GetCount(); ++j)
+                if (m_docks[i].panes[j]->IsShown())
+                    panes.push_back(m_docks[i].panes[j]);
+    return panes;
+}

@@ -2,6 +2,8 @@
 
 #include <wx/aui/framemanager.h>
 
+#include <vector>
+
 /// The main frame's dock manager: the toolkit's, which keeps a dock's width
 /// once it has given it one, with the width of a dock to read and to set.
 /// Owned by the frame it manages; GUI thread only.
@@ -21,4 +23,8 @@ public:
     /// Gives the dock that size across at the next layout (`Update`);
     /// nothing when there is no such dock.
     void setDockSize(int direction, int layer, int row, int size);
+    /// The shown panes of the dock at (direction, layer, row) in the order
+    /// of the last layout (top to bottom, left to right); empty without
+    /// that dock.
+    std::vector<wxAuiPaneInfo*> getDockPanes(int direction, int layer, int row);
 };

@@ -2,6 +2,7 @@
 
 #include "GUI/common/ErrorMessage.h"
 #include "GUI/common/UserFolders.h"
+#include "GUI/common/wx/ErrorBox.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
 #include "GUI/updates/wx/UNAOCheckerServicesWx.h"
@@ -187,9 +188,8 @@ void LumaretApp::showCurrentException(wxWindow* parent)
 {
     const GUI::ErrorMessage told = GUI::ErrorMessage::of(
         std::current_exception(), [](const char* text) { return wxGetTranslation(text).utf8_string(); });
-    wxMessageDialog dialog(parent, wxString::FromUTF8(told.message), wxString::FromUTF8(told.caption),
-                           wxOK | wxICON_ERROR);
-    dialog.ShowModal();
+    GUI::ErrorBox box(parent, wxString::FromUTF8(told.message), wxString::FromUTF8(told.caption));
+    box.ShowModal();
 }
 
 bool LumaretApp::OnExceptionInMainLoop()

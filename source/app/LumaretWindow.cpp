@@ -306,9 +306,11 @@ void LumaretWindow::buildGUI()
         layoutFiles.keepFactoryPerspective();
         // One message for everything start-up could not read.
         wxString message;
+        bool layoutCorrupt = false;
         try {
             layoutFiles.loadDefault();
         } catch (...) {
+            layoutCorrupt = true;
             message = tr("The default GUI layout file was corrupt.");
             const GUILayoutFiles::SetAside& setAside = layoutFiles.getSetAside();
             if (!setAside.file.empty())
@@ -316,8 +318,11 @@ void LumaretWindow::buildGUI()
         }
         if (!startNote.empty())
             message += (message.empty() ? "" : "\n\n") + startNote;
+        // The corrupt layout's box alone has its caption as a sentence, with
+        // the full stop; every other box of the program goes without.
         if (!message.empty())
-            prompt->showError(message.utf8_string(), "An exception occurred");
+            prompt->showError(message.utf8_string(),
+                              layoutCorrupt ? "An exception occurred." : "An exception occurred");
         followLoadedLayout();
         followBuiltInSideDock(layoutFiles.getLastLoadedPerspective().empty() ||
                               layoutFiles.getLastLoadedPerspective() == layoutFiles.getFactoryPerspective());
@@ -644,16 +649,26 @@ void LumaretWindow::addPanes()
     g_signal_connect_after(GetHandle(), "window-state-event", G_CALLBACK(onWindowStateChanged), this);
 #endif
     // The dock manager hears the frame's size events first (it is pushed on
-    // the frame) and lays the panes out at once.
+    // the frame) and lays the panes out at once, painting what moved: the
+    // toolbar rows and the side column are fitted to the new size before
+    // that, so that the first layout shown at a new size (the maximised
+    // window at start) is already the one that stays. Fitted afterwards, the
+    // layout of the old size (toolbars in two rows at the 800 pixels the
+    // frame is made with) would stand on the screen at the new size while
+    // the display paints, a grey band across the top of the canvas.
     dockManager.Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         placeStatusBar();
+        fitToolbarRow();
+        fitSideDock();
     });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         keepNormalSize();
-        fitSideDock();
-        fitToolbarRow();
+        // The panes' heights go by the column's height and width as laid
+        // out for the new size (the Colour Adjust panel's rows take more
+        // height when narrow).
+        fitSidePanes();
     });
     fitToolbarRow();
     for (std::size_t i = 0; i < previous.size(); ++i)
@@ -721,6 +736,7 @@ void LumaretWindow::followBuiltInSideDock(bool builtIn)
 {
     sizes.followBuiltInSideDock(builtIn);
     fitSideDock();
+    fitSidePanes();
 }
 
 void LumaretWindow::fitSideDock()
@@ -731,6 +747,35 @@ void LumaretWindow::fitSideDock()
         return;
     dockManager.setDockSize(wxAUI_DOCK_RIGHT, 0, 0, width);
     dockManager.Update();
+}
+
+bool LumaretWindow::fitSidePanes()
+{
+    const std::vector<wxAuiPaneInfo*> panes = dockManager.getDockPanes(wxAUI_DOCK_RIGHT, 0, 0);
+    std::vector<GUI::FrameSizeModel::SidePane> heights;
+    int column = 0;
+    for (wxAuiPaneInfo* pane : panes) {
+        if (!pane->window || pane->rect.IsEmpty())
+            return false;
+        // The caption and borders the dock adds to the pane's window.
+        const int frame = std::max(0, pane->rect.height - pane->window->GetSize().y);
+        GUI::FrameSizeModel::SidePane height;
+        height.id = pane->window->GetId();
+        // At least a few lines of text: a button row and two rows of a list
+        // or a slider's, also for a list that asks only for its header.
+        height.least = frame + 6 * pane->window->GetCharHeight();
+        height.wanted = std::max(height.least, pane->window->GetBestSize().y + frame);
+        height.proportion = pane->dock_proportion;
+        heights.push_back(height);
+        column += pane->rect.height;
+    }
+    const std::vector<int> shares = sizes.fitSidePanes(column, heights);
+    if (shares.empty())
+        return false;
+    for (std::size_t i = 0; i < panes.size(); ++i)
+        panes[i]->dock_proportion = shares[i];
+    dockManager.Update();
+    return true;
 }
 
 void LumaretWindow::keepNormalSize()
@@ -1417,6 +1462,8 @@ void LumaretWindow::onTogglePane(wxCommandEvent& event)
     dockManager.GetPane(found->second).Show(event.IsChecked());
     closeUpToolbarRows();
     dockManager.Update();
+    // The column's other panes take the room of one hidden, or give it up.
+    fitSidePanes();
 }
 
 void LumaretWindow::onLoadGUILayout(wxCommandEvent&)

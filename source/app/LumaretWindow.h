@@ -290,8 +290,15 @@ private:
     /// no column for a maximised one. A width a person set by dragging the
     /// column's edge, or one a layout file brought, stays.
     void fitSideDock();
+    /// While the side column's panes have the heights the built-in layout
+    /// gives them, shares the column's height anew: each pane as much as it
+    /// shows from the top (the Colour Adjust panel all six rows where they
+    /// fit), the last the rest. Heights a person set by dragging the edge
+    /// between two panes, or a layout file's, stay. True when it laid the
+    /// panes out anew.
+    bool fitSidePanes();
     /// Whether the layout now shown is the built-in one (whose side column
-    /// follows the frame); then fits the column.
+    /// follows the frame); then fits the column and its panes.
     void followBuiltInSideDock(bool builtIn);
     /// Notes the frame's size while it is neither maximised nor minimised;
     /// when a restore from maximised leaves it too small to hold its panes

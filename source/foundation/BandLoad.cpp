@@ -362,8 +362,14 @@ struct BandLoad::State
             exchange.setHeader(false, header);
             return;
         }
+        // The rows as stored, and the upright picture they make.
         const unsigned width = header.width;
         const unsigned height = header.height;
+        const ImageOrientation orientation = header.orientation;
+        const unsigned uprightWidth = orientation.uprightWidth(width, height);
+        const unsigned uprightHeight = orientation.uprightHeight(width, height);
+        const bool turnsRows = !orientation.isUpright();
+        const bool copy = copyWanted(header);
         const PixelFormat format = header.format;
         const PixelElementType type = header.type;
         const unsigned rows = std::min(kBandRows, height);
@@ -375,7 +381,9 @@ struct BandLoad::State
         // go. Its scans may run beside a first look's, which holds as much
         // again; the copy is made, and the rows come, once no first look is
         // under way.
-        const bool handOn = !whole || !options.cpuCopy;
+        // Turned rows go only into the copy too: a band of them lies across
+        // the whole picture, and the textures are made from the copy.
+        const bool handOn = !turnsRows && (!whole || !options.cpuCopy);
         exchange.setHeader(true, header);
         // The copy in main memory is made on a thread of its own from the
         // start (for a file of several scans, from its first row), so that
@@ -390,31 +398,32 @@ struct BandLoad::State
         std::future<std::shared_ptr<TiledImageCPU>> copyMade = copyPromise.get_future();
         std::future<void> copyPopulated;
         const auto startCopy = [&] {
-            if (!options.cpuCopy)
+            if (!copy)
                 return;
-            copyPopulated = std::async(
-                std::launch::async, [this, width, height, format, type, promise = std::move(copyPromise)]() mutable {
-                    std::shared_ptr<TiledImageCPU> tiles;
-                    try {
-                        tiles = std::make_shared<TiledImageCPU>(width, height, format, type, nullptr, nullptr);
-                    } catch (...) {
-                        promise.set_exception(std::current_exception());
-                        endPopulating();
-                        return;
-                    }
-                    promise.set_value(tiles);
-                    // A decode that ends early ends this too.
-                    const std::uint32_t count = tiles->getTileCount();
-                    for (std::uint32_t i = 0; i < count && !copyStopped; ++i) {
-                        if (auto* tile = dynamic_cast<ImageCPU*>(tiles->peekTile(count - 1 - i).get()))
-                            BitmapMemory::populate(tile->getPixels(),
-                                                   static_cast<std::size_t>(tile->getPitch()) * tile->getHeight());
-                        const std::lock_guard<std::mutex> lock(populateMutex);
-                        populatedTiles = i + 1;
-                        populateChanged.notify_all();
-                    }
+            copyPopulated = std::async(std::launch::async, [this, uprightWidth, uprightHeight, format, type,
+                                                            promise = std::move(copyPromise)]() mutable {
+                std::shared_ptr<TiledImageCPU> tiles;
+                try {
+                    tiles =
+                        std::make_shared<TiledImageCPU>(uprightWidth, uprightHeight, format, type, nullptr, nullptr);
+                } catch (...) {
+                    promise.set_exception(std::current_exception());
                     endPopulating();
-                });
+                    return;
+                }
+                promise.set_value(tiles);
+                // A decode that ends early ends this too.
+                const std::uint32_t count = tiles->getTileCount();
+                for (std::uint32_t i = 0; i < count && !copyStopped; ++i) {
+                    if (auto* tile = dynamic_cast<ImageCPU*>(tiles->peekTile(count - 1 - i).get()))
+                        BitmapMemory::populate(tile->getPixels(),
+                                               static_cast<std::size_t>(tile->getPitch()) * tile->getHeight());
+                    const std::lock_guard<std::mutex> lock(populateMutex);
+                    populatedTiles = i + 1;
+                    populateChanged.notify_all();
+                }
+                endPopulating();
+            });
         };
         if (!whole)
             startCopy();
@@ -451,6 +460,14 @@ struct BandLoad::State
             bands.push_back(std::make_unique<ImageCPU>(width, rows, format, type, nullptr));
             exchange.giveFree(bands.back().get());
         }
+        // A band of turned rows, as it lies in the upright picture (its area
+        // at the top of the memory rows; columns of it where the rows become
+        // columns).
+        std::unique_ptr<ImageCPU> turnedBand;
+        if (turnsRows)
+            turnedBand =
+                std::make_unique<ImageCPU>(orientation.transposes() ? rows : uprightWidth,
+                                           orientation.transposes() ? uprightHeight : rows, format, type, nullptr);
         std::vector<std::uint8_t*> pointers(rows);
         for (unsigned done = 0; done < height;) {
             if (options.beforeRead)
@@ -470,12 +487,16 @@ struct BandLoad::State
                 exchange.fail();
                 return;
             }
-            if (options.cpuCopy) {
+            if (copy) {
                 if (!copiedTiles)
                     copiedTiles = copyMade.get();
-                awaitPopulated(*copiedTiles, height - done - count);
-                copiedTiles->copyRegion(*band, 0, static_cast<int>(rows - count), static_cast<int>(width),
-                                        static_cast<int>(count), 0, static_cast<int>(height - done - count));
+                if (turnsRows) {
+                    copyTurned(*copiedTiles, *band, *turnedBand, orientation, width, height, done, count);
+                } else {
+                    awaitPopulated(*copiedTiles, height - done - count);
+                    copiedTiles->copyRegion(*band, 0, static_cast<int>(rows - count), static_cast<int>(width),
+                                            static_cast<int>(count), 0, static_cast<int>(height - done - count));
+                }
             }
             done += count;
             if (handOn)
@@ -488,6 +509,37 @@ struct BandLoad::State
             return;
         }
         release.done = true;
+    }
+
+    /// Whether the reading fills a copy in main memory: when the caller
+    /// wants one, and for turned rows, whose textures are made from it.
+    bool copyWanted(const BandSource::Header& header) const
+    {
+        return options.cpuCopy || !header.orientation.isUpright();
+    }
+
+    /// Puts the `count` stored rows from `done` on, which `band` holds
+    /// (its top row last in memory), into the copy where they lie upright,
+    /// through `turned`. Such a band reaches across the whole picture: it
+    /// waits until the whole copy is in memory.
+    void copyTurned(TiledImageCPU& tiles, const ImageCPU& band, ImageCPU& turned, ImageOrientation orientation,
+                    unsigned width, unsigned height, unsigned done, unsigned count)
+    {
+        awaitPopulated(tiles, 0);
+        std::vector<const std::uint8_t*> rows(count);
+        const unsigned bandRows = band.getHeight();
+        for (unsigned i = 0; i < count; ++i)
+            rows[i] = band.getPixels() + static_cast<std::ptrdiff_t>(bandRows - 1 - i) * band.getPitch();
+        unsigned x = 0, y = 0, areaWidth = 0, areaHeight = 0;
+        orientation.rowsArea(width, height, done, count, x, y, areaWidth, areaHeight);
+        // The area's top row is the turned band's last row in memory.
+        const unsigned turnedRows = turned.getHeight();
+        orientation.copyRows(width, height, done, count, rows.data(), band.getBytesPerPixel(),
+                             turned.getPixels() + static_cast<std::ptrdiff_t>(turnedRows - 1) * turned.getPitch(), x, y,
+                             -static_cast<std::ptrdiff_t>(turned.getPitch()));
+        tiles.copyRegion(turned, 0, static_cast<int>(turnedRows - areaHeight), static_cast<int>(areaWidth),
+                         static_cast<int>(areaHeight), static_cast<int>(x),
+                         static_cast<int>(tiles.getHeight() - y - areaHeight));
     }
 
     /// The OpenGL thread's part: picks the header up and makes the tiles
@@ -505,10 +557,11 @@ struct BandLoad::State
             return false;
         }
         begun = true;
-        width = read.width;
-        height = read.height;
+        width = read.orientation.uprightWidth(read.width, read.height);
+        height = read.orientation.uprightHeight(read.width, read.height);
         holdsWhole = read.holdsWholePicture;
-        afterDecode = holdsWhole && options.cpuCopy;
+        turned = !read.orientation.isUpright();
+        afterDecode = (holdsWhole && options.cpuCopy) || turned;
         if (afterDecode)
             return true;
         refreshedBottom = height;
@@ -708,8 +761,15 @@ struct BandLoad::State
     Progress stepAfterDecode(std::chrono::steady_clock::time_point deadline)
     {
         if (!upload) {
-            if (!exchange.hasEnded())
+            if (!exchange.hasEnded()) {
+                // Turned rows of a decoder that holds no more than a few
+                // rows: the caller's work need not wait for its end.
+                if (!holdsWhole && !prepared && whileDecoding) {
+                    prepared = true;
+                    whileDecoding(width, height);
+                }
                 return result;
+            }
             if (exchange.hasFailed() || exchange.isStopped())
                 return finish(Progress::NOT_TAKEN);
             if (!prepared && whileDecoding) {
@@ -726,6 +786,10 @@ struct BandLoad::State
         tiledGPU = upload->getImage();
         mipMapped = upload->getMipMapped();
         upload.reset();
+        // A copy made only for the turned rows goes once the textures hold
+        // them.
+        if (!options.cpuCopy)
+            tiledCPU.reset();
         return finish(Progress::LOADED);
     }
 
@@ -756,7 +820,7 @@ struct BandLoad::State
         if (!begun)
             return exchange.getHeader() != BandExchange::Header::PENDING || exchange.hasEnded();
         if (afterDecode)
-            return upload || exchange.hasEnded();
+            return upload || exchange.hasEnded() || (!holdsWhole && !prepared && whileDecoding);
         return handing.band || (rowsMade < tileRows && !holdsWhole) || refreshPending() || exchange.hasEnded() ||
                exchange.hasFilled();
     }
@@ -779,6 +843,8 @@ struct BandLoad::State
     /// The decoder holds the whole picture's coefficients until its last row:
     /// the caller's work for the meantime waits until it has let go.
     bool holdsWhole = false;
+    /// The file's rows are turned or mirrored to make the upright picture.
+    bool turned = false;
     /// The textures are made after the decode, from the copy in main memory.
     bool afterDecode = false;
     std::unique_ptr<TiledImageGPU::Upload> upload;

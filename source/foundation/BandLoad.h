@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/ImageOrientation.h"
 #include "foundation/PixelFormat.h"
 
 #include <atomic>
@@ -26,7 +27,7 @@ class BandSource
 {
 public:
     /// The picture as its rows come: the layout of an `ImageCPU` that holds
-    /// one of them.
+    /// one of them, and how they are turned to show the picture upright.
     struct Header
     {
         unsigned width = 0;
@@ -37,6 +38,9 @@ public:
         /// coefficients, as large as two copies of its pixels) until its last
         /// row.
         bool holdsWholePicture = false;
+        /// The file's orientation: the loaded picture is the upright one,
+        /// of `orientation`'s upright width and height.
+        ImageOrientation orientation;
     };
 
     virtual ~BandSource() = default;
@@ -83,6 +87,12 @@ public:
 /// only to the copy in main memory, and the textures are made from it once
 /// the reading thread has ended, so that the load never holds the decoder's
 /// memory, the copy and the textures at once.
+///
+/// The picture loaded is the upright one: rows of a file whose orientation
+/// turns or mirrors them go, each band turned on the reading thread, to
+/// their upright place in the copy in main memory (made for them even when
+/// the caller wants none), and the textures are made from that copy once
+/// the reading thread has ended. No flat copy is made for them either.
 class BandLoad
 {
 public:

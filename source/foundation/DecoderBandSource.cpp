@@ -45,6 +45,7 @@ bool DecoderBandSource::open(Header& header)
     header.format = ImageCPU::pixelFormatOf(shape.get());
     header.type = ImageCPU::elementTypeOf(shape.get());
     header.holdsWholePicture = false;
+    header.orientation = stream->getOrientation();
     // Rows of whole bytes a pixel, as every layout `ImageCPU` takes has:
     // anything else is a decoder that lost its way.
     if (header.format == PF_UNKNOWN || header.type == PET_UNKNOWN || layout.bitsPerPixel % 8 != 0 ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/ImageFileReader.h"
+#include "foundation/ImageOrientation.h"
 
 #include <atomic>
 #include <chrono>
@@ -68,6 +69,12 @@ public:
     /// The rows read so far.
     unsigned getRowsRead() const { return rowsRead; }
 
+    /// How the rows are to be turned to show the picture upright: the
+    /// file's own orientation, read by the program, not the decoder (which
+    /// hands the rows on as the file stores them).
+    ImageOrientation getOrientation() const { return orientation; }
+    void setOrientation(ImageOrientation fileOrientation) { orientation = fileOrientation; }
+
 private:
     /// Reads exactly `size` bytes; throws how the decoder ended when its
     /// output ends first.
@@ -105,5 +112,6 @@ private:
     std::uint32_t chunkRows = 0;
     unsigned rowsRead = 0;
     bool finished = false;
+    ImageOrientation orientation;
 };
 } // namespace ProcessingEngine

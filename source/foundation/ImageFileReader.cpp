@@ -8,6 +8,7 @@
 #include "foundation/ImageDecoderLocation.h"
 #include "foundation/ImageHeaderReader.h"
 #include "foundation/JPEGEntropyCounter.h"
+#include "foundation/ImageOrientation.h"
 #include "foundation/JPEGMetadataFilter.h"
 #include "foundation/NewerBMPReader.h"
 #include "foundation/PNGRowReader.h"
@@ -615,8 +616,10 @@ std::unique_ptr<DecoderRowStream> startDecoder(int fd, std::uint64_t fileBytes, 
             throw FileLoadException(ImageFileReader::kNoDecoderTitle, "\"" + decoder + "\": " + e.getDetails(), 3);
         }
     }
-    return std::make_unique<DecoderRowStream>(readingEnd.release(), std::move(process), decoder, timeLimit,
-                                              control.cancelled, control.delivered);
+    auto stream = std::make_unique<DecoderRowStream>(readingEnd.release(), std::move(process), decoder, timeLimit,
+                                                     control.cancelled, control.delivered);
+    stream->setOrientation(ImageOrientation::ofFile(fif, JPEGEntropyCounter::readerOf(fd), fileBytes));
+    return stream;
 }
 
 /// The whole picture of a decoder's output, in a bitmap of the program's
@@ -625,20 +628,34 @@ std::unique_ptr<DecoderRowStream> startDecoder(int fd, std::uint64_t fileBytes, 
 BitmapPointer readWhole(DecoderRowStream& stream, ImageFileReader::DecoderUse* use)
 {
     const DecoderRowStream::Layout& layout = stream.readLayout();
+    // The picture upright: rows the file's orientation turns go to their
+    // upright place as they come, through a few rows' room.
+    const ImageOrientation orientation = layout.bitsPerPixel % 8 == 0 ? stream.getOrientation() : ImageOrientation();
+    const unsigned width = orientation.uprightWidth(layout.width, layout.height);
+    const unsigned height = orientation.uprightHeight(layout.width, layout.height);
     BitmapPointer bitmap = BitmapMemory::allocateUncleared(
-        layout.imageType, static_cast<int>(layout.width), static_cast<int>(layout.height),
-        static_cast<int>(layout.bitsPerPixel), layout.redMask, layout.greenMask, layout.blueMask);
+        layout.imageType, static_cast<int>(width), static_cast<int>(height), static_cast<int>(layout.bitsPerPixel),
+        layout.redMask, layout.greenMask, layout.blueMask);
     if (!bitmap || FreeImage_GetBPP(bitmap.get()) != layout.bitsPerPixel ||
-        FreeImage_GetLine(bitmap.get()) != layout.rowBytes) {
+        FreeImage_GetLine(bitmap.get()) !=
+            (orientation.isUpright() ? layout.rowBytes : std::size_t{layout.bitsPerPixel / 8} * width)) {
         throw FileLoadException(FileLoadException::CORRUPT);
     }
     std::uint8_t* rows[kRowsAtATime];
+    std::vector<std::uint8_t> stored(orientation.isUpright() ? 0 : kRowsAtATime * layout.rowBytes);
     for (unsigned top = 0; top < layout.height;) {
         const unsigned count = std::min(kRowsAtATime, layout.height - top);
         for (unsigned r = 0; r < count; ++r) {
-            rows[r] = FreeImage_GetScanLine(bitmap.get(), static_cast<int>(layout.height - 1 - top - r));
+            rows[r] = orientation.isUpright()
+                          ? FreeImage_GetScanLine(bitmap.get(), static_cast<int>(layout.height - 1 - top - r))
+                          : stored.data() + r * layout.rowBytes;
         }
         stream.readRows(rows, count);
+        if (!orientation.isUpright()) {
+            orientation.copyRows(layout.width, layout.height, top, count, rows, layout.bitsPerPixel / 8,
+                                 FreeImage_GetScanLine(bitmap.get(), static_cast<int>(height - 1)), 0, 0,
+                                 -static_cast<std::ptrdiff_t>(FreeImage_GetPitch(bitmap.get())));
+        }
         top += count;
     }
     const ImageFileReader::DecoderUse used = stream.finish();

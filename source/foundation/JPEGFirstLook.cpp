@@ -108,9 +108,32 @@ struct Decoder
     {
         if (picture.width == 0)
             return {};
-        picture.fullWidth = info.image_width;
-        picture.fullHeight = info.image_height;
+        const ImageOrientation orientation = guard.orientation;
+        picture.fullWidth = orientation.uprightWidth(info.image_width, info.image_height);
+        picture.fullHeight = orientation.uprightHeight(info.image_width, info.image_height);
+        if (!orientation.isUpright())
+            turnUpright(orientation);
         return std::move(picture);
+    }
+
+    /// Turns the reduced picture as the full one is turned: upright.
+    void turnUpright(ImageOrientation orientation)
+    {
+        const unsigned width = picture.width, height = picture.height;
+        const unsigned uprightWidth = orientation.uprightWidth(width, height);
+        const unsigned uprightHeight = orientation.uprightHeight(width, height);
+        std::vector<const std::uint8_t*> rows(height);
+        const std::size_t rowBytes = std::size_t{width} * 3;
+        for (unsigned y = 0; y < height; ++y)
+            rows[y] = picture.pixels.data() + (height - 1 - y) * rowBytes;
+        std::vector<std::uint8_t> upright(picture.pixels.size());
+        const std::size_t uprightRowBytes = std::size_t{uprightWidth} * 3;
+        orientation.copyRows(width, height, 0, height, rows.data(), 3,
+                             upright.data() + (uprightHeight - 1) * uprightRowBytes, 0, 0,
+                             -static_cast<std::ptrdiff_t>(uprightRowBytes));
+        picture.pixels = std::move(upright);
+        picture.width = uprightWidth;
+        picture.height = uprightHeight;
     }
 };
 } // namespace

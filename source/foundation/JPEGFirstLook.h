@@ -23,8 +23,9 @@ class JPEGFirstLook
 {
 public:
     /// Blue, green, red bytes, rows bottom-up without padding (as an
-    /// `ImageCPU` of `PF_BGR` holds them), and the full picture's size.
-    /// Empty (width 0) when there is no picture.
+    /// `ImageCPU` of `PF_BGR` holds them), and the full picture's size, both
+    /// upright (turned as the file's orientation says). Empty (width 0) when
+    /// there is no picture.
     struct Picture
     {
         std::uint32_t width = 0, height = 0;

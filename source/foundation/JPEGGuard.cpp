@@ -183,6 +183,7 @@ bool JPEGGuard::admit(std::uint64_t fileBytes, const std::function<void(j_decomp
     }
     info.mem->max_memory_to_use = static_cast<long>(ImageHeaderReader::decodeBudget(picture, fileBytes));
     info.out_color_space = JCS_EXT_BGR;
+    orientation = ImageOrientation::ofJPEG(readAt, fileBytes);
     // Reading the header's rules is no part of the decode's first gap.
     lastProgress = std::chrono::steady_clock::now().time_since_epoch().count();
     return true;

@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 
+#include "foundation/ImageOrientation.h"
 #include "foundation/JPEGEntropyCounter.h"
 
 namespace ProcessingEngine
@@ -63,7 +64,8 @@ public:
     /// of `fileBytes` bytes, also read through `readAt`), reads its header and
     /// applies the rules above; false when the file is not one to decode
     /// here. On true the header is read, the output is set to blue-green-red
-    /// bytes and the memory bound is set; the caller chooses the rest.
+    /// bytes, the memory bound is set and `orientation` is the file's; the
+    /// caller chooses the rest.
     bool admit(std::uint64_t fileBytes, const std::function<void(j_decompress_ptr)>& setSource, const ReadAt& readAt);
 
     /// Runs `call`; false when libjpeg failed or warned meanwhile (ever).
@@ -131,6 +133,9 @@ public:
     void notAStall(std::chrono::steady_clock::duration waited);
 
     jpeg_decompress_struct info{};
+    /// How the decoded rows are to be turned to show the picture upright
+    /// (the file's Exif orientation), once `admit` took the file.
+    ImageOrientation orientation;
     /// Set from any thread: the decode under way gives up at libjpeg's next
     /// progress report, as a failure.
     std::atomic<bool> stopRequested{false};

@@ -105,6 +105,7 @@ public:
         header.format = PF_BGR;
         header.type = PET_UINT8;
         header.holdsWholePicture = decoder.guard.holdsWholePicture();
+        header.orientation = decoder.guard.orientation;
         return true;
     }
     bool start() override
@@ -149,7 +150,9 @@ struct StreamedJPEGLoader::RowReader::State
 StreamedJPEGLoader::RowReader::RowReader(const std::string& utf8Path) : state(std::make_unique<State>())
 {
     StreamedDecoder& decoder = state->decoder;
-    if (!openDecoder(utf8Path, decoder) || !decoder.guarded([&] { jpeg_start_decompress(&decoder.info); }))
+    // Rows of a picture to be turned upright are not the picture's rows.
+    if (!openDecoder(utf8Path, decoder) || !decoder.guard.orientation.isUpright() ||
+        !decoder.guarded([&] { jpeg_start_decompress(&decoder.info); }))
         return;
     width = decoder.info.output_width;
     height = decoder.info.output_height;

@@ -150,7 +150,9 @@ class RowReader
 {
 public:
     /// Opens the file and reads its header; `taken` then says whether this
-    /// road reads the file. No OpenGL; any thread, one at a time.
+    /// road reads the file (not one whose orientation turns or mirrors its
+    /// rows: they are not the picture's). No OpenGL; any thread, one at a
+    /// time.
     explicit RowReader(const std::string& utf8Path);
     ~RowReader();
     RowReader(const RowReader&) = delete;

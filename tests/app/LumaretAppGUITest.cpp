@@ -177,16 +177,18 @@ TEST(LumaretProgram, SetsAsideASettingsOrLayoutFileItCannotReadAndSaysSoOnce)
         ASSERT_GT(pid, 0);
         // The message is shown while the window is built, and holds up the
         // start until it is answered; the toolkit's own box for the parser's
-        // text would be titled "Lumaret Error".
+        // text would be titled "Lumaret Error". A corrupt layout's box alone
+        // has its caption with the full stop.
+        const wxString caption = row.badLayout ? "\"An exception occurred.\"" : "\"An exception occurred\"";
         EXPECT_TRUE(GUITest::waitFor(
-            [] {
+            [&caption] {
                 const wxString titles = windowTitles();
-                return titles.Contains("\"An exception occurred\"") || titles.Contains("Lumaret Error");
+                return titles.Contains(caption) || titles.Contains("Lumaret Error");
             },
             60000))
             << windowTitles();
         const wxString titles = windowTitles();
-        EXPECT_EQ(occurrences(titles, "\"An exception occurred\""), 1) << titles;
+        EXPECT_EQ(occurrences(titles, caption), 1) << titles;
         EXPECT_FALSE(titles.Contains("Lumaret Error")) << titles;
 
         EXPECT_EQ(wxFileExists(settingsFile + ".corrupt"), row.badSettings);
@@ -203,7 +205,7 @@ TEST(LumaretProgram, SetsAsideASettingsOrLayoutFileItCannotReadAndSaysSoOnce)
         GUITest::waitFor(
             [] {
                 const wxString titles = windowTitles();
-                return !titles.Contains("\"An exception occurred\"") && !titles.Contains("Lumaret Error");
+                return !titles.Contains("\"An exception occurred") && !titles.Contains("Lumaret Error");
             },
             10000);
         wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);

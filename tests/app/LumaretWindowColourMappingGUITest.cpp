@@ -19,7 +19,9 @@
 #include "GUI/colourmapping/wx/CMColourEditorPanel.h"
 #include "GUI/colourmapping/wx/CMColourListCtrl.h"
 #include "GUI/colourmapping/wx/CMColourListEntry.h"
+#include "GUI/colourmapping/wx/CMColourListEntryIR.h"
 #include "GUI/colourmapping/wx/CMCustomColourFrame.h"
+#include "GUI/colourmapping/wx/CMImageRegionFrame.h"
 #include "GUI/colourmapping/wx/ColourMappingEditorDialog.h"
 #include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
 #include "GUI/colourmapping/wx/ColourMappingListModel.h"
@@ -48,6 +50,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -453,6 +456,57 @@ TEST_F(ColourMappingWindowFixture, AWheelDragInTheCustomColourPopUpMakesOneEntry
     EXPECT_EQ("Colour Mapping Target Colour Adjust", globalUndoStack.getUndoDescription());
     EXPECT_EQ(custom->getCustomColourFrame()->getChooser()->getColourXYZ(),
               editor->getColourMapping()->getCACColourMapping()->targetMean);
+}
+
+// Esc in a pop-up of the editor closes that pop-up, as its Close button
+// does, and nothing else: the editor stays with the new mapping and its
+// region. Each pop-up carries its title for the desktop's window lists.
+TEST_F(ColourMappingWindowFixture, EscInAPopUpClosesOnlyThePopUp)
+{
+    click(panel->getAddButton());
+    ASSERT_TRUE(GUITest::waitFor([&] { return editor->IsShownOnScreen(); }));
+    moveEditorAside();
+    const auto mapping = editor->getColourMapping();
+    const wxPoint c = canvasCentre();
+    dragOnDisplay(c - wxPoint(20, 20), c + wxPoint(20, 20));
+    ASSERT_TRUE(GUITest::waitFor([&] { return mapping->isSourceValid(); }, 5000));
+
+    GUI::CMColourEditorPanel* target = editor->getTargetPanel();
+    GUI::CMColourListCtrl* list = target->getColourList();
+    struct Row
+    {
+        const char* name;
+        int row;
+        std::function<wxWindow*()> popUp;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"Custom colour", 3, [&] { return list->getCustomColourEntry()->getCustomColourFrame(); }, "Custom colour"},
+        {"Image region", 4, [&] { return list->getImageRegionEntry()->getRegionFrame(); }, "Target Region Editor"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clickColourRow(target, row.row, true);
+        ASSERT_TRUE(GUITest::waitFor([&] { return row.popUp() && row.popUp()->IsShownOnScreen(); }));
+        wxWindow* popUp = row.popUp();
+        EXPECT_EQ(popUp->GetLabel(), row.title);
+
+        popUp->Raise();
+        popUp->SetFocus();
+        ASSERT_TRUE(GUITest::waitFor([popUp] {
+            wxWindow* focus = wxWindow::FindFocus();
+            return focus && wxGetTopLevelParent(focus) == popUp;
+        }));
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+        // The key is handled whole once the pop-up is hidden: had it gone on
+        // to the editor, the editor would be closed by now.
+        ASSERT_TRUE(GUITest::waitFor([popUp] { return !popUp->IsShown(); }));
+        EXPECT_TRUE(editor->IsShown());
+        EXPECT_EQ(editor->getColourMapping(), mapping);
+        EXPECT_TRUE(mapping->isSourceValid());
+        EXPECT_EQ(panel->getList()->getRowCount(), 1);
+        GUITest::pumpFor(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC) + 100);
+    }
 }
 
 TEST_F(ColourMappingWindowFixture, OpeningAnotherImageEndsTheEditAndEmptiesTheList)

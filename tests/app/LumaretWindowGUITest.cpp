@@ -1013,7 +1013,7 @@ TEST(LumaretWindowStart, ACorruptDefaultLayoutIsReportedOnceAndTheFactoryLayoutK
     // Set aside, so that the next start does not meet it again.
     const std::string layoutFile = (folder + "/Lumaret/LumaretGUILayout.cfg").utf8_string();
     EXPECT_EQ(prompt->errors,
-              std::vector<std::string>{"An exception occurred: The default GUI layout file was corrupt.\n\nThe "
+              std::vector<std::string>{"An exception occurred.: The default GUI layout file was corrupt.\n\nThe "
                                        "layout file \"" +
                                        layoutFile +
                                        "\" could not be read. It was kept beside it as "
@@ -1079,7 +1079,7 @@ TEST(LumaretWindowStart, CorruptSettingsAndLayoutFilesAreToldInOneMessageAndBoth
     auto prompt = std::make_shared<AnsweringPrompt>();
     auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt, nullptr, nullptr, note);
     const std::string expected =
-        "An exception occurred: The default GUI layout file was corrupt.\n\nThe layout file \"" +
+        "An exception occurred.: The default GUI layout file was corrupt.\n\nThe layout file \"" +
         layoutFile.utf8_string() +
         "\" could not be read. It was kept beside it as \"LumaretGUILayout.cfg.corrupt\", and Lumaret starts "
         "with the default layout.\n\nThe settings file \"" +
@@ -1104,6 +1104,22 @@ TEST(LumaretWindowStart, CorruptSettingsAndLayoutFilesAreToldInOneMessageAndBoth
     window->Destroy();
     GUITest::pumpEvents();
     config.reset();
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+// Only the corrupt layout's box ends its caption with a full stop: a start
+// note alone (a settings file set aside) comes under the usual caption.
+TEST(LumaretWindowStart, AStartNoteWithoutACorruptLayoutHasTheUsualCaption)
+{
+    const wxString folder = wxFileName::CreateTempFileName("lumaret-config");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxFileName::Mkdir(folder + "/Lumaret", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    wxSetEnv("XDG_CONFIG_HOME", folder);
+    auto prompt = std::make_shared<AnsweringPrompt>();
+    auto* window = new LumaretWindow("Lumaret", wxSize(700, 500), prompt, nullptr, nullptr, "The settings note.");
+    EXPECT_EQ(prompt->errors, std::vector<std::string>{"An exception occurred: The settings note."});
+    window->Destroy();
+    GUITest::pumpEvents();
     wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
 

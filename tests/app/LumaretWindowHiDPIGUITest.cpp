@@ -11,8 +11,10 @@
 #include "GUI/display/ZoomToolBarModel.h"
 #include "GUI/geometry/wx/ImageToolBar.h"
 #include "GUI/project/ImageProject.h"
+#include "GUI/project/ImageProjectPrompt.h"
 #include "support/GUITestHarness.h"
 #include "support/MainWindowFixture.h"
+#include "support/PixelForPixel.h"
 
 #include <wx/combobox.h>
 #include <wx/filename.h>
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -231,4 +234,44 @@ TEST_F(MainWindowHiDPI, ACropDragCropsWhatItWentOver)
     EXPECT_NEAR(cw, 0.4 * kWidth, 4 * pixel + 1);
     EXPECT_NEAR(ch, 0.4 * kHeight, 4 * pixel + 1);
     EXPECT_NEAR(cx, 0.2 * kWidth, 2 * pixel + 1);
+}
+
+// 100 % puts one pixel of the picture on each of the screen's own pixels: a
+// noise picture, opened at 100 % and centred half a device pixel off a
+// whole one, shows pixel for pixel, and so it does at 200 %.
+TEST_F(MainWindowHiDPI, AtOneHundredPercentEachPicturePixelIsOneDevicePixel)
+{
+    const wxImage noise = GUITest::noisePicture(701, 501);
+    const wxString path = wxFileName::CreateTempFileName("lumaret-hidpi-noise") + ".png";
+    ASSERT_TRUE(noise.SaveFile(path, wxBITMAP_TYPE_PNG));
+    prompt->answers = {GUI::ImageProjectPrompt::ANSWER_NO};
+    const bool opened = TestSupport::openFromFileMenu(*window, *prompt, path.utf8_string());
+    wxRemoveFile(path);
+    ASSERT_TRUE(opened);
+    dismissWizard();
+    const GUI::IDPViewState& view = display->getViewState();
+    ASSERT_EQ(view.getZoom(), 1.0);
+    ASSERT_GT(view.getClientWidth(), 701) << "the picture fits the canvas's device pixels";
+    // The pointer off the canvas: the see-through window is drawn elsewhere.
+    pointAt(wxPoint(-10, -10));
+    // The zoom toolbar's "100%" and "200%".
+    for (const auto& [item, zoom] : {std::pair<int, double>{7, 1.0}, {10, 2.0}}) {
+        SCOPED_TRACE(::testing::Message() << "zoom " << zoom);
+        wxComboBox* combo = window->getZoomToolBar()->getComboBox();
+        combo->SetSelection(item);
+        wxCommandEvent choice(wxEVT_COMBOBOX, combo->GetId());
+        choice.SetEventObject(combo);
+        choice.SetInt(item);
+        combo->HandleWindowEvent(choice);
+        ASSERT_EQ(view.getZoom(), zoom);
+        const wxImage shot = canvasOnScreen();
+        ASSERT_TRUE(shot.IsOk());
+        // The picture's top-left corner where the view puts it.
+        double x = 0.0;
+        double y = noise.GetHeight();
+        view.virtualToScreen(&x, &y, 0);
+        const wxPoint corner(static_cast<int>(std::lround(x)),
+                             view.getClientHeight() - static_cast<int>(std::lround(y)));
+        EXPECT_EQ(GUITest::pixelForPixel(shot, noise, static_cast<int>(zoom), corner), "");
+    }
 }

@@ -8,12 +8,17 @@
 #include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/help/wx/LumaretAboutWindow.h"
 #include "GUI/help/wx/LumaretSplashWindow.h"
+#include "GUI/help/wx/VideoTutorialsWindow.h"
 #include "GUI/wizard/wx/LIWMenuPage.h"
 #include "GUI/wizard/wx/LIWWelcomePage.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "support/WindowManager.h"
 
 #include "GUI/colouradjust/wx/BasicColourAdjustPanel.h"
+#include "GUI/colourmapping/wx/CMColourEditorPanel.h"
+#include "GUI/colourmapping/wx/CMColourListCtrl.h"
+#include "GUI/colourmapping/wx/CMColourListEntryIR.h"
+#include "GUI/colourmapping/wx/CMImageRegionFrame.h"
 #include "GUI/colourmapping/wx/ColourMappingEditorDialog.h"
 #include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
@@ -22,6 +27,7 @@
 #include "support/GUITestHarness.h"
 #include "support/MainWindowFixture.h"
 
+#include <wx/aui/framemanager.h>
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -184,6 +190,17 @@ TEST_F(KeyboardFixture, EscClosesTheAboutWindow)
     EXPECT_TRUE(GUITest::waitFor([this] { return window->getAboutWindow() == nullptr; }));
 }
 
+TEST_F(KeyboardFixture, EscClosesTheVideoTutorials)
+{
+    window->showVideoTutorials();
+    VideoTutorialsWindow* shown = window->getVideoTutorialsWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(GUITest::waitFor([shown] { return shown->IsShownOnScreen(); }));
+    ASSERT_NO_FATAL_FAILURE(pressEscapeIn(shown));
+    EXPECT_TRUE(GUITest::waitFor(
+        [this] { return !window->getVideoTutorialsWindow() || !window->getVideoTutorialsWindow()->IsShown(); }));
+}
+
 class WelcomeFixture : public TestSupport::MainWindowFixture
 {};
 
@@ -225,15 +242,29 @@ protected:
         const wxRect content = GUI::contentOnScreen(window);
         const wxRect rect = shown->GetScreenRect();
         return content.y > window->GetScreenPosition().y && rect.y >= content.y &&
-               wxDisplay(0u).GetGeometry().Contains(rect);
+               wxDisplay(0u).GetGeometry().Contains(rect) && overAToolbar(shown).empty();
+    }
+
+    /// The name of a shown toolbar of the main window that `shown` covers,
+    /// else an empty text.
+    std::string overAToolbar(const wxWindow* shown) const
+    {
+        const wxAuiPaneInfoArray& panes = window->getDockManager().GetAllPanes();
+        for (size_t i = 0; i < panes.GetCount(); ++i) {
+            const wxAuiPaneInfo& pane = panes.Item(i);
+            if (pane.IsToolbar() && pane.IsShown() && pane.window &&
+                pane.window->GetScreenRect().Intersects(shown->GetScreenRect()))
+                return pane.name.utf8_string();
+        }
+        return "";
     }
 
     std::string where(const wxWindow* shown) const
     {
         const wxRect rect = shown->GetScreenRect();
         return "at " + std::to_string(rect.x) + "," + std::to_string(rect.y) + ", " + std::to_string(rect.width) +
-               " x " + std::to_string(rect.height) + "; the main window's menus end at y " +
-               std::to_string(GUI::contentOnScreen(window).y);
+               " x " + std::to_string(rect.height) + "; the main window's content starts at y " +
+               std::to_string(GUI::contentOnScreen(window).y) + "; over the toolbar '" + overAToolbar(shown) + "'";
     }
 
     /// Adds a mapping with the Add button, as a click does, and returns the
@@ -250,6 +281,7 @@ protected:
     }
 
     GUITest::WindowManager manager;
+    wxUIActionSimulator input;
 };
 
 TEST_F(PlacementFixture, TheWizardsProblemChoicePageComesOverTheContentNotOverTheMenus)
@@ -302,6 +334,76 @@ TEST_F(PlacementFixture, AboutOpensCentredOverTheContent)
     const wxRect rect = shown->GetScreenRect();
     EXPECT_NEAR(rect.x + rect.width / 2, content.x + content.width / 2, 10) << where(shown);
     EXPECT_NEAR(rect.y + rect.height / 2, content.y + content.height / 2, 30) << where(shown);
+}
+
+// A person closes the region editor with its Close button and goes on with
+// the keys: they reach the Colour Mapping Editor the pop-up came from, where
+// Esc is Cancel.
+TEST_F(PlacementFixture, AfterTheRegionEditorsCloseTheKeysGoToTheColourMappingEditor)
+{
+    dismissWizard();
+    GUI::ColourMappingEditorDialog* editor = addMapping();
+    GUI::CMColourListCtrl* list = editor->getTargetPanel()->getColourList();
+    ASSERT_TRUE(GUITest::waitFor([&] { return editor->IsActive(); }));
+    const wxRect row = list->getRowRect(4); // "Image region"
+    input.MouseMove(list->ClientToScreen(wxPoint(row.x + row.width / 2, row.y + row.height / 2)));
+    GUITest::pumpFor(80);
+    input.MouseDblClick();
+    GUI::CMImageRegionFrame* popUp = nullptr;
+    ASSERT_TRUE(GUITest::waitFor([&] {
+        popUp = list->getImageRegionEntry()->getRegionFrame();
+        return popUp && popUp->IsShownOnScreen();
+    }));
+    // A click into the pop-up's file name field, then on its Close button.
+    auto clickOn = [this](wxWindow* control) {
+        const wxRect rect = control->GetScreenRect();
+        input.MouseMove(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+        GUITest::pumpFor(80);
+        input.MouseClick();
+    };
+    clickOn(popUp->FindWindow("text"));
+    ASSERT_TRUE(GUITest::waitFor([popUp] { return popUp->IsActive(); })) << "the pop-up never had the focus";
+    clickOn(popUp->FindWindow(wxID_CLOSE));
+    ASSERT_TRUE(GUITest::waitFor([popUp] { return !popUp->IsShown(); }));
+    // What a person sees: the editor drawn as the active window again.
+    ASSERT_TRUE(GUITest::waitFor([editor] { return editor->IsActive(); })) << "the keys went elsewhere";
+
+    input.Char(WXK_ESCAPE);
+    EXPECT_TRUE(GUITest::waitFor([editor] { return !editor->IsShown(); })) << "Esc did not reach the editor";
+    EXPECT_EQ(window->getColourMappingPanel()->getList()->getRowCount(), 0);
+}
+
+/// A start without a picture as the program makes it, on a desktop: the
+/// main window shown, and the welcome window straight after it.
+class WelcomeOnADesktopFixture : public TestSupport::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(manager.start(), "");
+        TestSupport::MainWindowFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        TestSupport::MainWindowFixture::TearDown();
+        manager.stop();
+    }
+
+    GUITest::WindowManager manager;
+};
+
+TEST_F(WelcomeOnADesktopFixture, TheWelcomeWindowHasTheKeysFromTheStart)
+{
+    window = makeWindow(wxSize(900, 700));
+    window->Show();
+    window->showSplashWindow();
+    LumaretSplashWindow* splash = window->getSplashWindow();
+    ASSERT_NE(splash, nullptr);
+    ASSERT_TRUE(GUITest::waitFor([splash] { return splash->IsShownOnScreen(); }));
+    // What a person sees: the welcome window drawn as the active one.
+    ASSERT_TRUE(GUITest::waitFor([splash] { return splash->IsActive(); })) << "the main window kept the focus";
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    EXPECT_TRUE(GUITest::waitFor([this] { return window->getSplashWindow() == nullptr; }));
 }
 
 } // namespace

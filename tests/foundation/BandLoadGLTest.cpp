@@ -13,6 +13,7 @@
 #include "foundation/TiledImageCPU.h"
 #include "foundation/TiledImageGPU.h"
 #include "support/GLTestEnvironment.h"
+#include "support/OrientedPicture.h"
 #include "support/ScratchFolder.h"
 #include "support/StandInDecoder.h"
 #include "support/VariedBitmaps.h"
@@ -131,6 +132,49 @@ TEST_F(BandLoadGLTest, ADecodersRowsBecomeTheTexturesAndTheCopyThePlainLoadHolds
         expectSameRows(*wholeOf(*cpu), plain);
         TiledImageCPU readBack(*gpu);
         expectSameRows(*wholeOf(readBack), plain);
+    }
+}
+
+// A TIFF (or a JPEG the decoder reads) whose orientation turns or mirrors
+// its rows loads upright, in the textures and in the copy: the fixtures of
+// every tag give the one upright picture.
+TEST_F(BandLoadGLTest, EveryOrientationOfTheDecodersRowsLoadsUpright)
+{
+    namespace Picture = TestSupport::OrientedPicture;
+    for (const char* kind : {"tif", "jpg"}) {
+        for (unsigned tag = 1; tag <= 8; ++tag) {
+            const std::string path = "fuzz/seeds/image-file/orientation-" + std::to_string(tag) + "." + kind;
+            SCOPED_TRACE(path);
+            const std::unique_ptr<BandLoad> load = startLoad(path);
+            ASSERT_EQ(loadWhole(*load), BandLoad::Progress::LOADED);
+            const std::shared_ptr<TiledImageCPU> cpu = load->takeCPU();
+            const std::shared_ptr<TiledImageGPU> gpu = load->takeGPU();
+            ASSERT_TRUE(cpu && gpu);
+            TiledImageCPU readBack(*gpu);
+            // The TIFF's pixels are exact; the JPEG's blocks keep their
+            // colours closely.
+            const int tolerance = kind[0] == 't' ? 0 : 6;
+            for (TiledImageCPU* tiles : {cpu.get(), &readBack}) {
+                const std::unique_ptr<ImageCPU> whole = wholeOf(*tiles);
+                ASSERT_EQ(whole->getWidth(), Picture::kWidth);
+                ASSERT_EQ(whole->getHeight(), Picture::kHeight);
+                ASSERT_EQ(whole->getBytesPerPixel(), 3u);
+                const bool redFirst = whole->getPixelFormat() == PF_RGB;
+                for (unsigned y = 0; y < Picture::kHeight; ++y)
+                    for (unsigned x = 0; x < Picture::kWidth; ++x) {
+                        // Inside each block: a JPEG's block edges may blur.
+                        if (tolerance > 0 && (x % 8 == 0 || x % 8 == 7 || y % 8 == 0 || y % 8 == 7))
+                            continue;
+                        const std::uint8_t* p =
+                            whole->getPixels() +
+                            static_cast<std::ptrdiff_t>(Picture::kHeight - 1 - y) * whole->getPitch() + 3 * x;
+                        const Picture::Colour want = Picture::uprightAt(x, y);
+                        ASSERT_NEAR(p[redFirst ? 0 : 2], want.red, tolerance) << "(" << x << ", " << y << ")";
+                        ASSERT_NEAR(p[1], want.green, tolerance) << "(" << x << ", " << y << ")";
+                        ASSERT_NEAR(p[redFirst ? 2 : 0], want.blue, tolerance) << "(" << x << ", " << y << ")";
+                    }
+            }
+        }
     }
 }
 

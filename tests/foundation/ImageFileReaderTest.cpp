@@ -8,6 +8,7 @@
 #include "foundation/ImageCPU.h"
 #include "foundation/ImageDecoderLocation.h"
 #include "support/CodedImages.h"
+#include "support/OrientedPicture.h"
 #include "support/ScratchFolder.h"
 #include "support/StandInDecoder.h"
 
@@ -39,6 +40,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -556,6 +558,44 @@ TEST(ImageFileReader, EveryFuzzSeedLoadsAsAPicture)
         const LoadOutcome outcome = load(readFile(path), path.filename().string());
         EXPECT_TRUE(outcome.loaded) << outcome.code << " " << outcome.title << " " << outcome.details;
         EXPECT_GT(outcome.width, 0u);
+    }
+}
+
+TEST(ImageFileReader, PicturesOfEveryOrientationComeBackUpright)
+{
+    // The fixtures store one picture turned and mirrored as each tag says;
+    // read from their path and from their bytes, every one is that picture
+    // upright (the JPEG's blocks closely, the TIFF's exactly).
+    namespace Picture = TestSupport::OrientedPicture;
+    for (const char* kind : {"jpg", "tif"}) {
+        for (unsigned tag = 1; tag <= 8; ++tag) {
+            const std::string name = "orientation-" + std::to_string(tag) + "." + kind;
+            const std::string path = "fuzz/seeds/image-file/" + name;
+            SCOPED_TRACE(path);
+            const ReaderBytes bytes = readFile(path);
+            for (const bool fromPath : {true, false}) {
+                const std::unique_ptr<ImageCPU> read =
+                    fromPath ? std::make_unique<ImageCPU>(path) : std::make_unique<ImageCPU>(bytes, name);
+                const ImageCPU& image = *read;
+                ASSERT_EQ(image.getWidth(), Picture::kWidth);
+                ASSERT_EQ(image.getHeight(), Picture::kHeight);
+                ASSERT_EQ(image.getBytesPerPixel(), 3u);
+                const bool redFirst = image.getPixelFormat() == PF_RGB;
+                const int tolerance = kind[0] == 't' ? 0 : 6;
+                for (unsigned y = 0; y < Picture::kHeight; ++y)
+                    for (unsigned x = 0; x < Picture::kWidth; ++x) {
+                        if (tolerance > 0 && (x % 8 == 0 || x % 8 == 7 || y % 8 == 0 || y % 8 == 7))
+                            continue; // a JPEG's block edges may blur
+                        const std::uint8_t* p =
+                            image.getPixels() +
+                            static_cast<std::ptrdiff_t>(Picture::kHeight - 1 - y) * image.getPitch() + 3 * x;
+                        const Picture::Colour want = Picture::uprightAt(x, y);
+                        ASSERT_NEAR(p[redFirst ? 0 : 2], want.red, tolerance) << "(" << x << ", " << y << ")";
+                        ASSERT_NEAR(p[1], want.green, tolerance) << "(" << x << ", " << y << ")";
+                        ASSERT_NEAR(p[redFirst ? 2 : 0], want.blue, tolerance) << "(" << x << ", " << y << ")";
+                    }
+            }
+        }
     }
 }
 
@@ -1102,18 +1142,18 @@ TEST(ImageFileReader, TheDecoderTellsACrashSignalAnotherProgramSentByItsExitCode
     ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pair[1]);
-    // Once it has set its handler (the kernel lists the signal as caught).
-    const auto catches = [pid] {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("SigCgt:", 0) == 0)
-                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGSEGV - 1) & 1) != 0;
-        return false;
+    // Once it waits for its file (in recvmsg, as the kernel tells): its
+    // handlers are set by then. (Whether the signal is caught tells nothing
+    // under the sanitizers, whose own handler is there from the start.)
+    const auto waitsForItsFile = [pid] {
+        std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+        long number = -1;
+        return (call >> number) && number == SYS_recvmsg;
     };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!catches() && std::chrono::steady_clock::now() < until)
+    while (!waitsForItsFile() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(catches());
+    ASSERT_TRUE(waitsForItsFile());
     ASSERT_EQ(::kill(pid, SIGSEGV), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

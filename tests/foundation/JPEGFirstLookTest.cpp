@@ -5,6 +5,7 @@
 #include "support/CodedImages.h"
 #include "support/JPEGFiles.h"
 #include "support/OpenWatch.h"
+#include "support/OrientedPicture.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -95,6 +96,36 @@ TEST_F(JPEGFirstLookTest, GivesTheReducedPictureTheRightWayUp)
                 EXPECT_NEAR(p[2], expected[0], 8) << "x " << x << " y " << y;
                 EXPECT_NEAR(p[1], expected[1], 8) << "x " << x << " y " << y;
                 EXPECT_NEAR(p[0], expected[2], 8) << "x " << x << " y " << y;
+            }
+    }
+}
+
+TEST_F(JPEGFirstLookTest, GivesThePictureUprightForEveryOrientation)
+{
+    // At 1/8 each pixel of the look is the mean of one 8 x 8 block, and the
+    // fixtures' blocks are flat: the upright look is their colours, three
+    // across and two down, whichever way the file stores them.
+    namespace Picture = TestSupport::OrientedPicture;
+    std::vector<std::string> files;
+    for (unsigned tag = 1; tag <= 8; ++tag)
+        files.push_back("fuzz/seeds/image-file/orientation-" + std::to_string(tag) + ".jpg");
+    files.push_back("fuzz/seeds/image-file/orientation-6-progressive.jpg");
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        const JPEGFirstLook::Picture look = JPEGFirstLook::decode(path, 1);
+        ASSERT_EQ(look.width, 3u);
+        ASSERT_EQ(look.height, 2u);
+        EXPECT_EQ(look.fullWidth, Picture::kWidth);
+        EXPECT_EQ(look.fullHeight, Picture::kHeight);
+        ASSERT_EQ(look.pixels.size(), 3u * 2u * 3u);
+        for (unsigned y = 0; y < 2; ++y)
+            for (unsigned x = 0; x < 3; ++x) {
+                // Rows bottom-up, blue first.
+                const std::uint8_t* p = look.pixels.data() + ((1 - y) * 3 + x) * 3;
+                const Picture::Colour want = Picture::kBlocks[y][x];
+                EXPECT_NEAR(p[2], want.red, 6) << "block " << x << ", " << y;
+                EXPECT_NEAR(p[1], want.green, 6) << "block " << x << ", " << y;
+                EXPECT_NEAR(p[0], want.blue, 6) << "block " << x << ", " << y;
             }
     }
 }

@@ -7,6 +7,7 @@
 #include "foundation/TiledImageGPU.h"
 #include "support/GLTestEnvironment.h"
 #include "support/JPEGFiles.h"
+#include "support/OrientedPicture.h"
 #include "support/ReadGate.h"
 
 #include <FreeImage.h>
@@ -280,6 +281,79 @@ TEST_F(StreamedJPEGLoaderGLTest, LoadWithoutCPUCopy_GivesTheGeneralLoadersPixels
         EXPECT_EQ(gpu->getStepX(), 1022u);
         EXPECT_EQ(gpu->getOverlap(), 2u);
         expectTilesHoldWithEdges(*gpu, expected);
+    }
+}
+
+// A photograph whose Exif orientation turns or mirrors its rows loads
+// upright, with the copy in main memory and without: the picture's size is
+// the upright one from the start (the work for the meantime is told it), and
+// the tiles hold the general loader's upright pixels, the fixture's blocks
+// where they belong; also for a file of several scans, and for pictures
+// across tiles and bands.
+TEST_F(StreamedJPEGLoaderGLTest, Load_GivesEveryOrientationUpright)
+{
+    namespace Picture = TestSupport::OrientedPicture;
+    struct Row
+    {
+        std::string name;
+        unsigned tag;
+        bool progressive;
+        unsigned block;
+    };
+    std::vector<Row> rows;
+    for (unsigned tag = 1; tag <= 8; ++tag)
+        rows.push_back({"orientation " + std::to_string(tag), tag, false, Picture::kBlock});
+    rows.push_back({"orientation 6, progressive", 6, true, Picture::kBlock});
+    rows.push_back({"orientation 6 across tiles and bands", 6, false, 400});
+    rows.push_back({"orientation 7 across tiles and bands", 7, false, 400});
+    rows.push_back({"orientation 8, progressive, across tiles", 8, true, 360});
+    rows.push_back({"orientation 3 across tiles and bands", 3, false, 400});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = (folder / "oriented.jpg").string();
+        const std::vector<std::uint8_t> file = Picture::jpeg(row.tag, row.progressive, row.block);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        const unsigned width = 3 * row.block, height = 2 * row.block;
+        const ImageCPU expected(path);
+        ASSERT_EQ(expected.getWidth(), width);
+        ASSERT_EQ(expected.getHeight(), height);
+        for (unsigned by = 0; by < 2; ++by)
+            for (unsigned bx = 0; bx < 3; ++bx) {
+                // Rows bottom-up, blue first.
+                const unsigned x = bx * row.block + row.block / 2, y = by * row.block + row.block / 2;
+                const std::uint8_t* p =
+                    expected.getPixels() + static_cast<std::ptrdiff_t>(height - 1 - y) * expected.getPitch() + 3 * x;
+                const Picture::Colour want = Picture::kBlocks[by][bx];
+                EXPECT_NEAR(p[2], want.red, 6) << "block " << bx << ", " << by;
+                EXPECT_NEAR(p[1], want.green, 6) << "block " << bx << ", " << by;
+                EXPECT_NEAR(p[0], want.blue, 6) << "block " << bx << ", " << by;
+            }
+        for (const bool withCopy : {true, false}) {
+            SCOPED_TRACE(withCopy ? "with the copy" : "without the copy");
+            std::shared_ptr<TiledImageCPU> cpu;
+            std::shared_ptr<TiledImageGPU> gpu;
+            unsigned toldWidth = 0, toldHeight = 0;
+            ASSERT_TRUE(loadWhole(
+                path, gpu,
+                [&](unsigned w, unsigned h) {
+                    toldWidth = w;
+                    toldHeight = h;
+                },
+                withCopy ? &cpu : nullptr));
+            ASSERT_TRUE(gpu);
+            EXPECT_EQ(toldWidth, width);
+            EXPECT_EQ(toldHeight, height);
+            EXPECT_EQ(gpu->getWidth(), width);
+            EXPECT_EQ(gpu->getHeight(), height);
+            expectTilesHoldWithEdges(*gpu, expected);
+            if (withCopy) {
+                ASSERT_TRUE(cpu);
+                ImageCPU fromCPU(width, height, PF_BGR, PET_UINT8, nullptr);
+                fromCPU.copy(*cpu);
+                expectSamePixels(fromCPU, expected);
+            }
+        }
     }
 }
 

@@ -7,8 +7,8 @@ namespace GUI
 {
 
 /// How the main frame follows its own size, without the toolkit: the size it
-/// goes back to from maximised, the width of its side column of panels, and
-/// the rows its toolbars take. The frame tells it each new size and the
+/// goes back to from maximised, the width of its side column of panels, the
+/// heights of the panels in it, and the rows its toolbars take. The frame tells it each new size and the
 /// state of its docks, and does what it answers. Sizes in the toolkit's
 /// pixels; pure bookkeeping. Owned by the frame; GUI thread only.
 class FrameSizeModel
@@ -33,6 +33,20 @@ public:
         int width = 0;
         /// Its right edge as last laid out, in the frame's client area.
         int right = 0;
+    };
+
+    /// One shown pane of the side column, top to bottom, as the dock manager
+    /// has it now. Heights include what the dock adds (caption, borders).
+    struct SidePane
+    {
+        /// Tells the panes apart from one call to the next.
+        int id = 0;
+        /// The height it asks for: all it shows.
+        int wanted = 0;
+        /// The least height it is given while the column is short.
+        int least = 0;
+        /// The share of the column's height the dock manager has for it.
+        int proportion = 0;
     };
 
     /// `made`: the size the frame was made with, its normal size until it
@@ -76,6 +90,16 @@ public:
     /// edge), it keeps it from then on.
     int fitSideDock(int now, int wanted);
     bool sideDockFollowsFrame() const { return followsFrame; }
+    /// The shares of the column's `height` to give `panes` (in their order),
+    /// in pixels, or none to leave them. While the built-in layout's column
+    /// follows the frame, each pane gets the height it asks for, from the
+    /// top, and the last one what is left over; a column too short for that
+    /// gives each its least and the rest from the top down, so the panes
+    /// above keep all they show and the one that cannot scrolls. Once a pane
+    /// has a share neither this nor the layout gave (a person dragged the
+    /// edge between two panes), the heights stay theirs from then on.
+    std::vector<int> fitSidePanes(int height, const std::vector<SidePane>& panes);
+    bool sidePanesFollowFrame() const { return panesFollowFrame; }
 
     // ---- The toolbar rows
 
@@ -95,6 +119,9 @@ private:
     bool followsFrame = true;
     /// The column's width as `fitSideDock` last left it; 0 not yet.
     int sideDockWidth = 0;
+    bool panesFollowFrame = true;
+    /// Pane id -> the share `fitSidePanes` last gave it.
+    std::map<int, int> givenShares;
     /// Toolbar id -> the row this moved it to, below the first.
     std::map<int, int> wrappedRows;
 };

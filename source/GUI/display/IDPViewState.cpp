@@ -405,6 +405,16 @@ bool IDPViewState::clearCropRect()
 
 IDPWindowRect IDPViewState::getWindowCropRect() const
 {
+    return windowCropRectAt(scrollX, scrollY, scale);
+}
+
+IDPWindowRect IDPViewState::getWindowCropRect(const IDPDrawnView& drawn) const
+{
+    return windowCropRectAt(drawn.scrollX, drawn.scrollY, drawn.scale);
+}
+
+IDPWindowRect IDPViewState::windowCropRectAt(double atScrollX, double atScrollY, double atScale) const
+{
     IDPWindowRect rect;
     if (cropWidth < 0.0 || cropHeight < 0.0) {
         rect.width = cropWidth;
@@ -412,10 +422,10 @@ IDPWindowRect IDPViewState::getWindowCropRect() const
         return rect;
     }
     // Already in rotated-image pixels: only scale and offset apply.
-    rect.x = std::floor(cropX * scale - scrollX);
-    rect.y = std::floor(cropY * scale - scrollY);
-    rect.width = std::ceil(scale * cropWidth);
-    rect.height = std::ceil(scale * cropHeight);
+    rect.x = std::floor(cropX * atScale - atScrollX);
+    rect.y = std::floor(cropY * atScale - atScrollY);
+    rect.width = std::ceil(atScale * cropWidth);
+    rect.height = std::ceil(atScale * cropHeight);
     return rect;
 }
 
@@ -429,6 +439,45 @@ void IDPViewState::getViewOrigin(double* originX, double* originY) const
     const double s = rotationMatrix[2];
     writeIfWanted(originX, c * u + s * v + rotationCentreX);
     writeIfWanted(originY, -s * u + c * v + rotationCentreY);
+}
+
+IDPDrawnView IDPViewState::getDrawnView() const
+{
+    IDPDrawnView drawn;
+    drawn.scrollX = scrollX;
+    drawn.scrollY = scrollY;
+    drawn.scale = scale;
+    std::copy(rotationMatrix, rotationMatrix + 4, drawn.matrix);
+    drawn.rotationCentreX = rotationCentreX;
+    drawn.rotationCentreY = rotationCentreY;
+
+    // A zoom reached by steps (a wheel notch in and one out) lands next to
+    // a whole number, not on it; so does the cosine of a right angle next
+    // to 0. Within these errors the picture moves by far less than a pixel.
+    constexpr double kScaleError = 1e-9;
+    constexpr double kMatrixError = 1e-12;
+    const double wholeScale = std::round(scale);
+    const auto nearWhole = [](double value, double error) { return std::abs(value - std::round(value)) <= error; };
+    drawn.wholePixels = wholeScale >= 1.0 && std::abs(scale - wholeScale) <= kScaleError * scale &&
+                        nearWhole(rotationMatrix[0], kMatrixError) && nearWhole(rotationMatrix[2], kMatrixError);
+    if (drawn.wholePixels) {
+        drawn.scale = wholeScale;
+        for (double& entry : drawn.matrix)
+            entry = std::round(entry) + 0.0; // no negative zero
+        // The bounds' corner is made of whole image coordinates once the
+        // matrix is exact.
+        drawn.rotationCentreX = std::round(rotationCentreX);
+        drawn.rotationCentreY = std::round(rotationCentreY);
+        drawn.scrollX = std::round(scrollX);
+        drawn.scrollY = std::round(scrollY);
+    }
+    const double u = drawn.scrollX / drawn.scale;
+    const double v = drawn.scrollY / drawn.scale;
+    const double c = drawn.matrix[0];
+    const double s = drawn.matrix[2];
+    drawn.originX = c * u + s * v + drawn.rotationCentreX;
+    drawn.originY = -s * u + c * v + drawn.rotationCentreY;
+    return drawn;
 }
 
 bool IDPViewState::screenToVirtual(double* x, double* y, bool clamp, int coordinateSystem) const

@@ -39,6 +39,25 @@ struct IDPScrollbars
     int posY = 0;
 };
 
+/// The view as the display draws it (see `IDPViewState::getDrawnView`).
+struct IDPDrawnView
+{
+    double scrollX = 0.0;
+    double scrollY = 0.0;
+    double scale = 1.0;
+    /// (cos, -sin, sin, cos) of the angle, row by row.
+    double matrix[4] = {1.0, 0.0, 0.0, 1.0};
+    double rotationCentreX = 0.0;
+    double rotationCentreY = 0.0;
+    /// The source-image point under the window's bottom-left corner.
+    double originX = 0.0;
+    double originY = 0.0;
+    /// Each pixel of the picture covers a whole square of window pixels
+    /// (scale x scale of them): the scale is a whole number, the angle a
+    /// multiple of a right angle and the offset whole.
+    bool wholePixels = false;
+};
+
 /// The view of the image display panel without any toolkit or OpenGL: zoom,
 /// image scale and their product the display scale, the scroll offset, the
 /// rotation (angle, matrix, rotated bounds and the rotation centre), the image
@@ -185,6 +204,16 @@ public:
 
     /// The source-image point under the window's bottom-left corner.
     void getViewOrigin(double* originX, double* originY) const;
+    /// The view as it is drawn. At a whole display scale (1, 2, 4, ...,
+    /// within a rounding error of one) with the picture upright or turned by
+    /// right angles, the offset is rounded to whole window pixels, and the
+    /// scale and the matrix to their exact values, so that every pixel of the
+    /// picture lands on whole pixels of the window instead of being
+    /// resampled across a fraction of one; otherwise the view as it is.
+    /// The stored offset and every conversion stay unrounded.
+    IDPDrawnView getDrawnView() const;
+    /// `getWindowCropRect` for the view as it is drawn.
+    IDPWindowRect getWindowCropRect(const IDPDrawnView& drawn) const;
     /// Window to image in place, as `GECoordinateConverter::screenToVirtual`
     /// (null pointers count as 0 and are not written; false when the scale is
     /// 0). A system above 1 throws `Exception` of kind ET_INVALID_PARAMETERS.
@@ -224,6 +253,7 @@ public:
 private:
     void measureClientSize(int* width, int* height);
     void updateRotatedBounds();
+    IDPWindowRect windowCropRectAt(double atScrollX, double atScrollY, double atScale) const;
     void applyScrollbars();
 
     /// What a scrollbar spans, as offsets: [lowX, highX] horizontally and

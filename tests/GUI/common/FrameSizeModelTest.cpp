@@ -48,6 +48,24 @@ TEST(FrameSizeModel, ARestoreToLessThanHoldsThePanesGoesBackToTheLastNormalSize)
                       });
 }
 
+// Too short is too small however wide: a restore to the screen's width but a
+// menu bar's height is given the normal size back, once; the size given back
+// is noted as the normal size again, and a later small size without a
+// maximise before it is no restore.
+TEST(FrameSizeModel, ARestoreToAWideButTooShortSizeGetsTheNormalSizeBackOnce)
+{
+    FrameSizeModel model({800, 600});
+    runResizes(model, {
+                          {{1000, 700}, false, false, false, {1000, 700}}, // a person's size
+                          {{1280, 1000}, true, false, false, {1000, 700}}, // maximised
+                          {{1280, 50}, false, false, true, {1000, 700}},   // restored wide but short
+                          {{1000, 700}, false, false, false, {1000, 700}}, // the size given back
+                          {{1280, 50}, false, false, false, {1000, 700}},  // no maximise before it
+                          {{300, 900}, true, false, false, {1000, 700}},   // maximised again
+                          {{300, 900}, false, false, true, {1000, 700}},   // restored tall but narrow
+                      });
+}
+
 TEST(FrameSizeModel, SmallSizesWhileTheFrameComesUpAreNoRestores)
 {
     FrameSizeModel model({800, 600});
@@ -134,8 +152,12 @@ TEST(FrameSizeModel, TheSideColumnFollowsTheFrameUntilAPersonSetsItsWidth)
         {"laid out so", 300, 300, 0, true},
         {"the frame grows", 300, 420, 420, true},
         {"the frame shrinks again", 420, 300, 300, true},
+        {"the column hidden", 0, 300, 0, true},
+        {"shown again after the frame grew", 300, 420, 420, true},
+        {"laid out so, then a layout of the same width", 420, 420, 0, true},
         {"a person dragged the edge", 360, 300, 0, false},
         {"the frame grows after that", 360, 420, 0, false},
+        {"the frame comes back to the dragged width's frame", 360, 360, 0, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -148,6 +170,58 @@ TEST(FrameSizeModel, TheSideColumnFollowsTheFrameUntilAPersonSetsItsWidth)
     // A layout file's column: left as it is.
     model.followBuiltInSideDock(false);
     EXPECT_EQ(model.fitSideDock(360, 300), 0);
+}
+
+// The built-in layout's panes share the column's height: each gets what it
+// asks for from the top and the last one the rest; in a short column each
+// keeps its least and the rest goes from the top down; once a person has
+// dragged the edge between two panes their heights stay.
+TEST(FrameSizeModel, TheSidePanesGetTheHeightsTheyAskForFromTheTop)
+{
+    using Pane = FrameSizeModel::SidePane;
+    struct Case
+    {
+        const char* name;
+        int height;
+        std::vector<Pane> panes; // id, wanted, least, proportion now
+        std::vector<int> shares; // none: left as they are
+    };
+    const Case cases[] = {
+        {"room for all: the last takes the rest",
+         870,
+         {{1, 140, 140, 100000}, {2, 440, 80, 100000}, {3, 200, 120, 100000}},
+         {140, 440, 290}},
+        {"a short column: the last keeps its least, the one above scrolls",
+         600,
+         {{1, 140, 140, 100000}, {2, 440, 80, 100000}, {3, 200, 120, 100000}},
+         {140, 340, 120}},
+        {"shorter than the least heights: in their ratio",
+         170,
+         {{1, 140, 140, 100000}, {2, 440, 80, 100000}, {3, 200, 120, 100000}},
+         {70, 40, 60}},
+        {"one pane hidden", 870, {{1, 140, 140, 100000}, {3, 200, 120, 100000}}, {140, 730}},
+        {"already so", 870, {{1, 140, 140, 140}, {2, 440, 80, 440}, {3, 200, 120, 290}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameSizeModel model({800, 600});
+        EXPECT_EQ(model.fitSidePanes(c.height, c.panes), c.shares);
+        EXPECT_TRUE(model.sidePanesFollowFrame());
+    }
+
+    FrameSizeModel model({800, 600});
+    EXPECT_EQ(model.fitSidePanes(870, {{1, 140, 140, 1}, {2, 440, 80, 1}}), (std::vector<int>{140, 730}));
+    // The frame grows: the panes follow.
+    EXPECT_EQ(model.fitSidePanes(970, {{1, 140, 140, 140}, {2, 440, 80, 730}}), (std::vector<int>{140, 830}));
+    // A person dragged the edge between them: theirs from then on.
+    EXPECT_EQ(model.fitSidePanes(970, {{1, 140, 140, 300}, {2, 440, 80, 670}}), std::vector<int>{});
+    EXPECT_FALSE(model.sidePanesFollowFrame());
+    EXPECT_EQ(model.fitSidePanes(1070, {{1, 140, 140, 300}, {2, 440, 80, 670}}), std::vector<int>{});
+    // The built-in layout again: they follow anew; a layout file's: not.
+    model.followBuiltInSideDock(true);
+    EXPECT_EQ(model.fitSidePanes(1070, {{1, 140, 140, 300}, {2, 440, 80, 670}}), (std::vector<int>{140, 930}));
+    model.followBuiltInSideDock(false);
+    EXPECT_EQ(model.fitSidePanes(870, {{1, 140, 140, 300}, {2, 440, 80, 670}}), std::vector<int>{});
 }
 
 std::vector<int> rowsOf(const std::vector<Toolbar>& toolbars)

@@ -584,3 +584,84 @@ TEST(IDPViewState, ViewOriginIsTheSourcePointAtTheWindowCorner)
     EXPECT_NEAR(ox, x, 1e-9);
     EXPECT_NEAR(oy, y, 1e-9);
 }
+
+// At a whole display scale with the picture upright or turned by right
+// angles, the view is drawn from whole window pixels, so that each picture
+// pixel covers whole window pixels; otherwise it is drawn as it is. The
+// stored offset is left alone.
+TEST(IDPViewState, DrawnViewIsWholePixelsAtWholeScales)
+{
+    struct Row
+    {
+        const char* name;
+        double angle;
+        double zoom;
+        double scrollX, scrollY;
+        bool whole;
+        double drawnScrollX, drawnScrollY;
+        double originX, originY;
+    };
+    const Row rows[] = {
+        {"100 %", 0.0, 1.0, -339.3, -262.7, true, -339.0, -263.0, -339.0, -263.0},
+        {"200 %", 0.0, 2.0, 15.6, 7.2, true, 16.0, 7.0, 8.0, 3.5},
+        {"400 %", 0.0, 4.0, 3.2, 3.9, true, 3.0, 4.0, 0.75, 1.0},
+        {"a rounding error off 100 %", 0.0, 1.0 + 1e-12, 10.4, 20.6, true, 10.0, 21.0, 10.0, 21.0},
+        // 640 x 480 turned by 90 degrees: rotated bounds 480 x 640 whose
+        // corner is source point (0, 479); window (0, 0) shows source
+        // (0 + 21, 479 - 10).
+        {"turned 90 degrees", kPi / 2, 1.0, 10.4, 20.6, true, 10.0, 21.0, 21.0, 469.0},
+        {"150 %", 0.0, 1.5, 15.6, 7.2, false, 15.6, 7.2, 10.4, 4.8},
+        {"50 %", 0.0, 0.5, 15.6, 7.2, false, 15.6, 7.2, 31.2, 14.4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ViewFixture f(640, 480, 400, 300);
+        f.view.setRotation(row.angle, kWindowCentre, kWindowCentre);
+        f.view.setZoom(-1, -1, row.zoom);
+        f.view.setScrollPosition(row.scrollX, row.scrollY);
+        ASSERT_EQ(f.view.getScrollX(), row.scrollX);
+        ASSERT_EQ(f.view.getScrollY(), row.scrollY);
+
+        const GUI::IDPDrawnView drawn = f.view.getDrawnView();
+        EXPECT_EQ(drawn.wholePixels, row.whole);
+        EXPECT_EQ(drawn.scale, row.whole ? std::round(row.zoom) : row.zoom);
+        EXPECT_EQ(drawn.scrollX, row.drawnScrollX);
+        EXPECT_EQ(drawn.scrollY, row.drawnScrollY);
+        EXPECT_NEAR(drawn.originX, row.originX, 1e-9);
+        EXPECT_NEAR(drawn.originY, row.originY, 1e-9);
+        if (row.whole) {
+            // Exact, so that no pixel drifts across a large picture.
+            EXPECT_EQ(drawn.originX, row.originX);
+            EXPECT_EQ(drawn.originY, row.originY);
+        }
+        EXPECT_EQ(f.view.getScrollX(), row.scrollX) << "the stored offset stays";
+    }
+}
+
+// Not at a whole scale when the picture is turned by another angle.
+TEST(IDPViewState, DrawnViewOfATurnedPictureIsAsItIs)
+{
+    ViewFixture f(640, 480, 400, 300);
+    f.view.setRotation(kPi / 6, kWindowCentre, kWindowCentre);
+    f.view.setScrollPosition(10.4, 20.6);
+    const GUI::IDPDrawnView drawn = f.view.getDrawnView();
+    EXPECT_FALSE(drawn.wholePixels);
+    EXPECT_EQ(drawn.scrollX, 10.4);
+    double ox = 0, oy = 0;
+    f.view.getViewOrigin(&ox, &oy);
+    EXPECT_EQ(drawn.originX, ox);
+    EXPECT_EQ(drawn.originY, oy);
+}
+
+// The crop rectangle goes around the picture as it is drawn.
+TEST(IDPViewState, CropRectangleOfTheDrawnView)
+{
+    ViewFixture f(640, 480, 400, 300);
+    f.view.setScrollPosition(0.7, 0.2);
+    f.view.setCropRect(10.0, 20.0, 30.0, 40.0);
+    const GUI::IDPWindowRect r = f.view.getWindowCropRect(f.view.getDrawnView());
+    EXPECT_EQ(r.x, 9.0);  // 10 - 1
+    EXPECT_EQ(r.y, 20.0); // 20 - 0
+    EXPECT_EQ(r.width, 30.0);
+    EXPECT_EQ(r.height, 40.0);
+}

@@ -131,6 +131,14 @@ BasicColourAdjustPanel::BasicColourAdjustPanel(wxWindow* parent, wxWindowID id, 
     // Up and down only: scrolled sideways (GTK brings a focused field into
     // view that way) the rows would lose the start of their labels.
     SetScrollRate(0, FromDIP(kScrollStep));
+#ifdef __WXGTK__
+    // GTK's overlay scroll bars show only while the pointer moves over the
+    // panel, so nothing would tell that rows lie below its edge; a classic
+    // bar is there whenever they do (the rows keep room for it). The toolkit
+    // has no call for it.
+    if (GTK_IS_SCROLLED_WINDOW(GetHandle()))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(GetHandle()), FALSE);
+#endif
     FitInside();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();

@@ -106,7 +106,9 @@ void ColourWheelCtrl::onSize(wxSizeEvent& event)
     try {
         model.generateVertexArrays(client.x, client.y);
         model.updateMarkerPosition();
-    } catch (const Exception&) {
+    } catch (...) {
+        // Out of memory for the arrays as much as the project's own errors:
+        // nothing of it may reach the toolkit from inside a size event.
         reportPaintFailure(std::current_exception());
     }
     Refresh(true);
@@ -118,7 +120,9 @@ void ColourWheelCtrl::onPaint(wxPaintEvent& event)
     try {
         draw();
         paintFailureReported = false;
-    } catch (const Exception&) {
+    } catch (...) {
+        // Whatever the failure (the driver's, the library's, the project's),
+        // it is told once after the paint and the control stays usable.
         reportPaintFailure(std::current_exception());
     }
     event.Skip();

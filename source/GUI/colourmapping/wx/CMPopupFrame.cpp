@@ -16,6 +16,10 @@ CMPopupFrame::CMPopupFrame(wxWindow* theTopLevel) : topLevel(theTopLevel)
            wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT, "frame");
     copyRootWindowAcceleratorTable(this);
     Bind(wxEVT_CLOSE_WINDOW, &CMPopupFrame::onClose, this);
+    // Esc closes the pop-up as its Close button does, and only the pop-up:
+    // unhandled, the key would go on to the window it floats on and close
+    // that too.
+    closeOnEscape(this);
     Bind(wxEVT_MOVE, &CMPopupFrame::onMove, this);
     if (topLevel) {
         topLevel->Bind(wxEVT_MOVE, &CMPopupFrame::onTopLevelMove, this);
@@ -79,8 +83,15 @@ void CMPopupFrame::popUpBelow(wxWindow* list, const wxRect& itemRect)
 
 void CMPopupFrame::hidePopup()
 {
-    if (IsShown())
-        Hide();
+    if (!IsShown())
+        return;
+    const bool hadFocus = IsActive();
+    Hide();
+    // The window manager would hand the focus to whichever window had it
+    // before (often the main window); the keys belong to the window the
+    // pop-up came from.
+    if (hadFocus && topLevel && topLevel->IsShown())
+        topLevel->Raise();
 }
 
 void CMPopupFrame::onClose(wxCloseEvent& event)

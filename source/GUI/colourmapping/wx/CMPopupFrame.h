@@ -13,7 +13,7 @@ namespace GUI
 /// The small pop-up window of a colour-list entry: a mini frame without a
 /// caption that floats on the top-level window it was made for, keeps its
 /// offset to that window when the window moves and hides when the window is
-/// hidden. Closing (the close box, the "Close" button) only hides it. GTK has
+/// hidden. Closing (the close box, the "Close" button, Esc) only hides it. GTK has
 /// no roll effects for windows, so it appears and disappears at once.
 ///
 /// A child of the top-level window, destroyed with it; the top-level window
@@ -30,7 +30,8 @@ public:
     /// window (its buttons), the frame goes below the window, or beside it,
     /// where the screen has room. Then shows it.
     void popUpBelow(wxWindow* list, const wxRect& itemRect);
-    /// Hides the frame when it is shown.
+    /// Hides the frame when it is shown; when it had the focus, the window
+    /// it floats on gets it back.
     virtual void hidePopup();
 
     wxWindow* getTopLevel() const { return topLevel; }

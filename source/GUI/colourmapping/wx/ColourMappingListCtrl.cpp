@@ -34,9 +34,22 @@ ColourMappingListCtrl::ColourMappingListCtrl(wxWindow* parent)
     layer->setColourMappingListCtrl(this);
 
     auto* mappingRenderer = new ColourMappingRenderer();
-    AppendColumn(new wxDataViewColumn(_("Colour Mapping"), mappingRenderer, 0, mappingRenderer->GetSize().GetWidth(),
-                                      wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_REORDERABLE));
-    AppendColumn(new wxDataViewColumn(_("Weight"), new ColourMappingWeightRenderer(this), 1, 60, wxALIGN_LEFT,
+    // Each column at least as wide as its title in the header's (bold) font
+    // with the header button's padding and a sort arrow's room, so that a
+    // larger font shows the whole title too.
+    const auto wideEnough = [this](const wxString& title, int width) {
+        int textWidth = 0;
+        const wxFont bold = GetFont().Bold();
+        GetTextExtent(title, &textWidth, nullptr, nullptr, nullptr, &bold);
+        return std::max(width, textWidth + FromDIP(32));
+    };
+    const wxString mappingTitle = _("Colour Mapping");
+    AppendColumn(new wxDataViewColumn(mappingTitle, mappingRenderer, 0,
+                                      wideEnough(mappingTitle, mappingRenderer->GetSize().GetWidth()), wxALIGN_LEFT,
+                                      wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_REORDERABLE));
+    const wxString weightTitle = _("Weight");
+    AppendColumn(new wxDataViewColumn(weightTitle, new ColourMappingWeightRenderer(this), 1,
+                                      wideEnough(weightTitle, 60), wxALIGN_LEFT,
                                       wxDATAVIEW_COL_SORTABLE | wxDATAVIEW_COL_REORDERABLE));
     Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &ColourMappingListCtrl::onSelectionChanged, this);
     Bind(wxEVT_DATAVIEW_ITEM_START_EDITING, &ColourMappingListCtrl::onStartEditing, this);

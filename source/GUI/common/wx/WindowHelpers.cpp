@@ -5,12 +5,15 @@
 #include "foundation/Exception.h"
 
 #include <wx/accel.h>
+#include <wx/aui/framemanager.h>
 #include <wx/display.h>
 #include <wx/log.h>
 #include <wx/window.h>
 
 #include <glib-object.h>
 #include <gtk/gtk.h>
+
+#include <algorithm>
 
 namespace GUI
 {
@@ -103,7 +106,41 @@ wxRect contentOnScreen(wxWindow* window)
     wxWindow* top = getBaseWindow(window);
     if (!top)
         top = window;
-    return wxRect(top->ClientToScreen(wxPoint(0, 0)), top->GetClientSize());
+    const wxPoint origin = top->ClientToScreen(wxPoint(0, 0));
+    const wxSize client = top->GetClientSize();
+    int left = 0;
+    int right = client.x;
+    int upper = 0;
+    int lower = client.y;
+    // The toolbars docked along the edges are the window's controls, not its
+    // content: a window opened over them would hide the tools.
+    if (wxAuiManager* manager = wxAuiManager::GetManager(top)) {
+        const wxAuiPaneInfoArray& panes = manager->GetAllPanes();
+        for (size_t i = 0; i < panes.GetCount(); ++i) {
+            const wxAuiPaneInfo& pane = panes.Item(i);
+            if (!pane.IsToolbar() || !pane.IsShown() || !pane.IsDocked() || pane.rect.IsEmpty())
+                continue;
+            switch (pane.dock_direction) {
+            case wxAUI_DOCK_TOP:
+                upper = std::max(upper, pane.rect.GetBottom() + 1);
+                break;
+            case wxAUI_DOCK_BOTTOM:
+                lower = std::min(lower, pane.rect.y);
+                break;
+            case wxAUI_DOCK_LEFT:
+                left = std::max(left, pane.rect.GetRight() + 1);
+                break;
+            case wxAUI_DOCK_RIGHT:
+                right = std::min(right, pane.rect.x);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (right <= left || lower <= upper)
+        return wxRect(origin, client);
+    return wxRect(origin.x + left, origin.y + upper, right - left, lower - upper);
 }
 
 wxRect screenAreaOf(wxWindow* window)

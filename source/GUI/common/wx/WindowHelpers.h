@@ -35,8 +35,9 @@ void logErrorAfterEvent(wxWindow* window, std::exception_ptr error);
 /// to the window.
 void closeOnEscape(wxWindow* window);
 
-/// The client area of `window`'s top-level window (`getBaseWindow`) on the
-/// screen: what lies below its menu bar and above its status bar.
+/// The content of `window`'s top-level window (`getBaseWindow`) on the
+/// screen: its client area (below its menu bar, above its status bar) less
+/// the toolbars its dock manager has docked along the edges.
 wxRect contentOnScreen(wxWindow* window);
 
 /// The usable area of the screen that shows `window` (the first screen when

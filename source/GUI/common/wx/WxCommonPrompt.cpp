@@ -1,5 +1,7 @@
 #include "GUI/common/wx/WxCommonPrompt.h"
 
+#include "GUI/common/wx/ErrorBox.h"
+
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
@@ -38,9 +40,8 @@ bool WxCommonPrompt::askYesNo(const std::string& message, const std::string& cap
 
 void WxCommonPrompt::showError(const std::string& message, const std::string& caption)
 {
-    wxMessageDialog dialog(parent, wxGetTranslation(wxString::FromUTF8(message)),
-                           wxGetTranslation(wxString::FromUTF8(caption)), wxOK | wxICON_ERROR);
-    dialog.ShowModal();
+    ErrorBox box(parent, wxGetTranslation(wxString::FromUTF8(message)), wxGetTranslation(wxString::FromUTF8(caption)));
+    box.ShowModal();
 }
 
 int WxCommonPrompt::askYesNoCancelLabelled(const std::string& message, const std::string& caption,

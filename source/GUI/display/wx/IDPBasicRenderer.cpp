@@ -23,8 +23,7 @@ void IDPBasicRenderer::draw(double originX, double originY, const double* matrix
             glScissor(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w), static_cast<GLsizei>(h));
             glEnable(GL_SCISSOR_TEST);
         }
-        layers[displayMode]->drawGLMatrix2x2(originX, originY, windowWidth, windowHeight, 0.0, 0.0, matrix, scale,
-                                             true);
+        drawPicture(*layers[displayMode], originX, originY, windowWidth, windowHeight, 0.0, 0.0, matrix, scale);
     }
     if (cropped) {
         const std::shared_ptr<ProcessingEngine::Image> source = layers.size() > 1 ? layers[1] : nullptr;

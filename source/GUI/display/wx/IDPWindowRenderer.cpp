@@ -1,5 +1,6 @@
 #include "GUI/display/wx/IDPWindowRenderer.h"
 
+#include "GUI/display/wx/IDPPictureProgram.h"
 #include "GUI/display/wx/IDPWindowRendererCP.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "GUI/display/IDPSeeThroughLayout.h"
@@ -26,9 +27,9 @@ bool& shadersUsableFlag()
     return usable;
 }
 
-/// The part both programs share: the weight of the outside layer at this
-/// fragment, 0 inside radius - fadeLength / 2, 1 beyond radius + fadeLength /
-/// 2.
+/// The part both programs share: the picture's uniforms and functions, and
+/// the weight of the outside layer at this fragment, 0 inside radius -
+/// fadeLength / 2, 1 beyond radius + fadeLength / 2.
 std::string programHead(bool rectangleTextures, bool twoImages)
 {
     const std::string sampler = rectangleTextures ? "sampler2DRect" : "sampler2D";
@@ -37,17 +38,20 @@ std::string programHead(bool rectangleTextures, bool twoImages)
         text += "uniform " + sampler + " inputImage2;\n";
     text += "uniform vec2 centre;\n"
             "uniform float radius;\n"
-            "uniform float fadeLength;\n"
+            "uniform float fadeLength;\n" +
+            IDPPictureProgram::sharedSource(rectangleTextures) +
             "void main()\n"
             "{\n"
             "    float dist = distance(centre, gl_FragCoord.st);\n"
-            "    float weight = clamp((dist - (radius - fadeLength / 2.0)) / fadeLength, 0.0, 1.0);\n";
+            "    float weight = clamp((dist - (radius - fadeLength / 2.0)) / fadeLength, 0.0, 1.0);\n"
+            "    vec2 at = pictureCoord(gl_TexCoord[0].st);\n";
     return text;
 }
 
+/// A layer's texel at the fragment, over the checkerboard.
 std::string lookup(bool rectangleTextures, const char* sampler)
 {
-    return std::string(rectangleTextures ? "texture2DRect(" : "texture2D(") + sampler + ", gl_TexCoord[0].st)";
+    return std::string("overChecks(") + (rectangleTextures ? "texture2DRect(" : "texture2D(") + sampler + ", at))";
 }
 
 bool usesRectangleTextures()
@@ -130,15 +134,17 @@ void IDPWindowRenderer::setShadersUsable(bool usable)
 
 std::string IDPWindowRenderer::crossFadeSource(bool rectangleTextures)
 {
-    return programHead(rectangleTextures, true) + "    gl_FragColor = weight * " +
+    // Each layer over the checkerboard first, so that the rim blends what
+    // each shows.
+    return programHead(rectangleTextures, true) + "    gl_FragColor = vec4(weight * " +
            lookup(rectangleTextures, "inputImage2") + " + (1.0 - weight) * " +
-           lookup(rectangleTextures, "inputImage1") + ";\n}\n";
+           lookup(rectangleTextures, "inputImage1") + ", 1.0);\n}\n";
 }
 
 std::string IDPWindowRenderer::fadeSource(bool rectangleTextures)
 {
-    return programHead(rectangleTextures, false) + "    gl_FragColor = weight * " +
-           lookup(rectangleTextures, "inputImage1") + ";\n}\n";
+    return programHead(rectangleTextures, false) + "    gl_FragColor = vec4(weight * " +
+           lookup(rectangleTextures, "inputImage1") + ", 1.0);\n}\n";
 }
 
 // ---- Changes
@@ -235,6 +241,7 @@ void IDPWindowRenderer::buildProgram(Program& target, const std::string& source,
     built.centre = glGetUniformLocationARB(handle, "centre");
     built.radius = glGetUniformLocationARB(handle, "radius");
     built.fadeLength = glGetUniformLocationARB(handle, "fadeLength");
+    built.style = IDPPictureProgram::findStyleUniforms(handle, program->getLog());
     if (built.inputImage1 == -1 || built.inputImage2 == -1 || built.centre == -1 || built.radius == -1 ||
         built.fadeLength == -1) {
         std::vector<char> log(1000, '\0');
@@ -280,6 +287,7 @@ void IDPWindowRenderer::setUniforms(const Program& target, bool twoImages)
     glUniform2fARB(target.centre, windowCentreX, windowCentreY);
     glUniform1fARB(target.radius, static_cast<float>(windowRadius * drawnPixelRatio));
     glUniform1fARB(target.fadeLength, static_cast<float>(fadeLength * drawnPixelRatio));
+    IDPPictureProgram::setStyleUniforms(target.style, getPictureStyle());
     glUniform1iARB(target.inputImage1, 0);
     if (twoImages)
         glUniform1iARB(target.inputImage2, 1);
@@ -356,8 +364,7 @@ void IDPWindowRenderer::draw(double originX, double originY, const double* matri
             const auto sourceX = [&](double x, double y) { return ox + (c * x + sn * y) / s; };
             const auto sourceY = [&](double x, double y) { return oy + (-sn * x + c * y) / s; };
             const auto drawRegion = [&](ProcessingEngine::Image& image, const IDPWindowRect& r) {
-                image.drawGLMatrix2x2(sourceX(r.x, r.y), sourceY(r.x, r.y), r.width, r.height, r.x, r.y, matrix, s,
-                                      true);
+                drawPicture(image, sourceX(r.x, r.y), sourceY(r.x, r.y), r.width, r.height, r.x, r.y, matrix, s);
             };
 
             for (const IDPSeeThroughPiece& piece : pieces) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GUI/display/wx/IDPPictureProgram.h"
 #include "GUI/display/wx/ImageDisplayPanelRenderer.h"
 #include "GUI/display/IDPUpdateListener.h"
 #include "GUI/gestures/IDPWRGestureGUILayer.h"
@@ -27,7 +28,9 @@ class IDPWRGestureGUILayer;
 /// looks the same on a screen the toolkit scales (drawn at the panel's pixel
 /// ratio). The circle's rim is a soft cross-fade 10 pixels wide, done
 /// by a GLSL fragment program; without GLSL the window is a hard-edged
-/// square. Holding SPACE swaps the layers and holding H hides the tools'
+/// square. Both layers are drawn in the panel's picture style, over the
+/// checkerboard where they are transparent (the programs blend what each
+/// layer shows over it). Holding SPACE swaps the layers and holding H hides the tools'
 /// overlays, through a gesture GUI layer that the renderer installs, on top,
 /// on the panel it is attached to. Its control panel is an
 /// `IDPWindowRendererCP`.
@@ -113,6 +116,7 @@ private:
         GLint centre = -1;
         GLint radius = -1;
         GLint fadeLength = -1;
+        IDPPictureProgram::StyleUniforms style;
     };
     friend class CFShaderMultiTextureExtra;
     friend class FIShaderMultiTextureExtra;

@@ -2,6 +2,7 @@
 
 #include "GUI/common/wx/GLContextMaker.h"
 #include "GUI/common/wx/WindowHelpers.h"
+#include "GUI/display/IDPPictureStyle.h"
 #include "GUI/display/wx/IDPCoordinateConverter.h"
 #include "GUI/display/wx/ImageDisplayPanelRenderer.h"
 #include "GUI/display/wx/PanZoomGUILayer.h"
@@ -370,7 +371,8 @@ void ImageDisplayPanel::updateRendererCropRect()
 {
     if (!renderer)
         return;
-    const IDPWindowRect rect = view.getWindowCropRect();
+    // Around the picture as it is drawn.
+    const IDPWindowRect rect = view.getWindowCropRect(view.getDrawnView());
     renderer->setCropRect(rect.x, rect.y, rect.width, rect.height);
 }
 
@@ -638,20 +640,29 @@ void ImageDisplayPanel::render()
         firstLook->drawGLMatrix2x2(originX * k, originY * k, cw, ch, 0.0, 0.0, view.getRotationMatrix(),
                                    view.getScale() / k, true);
     } else if (renderer) {
+        // Drawn from the view rounded to whole pixels where the zoom is
+        // whole: the picture is not resampled across a fraction of a pixel.
+        const IDPDrawnView drawn = view.getDrawnView();
         updateRendererCropRect();
-        double originX = 0.0;
-        double originY = 0.0;
-        view.getViewOrigin(&originX, &originY);
+        IDPPictureStyle style;
+        // The checks sit on the picture's corner and move with it.
+        style.checkerOriginX = -drawn.scrollX;
+        style.checkerOriginY = -drawn.scrollY;
+        style.checkSize = IDPPictureStyle::kCheckSize * view.getPixelRatio();
+        style.wholePixels = drawn.wholePixels;
+        renderer->setPictureStyle(style);
         // Renderers draw textures modulated by the current colour.
         ProcessingEngine::setOpaqueWhite();
-        renderer->draw(originX, originY, view.getRotationMatrix(), view.getScale(), cw, ch, layers);
+        renderer->draw(drawn.originX, drawn.originY, drawn.matrix, drawn.scale, cw, ch, layers);
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
     if (overlaysEnabled && gestureGUIEngine) {
-        gestureGUIEngine->drawOverlays(cw, ch, view.getScrollX(), view.getScrollY(), view.getScale(),
-                                       view.getVirtualWidth(), view.getVirtualHeight(), view.getRotationMatrix(),
-                                       view.getRotationCentreX(), view.getRotationCentreY());
+        // Where the picture is drawn.
+        const IDPDrawnView drawn = view.getDrawnView();
+        gestureGUIEngine->drawOverlays(cw, ch, drawn.scrollX, drawn.scrollY, drawn.scale, view.getVirtualWidth(),
+                                       view.getVirtualHeight(), drawn.matrix, drawn.rotationCentreX,
+                                       drawn.rotationCentreY);
     }
     glFlush();
     canvas->SwapBuffers();

@@ -1,6 +1,7 @@
 #include "GUI/display/wx/ImageDisplayPanelRenderer.h"
 
 #include "GUI/display/IDPCropSurround.h"
+#include "GUI/display/wx/IDPPictureProgram.h"
 #include "foundation/GLAttribScope.h"
 #include "foundation/GLMatrixScope.h"
 #include "foundation/GLSupport.h"
@@ -11,6 +12,18 @@
 
 namespace GUI
 {
+
+ImageDisplayPanelRenderer::ImageDisplayPanelRenderer() : pictureProgram(std::make_unique<IDPPictureProgram>()) {}
+
+ImageDisplayPanelRenderer::~ImageDisplayPanelRenderer() = default;
+
+void ImageDisplayPanelRenderer::drawPicture(ProcessingEngine::Image& image, double srcX, double srcY, double dstW,
+                                            double dstH, double dstX, double dstY, const double* matrix, double scale,
+                                            float brightness)
+{
+    pictureProgram->draw(pictureStyle, brightness,
+                         [&] { image.drawGLMatrix2x2(srcX, srcY, dstW, dstH, dstX, dstY, matrix, scale, true); });
+}
 
 void ImageDisplayPanelRenderer::attachToPanel(ImageDisplayPanel* /*panel*/) {}
 
@@ -55,9 +68,12 @@ bool ImageDisplayPanelRenderer::drawCropSurround(double originX, double originY,
     const double c = matrix[0];
     const double s = matrix[2];
     {
-        // The texture is modulated by the current colour: a quarter of it.
+        // A quarter of the picture, checkerboard included: the picture
+        // program's brightness, or, drawn without it, the current colour
+        // that modulates the texture.
+        constexpr float kDimmed = 0.25f;
         ProcessingEngine::GLAttribScope saved(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_TEXTURE_BIT);
-        glColor4f(0.25f, 0.25f, 0.25f, 1.0f);
+        glColor4f(kDimmed, kDimmed, kDimmed, 1.0f);
         // Mesa (22.x) keeps a glColor pending in its vertex module, and the
         // draws' own attribute pushes below would then keep the pop from
         // bringing the caller's colour back: reading it settles it.
@@ -66,7 +82,7 @@ bool ImageDisplayPanelRenderer::drawCropSurround(double originX, double originY,
         for (const IDPWindowRect& band : surround.bands) {
             const double sx = originX + (c * band.x + s * band.y) / scale;
             const double sy = originY + (-s * band.x + c * band.y) / scale;
-            layer->drawGLMatrix2x2(sx, sy, band.width, band.height, band.x, band.y, matrix, scale, true);
+            drawPicture(*layer, sx, sy, band.width, band.height, band.x, band.y, matrix, scale, kDimmed);
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GUI/display/IDPPictureStyle.h"
 #include "GUI/display/wx/IDPRendererUpdateListener.h"
 #include "foundation/EventEmitter.h"
 
@@ -17,6 +18,7 @@ namespace GUI
 {
 
 class ImageDisplayPanel;
+class IDPPictureProgram;
 class IDPRendererControlPanel;
 
 /// How the image display panel puts its two layers on screen. A renderer is
@@ -31,8 +33,9 @@ class IDPRendererControlPanel;
 /// with its OpenGL context current, on the GUI thread.
 ///
 /// The crop rectangle is kept in window pixels (origin bottom left); a
-/// negative width or height means there is none. The panel writes it before
-/// every draw.
+/// negative width or height means there is none. The panel writes it, and
+/// the picture style (the checkerboard under transparent parts, whole
+/// pixels), before every draw; layers are drawn in that style.
 ///
 /// Listeners (`IDPRendererUpdateListener`) are told of every change, in
 /// registration order; a listener registered twice is told twice.
@@ -41,8 +44,8 @@ class ImageDisplayPanelRenderer : public EventEmitter<ImageDisplayPanelRenderer,
 public:
     using Layers = std::vector<std::shared_ptr<ProcessingEngine::Image>>;
 
-    ImageDisplayPanelRenderer() = default;
-    ~ImageDisplayPanelRenderer() override = default;
+    ImageDisplayPanelRenderer();
+    ~ImageDisplayPanelRenderer() override;
 
     /// Called by a panel that starts (stops) using this renderer; nothing in
     /// the base.
@@ -68,7 +71,20 @@ public:
     bool getCropRect(double* x, double* y, double* width, double* height) const;
     void setCropRect(double x, double y, double width, double height);
 
+    const IDPPictureStyle& getPictureStyle() const { return pictureStyle; }
+    void setPictureStyle(const IDPPictureStyle& style) { pictureStyle = style; }
+
+protected:
+    /// Draws a region of `image` in the picture style:
+    /// `Image::drawGLMatrix2x2` (srcX, srcY, dstW, dstH, dstX, dstY, matrix,
+    /// scale, clip true), over the checkerboard, its colour times
+    /// `brightness`.
+    void drawPicture(ProcessingEngine::Image& image, double srcX, double srcY, double dstW, double dstH, double dstX,
+                     double dstY, const double* matrix, double scale, float brightness = 1.0f);
+
 private:
+    IDPPictureStyle pictureStyle;
+    std::unique_ptr<IDPPictureProgram> pictureProgram;
     double cropX = 0.0;
     double cropY = 0.0;
     double cropWidth = -1.0;

@@ -2,6 +2,7 @@
 
 #include "GUI/common/wx/GLContextMaker.h"
 #include "GUI/common/wx/WindowHelpers.h"
+#include "GUI/display/wx/IDPPictureProgram.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
 #include "foundation/Exception.h"
 #include "foundation/GLException.h"
@@ -44,6 +45,7 @@ SimpleImagePreview::SimpleImagePreview(wxWindow* parent, const wxString& name)
     wxGLContextAttrs attributes;
     attributes.PlatformDefaults().CompatibilityProfile().EndList();
     context = GLContextMaker::make(this, requireSharedContext().get(), attributes);
+    pictureProgram = std::make_unique<IDPPictureProgram>();
     Bind(wxEVT_PAINT, &SimpleImagePreview::onPaint, this);
     Bind(wxEVT_SIZE, &SimpleImagePreview::onSize, this);
 }
@@ -118,7 +120,12 @@ void SimpleImagePreview::draw()
             const double s = displayImage == image ? fit.scale : 1.0;
             // Textures are modulated by the current colour.
             ProcessingEngine::setOpaqueWhite();
-            displayImage->drawGL(fit.offsetX, fit.offsetY, s);
+            IDPPictureStyle style;
+            style.checkerOriginX = fit.offsetX;
+            style.checkerOriginY = fit.offsetY;
+            style.checkSize =
+                IDPPictureStyle::kCheckSize * std::max(1, static_cast<int>(GetContentScaleFactor() + 0.5));
+            pictureProgram->draw(style, 1.0f, [&] { displayImage->drawGL(fit.offsetX, fit.offsetY, s); });
         }
     }
     glFinish();

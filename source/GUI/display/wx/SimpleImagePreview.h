@@ -21,8 +21,11 @@ class TiledImageGPU;
 namespace GUI
 {
 
+class IDPPictureProgram;
+
 /// A small OpenGL canvas that shows one whole image, scaled to fit with its
-/// aspect ratio kept and centred, on the window's background colour; no
+/// aspect ratio kept and centred, on the window's background colour, its
+/// transparent parts over the display's checkerboard; no
 /// scrolling, zoom, overlays or input. Its context shares objects with the
 /// program's shared context (the first image display panel's), so the
 /// engine's GPU images draw here directly.
@@ -71,6 +74,7 @@ private:
     std::shared_ptr<ProcessingEngine::Image> image;
     std::shared_ptr<ProcessingEngine::TiledImageGPU> displayImage;
     SimpleImagePreviewFit fit;
+    std::unique_ptr<IDPPictureProgram> pictureProgram;
 };
 
 } // namespace GUI

@@ -10,6 +10,7 @@
 #include <wx/imagbmp.h>
 #include <wx/log.h>
 #include <wx/settings.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -309,8 +310,15 @@ void GEMouseWxWidgets::onMouse(wxMouseEvent& event)
         flushHeldPress();
         heldButtons = (event.LeftIsDown() ? 1 : 0) | (event.MiddleIsDown() ? 2 : 0) | (event.RightIsDown() ? 4 : 0) |
                       (event.Aux1IsDown() ? 8 : 0) | (event.Aux2IsDown() ? 16 : 0);
-        if (window)
-            window->SetFocus();
+        // The keys follow the pointer onto the picture only within the
+        // window that has them: taken in a window that is not the active one,
+        // the focus would pull that window in front of the one the person
+        // works in (the welcome window at start, the mapping editor).
+        if (window) {
+            auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window));
+            if (top && top->IsActive())
+                window->SetFocus();
+        }
         status = emitBoundary(event.GetId(), true, x, y, heldButtons, when);
     } else if (type == wxEVT_LEAVE_WINDOW) {
         flushHeldPress();

@@ -2,6 +2,7 @@
 
 #include "GUI/common/wx/WebHelpers.h"
 #include "GUI/common/wx/WebPageView.h"
+#include "GUI/common/wx/WindowHelpers.h"
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
 
 #include <wx/filename.h>
@@ -71,6 +72,9 @@ SimpleHTMLDisplayWindow::SimpleHTMLDisplayWindow(wxWindow* parent, const std::st
     webView->Bind(WebPageView::loadedEvent(), &SimpleHTMLDisplayWindow::onLoaded, this);
     webView->Bind(WebPageView::errorEvent(), &SimpleHTMLDisplayWindow::onError, this);
     webView->Bind(WebPageView::titleChangedEvent(), &SimpleHTMLDisplayWindow::onTitleChanged, this);
+    // Esc asks for the close its close box asks for; the owner decides what
+    // closing does.
+    closeOnEscape(this);
     showLoading();
 }
 

@@ -33,6 +33,7 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +252,49 @@ TEST_F(RegionEditorFixture, LoadingForASideWithARegion_RemovesTheRegionFirst)
     ASSERT_TRUE(mapping->getSourceFileName());
     EXPECT_EQ(blueFile, *mapping->getSourceFileName());
     EXPECT_EQ(40, static_cast<int>(mapping->getSourceImage()->getWidth()));
+}
+
+// A picture's transparent parts show the display's checkerboard of two
+// greys, not the colour stored under them, on the screen.
+TEST_F(RegionEditorFixture, TransparentPartsShowTheCheckerboard)
+{
+    // The left half opaque orange, the right half transparent over red.
+    wxImage picture(64, 48);
+    picture.SetAlpha();
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            picture.SetRGB(x, y, x < 32 ? kOrange[0] : 255, x < 32 ? kOrange[1] : 0, x < 32 ? kOrange[2] : 0);
+            picture.SetAlpha(x, y, x < 32 ? 255 : 0);
+        }
+    const wxString path = folder + wxFILE_SEP_PATH + "transparent.png";
+    ASSERT_TRUE(picture.SaveFile(path, wxBITMAP_TYPE_PNG));
+    enterFileName(std::string(path.utf8_str()));
+    ASSERT_TRUE(regionPrompt->errors.empty());
+
+    ImageDisplayPanel* display = panel->getDisplay();
+    // The screen pixel (row from the top) of a picture point.
+    auto onScreen = [&](double x, double y) {
+        EXPECT_TRUE(display->getCoordinateConverter()->virtualToScreen(&x, &y, 0));
+        return wxPoint(static_cast<int>(std::lround(x)), display->getClientHeight() - static_cast<int>(std::lround(y)));
+    };
+    const wxImage shot = GUITest::screenshot(display->getCanvas());
+    ASSERT_TRUE(shot.IsOk());
+    const wxColour opaque = GUITest::pixelAt(shot, onScreen(16.0, 24.0));
+    EXPECT_EQ(opaque, wxColour(kOrange[0], kOrange[1], kOrange[2]));
+    // Around the transparent half's middle: only the checks' greys, both.
+    const wxPoint middle = onScreen(48.0, 24.0);
+    int dark = 0;
+    int light = 0;
+    int other = 0;
+    for (int y = middle.y - 12; y < middle.y + 12; ++y)
+        for (int x = middle.x - 12; x < middle.x + 12; ++x) {
+            const wxColour c = GUITest::pixelAt(shot, wxPoint(x, y));
+            const bool grey = c.Red() == c.Green() && c.Green() == c.Blue();
+            (grey && c.Red() == 102 ? dark : grey && c.Red() == 153 ? light : other) += 1;
+        }
+    EXPECT_EQ(other, 0);
+    EXPECT_GT(dark, 100);
+    EXPECT_GT(light, 100);
 }
 
 TEST_F(RegionEditorFixture, UnreadableFile_IsReportedAndChangesNothing)

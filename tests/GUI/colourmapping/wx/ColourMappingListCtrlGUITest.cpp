@@ -111,7 +111,13 @@ TEST_F(ListFixture, Construction_TwoColumnsAndTheLayerListensFirst)
     ASSERT_EQ(list->GetColumnCount(), 2u);
     EXPECT_EQ(list->GetColumn(0)->GetTitle(), "Colour Mapping");
     EXPECT_EQ(list->GetColumn(1)->GetTitle(), "Weight");
-    EXPECT_EQ(list->GetColumn(0)->GetWidth(), 60);
+    // The renderer's width, or more where the title needs it (it does in
+    // any font: the title is wider than the two swatches).
+    int titleWidth = 0;
+    const wxFont bold = list->GetFont().Bold();
+    list->GetTextExtent(list->GetColumn(0)->GetTitle(), &titleWidth, nullptr, nullptr, nullptr, &bold);
+    EXPECT_GE(list->GetColumn(0)->GetWidth(), 60);
+    EXPECT_GT(list->GetColumn(0)->GetWidth(), titleWidth);
     // (The toolkit stretches the last column over the rest of the width.)
     EXPECT_TRUE(list->GetColumn(1)->IsSortable());
     EXPECT_TRUE(list->GetColumn(0)->IsResizeable());

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -141,4 +142,137 @@ TEST_F(BasicRendererFixture, IDPBasicRenderer_LeavesTheColourAsItFoundIt)
         renderer.draw(0.0, 0.0, kIdentity, 1.0, kWidth, kHeight, layers);
     });
     expectProbes(*canvas.readBack(), {{200, 150, kColour}, {5, 5, kColour}});
+}
+
+namespace
+{
+/// The grey of the checkerboard at window pixel (x, y) for checks of 8
+/// pixels from the window's corner: light where the check's column and row
+/// add up to an even number.
+int checkAt(int x, int y)
+{
+    return ((x / 8 + y / 8) % 2 == 0) ? 153 : 102;
+}
+
+/// Component `value` with coverage `alpha` (0..255) over grey `check`.
+int over(int value, int alpha, int check)
+{
+    return static_cast<int>(std::lround(check + (value - check) * alpha / 255.0));
+}
+} // namespace
+
+// Where the picture is transparent the checkerboard shows through it, not
+// the colour stored under its pixels; half-transparent pixels mix with it,
+// and the crop rectangle's surround dims the checkerboard with the picture.
+TEST_F(BasicRendererFixture, IDPBasicRenderer_ShowsTransparencyOverACheckerboard)
+{
+    // Columns 0-99 opaque, 100-199 transparent over a stored red, 200-299
+    // half-transparent blue, the rest opaque.
+    const Pixel storedRed = {255, 0, 0, 0};
+    const Pixel halfBlue = {0, 0, 255, 128};
+    picture = std::make_shared<ProcessingEngine::ImageGPU>(
+        *CodedImages::makePicture(kWidth, kHeight, [&](unsigned x, unsigned) {
+            return x < 100 || x >= 300 ? kColour : x < 200 ? storedRed : halfBlue;
+        }));
+    layers = {picture, picture};
+
+    auto checked = [](int x, int y) { return Pixel{checkAt(x, y), checkAt(x, y), checkAt(x, y), 255}; };
+    auto half = [&](int x, int y) {
+        const int c = checkAt(x, y);
+        return Pixel{over(0, 128, c), over(0, 128, c), over(255, 128, c), 255};
+    };
+    expectProbes(*drawWindow(), {
+                                    {50, 50, kColour},
+                                    {100, 0, checked(100, 0)},
+                                    {104, 0, checked(104, 0)},
+                                    {104, 8, checked(104, 8)},
+                                    {150, 150, checked(150, 150)},
+                                    {199, 299, checked(199, 299)},
+                                    {200, 0, half(200, 0)},
+                                    {208, 0, half(208, 0)},
+                                    {350, 50, kColour},
+                                });
+
+    // Outside the crop rectangle a quarter of all that.
+    renderer.setCropRect(300, 0, 100, 300);
+    auto quarter = [](const Pixel& p) {
+        return Pixel{static_cast<int>(p[0] * 0.25 + 0.5), static_cast<int>(p[1] * 0.25 + 0.5),
+                     static_cast<int>(p[2] * 0.25 + 0.5), 255};
+    };
+    expectProbes(*drawWindow(), {
+                                    {50, 50, quarter(kColour)},
+                                    {150, 150, quarter(checked(150, 150))},
+                                    {158, 150, quarter(checked(158, 150))},
+                                    {208, 0, quarter(half(208, 0))},
+                                    {350, 50, kColour},
+                                });
+}
+
+// The checks sit where the picture style puts them and have its size.
+TEST_F(BasicRendererFixture, IDPBasicRenderer_PutsTheChecksWhereTheStyleSays)
+{
+    picture = std::make_shared<ProcessingEngine::ImageGPU>(
+        *CodedImages::makeFilled(kWidth, kHeight, Pixel{255, 255, 255, 0}));
+    layers = {picture, picture};
+    GUI::IDPPictureStyle style;
+    style.checkerOriginX = 3.0;
+    style.checkerOriginY = -5.0;
+    style.checkSize = 16.0;
+    renderer.setPictureStyle(style);
+    // The light check from (3, -5) to (19, 11), its dark neighbours beyond.
+    const Pixel light = {153, 153, 153, 255};
+    const Pixel dark = {102, 102, 102, 255};
+    expectProbes(*drawWindow(), {
+                                    {3, 0, light},
+                                    {18, 10, light},
+                                    {2, 0, dark},
+                                    {19, 0, dark},
+                                    {3, 11, dark},
+                                    {19, 11, light},
+                                });
+}
+
+// At a whole scale with whole pixels each picture pixel fills a square of
+// window pixels with its own colour, however the origin falls; nothing of
+// its neighbours mixes in.
+TEST_F(BasicRendererFixture, IDPBasicRenderer_WholePixelsAreSquaresOfTheirOwnColour)
+{
+    // A 4 x 4 picture of far-apart colours.
+    auto colourOf = [](int x, int y) { return Pixel{x * 80, y * 80, (x + y) % 2 ? 255 : 0, 255}; };
+    picture = std::make_shared<ProcessingEngine::ImageGPU>(
+        *CodedImages::makePicture(4, 4, [&](unsigned x, unsigned y) { return colourOf(int(x), int(y)); }));
+    layers = {picture, picture};
+    GUI::IDPPictureStyle style;
+    style.wholePixels = true;
+    renderer.setPictureStyle(style);
+
+    struct Row
+    {
+        const char* name;
+        double scale;
+        // The source point under the window's corner, in picture pixels.
+        double origin;
+    };
+    const Row rows[] = {
+        {"100 %", 1.0, 0.0},
+        {"200 %", 2.0, 0.0},
+        {"200 %, picture pixels split by the window's edge", 2.0, 0.5},
+        {"400 %", 4.0, 0.0},
+        {"400 %, a quarter in", 4.0, 0.25},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RenderCanvas canvas(16, 16);
+        canvas.draw([&] { renderer.draw(row.origin, row.origin, kIdentity, row.scale, 16, 16, layers); });
+        const auto drawn = canvas.readBack();
+        const int shown = static_cast<int>((4 - row.origin) * row.scale);
+        for (int y = 0; y < shown; ++y)
+            for (int x = 0; x < shown; ++x) {
+                // Window pixel x covers [x, x + 1): picture pixel
+                // floor(origin + (x + 0.5) / scale).
+                const int px = static_cast<int>(std::floor(row.origin + (x + 0.5) / row.scale));
+                const int py = static_cast<int>(std::floor(row.origin + (y + 0.5) / row.scale));
+                ASSERT_EQ(CodedImages::pixelAt(*drawn, x, y), colourOf(px, py)) << "at (" << x << ", " << y << ")";
+            }
+    }
 }

@@ -166,10 +166,37 @@ TEST_F(WindowRendererFixture, IDPWindowRenderer_MissingInsideLayerIsABlackDisc)
     layers = {layer0, nullptr};
     renderer->setWindowCentre(200, 150);
     const auto drawn = drawWindow();
-    expectWindowProbes(*drawn, {{200, 150, {0, 0, 0, 0}}, {310, 150, kOutside}, {10, 10, kOutside}}, 2);
+    expectWindowProbes(*drawn, {{200, 150, {0, 0, 0, 255}}, {310, 150, kOutside}, {10, 10, kOutside}}, 2);
     // Half way into the rim: half of the outside layer.
     const Pixel rim = CodedImages::pixelAt(*drawn, 299, 150);
     EXPECT_NEAR(rim[0], 0.45 * kOutside[0], 2);
+}
+
+// Transparent parts show the checkerboard through the see-through window as
+// everywhere else (checks of 8 pixels from the window's corner, light where
+// column and row add up to an even number): inside the circle, mixed into
+// the rim, and in the hard-edged square without programs.
+TEST_F(WindowRendererFixture, IDPWindowRenderer_ShowsTransparencyOverACheckerboard)
+{
+    layers = {layer0, std::make_shared<ProcessingEngine::ImageGPU>(
+                          *CodedImages::makeFilled(kWindowWidth, kWindowHeight, Pixel{255, 0, 0, 0}))};
+    const Pixel dark = {102, 102, 102, 255};
+    const Pixel light = {153, 153, 153, 255};
+    // Pixel 299 is 99.5 from the centre (weight 0.45) on a dark check.
+    Pixel rim;
+    for (int i = 0; i < 3; ++i)
+        rim[i] = static_cast<int>(0.45 * kOutside[i] + 0.55 * 102 + 0.5);
+    rim[3] = 255;
+    renderer->setWindowCentre(200, 150);
+    expectWindowProbes(*drawWindow(), {{200, 150, dark}, {208, 150, light}, {299, 150, rim}, {310, 150, kOutside}}, 2);
+
+    IDPWindowRenderer::setShadersUsable(false);
+    auto hardEdged = std::make_shared<IDPWindowRenderer>();
+    hardEdged->setWindowCentre(200, 150);
+    RenderCanvas canvas(kWindowWidth, kWindowHeight);
+    canvas.draw([&] { hardEdged->draw(0.0, 0.0, kWindowIdentity, 1.0, kWindowWidth, kWindowHeight, layers); });
+    expectWindowProbes(*canvas.readBack(),
+                       {{200, 150, dark}, {208, 150, light}, {300, 250, light}, {301, 150, kOutside}});
 }
 
 TEST_F(WindowRendererFixture, IDPWindowRenderer_RadiusZeroNeverShowsTheInsideAlone)

@@ -164,3 +164,21 @@ TEST_F(PreviewFixture, SimpleImagePreview_DrawsATiledGPUImageDirectly)
     EXPECT_EQ(preview->getDisplayImage(), tiled);
     EXPECT_DOUBLE_EQ(preview->getFit().scale, 0.25);
 }
+
+// A transparent picture shows the display's checkerboard (checks of 8
+// pixels, light where the picture's corner is) where it is drawn, not the
+// colour stored under its pixels; the background stays around it.
+TEST_F(PreviewFixture, SimpleImagePreview_ShowsTransparencyOverTheCheckerboard)
+{
+    EXPECT_TRUE(panel->getCanvas()->SetCurrent(*panel->getGLContext()));
+    ProcessingEngine::GlewInit();
+    preview->setImage(
+        std::make_shared<ProcessingEngine::ImageGPU>(*CodedImages::makeFilled(400, 300, Pixel{255, 0, 0, 0})));
+    // Scale 0.5: the picture's lower-left corner at (0, 25).
+    const Pixel light = {153, 153, 153, 255};
+    const Pixel dark = {102, 102, 102, 255};
+    EXPECT_LE(CodedImages::difference(drawnAt(4, 29), light), 1);
+    EXPECT_LE(CodedImages::difference(drawnAt(12, 29), dark), 1);
+    EXPECT_LE(CodedImages::difference(drawnAt(12, 37), light), 1);
+    EXPECT_LE(CodedImages::difference(drawnAt(100, 10), kBackground), 1);
+}
