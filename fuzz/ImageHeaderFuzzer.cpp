@@ -7,7 +7,8 @@
 // JPEG's Exif segment or a TIFF's directory says, and the JPEG metadata
 // stripping. All of it runs in the program's own process (and in the
 // decoder's before the image library), so it runs here in the fuzzer's,
-// thousands of inputs a second. A reader may refuse with a FileLoadException;
+// thousands of inputs a second. A reader may refuse with a FileLoadException
+// (a valid kind no reader reads as not supported);
 // nothing else may escape, and a budget must cover the pixels it claims.
 //
 // Run by scripts/test briefly; by hand for longer:
@@ -58,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     __builtin_trap();
                 }
             } catch (const FileLoadException& e) {
-                if (e.getCode() != 2 && e.getCode() != 3) {
+                // Code 1 only for a valid kind that is not read.
+                const bool notSupported =
+                    e.getCode() == 1 && e.getTitle().rfind(ImageFileReader::kNotSupportedTitle, 0) == 0;
+                if (e.getCode() != 2 && e.getCode() != 3 && !notSupported) {
                     __builtin_trap();
                 }
             }

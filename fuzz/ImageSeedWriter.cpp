@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -489,6 +490,354 @@ Bytes mng(const Bytes& png)
     return out;
 }
 
+// ---- files once opened wrongly or told as corrupt ---------------------------
+// Each is the small picture of `kLayoutPicture` (or a plain pattern) in one
+// layout; the unit tests know the pixels each must show.
+
+/// Channel levels of the layout picture: zero, the top bit only, every bit.
+enum Level : std::uint8_t
+{
+    Z,
+    M,
+    F
+};
+
+/// 4 x 2 pixels, top row first, as red, green and blue levels.
+constexpr Level kLayoutPicture[2][4][3] = {
+    {{F, Z, Z}, {Z, F, Z}, {Z, Z, F}, {F, F, F}},
+    {{Z, Z, Z}, {M, M, M}, {F, M, Z}, {M, Z, F}},
+};
+
+/// A level in a channel of `bits` bits.
+std::uint32_t levelIn(Level level, unsigned bits)
+{
+    return level == Z ? 0 : level == M ? std::uint32_t{1} << (bits - 1) : (std::uint32_t{1} << bits) - 1;
+}
+
+/// A BMP file: the 14-byte file header, `info` (the info header), `extra`
+/// (bit fields after a 40-byte header, a palette) and `pixels`.
+Bytes bmpFile(const Bytes& info, const Bytes& extra, const Bytes& pixels)
+{
+    const std::uint32_t offset = static_cast<std::uint32_t>(14 + info.size() + extra.size());
+    Bytes out = {'B', 'M'};
+    le32(out, offset + static_cast<std::uint32_t>(pixels.size()));
+    le32(out, 0);
+    le32(out, offset);
+    out.insert(out.end(), info.begin(), info.end());
+    out.insert(out.end(), extra.begin(), extra.end());
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+/// An info header of `size` bytes (40 and up: Windows'; 16 to 64 but 40:
+/// OS/2 2.x's) for a 4 x 2 picture, rows bottom first; `masks` (red, green,
+/// blue, alpha) go into a header that has their place.
+Bytes bmpInfo(std::uint32_t size, unsigned bits, std::uint32_t compression, std::uint32_t colours = 0,
+              std::vector<std::uint32_t> masks = {})
+{
+    Bytes info;
+    le32(info, size);
+    le32(info, 4);
+    le32(info, 2);
+    le16(info, 1);
+    le16(info, bits);
+    le32(info, compression);
+    le32(info, 0);
+    le32(info, 2835);
+    le32(info, 2835);
+    le32(info, colours);
+    le32(info, 0);
+    for (std::uint32_t mask : masks) {
+        le32(info, mask);
+    }
+    info.resize(size, 0);
+    return info;
+}
+
+/// The layout picture's rows, bottom first, as pixels of `bytes` bytes whose
+/// channels lie under `masks` (red, green, blue; any width and place), the
+/// rest of each pixel `rest`, each row padded to 4 bytes.
+Bytes packedPixels(unsigned bytes, const std::uint32_t masks[3], std::uint32_t rest = 0)
+{
+    Bytes out;
+    for (int y = 1; y >= 0; --y) {
+        for (const auto& pixel : kLayoutPicture[y]) {
+            std::uint32_t value = rest;
+            for (int c = 0; c < 3; ++c) {
+                unsigned shift = 0, bits = 0;
+                while (((masks[c] >> shift) & 1u) == 0) {
+                    ++shift;
+                }
+                while (((masks[c] >> (shift + bits)) & 1u) != 0) {
+                    ++bits;
+                }
+                value |= levelIn(pixel[c], bits) << shift;
+            }
+            for (unsigned b = 0; b < bytes; ++b) {
+                out.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+            }
+        }
+        while (out.size() % 4 != 0) {
+            out.push_back(0);
+        }
+    }
+    return out;
+}
+
+/// The layout picture's eight colours as a palette of 4-byte entries, and
+/// its rows, bottom first, as 8-bit indices into it.
+Bytes layoutPalette()
+{
+    Bytes palette;
+    for (const auto& row : kLayoutPicture) {
+        for (const auto& pixel : row) {
+            palette.insert(palette.end(), {static_cast<std::uint8_t>(levelIn(pixel[2], 8)),
+                                           static_cast<std::uint8_t>(levelIn(pixel[1], 8)),
+                                           static_cast<std::uint8_t>(levelIn(pixel[0], 8)), 0});
+        }
+    }
+    return palette;
+}
+Bytes layoutIndices()
+{
+    return {4, 5, 6, 7, 0, 1, 2, 3};
+}
+
+/// Every BMP layout that was once shown wrongly or refused, by file name.
+std::vector<std::pair<std::string, Bytes>> bmpLayouts()
+{
+    std::vector<std::pair<std::string, Bytes>> files;
+    const std::uint32_t eightBit[3] = {0xFF0000, 0xFF00, 0xFF};
+    // Its fourth byte is unused, not alpha: any value there is opaque.
+    files.emplace_back("bmp-32-bit-fourth-byte-unused.bmp",
+                       bmpFile(bmpInfo(40, 32, 0), {}, packedPixels(4, eightBit, 0)));
+    const std::uint32_t tenBit[3] = {0x3FF00000, 0xFFC00, 0x3FF};
+    Bytes tenBitMasks;
+    for (std::uint32_t mask : tenBit) {
+        le32(tenBitMasks, mask);
+    }
+    files.emplace_back("bmp-32-bit-fields-10-10-10.bmp",
+                       bmpFile(bmpInfo(40, 32, 3), tenBitMasks, packedPixels(4, tenBit)));
+    const std::uint32_t sevenBit[3] = {0x7Fu << 25, 0x7Fu << 14, 0x7Fu << 3};
+    files.emplace_back("bmp-32-bit-fields-7-7-7.bmp",
+                       bmpFile(bmpInfo(56, 32, 3, 0, {sevenBit[0], sevenBit[1], sevenBit[2], 0}), {},
+                               packedPixels(4, sevenBit, 0x01002005)));
+    const std::uint32_t twoThreeOne[3] = {0x30, 0x0E, 0x01};
+    Bytes twoThreeOneMasks;
+    for (std::uint32_t mask : twoThreeOne) {
+        le32(twoThreeOneMasks, mask);
+    }
+    files.emplace_back("bmp-16-bit-fields-2-3-1.bmp",
+                       bmpFile(bmpInfo(40, 16, 3), twoThreeOneMasks, packedPixels(2, twoThreeOne)));
+    const std::uint32_t threeTenThree[3] = {0xE000, 0x1FF8, 0x0007};
+    files.emplace_back("bmp-16-bit-fields-3-10-3.bmp",
+                       bmpFile(bmpInfo(108, 16, 3, 0, {threeTenThree[0], threeTenThree[1], threeTenThree[2], 0}), {},
+                               packedPixels(2, threeTenThree)));
+    // Four colours, two bits each: the layout picture's top row, and under
+    // it the same colours the other way round.
+    {
+        const Bytes palette = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+        const Bytes pixels = {0xE4, 0, 0, 0, 0x1B, 0, 0, 0}; // bottom row 3 2 1 0, then 0 1 2 3
+        files.emplace_back("bmp-2-bit.bmp", bmpFile(bmpInfo(40, 2, 0, 4), palette, pixels));
+    }
+    // OS/2 2.x: the 64-byte header, and its shortest (16 bytes), whose
+    // palette entries take 4 bytes as Windows' do.
+    {
+        Bytes pixels;
+        for (int y = 1; y >= 0; --y) {
+            for (const auto& pixel : kLayoutPicture[y]) {
+                pixels.insert(pixels.end(), {static_cast<std::uint8_t>(levelIn(pixel[2], 8)),
+                                             static_cast<std::uint8_t>(levelIn(pixel[1], 8)),
+                                             static_cast<std::uint8_t>(levelIn(pixel[0], 8))});
+            }
+        }
+        files.emplace_back("bmp-os2-2x-24-bit.bmp", bmpFile(bmpInfo(64, 24, 0), {}, pixels));
+    }
+    files.emplace_back("bmp-os2-2x-16-byte-header-8-bit.bmp",
+                       bmpFile(bmpInfo(16, 8, 0), layoutPalette(), layoutIndices()));
+    {
+        // Run-length coded: each pixel a run of one, rows bottom first.
+        Bytes runs;
+        const Bytes indices = layoutIndices();
+        for (int row = 0; row < 2; ++row) {
+            for (int x = 0; x < 4; ++x) {
+                runs.insert(runs.end(), {1, indices[4 * row + x]});
+            }
+            runs.insert(runs.end(), {0, static_cast<std::uint8_t>(row == 0 ? 0 : 1)});
+        }
+        files.emplace_back("bmp-os2-2x-rle8.bmp", bmpFile(bmpInfo(64, 8, 1, 8), layoutPalette(), runs));
+    }
+    return files;
+}
+
+/// Valid BMPs of kinds Lumaret does not read, by file name; `jpeg` and
+/// `png` are small pictures of those formats.
+std::vector<std::pair<std::string, Bytes>> unreadBMPs(const Bytes& jpeg, const Bytes& png)
+{
+    std::vector<std::pair<std::string, Bytes>> files;
+    // Eight bytes a pixel: 16-bit fixed-point blue, green, red and alpha.
+    Bytes wide;
+    for (int i = 0; i < 8; ++i) {
+        for (unsigned channel : {0u, 0x1000u, 0x2000u, 0x2000u}) {
+            le16(wide, channel);
+        }
+    }
+    files.emplace_back("bmp-64-bit.bmp", bmpFile(bmpInfo(40, 64, 0), {}, wide));
+    Bytes holdsJPEG = bmpInfo(40, 0, 4);
+    Bytes holdsPNG = bmpInfo(40, 0, 5);
+    for (Bytes* info : {&holdsJPEG, &holdsPNG}) {
+        // The picture's own size, and the size of the file it holds.
+        (*info)[4] = static_cast<std::uint8_t>(kWidth);
+        (*info)[8] = static_cast<std::uint8_t>(kHeight);
+    }
+    holdsJPEG[20] = static_cast<std::uint8_t>(jpeg.size());
+    holdsJPEG[21] = static_cast<std::uint8_t>(jpeg.size() >> 8);
+    holdsPNG[20] = static_cast<std::uint8_t>(png.size());
+    holdsPNG[21] = static_cast<std::uint8_t>(png.size() >> 8);
+    files.emplace_back("bmp-holding-a-jpeg.bmp", bmpFile(holdsJPEG, {}, jpeg));
+    files.emplace_back("bmp-holding-a-png.bmp", bmpFile(holdsPNG, {}, png));
+    // One-dimensional modified Huffman (fax) coding of white lines: the code
+    // of a white run of 4 (1011), each line ending on a byte.
+    const Bytes palette = {255, 255, 255, 0, 0, 0, 0, 0};
+    files.emplace_back("bmp-os2-huffman.bmp", bmpFile(bmpInfo(64, 1, 3, 2), palette, {0xB0, 0xB0}));
+    // 24-bit runs: a count and a blue, green, red pixel; end of line, of
+    // the bitmap.
+    const Bytes runs = {4, 0, 0, 255, 0, 0, 4, 255, 0, 0, 0, 1};
+    files.emplace_back("bmp-os2-rle24.bmp", bmpFile(bmpInfo(64, 24, 4), {}, runs));
+    return files;
+}
+
+/// An 8 x 8 grey JPEG of flat mid grey in a frame of `marker` with
+/// `precision` bits a sample, coded by hand: tables of one code of one bit
+/// (symbol 0), so that each block is a DC difference of 0 and an end of
+/// block; a lossless frame (0xC3) codes each sample's difference, 0, the
+/// same way.
+Bytes handCodedJPEG(std::uint8_t marker, std::uint8_t precision)
+{
+    const bool lossless = marker == 0xC3;
+    Bytes out = {0xFF, 0xD8};
+    if (!lossless) {
+        out.insert(out.end(), {0xFF, 0xDB, 0, 67, 0});
+        out.resize(out.size() + 64, 1);
+    }
+    out.insert(out.end(), {0xFF, marker, 0, 11, precision, 0, 8, 0, 8, 1, 1, 0x11, 0});
+    for (std::uint8_t table : {std::uint8_t{0x00}, std::uint8_t{0x10}}) {
+        if (lossless && table == 0x10) {
+            continue;
+        }
+        out.insert(out.end(), {0xFF, 0xC4, 0, 20, table, 1});
+        out.resize(out.size() + 15, 0);
+        out.push_back(0);
+    }
+    if (lossless) {
+        // Predictor 1 (the sample to the left); 64 differences of one bit.
+        out.insert(out.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 1, 0, 0});
+        out.resize(out.size() + 8, 0x00);
+    } else {
+        out.insert(out.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 63, 0});
+        out.push_back(0x3F); // two bits of code, padded with ones
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+/// zlib data of `raw`, in stored (uncompressed) blocks.
+Bytes storedZlib(const Bytes& raw)
+{
+    Bytes out = {0x78, 0x01};
+    out.push_back(1); // the last block, stored
+    le16(out, static_cast<unsigned>(raw.size()));
+    le16(out, static_cast<unsigned>(~raw.size() & 0xFFFF));
+    out.insert(out.end(), raw.begin(), raw.end());
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    be32(out, (b << 16) | a);
+    return out;
+}
+
+/// A 4 x 2 PNG of colour type `colourType` (8 bits a sample), its rows
+/// (top first, without filter bytes) `rows`; with `gamma` (0: none) a gAMA
+/// chunk, with a palette a PLTE chunk, with `transparency` a tRNS chunk.
+Bytes handPNG(std::uint8_t colourType, const std::vector<Bytes>& rows, double gamma, const Bytes& palette = {},
+              const Bytes& transparency = {})
+{
+    Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes header;
+    be32(header, 4);
+    be32(header, 2);
+    header.insert(header.end(), {8, colourType, 0, 0, 0});
+    pngChunk(out, "IHDR", header);
+    if (gamma > 0) {
+        Bytes value;
+        be32(value, static_cast<std::uint32_t>(gamma * 100000 + 0.5));
+        pngChunk(out, "gAMA", value);
+    }
+    if (!palette.empty()) {
+        pngChunk(out, "PLTE", palette);
+    }
+    if (!transparency.empty()) {
+        pngChunk(out, "tRNS", transparency);
+    }
+    Bytes raw;
+    for (const Bytes& row : rows) {
+        raw.push_back(0); // no filter
+        raw.insert(raw.end(), row.begin(), row.end());
+    }
+    pngChunk(out, "IDAT", storedZlib(raw));
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
+/// The PNG layouts whose gamma or transparency was once lost, by file name:
+/// the layout picture as a palette and as colour, and grey levels 0, 64,
+/// 128 and 255 (the lower row the other way round) with and without a
+/// transparent grey (64). The gamma is 1.0: the samples are linear light.
+std::vector<std::pair<std::string, Bytes>> pngLayouts()
+{
+    std::vector<std::pair<std::string, Bytes>> files;
+    Bytes palette;
+    std::vector<Bytes> indices(2), colour(2), grey(2);
+    std::uint8_t next = 0;
+    for (int y = 0; y < 2; ++y) {
+        for (const auto& pixel : kLayoutPicture[y]) {
+            for (int c = 0; c < 3; ++c) {
+                palette.push_back(static_cast<std::uint8_t>(levelIn(pixel[c], 8)));
+                colour[y].push_back(static_cast<std::uint8_t>(levelIn(pixel[c], 8)));
+            }
+            indices[y].push_back(next++);
+        }
+    }
+    grey[0] = {0, 64, 128, 255};
+    grey[1] = {255, 128, 64, 0};
+    files.emplace_back("png-palette-gamma-1.png", handPNG(3, indices, 1.0, palette));
+    files.emplace_back("png-colour-gamma-1.png", handPNG(2, colour, 1.0));
+    files.emplace_back("png-grey-gamma-1.png", handPNG(0, grey, 1.0));
+    files.emplace_back("png-grey-transparent-64-gamma-1.png", handPNG(0, grey, 1.0, {}, {0, 64}));
+    files.emplace_back("png-grey-transparent-64.png", handPNG(0, grey, 0.0, {}, {0, 64}));
+    return files;
+}
+
+/// A TIFF of a 1-bit pattern (white where x + y is a multiple of 3) in
+/// CCITT group 4 fax coding.
+Bytes faxTIFF()
+{
+    Bitmap mono(FreeImage_Allocate(16, 8, 1));
+    RGBQUAD* palette = FreeImage_GetPalette(mono.get());
+    palette[1].rgbRed = palette[1].rgbGreen = palette[1].rgbBlue = 255;
+    for (unsigned y = 0; y < 8; ++y) {
+        BYTE* row = FreeImage_GetScanLine(mono.get(), static_cast<int>(7 - y));
+        for (unsigned x = 0; x < 16; ++x) {
+            if ((x + y) % 3 == 0) {
+                row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+            }
+        }
+    }
+    return encode(mono.get(), FIF_TIFF, TIFF_CCITTFAX4);
+}
+
 /// The orientation fixture's picture as an uncompressed RGB TIFF of
 /// `orientation` (tag 274 in its directory), in strips of eight rows, so that
 /// the decoder hands it on a band at a time; big-endian for even tags.
@@ -638,6 +987,20 @@ int main(int argc, char** argv)
         ok &= write(hostile, "jpeg-arithmetic-slide-3000x2000.jpg", arithmeticJPEG(3000, 2000, 3, false, slideAt));
         ok &= write(hostile, "jpeg-16384-claimed-behind-260-kb-of-tables.jpg",
                     jpegClaimingBehindTables(encode(rgb.get(), FIF_JPEG, JPEG_QUALITYGOOD | JPEG_BASELINE)));
+        // Layouts once shown wrongly, refused as corrupt, or valid kinds
+        // told as corrupt that no reader of the program reads.
+        for (const auto& [name, bytes] : bmpLayouts()) {
+            ok &= write(hostile, name, bytes);
+        }
+        for (const auto& [name, bytes] : unreadBMPs(encode(rgb.get(), FIF_JPEG, JPEG_QUALITYGOOD), png)) {
+            ok &= write(hostile, name, bytes);
+        }
+        for (const auto& [name, bytes] : pngLayouts()) {
+            ok &= write(hostile, name, bytes);
+        }
+        ok &= write(hostile, "jpeg-12-bit.jpg", handCodedJPEG(0xC1, 12));
+        ok &= write(hostile, "jpeg-lossless.jpg", handCodedJPEG(0xC3, 8));
+        ok &= write(hostile, "tiff-ccitt-group-4.tif", faxTIFF());
     }
     return ok ? 0 : 1;
 }

@@ -1050,6 +1050,11 @@ void ImageFileReader::checkSize(std::uint64_t width, std::uint64_t height)
                             3);
 }
 
+void ImageFileReader::notSupported(const std::string& kind, const std::string& details)
+{
+    throw FileLoadException(std::string(kNotSupportedTitle) + ": " + kind, details, FileLoadException::NOT_RECOGNIZED);
+}
+
 std::vector<std::uint8_t> ImageFileReader::withoutJPEGMetadata(const std::uint8_t* data, std::size_t size)
 {
     return JPEGMetadataFilter::filter(data, size);

@@ -23,6 +23,9 @@ class DecoderRowStream;
 /// A file ends either in a bitmap or in a `FileLoadException`, never in a
 /// crash, a hang or gigabytes of memory for a few bytes:
 /// - only the formats the open dialog lists are read (the others are code 1);
+///   a valid file of a kind that no reader of the program reads (a 12-bit
+///   JPEG, a 64-bit BMP) is code 1 too, told as not supported with what it
+///   is (`notSupported`), never as corrupt;
 /// - a file is not read whole before its header is checked; a file longer
 ///   than any picture within the limits can need is refused unread (code 3);
 /// - the picture's size is read from the header before any pixel memory is
@@ -93,6 +96,14 @@ public:
     static constexpr const char* kNoDecoderTitle = "Lumaret could not start the image decoder";
     static constexpr const char* kDecoderStoppedTitle = "The image decoder stopped before it finished the picture";
     static constexpr const char* kCancelledTitle = "Opening the picture was cancelled";
+    /// The start of the title of a valid file of a kind Lumaret does not
+    /// read (code 1); `notSupported` adds what the file is.
+    static constexpr const char* kNotSupportedTitle = "This kind of picture file is not supported";
+
+    /// Throws the `FileLoadException` (code 1) of a valid file that Lumaret
+    /// does not read: the title `kNotSupportedTitle`, ": " and `kind` ("12-bit
+    /// JPEG"), the details `details` (what Lumaret reads instead).
+    [[noreturn]] static void notSupported(const std::string& kind, const std::string& details);
 
     /// How long the decoder of a file may deliver nothing, whether it is to
     /// stop early, and what watches it deliver. Decodes on a thread follow

@@ -3,6 +3,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/FileLoadException.h"
 #include "foundation/ImageFileReader.h"
+#include "foundation/NewerBMPReader.h"
 
 #include <FreeImage.h>
 #include <zlib.h>
@@ -128,6 +129,11 @@ bool readPNG(const std::uint8_t* head, std::size_t size, std::uint64_t fileBytes
     }
     picture.width = width;
     picture.height = height;
+    // An interlaced picture of up to 8 bits a sample is decoded whole, as
+    // 8-bit colour with alpha, before its rows are handed on.
+    if (head[28] != 0 && depth <= 8) {
+        picture.workingBytesPerPixel = 4;
+    }
     // The rows as they are deflated, each after its filter byte. An
     // interlaced picture's passes take no fewer bytes: each row of the
     // picture is in one pass row at least, and each pass row has its own
@@ -177,12 +183,34 @@ std::uint64_t leastEntropyBytes(const JPEGEntropyCounter::FrameSegment& frame, s
     return (blocks * bitsPerBlock + 7) / 8;
 }
 
+/// Refuses a valid JPEG file of a kind libjpeg, as built here, does not
+/// decode (it reads 8-bit samples of sequential and progressive frames) as
+/// not supported, saying what it is; a damaged file would be called corrupt.
+void refuseUnsupportedJPEG(const JPEGEntropyCounter::FrameSegment& frame)
+{
+    const unsigned marker = frame.marker;
+    const bool lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
+    const bool hierarchical = (marker >= 0xC5 && marker <= 0xC7) || (marker >= 0xCD && marker <= 0xCF);
+    const unsigned precision = frame.bytes[0];
+    const std::string readInstead = "Lumaret reads JPEG files of 8 bits a sample, baseline, extended or progressive.";
+    if (hierarchical) {
+        ImageFileReader::notSupported(lossless ? "hierarchical lossless JPEG" : "hierarchical JPEG", readInstead);
+    }
+    if (lossless) {
+        ImageFileReader::notSupported(std::to_string(precision) + "-bit lossless JPEG", readInstead);
+    }
+    if (precision == 12 || precision == 16) {
+        ImageFileReader::notSupported(std::to_string(precision) + "-bit JPEG", readInstead);
+    }
+}
+
 /// Reads a frame header into `picture`; false when it is not one.
 bool readJPEGFrame(const JPEGEntropyCounter::FrameSegment& frame, std::uint64_t fileBytes, Picture& picture)
 {
     if (frame.size < 6) {
         return false;
     }
+    refuseUnsupportedJPEG(frame);
     const std::uint64_t height = bigEndian16(frame.bytes + 1), width = bigEndian16(frame.bytes + 3);
     const unsigned components = frame.bytes[5];
     if (width == 0 || height == 0 || components == 0) {
@@ -366,19 +394,22 @@ bool readBMP(const std::uint8_t* head, std::size_t size, std::uint64_t fileBytes
         return false;
     }
     const std::uint32_t infoSize = littleEndian32(head + 14);
+    NewerBMPReader::refuseUnsupported(head, size);
     std::uint64_t width = 0, height = 0;
     unsigned bits = 0, compression = 0;
     if (infoSize == 12) {
         width = littleEndian16(head + 18);
         height = littleEndian16(head + 20);
         bits = littleEndian16(head + 24);
-    } else if (infoSize >= 40 && size >= 34) {
+    } else if (infoSize >= 16 && size >= 34) {
+        // Windows' headers and OS/2 2.x's, whose shortest ends after the
+        // bits per pixel (no compression).
         const auto w = static_cast<std::int32_t>(littleEndian32(head + 18));
         const auto h = static_cast<std::int32_t>(littleEndian32(head + 22));
         width = w < 0 ? 0 - static_cast<std::int64_t>(w) : w;
         height = h < 0 ? 0 - static_cast<std::int64_t>(h) : h; // negative: rows top-down
         bits = littleEndian16(head + 28);
-        compression = littleEndian32(head + 30);
+        compression = infoSize >= 20 ? littleEndian32(head + 30) : 0;
     } else {
         return false;
     }

@@ -20,9 +20,11 @@ namespace ProcessingEngine
 /// all of it) and the file's length, keeps no state and may be called from
 /// any thread. Formats are FreeImage's format numbers (`FREE_IMAGE_FORMAT`).
 /// The functions that read a header throw `FileLoadException` code 3 for a
-/// picture beyond the size limits (as `ImageFileReader::checkSize`) and code 2
+/// picture beyond the size limits (as `ImageFileReader::checkSize`), code 2
 /// "File appears to be corrupt" for a file that cannot hold the picture it
-/// claims.
+/// claims, and code 1 (`ImageFileReader::notSupported`) for a valid file of
+/// a kind no reader of the program reads (a 12-bit or lossless JPEG, a
+/// 64-bit BMP, ...), before anything else is checked.
 class ImageHeaderReader
 {
 public:

@@ -8,25 +8,39 @@
 
 namespace ProcessingEngine
 {
-/// BMP files whose info header is one the image library does not read: the
-/// 52- and 56-byte headers with bit fields and the V4 (108 bytes) and V5
-/// (124 bytes) headers with a colour space, which common image programs
-/// write by default. The library reads only the 40-byte header (and OS/2's)
-/// and calls the others corrupt.
+/// The program's own reading of BMP files: every info header but OS/2 1.x's
+/// 12 bytes, that is Windows' 40-byte one, the 52- and 56-byte headers with
+/// bit fields, the V4 (108 bytes) and V5 (124 bytes) headers with a colour
+/// space, which common image programs write by default, and OS/2 2.x's (16
+/// to 64 bytes). The image library reads only the 40-byte header (and
+/// OS/2 1.x's), and that one wrongly where it matters: it takes the unused
+/// fourth byte of a plain 32-bit pixel for alpha even where it is 0
+/// throughout (a wholly transparent picture), and shows bit fields of other
+/// widths than 5 and 8 bits with wrong colours.
 ///
-/// Uncompressed and bit-field pixels are decoded here, into the layout the
-/// library gives a BMP: rows bottom first, 24-bit blue-green-red, or 32-bit
-/// with alpha when the file has an alpha bit field. Run-length coded files,
-/// whose pixels the header's later fields do not describe, are left to the
-/// library, shown to it with the 40-byte header. Stateless; any thread. Runs
-/// in the decoder program, on files from anywhere: every size and offset is
-/// checked against the file.
+/// Uncompressed pixels of 1, 2, 4, 8, 16, 24 and 32 bits and bit fields of
+/// any width and position are decoded here, into the layout the library
+/// gives a BMP, made a layout the program takes: rows bottom first, 24-bit
+/// blue-green-red for 24-bit pixels and bit fields without alpha, 32-bit
+/// with alpha for the others: pixels of up to 16 bits opaque, plain 32-bit
+/// ones with their fourth byte as alpha unless it is 0 throughout (then
+/// opaque: it is unused), alpha bit fields as they give it. Run-length coded files are
+/// left to the library, shown to it with the 40-byte header. Valid kinds it
+/// does not read (64-bit pixels, a JPEG or PNG inside, OS/2's Huffman and
+/// 24-bit run lengths) are refused as not supported. Stateless; any thread.
+/// Runs in the decoder program, on files from anywhere: every size and
+/// offset is checked against the file.
 class NewerBMPReader
 {
 public:
     /// Whether `head`, the first `size` bytes of a file, is a BMP with one
-    /// of the newer info headers.
+    /// of the info headers this reads.
     static bool takes(const std::uint8_t* head, std::size_t size);
+
+    /// Throws `ImageFileReader::notSupported` when `head`, the first `size`
+    /// bytes of a file that `takes`, is a valid BMP of a kind no reader of
+    /// the program reads; returns otherwise.
+    static void refuseUnsupported(const std::uint8_t* head, std::size_t size);
 
     /// Decodes the file of `fileBytes` bytes read through `readAt`, which
     /// `takes`; null when it is run-length coded (see `withLibraryHeader`).

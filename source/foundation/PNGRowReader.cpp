@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 namespace ProcessingEngine
 {
@@ -17,6 +18,9 @@ struct PNGRowReader::State
     png_structp png = nullptr;
     png_infop info = nullptr;
     bool failed = false;
+    bool interlaced = false;
+    /// An interlaced picture, decoded whole.
+    std::vector<std::uint8_t> whole;
 
     ~State()
     {
@@ -44,31 +48,78 @@ PNGRowReader::~PNGRowReader() = default;
 
 namespace
 {
-/// The header read and the decoder set up as FreeImage sets it up for the
-/// layouts taken; 0 when taken, 1 for a file of another kind, -1 on an
-/// error of libpng.
-int setUp(png_structp png, png_infop info)
+/// The layouts this reader takes, and how libpng is set up for each.
+enum class Layout
+{
+    NONE,     // left to the image library
+    COLOUR,   // 8- or 16-bit colour, with or without alpha, as it is
+    EXPANDED, // up to 8 bits of any colour type, made 8-bit colour with alpha
+};
+
+Layout layoutOf(png_structp png, png_infop info)
+{
+    const int colourType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool colour = colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA;
+    if (colour && (bitDepth == 8 || bitDepth == 16) && !interlaced && !transparency)
+        return Layout::COLOUR;
+    if (bitDepth > 8)
+        return Layout::NONE;
+    // 8-bit colour without a transparent colour keeps its three channels.
+    if (colourType == PNG_COLOR_TYPE_RGB && !transparency)
+        return Layout::COLOUR;
+    return Layout::EXPANDED;
+}
+
+/// The header read and the decoder set up: colour as FreeImage sets it up,
+/// the other layouts of up to 8 bits made 8-bit colour with alpha, blue
+/// first, as the program has FreeImage's bitmaps of them converted (grey
+/// and palette entries to colour, a transparent colour or palette entry to
+/// alpha 0, the rest opaque), and the file's gamma applied to every colour
+/// type alike, palettes included; 0 when taken, 1 for a file of another
+/// kind, -1 on an error of libpng. `passes` becomes the number of interlace
+/// passes.
+int setUp(png_structp png, png_infop info, int& passes)
 {
     if (setjmp(png_jmpbuf(png)))
         return -1;
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
-    const int colourType = png_get_color_type(png, info);
-    const int bitDepth = png_get_bit_depth(png, info);
-    if ((colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA) ||
-        (bitDepth != 8 && bitDepth != 16) || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE ||
-        png_get_valid(png, info, PNG_INFO_tRNS))
+    const Layout layout = layoutOf(png, info);
+    if (layout == Layout::NONE)
         return 1;
-    if (bitDepth == 16)
+    const int colourType = png_get_color_type(png, info);
+    if (png_get_bit_depth(png, info) == 16) {
         png_set_swap(png);
-    else
+    } else {
+        if (layout == Layout::EXPANDED) {
+            // Palette to colour, fewer bits to 8, a transparent colour to alpha.
+            png_set_expand(png);
+            if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+                png_set_gray_to_rgb(png);
+            if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+                png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+        }
         png_set_bgr(png);
+    }
     double gamma = 0.0;
     if (png_get_valid(png, info, PNG_INFO_gAMA) && png_get_gAMA(png, info, &gamma))
         png_set_gamma(png, 2.2, gamma);
+    passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     png_set_benign_errors(png, 1);
     return 0;
+}
+
+/// All rows of an interlaced picture, into `rows`.
+bool readInterlaced(png_structp png, std::uint8_t* const* rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_image(png, const_cast<png_bytepp>(rows));
+    return true;
 }
 
 bool readRows(png_structp png, std::uint8_t* const* rows, unsigned count)
@@ -103,7 +154,8 @@ bool PNGRowReader::open(bool* failed)
     if (!state->info)
         return false;
     png_set_read_fn(state->png, state.get(), State::onRead);
-    const int setup = setUp(state->png, state->info);
+    int passes = 1;
+    const int setup = setUp(state->png, state->info, passes);
     if (setup != 0) {
         if (failed)
             *failed = setup < 0;
@@ -111,8 +163,8 @@ bool PNGRowReader::open(bool* failed)
     }
     width = png_get_image_width(state->png, state->info);
     height = png_get_image_height(state->png, state->info);
-    const int colourType = png_get_color_type(state->png, state->info);
-    const bool alpha = colourType == PNG_COLOR_TYPE_RGB_ALPHA;
+    // After the set-up: the layout of the rows as they come.
+    const bool alpha = png_get_channels(state->png, state->info) == 4;
     if (png_get_bit_depth(state->png, state->info) == 16) {
         imageType = alpha ? FIT_RGBA16 : FIT_RGB16;
         bitsPerPixel = alpha ? 64 : 48;
@@ -121,6 +173,7 @@ bool PNGRowReader::open(bool* failed)
         bitsPerPixel = alpha ? 32 : 24;
     }
     rowBytes = png_get_rowbytes(state->png, state->info);
+    state->interlaced = passes > 1;
     return width > 0 && height > 0 && rowBytes == (std::size_t{width} * bitsPerPixel + 7) / 8;
 }
 
@@ -128,7 +181,22 @@ bool PNGRowReader::read(std::uint8_t* const* rows, unsigned count)
 {
     if (state->failed || !state->png || count > height - rowsRead)
         return false;
-    if (!readRows(state->png, rows, count)) {
+    if (state->interlaced) {
+        // Each pass fills in rows all over the picture: it is decoded whole
+        // before its first rows are handed on.
+        if (state->whole.empty()) {
+            state->whole.resize(rowBytes * height);
+            std::vector<std::uint8_t*> all(height);
+            for (unsigned y = 0; y < height; ++y)
+                all[y] = state->whole.data() + rowBytes * y;
+            if (!readInterlaced(state->png, all.data())) {
+                state->failed = true;
+                return false;
+            }
+        }
+        for (unsigned i = 0; i < count; ++i)
+            std::memcpy(rows[i], state->whole.data() + rowBytes * (rowsRead + i), rowBytes);
+    } else if (!readRows(state->png, rows, count)) {
         state->failed = true;
         return false;
     }

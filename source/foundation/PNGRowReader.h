@@ -7,18 +7,25 @@
 
 namespace ProcessingEngine
 {
-/// Reads a PNG file a few rows at a time, top row first, giving exactly the
-/// rows and layout that FreeImage's PNG reader (the image library the
-/// program reads pictures with) loads the whole file into: libpng with the
-/// same transformations (blue first for 8-bit colour, the machine's byte
-/// order for 16-bit samples, the file's gamma against a screen gamma of 2.2
-/// when it gives one, benign errors allowed while the pixels are read), the
-/// same errors fatal and the rest of the file read after the last row.
+/// Reads a PNG file a few rows at a time, top row first. 8- and 16-bit
+/// colour with or without alpha come as FreeImage's PNG reader (the image
+/// library the program reads pictures with) loads the whole file: libpng
+/// with the same transformations (blue first for 8-bit colour, the
+/// machine's byte order for 16-bit samples, benign errors allowed while the
+/// pixels are read), the same errors fatal and the rest of the file read
+/// after the last row. Grey, palette, grey with alpha and files with a
+/// transparent colour of up to 8 bits a sample come as 8-bit colour with
+/// alpha, blue first: the 32-bit bitmap the program makes of FreeImage's
+/// bitmap of them, with the transparent colour or palette entries as alpha.
+/// Every layout is given the file's gamma (its gAMA chunk) against a screen
+/// gamma of 2.2, palettes included (FreeImage leaves palettes as they are
+/// and loses a grey file's transparent colour when it applies a gamma).
 ///
-/// Takes only what it reads so without holding the whole picture: 8- and
-/// 16-bit colour with or without alpha, not interlaced, without a
-/// transparency chunk. Every other file is left to FreeImage (`open`
-/// answers false), whose source must then be read again from its start.
+/// Holds no more than a few rows of a picture that is not interlaced; an
+/// interlaced one is decoded whole before its first row is handed on.
+/// Files of 16-bit samples other than plain colour are left to FreeImage
+/// (`open` answers false), whose source must then be read again from its
+/// start.
 ///
 /// Reads through `read` (the next `size` bytes of the file into the buffer;
 /// fewer only at its end). One thread.

@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -1559,5 +1560,49 @@ TEST_F(MainWindowFixture, FitToWindowStaysThroughAnUndoneTurnAndAHeightOnlyCrop)
         window->getProject()->getCropRegion(&x, &y, &w, &h);
         expectFitChosen();
         EXPECT_EQ(fittedWhole(view, {{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}}, 1), "");
+    }
+}
+
+// The seed writer's 4 x 2 pictures, opened with File > Open and fitted to
+// the window, show the colours their layouts mean: a 32-bit BMP whose unused
+// fourth byte is 0 (once read as alpha, fully transparent), a BMP of 10-bit
+// bit fields (once garbage colours), and palette and colour PNGs of linear
+// samples (their gamma once applied to the colour one only: the mid level
+// shows as 186, not 128). The corner pixels are checked: the display blends
+// neighbouring pixels in between.
+TEST_F(MainWindowFixture, PictureLayoutsOnceShownWronglyShowTheColoursTheyMean)
+{
+    const wxColour red(255, 0, 0), white(255, 255, 255);
+    struct Row
+    {
+        const char* file;
+        std::vector<wxColour> corners; // top left, top right, lower right (the lower left is black)
+    };
+    const Row rows[] = {
+        {"bmp-32-bit-fourth-byte-unused.bmp", {red, white, wxColour(128, 0, 255)}},
+        {"bmp-32-bit-fields-10-10-10.bmp", {red, white, wxColour(128, 0, 255)}},
+        {"png-palette-gamma-1.png", {red, white, wxColour(186, 0, 255)}},
+        {"png-colour-gamma-1.png", {red, white, wxColour(186, 0, 255)}},
+    };
+    const std::string folder = std::filesystem::absolute("fuzz/regressions/image-file").string();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        ASSERT_TRUE(openFromFileMenu(*window, *prompt, folder + "/" + row.file));
+        dismissWizard();
+        GUITest::clickTool(window->getZoomToolBar(), wxID_ZOOM_FIT);
+        const wxImage screen = GUITest::screenshot(window->getDisplayPanel()->getCanvas());
+        const auto shows = [&screen](const wxColour& colour) {
+            for (int y = 0; y < screen.GetHeight(); ++y)
+                for (int x = 0; x < screen.GetWidth(); ++x)
+                    if (std::abs(screen.GetRed(x, y) - colour.Red()) <= 1 &&
+                        std::abs(screen.GetGreen(x, y) - colour.Green()) <= 1 &&
+                        std::abs(screen.GetBlue(x, y) - colour.Blue()) <= 1)
+                        return true;
+            return false;
+        };
+        for (const wxColour& colour : row.corners)
+            EXPECT_TRUE(shows(colour)) << colour.GetAsString(wxC2S_CSS_SYNTAX).ToStdString() << " is not on the screen";
+        window->getProject()->close(true);
+        GUITest::pumpEvents();
     }
 }

@@ -232,6 +232,44 @@ TEST_F(WindowOpenFixture, FilesAndDecodersThatCannotBeReadAreToldInPlainWords)
     EXPECT_TRUE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
 }
 
+TEST_F(WindowOpenFixture, AValidFileOfAKindNotReadIsToldAsNotSupportedWithWhatItIs)
+{
+    // File > Open of the seed writer's files, the file dialog answered: a
+    // 12-bit JPEG (the program's own JPEG road does not take it, nor does the
+    // decoder) and an OS/2 BMP of 24-bit run lengths.
+    struct Row
+    {
+        const char* file;
+        std::string message;
+    };
+    const std::string folder = std::filesystem::absolute("fuzz/regressions/image-file").string();
+    const std::string jpegs = "Lumaret reads JPEG files of 8 bits a sample, baseline, extended or progressive.";
+    const std::string bmps = "Lumaret reads BMP files of 1, 2, 4, 8, 16, 24 and 32 bits a pixel, uncompressed, with "
+                             "bit fields or run-length coded (RLE4, RLE8).";
+    const Row rows[] = {
+        {"jpeg-12-bit.jpg",
+         "This kind of picture file is not supported: 12-bit JPEG\n\n\"" + folder + "/jpeg-12-bit.jpg\": " + jpegs},
+        {"bmp-os2-rle24.bmp",
+         "This kind of picture file is not supported: OS/2 BMP of 24-bit run lengths (RLE24)\n\n\"" + folder +
+             "/bmp-os2-rle24.bmp\": " + bmps},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        prompt->errors.clear();
+        prompt->questions.clear();
+        prompt->openPath = folder + "/" + row.file;
+        EXPECT_TRUE(window->ProcessCommand(wxID_OPEN));
+        ASSERT_TRUE(GUITest::waitFor([&] { return !window->isOpeningImage() && !prompt->errors.empty(); }, 30000));
+        EXPECT_EQ(prompt->questions, std::vector<std::string>{"open dialog"});
+        ASSERT_EQ(prompt->errors.size(), 1u);
+        EXPECT_EQ(prompt->errors[0], "An exception occurred: " + row.message);
+        EXPECT_FALSE(window->getProject()->isImageOpen());
+        EXPECT_FALSE(window->GetMenuBar()->IsEnabled(wxID_CLOSE));
+        EXPECT_EQ(statusText(), wxString());
+    }
+    prompt->openPath.clear();
+}
+
 TEST_F(WindowOpenFixture, WhileAJPEGsFileIsHeldTheWindowAnswersAndTheOpenEndsOnceTheFileAnswers)
 {
     // A JPEG photograph is read in the program itself (its first look and

@@ -17,6 +17,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -1367,12 +1369,16 @@ TEST(ImageFileReader, BMPsWithTheNewerInfoHeadersOpenWithTheirBitFieldsAndAlpha)
          bmpFile(124, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0}, {}, xrgb, false), 24, false, nullptr},
         {"V4, 24-bit", bmpFile(108, 24, 0, noMasks, {}, bgr, false), 24, false, nullptr},
         {"V5, 24-bit top-down", bmpFile(124, 24, 0, noMasks, {}, bgr, true), 24, false, nullptr},
-        {"V5, 8-bit palette", bmpFile(124, 8, 0, noMasks, palette, indices, false), 24, false, nullptr},
-        {"V3, 16-bit 5-6-5 bit fields", bmpFile(56, 16, 3, {0xF800, 0x07E0, 0x001F, 0}, {}, rgb565, false), 24, false,
+        {"V5, 8-bit palette", bmpFile(124, 8, 0, noMasks, palette, indices, false), 32, false, nullptr},
+        {"V3, 16-bit 5-6-5 bit fields", bmpFile(56, 16, 3, {0xF800, 0x07E0, 0x001F, 0}, {}, rgb565, false), 32, false,
          grey565},
         {"V5, 8-bit run-length coded (read by the image library)", bmpFile(124, 8, 1, noMasks, palette, runs, false),
          32, false, nullptr},
         {"the image library's own header, 24-bit", bmpFile(40, 24, 0, noMasks, {}, bgr, false), 24, false, nullptr},
+        // The image library writes alpha into the fourth byte; where that
+        // byte is not 0 throughout, it is alpha.
+        {"the image library's own header, 32-bit with alpha in its fourth byte",
+         bmpFile(40, 32, 0, noMasks, {}, bgra, false), 32, true, nullptr},
     };
     ScratchFolder folder;
     for (const Row& row : rows) {
@@ -1403,5 +1409,173 @@ TEST(ImageFileReader, BMPsWithTheNewerInfoHeadersOpenWithTheirBitFieldsAndAlpha)
                     EXPECT_EQ(got[3], row.alpha ? expected[3] : 255);
             }
     }
+}
+} // namespace
+
+namespace
+{
+/// Red, green, blue and alpha of a decoded pixel, the top row being y 0.
+std::array<int, 4> pixelOf(FIBITMAP* bitmap, unsigned x, unsigned y)
+{
+    const unsigned bytes = FreeImage_GetBPP(bitmap) / 8;
+    const std::uint8_t* pixel =
+        FreeImage_GetScanLine(bitmap, static_cast<int>(FreeImage_GetHeight(bitmap) - 1 - y)) + bytes * x;
+    return {pixel[FI_RGBA_RED], pixel[FI_RGBA_GREEN], pixel[FI_RGBA_BLUE], bytes == 4 ? pixel[FI_RGBA_ALPHA] : 255};
+}
+
+/// The seed writer's 4 x 2 layout picture, top row first: each channel none,
+/// its top bit only or full.
+enum LayoutLevel
+{
+    Z,
+    M,
+    F
+};
+constexpr LayoutLevel kLayoutLevels[2][4][3] = {
+    {{F, Z, Z}, {Z, F, Z}, {Z, Z, F}, {F, F, F}},
+    {{Z, Z, Z}, {M, M, M}, {F, M, Z}, {M, Z, F}},
+};
+
+/// A sample `value` of `most` shown on a screen of gamma 2.2 from a file of
+/// linear samples (its gAMA 1.0).
+int linearOnScreen(double value, double most = 255.0)
+{
+    return static_cast<int>(std::lround(255.0 * std::pow(value / most, 1.0 / 2.2)));
+}
+
+TEST(ImageFileReader, EveryLayoutOnceShownWronglyShowsThePixelsItMeans)
+{
+    // The seed writer's files (fuzz/ImageSeedWriter.cpp): BMPs whose unused
+    // fourth byte was read as alpha, whose bit fields gave garbage colours or
+    // whose 2-bit or OS/2 2.x layout was refused; PNGs whose gamma was not
+    // applied to the palette, or whose transparent grey was lost with a
+    // gamma; a fax-coded TIFF.
+    using Expected = std::function<std::array<int, 4>(unsigned x, unsigned y)>;
+    // The layout picture with the top bit of a channel of each file's width
+    // shown as `mid` (red, green, blue): the bit's share of full scale.
+    const auto layout = [](std::array<int, 3> mid) -> Expected {
+        return [mid](unsigned x, unsigned y) {
+            std::array<int, 4> rgba = {0, 0, 0, 255};
+            for (int c = 0; c < 3; ++c) {
+                const LayoutLevel level = kLayoutLevels[y][x][c];
+                rgba[c] = level == Z ? 0 : level == F ? 255 : mid[c];
+            }
+            return rgba;
+        };
+    };
+    const int midOf8 = 128, midOf10 = 128 /* 512 of 1023 */, midOf7 = 129 /* 64 of 127 */;
+    const int midOf2 = 170 /* 2 of 3 */, midOf3 = 146 /* 4 of 7 */, midOf1 = 255;
+    const auto fourColours = [](unsigned x, unsigned y) {
+        const std::array<int, 4> colours[4] = {
+            {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+        return colours[y == 0 ? x : 3 - x];
+    };
+    const unsigned greyLevels[2][4] = {{0, 64, 128, 255}, {255, 128, 64, 0}};
+    const auto grey = [&greyLevels](bool transparent64) -> Expected {
+        return [&greyLevels, transparent64](unsigned x, unsigned y) {
+            const unsigned level = greyLevels[y][x];
+            const int shown = linearOnScreen(level);
+            return std::array<int, 4>{shown, shown, shown, transparent64 && level == 64 ? 0 : 255};
+        };
+    };
+    const auto linearLayout = [](unsigned x, unsigned y) {
+        std::array<int, 4> rgba = {0, 0, 0, 255};
+        for (int c = 0; c < 3; ++c) {
+            const LayoutLevel level = kLayoutLevels[y][x][c];
+            rgba[c] = level == Z ? 0 : level == F ? 255 : linearOnScreen(128);
+        }
+        return rgba;
+    };
+    const auto fax = [](unsigned x, unsigned y) {
+        const int level = (x + y) % 3 == 0 ? 255 : 0;
+        return std::array<int, 4>{level, level, level, 255};
+    };
+    struct Row
+    {
+        const char* file;
+        unsigned width, height;
+        Expected expected;
+        /// How far a sample may be off (libpng's gamma tables round).
+        int tolerance;
+    };
+    const Row rows[] = {
+        {"bmp-32-bit-fourth-byte-unused.bmp", 4, 2, layout({midOf8, midOf8, midOf8}), 0},
+        {"bmp-32-bit-fields-10-10-10.bmp", 4, 2, layout({midOf10, midOf10, midOf10}), 0},
+        {"bmp-32-bit-fields-7-7-7.bmp", 4, 2, layout({midOf7, midOf7, midOf7}), 0},
+        {"bmp-16-bit-fields-2-3-1.bmp", 4, 2, layout({midOf2, midOf3, midOf1}), 0},
+        {"bmp-16-bit-fields-3-10-3.bmp", 4, 2, layout({midOf3, midOf10, midOf3}), 0},
+        {"bmp-2-bit.bmp", 4, 2, fourColours, 0},
+        {"bmp-os2-2x-24-bit.bmp", 4, 2, layout({midOf8, midOf8, midOf8}), 0},
+        {"bmp-os2-2x-16-byte-header-8-bit.bmp", 4, 2, layout({midOf8, midOf8, midOf8}), 0},
+        {"bmp-os2-2x-rle8.bmp", 4, 2, layout({midOf8, midOf8, midOf8}), 0},
+        {"png-palette-gamma-1.png", 4, 2, linearLayout, 1},
+        {"png-colour-gamma-1.png", 4, 2, linearLayout, 1},
+        {"png-grey-gamma-1.png", 4, 2, grey(false), 1},
+        {"png-grey-transparent-64-gamma-1.png", 4, 2, grey(true), 1},
+        {"tiff-ccitt-group-4.tif", 16, 8, fax, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const ReaderBytes file = readFile(std::string("fuzz/regressions/image-file/") + row.file);
+        ASSERT_FALSE(file.empty());
+        ReaderBitmap decoded;
+        try {
+            decoded = ImageFileReader::decode(file.data(), file.size(), row.file);
+        } catch (const FileLoadException& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        ASSERT_EQ(FreeImage_GetWidth(decoded.get()), row.width);
+        ASSERT_EQ(FreeImage_GetHeight(decoded.get()), row.height);
+        for (unsigned y = 0; y < row.height; ++y)
+            for (unsigned x = 0; x < row.width; ++x) {
+                const std::array<int, 4> got = pixelOf(decoded.get(), x, y);
+                const std::array<int, 4> wanted = row.expected(x, y);
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(got[c], wanted[c], row.tolerance)
+                        << "pixel " << x << ", " << y << " from the top, channel "
+                        << "RGBA"[c];
+            }
+    }
+
+    // Without a gamma the transparent grey was always kept; it still is.
+    const ReaderBytes plain = readFile("fuzz/regressions/image-file/png-grey-transparent-64.png");
+    const ReaderBitmap decoded = ImageFileReader::decode(plain.data(), plain.size(), "");
+    EXPECT_EQ(pixelOf(decoded.get(), 1, 0), (std::array<int, 4>{64, 64, 64, 0}));
+    EXPECT_EQ(pixelOf(decoded.get(), 2, 0), (std::array<int, 4>{128, 128, 128, 255}));
+}
+
+TEST(ImageFileReader, ValidFilesOfKindsNoReaderReadsAreToldAsNotSupportedWithWhatTheyAre)
+{
+    struct Row
+    {
+        const char* file;
+        const char* kind;
+    };
+    const Row rows[] = {
+        {"jpeg-12-bit.jpg", "12-bit JPEG"},
+        {"jpeg-lossless.jpg", "8-bit lossless JPEG"},
+        {"bmp-64-bit.bmp", "64-bit BMP"},
+        {"bmp-holding-a-jpeg.bmp", "BMP holding a JPEG picture"},
+        {"bmp-holding-a-png.bmp", "BMP holding a PNG picture"},
+        {"bmp-os2-huffman.bmp", "OS/2 BMP coded for fax (Huffman 1D)"},
+        {"bmp-os2-rle24.bmp", "OS/2 BMP of 24-bit run lengths (RLE24)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const LoadOutcome outcome = load(readFile(std::string("fuzz/regressions/image-file/") + row.file), row.file);
+        EXPECT_FALSE(outcome.loaded);
+        EXPECT_EQ(outcome.code, 1);
+        EXPECT_EQ(outcome.title, std::string(ImageFileReader::kNotSupportedTitle) + ": " + row.kind);
+        // What is read instead.
+        EXPECT_NE(outcome.details.find("Lumaret reads"), std::string::npos) << outcome.details;
+    }
+
+    // A damaged file of a kind that is read stays "corrupt": a 24-bit BMP
+    // whose header ends before its fields.
+    const ReaderBytes os2 = readFile("fuzz/regressions/image-file/bmp-os2-2x-24-bit.bmp");
+    const LoadOutcome cut = load(ReaderBytes(os2.begin(), os2.begin() + 40), "cut.bmp");
+    EXPECT_FALSE(cut.loaded);
+    EXPECT_EQ(cut.code, 2);
 }
 } // namespace

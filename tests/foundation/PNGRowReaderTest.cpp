@@ -71,7 +71,7 @@ Bytes writePNG(const Shape& shape, unsigned width = 45, unsigned height = 33)
     for (int i = 0; i < 256; ++i)
         palette[i] = {static_cast<png_byte>(i), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 7)};
     if (shape.colourType == PNG_COLOR_TYPE_PALETTE)
-        png_set_PLTE(png, info, palette, 256);
+        png_set_PLTE(png, info, palette, 1 << shape.bitDepth);
     png_write_info(png, info);
     const int channels = png_get_channels(png, info);
     const std::size_t rowBytes = png_get_rowbytes(png, info);
@@ -121,11 +121,16 @@ TEST(PNGRowReaderTest, TakenLayoutsReadAsTheImageLibraryLoadsThemAndTheRestIsLef
         {"16-bit colour and alpha", PNG_COLOR_TYPE_RGB_ALPHA, 16},
         {"8-bit colour with a gamma", PNG_COLOR_TYPE_RGB, 8, false, 0.45455},
         {"16-bit colour with another gamma", PNG_COLOR_TYPE_RGB, 16, false, 0.8},
-        {"interlaced", PNG_COLOR_TYPE_RGB, 8, true, 0.0, false, false},
-        {"a transparent colour", PNG_COLOR_TYPE_RGB, 8, false, 0.0, true, false},
-        {"grey", PNG_COLOR_TYPE_GRAY, 8, false, 0.0, false, false},
+        {"interlaced", PNG_COLOR_TYPE_RGB, 8, true},
+        {"interlaced with alpha", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+        {"a transparent colour", PNG_COLOR_TYPE_RGB, 8, false, 0.0, true},
+        {"grey", PNG_COLOR_TYPE_GRAY, 8},
+        {"2-bit grey, interlaced", PNG_COLOR_TYPE_GRAY, 2, true},
+        {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+        {"palette", PNG_COLOR_TYPE_PALETTE, 8},
+        {"4-bit palette", PNG_COLOR_TYPE_PALETTE, 4},
         {"16-bit grey", PNG_COLOR_TYPE_GRAY, 16, false, 0.0, false, false},
-        {"palette", PNG_COLOR_TYPE_PALETTE, 8, false, 0.0, false, false},
+        {"16-bit colour, interlaced", PNG_COLOR_TYPE_RGB, 16, true, 0.0, false, false},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
