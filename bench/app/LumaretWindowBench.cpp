@@ -30,7 +30,10 @@
 #include "GUI/colourmapping/CMColourPreset.h"
 #include "GUI/colourmapping/ColourMapping.h"
 #include "GUI/colourmapping/wx/ColourMappingListCtrl.h"
+#include "GUI/colourmapping/wx/ColourMappingEditorDialog.h"
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
+#include "GUI/common/wx/CustomSpinCtrlDouble.h"
+#include "GUI/project/ImagePreviewController.h"
 #include "engine/operators/SlowTaskScheduler.h"
 #include "foundation/Image.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
@@ -44,7 +47,9 @@
 #include <GL/gl.h>
 #include <wx/app.h>
 #include <wx/glcanvas.h>
+#include <wx/button.h>
 #include <wx/slider.h>
+#include <wx/spinbutt.h>
 
 #include <algorithm>
 #include <chrono>
@@ -224,9 +229,10 @@ private:
         slide(slider, wxEVT_SCROLL_CHANGED, slider->GetValue());
         repaintAndFinish(window);
         const double release = millisecondsSince(start);
-        std::printf("slider event to repainted preview at %s: median %.1f ms, worst %.1f ms (20 steps); "
-                    "plain repaint median %.1f ms; release to repainted whole output %.1f ms\n",
-                    view, median(steps), *std::max_element(steps.begin(), steps.end()), median(plain), release);
+        std::printf("slider event to repainted preview at %s: first step %.1f ms, median %.1f ms, worst %.1f ms "
+                    "(20 steps); plain repaint median %.1f ms; release to repainted canvas %.1f ms\n",
+                    view, steps.front(), median(steps), *std::max_element(steps.begin(), steps.end()), median(plain),
+                    release);
     }
 
     void onIdle(wxIdleEvent& event)
@@ -239,9 +245,20 @@ private:
             event.RequestMore();
             return;
         }
+        if (openIdleAt < 0.0)
+            openIdleAt = millisecondsSince(kProcessStart);
+        // The slider is measured once the window's idle work after the open
+        // (the picture's reduced levels) is done, as a person's first drag
+        // finds it; the window does that work in its own idle turns.
+        const auto& controller = window->getProject()->getPreviewController();
+        if (controller && controller->prepareInputLevels(std::chrono::milliseconds(8))) {
+            event.RequestMore();
+            return;
+        }
         done = true;
         repaintAndFinish(window);
-        const double idle = millisecondsSince(kProcessStart);
+        const double idle = openIdleAt;
+        std::printf("start to the window's idle work done: %.0f ms\n", millisecondsSince(kProcessStart));
         const double preview = firstLook.previewAt >= 0.0 ? firstLook.previewAt : idle;
         std::printf("start to first photograph on screen: %.0f ms\n",
                     firstLook.shownAt >= 0.0 ? firstLook.shownAt : preview);
@@ -328,7 +345,7 @@ private:
             repaintAndFinish(window);
             weightSteps.push_back(millisecondsSince(start));
         }
-        // The weight drag's release: its final change runs the whole picture.
+        // The weight drag's release: its final change.
         const auto releaseStart = std::chrono::steady_clock::now();
         mappings[20 % 8]->setWeight(true, mappings[20 % 8]->getWeight());
         repaintAndFinish(window);
@@ -348,8 +365,9 @@ private:
         }
         std::vector<double> sliderThread;
         const std::vector<double> slider8 = sliderSteps(slider, &sliderThread);
+        measureWeightClicks(panel, list);
         std::printf("with 8 colour mappings: weight step to repainted preview: median %.1f ms; "
-                    "release to repainted whole output %.1f ms\n",
+                    "release to repainted canvas %.1f ms\n",
                     median(weightSteps), weightRelease);
         std::printf("with 8 colour mappings: region drag step (%.0f x %.0f measured) to repainted preview: "
                     "median %.1f ms\n",
@@ -360,8 +378,67 @@ private:
                     median(weightThread), median(dragThread), median(sliderThread));
     }
 
+    /// Clicks on the Colour Mapping Editor's weight arrows, as the toolkit
+    /// delivers one (mouse down, a step, mouse up: a step and a final
+    /// change), each to a repainted canvas: with the whole output of each
+    /// final change made in pieces afterwards, as the program does, and with
+    /// it made at once before the canvas changes, as it was.
+    void measureWeightClicks(GUI::ColourMappingPanel* panel, GUI::ColourMappingListCtrl* list)
+    {
+        const auto& controller = window->getProject()->getPreviewController();
+        if (!controller || list->getRowCount() == 0)
+            return;
+        panel->selectRow(0);
+        wxCommandEvent edit(wxEVT_BUTTON, panel->getEditButton()->GetId());
+        edit.SetEventObject(panel->getEditButton());
+        panel->getEditButton()->GetEventHandler()->ProcessEvent(edit);
+        GUI::ColourMappingEditorDialog* editor = panel->getEditor();
+        if (!editor || !editor->IsShown())
+            return;
+        wxSpinButton* arrows = editor->getWeightControl()->GetSpinButton();
+        const auto click = [&](bool up) {
+            wxMouseEvent down(wxEVT_LEFT_DOWN);
+            down.SetEventObject(arrows);
+            arrows->GetEventHandler()->ProcessEvent(down);
+            wxSpinEvent spin(up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, arrows->GetId());
+            spin.SetEventObject(arrows);
+            arrows->GetEventHandler()->ProcessEvent(spin);
+            wxMouseEvent release(wxEVT_LEFT_UP);
+            release.SetEventObject(arrows);
+            arrows->GetEventHandler()->ProcessEvent(release);
+        };
+        const auto measure = [&](bool inPieces) {
+            controller->setFinalRunsInPieces(inPieces);
+            std::vector<double> clicks;
+            for (int i = 0; i < 20; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                click(i % 2 == 0);
+                repaintAndFinish(window);
+                clicks.push_back(millisecondsSince(start));
+            }
+            // What is left of the last click's whole output, a piece at a
+            // time as the idle turns make it.
+            const auto rest = std::chrono::steady_clock::now();
+            while (!controller->continueWholeRun(std::chrono::milliseconds(8))) {
+            }
+            const double whole = millisecondsSince(rest);
+            return std::make_pair(clicks, whole);
+        };
+        const auto atOnce = measure(false);
+        const auto pieces = measure(true);
+        std::printf("weight arrow click to repainted canvas (mapping editor, 8 mappings, 20 clicks): in pieces "
+                    "median %.1f ms, worst %.1f ms (then the rest of the whole output %.0f ms); whole output first "
+                    "median %.1f ms, worst %.1f ms\n",
+                    median(pieces.first), *std::max_element(pieces.first.begin(), pieces.first.end()), pieces.second,
+                    median(atOnce.first), *std::max_element(atOnce.first.begin(), atOnce.first.end()));
+        controller->setFinalRunsInPieces(true);
+        editor->Close();
+        runSlowTasks();
+    }
+
     LumaretWindow* window = nullptr;
     FirstLookProbe firstLook;
+    double openIdleAt = -1.0;
     bool done = false;
     /// Only the start figures.
     bool startOnly = false;

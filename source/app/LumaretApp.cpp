@@ -7,10 +7,10 @@
 #include "GUI/updates/UpdateNewsAndOfferChecker.h"
 #include "GUI/updates/wx/UNAOCheckerServicesWx.h"
 #include "GUI/help/wx/FeedbackRequest.h"
-#include "GUI/help/wx/LumaretSplashWindow.h"
 #include "app/GUILayoutFiles.h"
 #include "app/ImageHandlers.h"
 #include "app/LumaretWindow.h"
+#include "app/ProgramEnd.h"
 #include "app/SignalEnd.h"
 #include "app/StartFiles.h"
 #include "foundation/Exception.h"
@@ -113,7 +113,7 @@ bool LumaretApp::OnCmdLineParsed(wxCmdLineParser& parser)
     return true;
 }
 
-LumaretApp::LumaretApp() = default;
+LumaretApp::LumaretApp() : programEnd([this] { ExitMainLoop(); }, [this] { return IsMainLoopRunning(); }) {}
 
 LumaretApp::~LumaretApp() = default;
 
@@ -124,7 +124,7 @@ bool LumaretApp::OnInit()
         return false;
     // From here on a logout's SIGTERM ends the program in order, also while
     // start-up still shows a message.
-    signalEnd = std::make_unique<SignalEnd>([this] { endAtSignal(); });
+    signalEnd = std::make_unique<SignalEnd>([this] { programEnd.end(); }, [this] { programEnd.stop(); });
     try {
         SetVendorName(GUI::UserFolders::kMakerName);
         SetVendorDisplayName(GUI::UserFolders::kMakerName);
@@ -150,6 +150,7 @@ bool LumaretApp::OnInit()
         if (!fileToOpenBytes.empty())
             LumaretWindow::readAhead(fileToOpenBytes);
         mainWindow = new LumaretWindow("Lumaret", wxSize(800, 600), nullptr, nullptr, nullptr, settingsNote);
+        programEnd.setMainWindow(mainWindow);
         mainWindow->Bind(wxEVT_DESTROY, &LumaretApp::mainWindowDestroyed, this, mainWindow->GetId());
         mainWindow->Show();
 
@@ -208,33 +209,17 @@ void LumaretApp::OnUnhandledException()
     wxMessageOutputBest().Printf("%s: %s\n", wxString::FromUTF8(told.caption), wxString::FromUTF8(told.message));
 }
 
-void LumaretApp::endAtSignal()
-{
-    if (!mainWindow) {
-        // Start-up may still be building the window (a message it shows was
-        // answered): the end comes once the loop runs.
-        if (IsMainLoopRunning())
-            ExitMainLoop();
-        else
-            CallAfter([this] { endAtSignal(); });
-        return;
-    }
-    if (LumaretSplashWindow* splash = mainWindow->getSplashWindow())
-        splash->Close(true);
-    // Forced: the question about unsaved changes is not asked.
-    mainWindow->Close(true);
-}
-
 void LumaretApp::mainWindowDestroyed(wxWindowDestroyEvent& event)
 {
     if (event.GetEventObject() != mainWindow)
         return;
     mainWindow = nullptr;
+    programEnd.setMainWindow(nullptr);
     if (SignalEnd::isEnding()) {
         // Nothing may hold the end up: no offers window, and whatever other
         // window is left goes with the loop.
         GUI::UpdateNewsAndOfferChecker::destroyInstance();
-        CallAfter([this] { ExitMainLoop(); });
+        programEnd.mainWindowDestroyed();
         return;
     }
     // A fresh check shows the special-offers window, which keeps the program

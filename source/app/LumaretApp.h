@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ProgramEnd.h"
+
 #include <wx/app.h>
 #include <wx/string.h>
 
@@ -61,10 +63,8 @@ public:
     static void readAheadCommandLinePhoto();
 
 private:
-    /// The end a signal asks for: the splash and main windows are closed
-    /// without a question, and the loop ends.
-    void endAtSignal();
-
+    /// The end a signal asks for, in its order.
+    ProgramEnd programEnd;
     std::unique_ptr<SignalEnd> signalEnd;
     LumaretWindow* mainWindow = nullptr;
     wxString fileToOpen;

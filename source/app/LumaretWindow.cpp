@@ -932,6 +932,10 @@ void LumaretWindow::setUpProcessing()
     // a zoom or scroll meanwhile brings the new part up to date before it
     // is drawn.
     controller->setPreviewView(displayRepaint.get());
+    // A change that ends an edit (a slider's release, a click on a spin
+    // button, an undo) shows in view at once; the rest of the picture follows
+    // a piece per idle turn (`onIdle`).
+    controller->setFinalRunsInPieces(true);
     displayPanel->setDrawPreparation([weak = std::weak_ptr<GUI::ImagePreviewController>(controller)] {
         if (auto held = weak.lock())
             held->bringViewCurrent();
@@ -1396,9 +1400,18 @@ void LumaretWindow::onIdle(wxIdleEvent& event)
         // Another turn: the step may have ended the open, and what the
         // subsystems make of the picture comes in the turns after it.
         worked = true;
+    } else if (previewController && previewController->isWholeRunInPieces() && !isOpeningImage()) {
+        // The whole output after a final change, which is in view already.
+        previewController->continueWholeRun(GUI::ImageOpen::kStepBudget);
+        worked = true;
     } else if (std::any_of(
                    subsystems.begin(), subsystems.end(),
                    [](const std::unique_ptr<GUI::FrameSubsystem>& subsystem) { return subsystem->idleStep(); })) {
+        worked = true;
+    } else if (previewController && !isOpeningImage() &&
+               previewController->prepareInputLevels(GUI::ImageOpen::kStepBudget)) {
+        // The picture's reduced levels, which its open let go: made now, the
+        // first step of an edit does not wait for them.
         worked = true;
     }
     if (worked)

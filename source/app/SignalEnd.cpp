@@ -25,7 +25,8 @@ void answerNativeDialog(wxDialog* dialog)
 
 } // namespace
 
-SignalEnd::SignalEnd(std::function<void()> theEnd) : end(std::move(theEnd))
+SignalEnd::SignalEnd(std::function<void()> theEnd, std::function<void()> theStop)
+    : end(std::move(theEnd)), stop(std::move(theStop))
 {
     current = this;
     Register();
@@ -63,6 +64,11 @@ void SignalEnd::begin()
     if (ending)
         return;
     ending = true;
+    // Before any dialog is answered: work under way (an open reading its
+    // file) stops the moment the signal is seen, not once the questions
+    // have returned.
+    if (stop)
+        stop();
     // The innermost first: each returns to the loop of the one around it.
     for (auto it = openDialogs.rbegin(); it != openDialogs.rend(); ++it) {
         wxDialog* dialog = *it;

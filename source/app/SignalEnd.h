@@ -10,9 +10,10 @@ class wxDialog;
 /// Ends the program as Quit does when the system asks it to end: SIGTERM (a
 /// logout, a shutdown), SIGHUP (its terminal went) and SIGINT (Ctrl+C). The
 /// signal handler only wakes the event loop (the toolkit's self-pipe); the
-/// end itself runs on the GUI thread: every modal dialog open then is
-/// answered Cancel, none opens any more (each answers Cancel at once), and
-/// once the last has returned, `end` runs.
+/// end itself runs on the GUI thread: `stop` runs first, from the loop the
+/// signal woke (work under way ends there, whatever dialogs are open), then
+/// every modal dialog open is answered Cancel, none opens any more (each
+/// answers Cancel at once), and once the last has returned, `end` runs.
 ///
 /// No question can wait at a logout, so the end asks none, not even about
 /// unsaved changes: what was not saved is given up, and the files on the
@@ -24,7 +25,8 @@ class wxDialog;
 class SignalEnd : private wxModalDialogHook
 {
 public:
-    explicit SignalEnd(std::function<void()> end);
+    /// `stop` may be empty.
+    explicit SignalEnd(std::function<void()> end, std::function<void()> stop = {});
     ~SignalEnd() override;
 
     SignalEnd(const SignalEnd&) = delete;
@@ -42,6 +44,7 @@ private:
     void finishWhenNoDialogIsOpen();
 
     std::function<void()> end;
+    std::function<void()> stop;
     std::vector<wxDialog*> openDialogs;
     bool ending = false;
     bool finished = false;

@@ -2,6 +2,7 @@
 // program's X server.
 
 #include "support/GUITestHarness.h"
+#include "support/ScratchFolder.h"
 
 #include <FreeImage.h>
 
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -41,7 +43,8 @@ struct Start
 /// is this process's with `settings` ("NAME=value") in place of the
 /// variables of those names (and of every LC_ one when LC_ALL is among
 /// them). The process id, or 0 when it could not be started.
-pid_t startProgram(const std::string& argument, const std::vector<std::string>& settings)
+pid_t startProgram(const std::string& argument, const std::vector<std::string>& settings,
+                   const std::string& programFile = LUMARET_PROGRAM)
 {
     const auto replaced = [&settings](const std::string& entry) {
         for (const std::string& setting : settings) {
@@ -60,7 +63,7 @@ pid_t startProgram(const std::string& argument, const std::vector<std::string>& 
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string program = LUMARET_PROGRAM;
+    std::string program = programFile;
     std::string given = argument;
     std::vector<char*> argv = {program.data()};
     if (!given.empty())
@@ -239,6 +242,61 @@ TEST(LumaretProgram, EndsInOrderOnSIGTERMSIGHUPAndSIGINT)
         ASSERT_NE(status, -1) << "it did not end: " << windowTitles();
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
+        wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+    }
+}
+
+// A signal during an open, while the image decoder goes on delivering
+// slowly (a stand-in beside a copy of the program, where the program looks
+// for its decoder): the program ends by itself and in order, and no decoder
+// it started is left running, neither the one reading the photograph nor the
+// one started ahead for the next file.
+TEST(LumaretProgram, ASignalDuringAnOpenEndsItInOrderAndLeavesNoDecoderBehind)
+{
+    TestSupport::ScratchFolder folder;
+    const std::filesystem::path program = folder.path / "lumaret-main";
+    std::filesystem::copy_file(std::filesystem::path(LUMARET_PROGRAM).parent_path() / "lumaret-main", program);
+    // Each decoder notes its process id once it is given its file (never,
+    // for one that waits for a file until the program ends), then writes a
+    // little every fifth of a second: slow, never stalled.
+    const std::filesystem::path decoder = folder.path / "lumaret-image-decoder";
+    std::ofstream(decoder) << "#!/bin/sh\n"
+                              "[ \"$(head -c 1 | wc -c)\" -eq 1 ] || exit 0\n"
+                              "echo $$ >> \"$(dirname \"$0\")/pids\"\n"
+                              "while :; do echo x > /dev/null; sleep 0.2; done\n";
+    std::filesystem::permissions(decoder, std::filesystem::perms::owner_all);
+    const std::string photo = (folder.path / "photo.png").string();
+    wxImage image(64, 48);
+    image.SetRGB(wxRect(0, 0, 64, 48), 90, 140, 200);
+    ASSERT_TRUE(image.SaveFile(photo, wxBITMAP_TYPE_PNG));
+    const auto decoders = [&] {
+        std::vector<pid_t> pids;
+        std::ifstream in(folder.path / "pids");
+        long pid = 0;
+        while (in >> pid)
+            pids.push_back(static_cast<pid_t>(pid));
+        return pids;
+    };
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        std::filesystem::remove(folder.path / "pids");
+        wxString home = wxFileName::CreateTempFileName("lumaret-signal");
+        wxRemoveFile(home);
+        ASSERT_TRUE(wxFileName::Mkdir(home, wxS_DIR_DEFAULT));
+        const pid_t pid = startProgram(photo, {"XDG_CONFIG_HOME=" + home.utf8_string()}, program.string());
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(GUITest::waitFor([&] { return !decoders().empty(); }, 60000)) << "the open reached the decoder";
+        ASSERT_EQ(::kill(pid, signal), 0);
+        const int status = waitForEnd(pid);
+        ASSERT_NE(status, -1) << "it did not end: " << windowTitles();
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        for (const pid_t left : decoders()) {
+            const bool gone = GUITest::waitFor([&] { return ::kill(left, 0) != 0; }, 20000);
+            EXPECT_TRUE(gone) << "decoder " << left;
+            if (!gone)
+                ::kill(left, SIGKILL); // not to run on after the test
+        }
         wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
     }
 }

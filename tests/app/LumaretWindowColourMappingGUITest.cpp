@@ -28,6 +28,7 @@
 #include "GUI/colourmapping/wx/ColourMappingPanel.h"
 #include "GUI/common/wx/CustomSpinCtrlDouble.h"
 #include "GUI/display/wx/ImageDisplayPanel.h"
+#include "GUI/project/ImagePreviewController.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/undo/BaseUndoStack.h"
 #include "app/LumaretPrompt.h"
@@ -40,6 +41,7 @@
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
 #include <wx/settings.h>
+#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
@@ -295,6 +297,100 @@ TEST_F(ColourMappingWindowFixture, ARegionAndWhiteCorrectThePictureOKKeepsOneEnt
     ASSERT_TRUE(GUITest::waitFor([] { return globalUndoStack.getRedoCount() == 0; }, 3000));
     ASSERT_TRUE(GUITest::waitFor([&] { return centre() == corrected; }, 5000))
         << "centre is " << centre().GetAsString().utf8_string();
+}
+
+// A click on the weight's arrows is a final change: the canvas shows it at
+// the next paint, before the rest of the picture is processed, which
+// follows in pieces between events; every click keeps its place in the
+// visit's history, which OK makes one entry.
+TEST_F(ColourMappingWindowFixture, AWeightArrowClickIsOnTheCanvasAtTheNextPaintAndTheWholeFollows)
+{
+    // Two mappings of the same colour that want it made white and black:
+    // their weights decide between the two.
+    const wxPoint c = canvasCentre();
+    std::vector<std::shared_ptr<GUI::ColourMapping>> mappings;
+    const wxPoint regions[] = {c - wxPoint(16, 16), c + wxPoint(16, 16)};
+    for (int i = 0; i < 2; ++i) {
+        click(panel->getAddButton());
+        ASSERT_TRUE(GUITest::waitFor([&] { return editor->IsShownOnScreen(); }));
+        moveEditorAside();
+        mappings.push_back(editor->getColourMapping());
+        ASSERT_TRUE(mappings.back());
+        dragOnDisplay(regions[i] - wxPoint(6, 6), regions[i] + wxPoint(6, 6));
+        ASSERT_TRUE(GUITest::waitFor([&] { return mappings.back()->isSourceValid(); }, 5000));
+        clickColourRow(editor->getTargetPanel(), i);
+        ASSERT_TRUE(GUITest::waitFor([&] { return mappings.back()->isTargetValid(); }));
+        if (i == 0) {
+            click(editorButton(wxID_OK));
+            ASSERT_TRUE(GUITest::waitFor([&] { return !editor->IsShown(); }));
+        }
+    }
+    const auto& controller = window->getProject()->getPreviewController();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isWholeRunInPieces(); }, 60000));
+    const auto expected = [&] {
+        ProcessingEngine::ColourAdjustController colour;
+        for (const auto& mapping : mappings)
+            colour.addColourMapping(
+                std::make_shared<ProcessingEngine::CACColourMapping>(*mapping->getPublishedCACColourMapping()));
+        const Eigen::Vector4f in(uncorrected.Red() / 255.0f, uncorrected.Green() / 255.0f, uncorrected.Blue() / 255.0f,
+                                 1.0f);
+        const Eigen::Vector4f out = colour.getTransform() * in;
+        auto channel = [](float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        return wxColour(channel(out[0]), channel(out[1]), channel(out[2]));
+    };
+    const wxColour before = centre();
+    expectColourNear(expected(), before, 3);
+
+    // A click as the toolkit hands it over: the press, the arrow's step, the
+    // release (which ends the change).
+    wxSpinButton* arrows = editor->getWeightControl()->GetSpinButton();
+    const auto clickDown = [&] {
+        wxMouseEvent press(wxEVT_LEFT_DOWN);
+        press.SetEventObject(arrows);
+        arrows->GetEventHandler()->ProcessEvent(press);
+        wxSpinEvent step(wxEVT_SPIN_DOWN, arrows->GetId());
+        step.SetEventObject(arrows);
+        arrows->GetEventHandler()->ProcessEvent(step);
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        release.SetEventObject(arrows);
+        arrows->GetEventHandler()->ProcessEvent(release);
+    };
+    GUI::ImageDisplayPanel* display = window->getDisplayPanel();
+    const auto paintedCentre = [&] {
+        // The next paint, drawn now, without the events (and idle turns)
+        // that would carry the rest of the picture on.
+        display->render();
+        display->getCanvas()->SetCurrent(*display->getGLContext());
+        unsigned char rgba[4] = {0, 0, 0, 0};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(c.x, display->getClientHeight() - 1 - c.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return wxColour(rgba[0], rgba[1], rgba[2]);
+    };
+    const std::size_t entriesBefore = globalUndoStack.getUndoCount();
+    const int clicks = 45;
+    for (int i = 1; i < clicks; ++i) {
+        clickDown();
+        ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isWholeRunInPieces(); }, 60000));
+    }
+    clickDown();
+    const wxColour shown = paintedCentre();
+    EXPECT_TRUE(controller->isWholeRunInPieces()) << "the rest of the picture follows the paint";
+    EXPECT_NEAR(editor->getWeightControl()->GetValue(), 1.0 - 0.02 * clicks, 1e-9);
+    const wxColour want = expected();
+    EXPECT_GT(std::abs(want.Red() - before.Red()) + std::abs(want.Green() - before.Green()) +
+                  std::abs(want.Blue() - before.Blue()),
+              9)
+        << "the weight shows";
+    expectColourNear(want, shown, 3);
+    EXPECT_EQ(globalUndoStack.getUndoCount(), entriesBefore + clicks) << "one entry a click";
+
+    ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isWholeRunInPieces(); }, 60000));
+    expectColourNear(want, centre(), 3);
+    click(editorButton(wxID_OK));
+    ASSERT_TRUE(GUITest::waitFor([&] { return !editor->IsShown(); }));
+    EXPECT_EQ("Colour Mapping Edit", globalUndoStack.getUndoDescription());
 }
 
 // A quick drag draws the region from the press to the release, also when

@@ -373,7 +373,7 @@ TEST_F(MainWindowFixture, ADraggedSliderMovesTheFittedPreviewAndItsReleaseShowsT
     // The pointer leaves the slider: its tooltip would show over the
     // display's edge in one screenshot and not in the other.
     input.MouseMove(wxPoint(0, 0));
-    ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isEditPreviewPending(); }, 5000));
+    ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isEditPreviewPending(); }, 60000));
     // The display is read once it has settled (two reads 200 ms apart agree):
     // the repaints a release or a whole run ask for come late on a loaded
     // machine, and both pictures must be taken at the same point.
@@ -484,10 +484,11 @@ TEST_F(MainWindowFixture, AScrollDuringASliderDragLeavesNoStalePixelsAfterTheNex
         ASSERT_TRUE(controller->isEditPreviewPending());
         const wxImage step = settledScreenshot();
 
-        // The release at the same value leaves the whole run on screen.
+        // The release at the same value leaves the whole run on screen, once
+        // its pieces are made.
         slide(wxEVT_SCROLL_THUMBRELEASE, value);
         slide(wxEVT_SCROLL_CHANGED, value);
-        ASSERT_FALSE(controller->isEditPreviewPending());
+        ASSERT_TRUE(GUITest::waitFor([&] { return !controller->isEditPreviewPending(); }, 60000));
         const wxImage whole = settledScreenshot();
         ASSERT_TRUE(step.IsOk() && whole.IsOk());
         ASSERT_EQ(step.GetSize(), whole.GetSize());

@@ -1,7 +1,8 @@
 // The end a signal asks for: the signal reaches the GUI thread through the
-// event loop, every modal dialog open then is answered Cancel (the toolkit's
-// own dialogs and GTK's message box alike), none opens afterwards, and the
-// end runs once, after the last dialog has returned.
+// event loop, what is under way stops, every modal dialog open then is
+// answered Cancel (the toolkit's own dialogs and GTK's message box alike),
+// none opens afterwards, and the end runs once, after the last dialog has
+// returned.
 
 #include "app/SignalEnd.h"
 
@@ -55,7 +56,9 @@ TEST_F(SignalEndFixture, OpenDialogsAreAnsweredCancelAndTheEndFollowsTheirReturn
         SCOPED_TRACE(::strsignal(signal));
         std::vector<std::string> events;
         {
-            SignalEnd end([&] { events.push_back("end"); });
+            // What is under way stops at the signal, before any question is
+            // answered.
+            SignalEnd end([&] { events.push_back("end"); }, [&] { events.push_back("stop"); });
             EXPECT_FALSE(SignalEnd::isEnding());
 
             // A question of the toolkit's own making inside GTK's message
@@ -81,10 +84,10 @@ TEST_F(SignalEndFixture, OpenDialogsAreAnsweredCancelAndTheEndFollowsTheirReturn
             // Nothing more is asked: a dialog shown now answers at once.
             wxMessageDialog later(frame, "Help improve this software?", "Feedback", wxYES_NO);
             EXPECT_EQ(later.ShowModal(), wxID_CANCEL);
-            ASSERT_TRUE(GUITest::waitFor([&] { return events.size() == 3; }));
+            ASSERT_TRUE(GUITest::waitFor([&] { return events.size() == 4; }));
             GUITest::pumpFor(100);
         }
-        EXPECT_EQ(events, (std::vector<std::string>{"inner returned", "outer returned", "end"}));
+        EXPECT_EQ(events, (std::vector<std::string>{"stop", "inner returned", "outer returned", "end"}));
         EXPECT_FALSE(SignalEnd::isEnding());
         // Gone, it gives the signal its default action back.
         struct sigaction action = {};

@@ -8,7 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,38 +84,158 @@ TEST(ChildProcess, AChildThatDeliversNothingForItsLimitIsKilled)
     ::close(output);
 }
 
+/// A shell that says its process id on `output` and then waits for a line
+/// on `input`: once its own input and output counts show that line's
+/// bytes, it does nothing more of either until the test writes to it.
+class QuietShell
+{
+public:
+    QuietShell()
+    {
+        const char* script = "echo $$; while read line; do echo \"$line\"; done";
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("no pipe");
+        toChild = in[1];
+        fromChild = out[0];
+        child = std::make_unique<ChildProcess>("/bin/sh", std::vector<std::string>{"-c", script}, in[0], out[1]);
+        ::close(in[0]);
+        ::close(out[1]);
+        const std::string line = readLine();
+        pid = std::atol(line.c_str());
+        // The line can be read before the kernel has counted its writing:
+        // the shell is quiet once the count holds it.
+        const std::uint64_t written = line.size() + 1;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (writtenBytes() < written) {
+            if (std::chrono::steady_clock::now() > until)
+                throw std::runtime_error("the shell's output is never counted");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~QuietShell()
+    {
+        closeInput();
+        ::close(fromChild);
+    }
+
+    /// Sends a line and waits until the shell has echoed it.
+    void echo()
+    {
+        const char line[] = "x\n";
+        ASSERT_EQ(::write(toChild, line, 2), 2);
+        EXPECT_EQ(readLine(), "x");
+    }
+    void closeInput()
+    {
+        if (toChild >= 0)
+            ::close(toChild);
+        toChild = -1;
+    }
+
+    std::unique_ptr<ChildProcess> child;
+
+private:
+    std::string readLine()
+    {
+        std::string line;
+        char c = 0;
+        while (::read(fromChild, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    std::uint64_t writtenBytes() const
+    {
+        std::FILE* io = std::fopen(("/proc/" + std::to_string(pid) + "/io").c_str(), "r");
+        if (!io)
+            return 0;
+        unsigned long long value = 0;
+        char text[128];
+        while (std::fgets(text, sizeof text, io))
+            if (std::sscanf(text, "wchar: %llu", &value) == 1)
+                break;
+        std::fclose(io);
+        return value;
+    }
+
+    int toChild = -1;
+    int fromChild = -1;
+    long pid = 0;
+};
+
 TEST(ChildProcess, AChildThatKeepsDeliveringIsNeverCutOffAndOneThatStopsIs)
 {
-    // Output every tenth of a second for a second and a half, against a
-    // limit of 0.4 s: slow, never stalled. Then the same child stops
-    // delivering: killed once the limit has passed since its last output.
+    // The wait's clock is the test's, and moves only when the test moves it:
+    // 0.15 s once the wait has seen each of the child's outputs, eight times
+    // over (1.2 s in all) against a limit of 0.4 s: slow, never stalled (the
+    // wait may take a reading just before a move and the output just after
+    // it, so an output can count as up to two moves old). Then the same
+    // child stops delivering: killed once the limit has passed since its
+    // last output.
     struct Row
     {
         const char* name;
-        const char* script;
-        bool killed;
+        bool stalls;
     };
-    const Row rows[] = {
-        {"delivers to its end", "for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15; do echo x; sleep 0.1; done", false},
-        {"delivers, then stalls", "for i in 1 2 3 4 5; do echo x; sleep 0.1; done; sleep 20", true},
-    };
-    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const Row rows[] = {{"delivers to its end", false}, {"delivers, then stalls", true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::atomic<std::uint64_t> delivered{0};
-        ChildProcess child("/bin/sh", {"-c", row.script}, input, output);
+        QuietShell shell;
+        std::atomic<std::int64_t> elapsedMs{0};
+        std::atomic<int> clockReadings{0};
         const auto start = std::chrono::steady_clock::now();
-        const ChildProcess::Ending ending = child.wait(std::chrono::milliseconds(400), nullptr, &delivered);
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(ending.timedOut, row.killed);
-        EXPECT_EQ(ending.exited, !row.killed);
-        EXPECT_GT(delivered.load(), 2u);
-        // Its deliveries alone took longer than the limit.
-        EXPECT_GE(took, std::chrono::milliseconds(500));
+        const ChildProcess::Clock clock = [&] {
+            ++clockReadings;
+            return start + std::chrono::milliseconds(elapsedMs.load());
+        };
+        std::atomic<std::uint64_t> delivered{0};
+        ChildProcess::Ending ending;
+        std::atomic<bool> waited{false};
+        std::thread waiter([&] {
+            ending = shell.child->wait(std::chrono::milliseconds(400), nullptr, &delivered, clock);
+            waited = true;
+        });
+        // A failed assertion below leaves the test here: the shell ends with
+        // its input, and the wait with it.
+        struct Join
+        {
+            QuietShell& shell;
+            std::thread& waiter;
+            ~Join()
+            {
+                shell.closeInput();
+                if (waiter.joinable())
+                    waiter.join();
+            }
+        } join{shell, waiter};
+        const auto waitFor = [](const std::function<bool()>& condition) {
+            // Only a guard against a hang: each condition follows from what
+            // the test did, however busy the machine.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (!condition() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return condition();
+        };
+        // The wait counts the child's input and output from its first
+        // reading of the clock on: an output before it would not be seen.
+        ASSERT_TRUE(waitFor([&] { return clockReadings > 0; }));
+        for (int i = 0; i < 8; ++i) {
+            const std::uint64_t before = delivered;
+            shell.echo();
+            ASSERT_TRUE(waitFor([&] { return delivered > before; })) << "the wait saw the output";
+            elapsedMs += 150;
+        }
+        if (row.stalls)
+            elapsedMs += 400;
+        else
+            shell.closeInput();
+        ASSERT_TRUE(waitFor([&] { return waited.load(); }));
+        waiter.join();
+        EXPECT_EQ(ending.timedOut, row.stalls);
+        EXPECT_EQ(ending.exited, !row.stalls);
+        EXPECT_GE(delivered.load(), 8u);
     }
-    ::close(input);
-    ::close(output);
 }
 
 TEST(ChildProcess, NoLimitBetweenTwoWholeMillisecondsFiresEarly)
@@ -152,11 +276,11 @@ TEST(ChildProcess, IsNeverKilledBeforeItsClockReadsTheEndOfTheLimit)
 {
     // The clock is the test's: it reads the instants of a row one after the
     // other (the last one from then on), so that what the wait makes of a
-    // reading does not depend on how busy the machine is. Its first readings
-    // are the wait's start, an hour before the limit ends, for the two
-    // seconds in which the child loads itself (reading its libraries, which
-    // moves the limit to the reading of the moment). A child killed before
-    // the clock reached the end has used fewer readings.
+    // reading does not depend on how busy the machine is. Its first reading
+    // is the wait's start, an hour before the limit ends. The child has
+    // loaded itself before (reading its libraries would move the limit to
+    // the reading of the moment) and reads and writes nothing meanwhile. A
+    // child killed before the clock reached the end has used fewer readings.
     using std::chrono::microseconds;
     struct Row
     {
@@ -171,14 +295,10 @@ TEST(ChildProcess, IsNeverKilledBeforeItsClockReadsTheEndOfTheLimit)
         {"at the deadline", {microseconds(0)}, 1},
         {"past it", {microseconds(2500)}, 1},
     };
-    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
-        // One at the wait's start, then one a look (every 0.2 s while an
-        // hour is left).
-        const std::size_t atStart = 11;
+        const std::size_t atStart = 1;
         std::vector<microseconds> readings(atStart, -std::chrono::hours(1));
         readings.insert(readings.end(), row.readings.begin(), row.readings.end());
         std::size_t read = 0;
@@ -187,14 +307,12 @@ TEST(ChildProcess, IsNeverKilledBeforeItsClockReadsTheEndOfTheLimit)
             ++read;
             return deadline + at;
         };
-        ChildProcess child("/bin/sleep", {"20"}, input, output);
-        const ChildProcess::Ending ending = child.wait(std::chrono::hours(1), nullptr, nullptr, clock);
+        QuietShell shell;
+        const ChildProcess::Ending ending = shell.child->wait(std::chrono::hours(1), nullptr, nullptr, clock);
         EXPECT_TRUE(ending.timedOut);
         EXPECT_FALSE(ending.exited);
         EXPECT_EQ(read, row.readingsAtTheKill + atStart);
     }
-    ::close(input);
-    ::close(output);
 }
 
 TEST(ChildProcess, AChildThatDiesUnwaitedIsReapedAtOnce)

@@ -381,8 +381,16 @@ TEST(OVTUploaderCancel, CancelDuringChunkedUpload_EndsOnceAndSendsNoLaterChunk)
         trials.push_back({name, accepted, seen});
     }
     // A chunk in flight when the cancel came may still arrive; none after it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(listener.finishedHeard().size(), trials.size() + 1) << "one end per upload, no more";
+    // The server takes one connection at a time, in the order they were
+    // made: once a whole upload begun after the trials has been answered,
+    // every chunk of theirs that was sent has been counted, and every end
+    // they could report has been heard (the worker reports in order).
+    ASSERT_TRUE(uploader.uploadFile(file.data(), file.size(), "closing.jpg", ""));
+    const std::vector<int> results = listener.waitForFinished(trials.size() + 2);
+    ASSERT_EQ(results.size(), trials.size() + 2);
+    EXPECT_EQ(results.back(), 0);
+    EXPECT_EQ(tally.count("closing.jpg"), kChunks);
+    EXPECT_EQ(listener.finishedHeard().size(), trials.size() + 2) << "one end per upload, no more";
     for (const Trial& trial : trials) {
         SCOPED_TRACE(trial.name);
         const std::size_t sent = tally.count(trial.name);

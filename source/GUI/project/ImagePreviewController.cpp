@@ -29,6 +29,7 @@ void ImagePreviewController::setTargetNetwork(std::shared_ptr<ProcessingEngine::
 {
     inPieces = false;
     pieceRefreshes.clear();
+    inputRefresh.reset();
     outputsCurrent = false;
     editPending = false;
     if (!network) {
@@ -60,6 +61,7 @@ void ImagePreviewController::attach(std::vector<std::shared_ptr<ProcessingEngine
         throw Exception(ET_INVALID_PARAMETERS, details);
     inPieces = false;
     pieceRefreshes.clear();
+    inputRefresh.reset();
     outputsCurrent = false;
     editPending = false;
     if (images[index])
@@ -89,6 +91,7 @@ void ImagePreviewController::detachImages()
         return;
     inPieces = false;
     pieceRefreshes.clear();
+    inputRefresh.reset();
     outputsCurrent = false;
     editPending = false;
     std::fill(inputImages.begin(), inputImages.end(), nullptr);
@@ -136,7 +139,8 @@ bool ImagePreviewController::processFullImageIfChanged()
 
 void ImagePreviewController::recalculateEventOccurred()
 {
-    if (!hasImagesToProcess("GUI::ImagePreviewController::recalculateEventOccurred"))
+    const char* operation = "GUI::ImagePreviewController::recalculateEventOccurred";
+    if (!hasImagesToProcess(operation))
         return;
     if (deferWholeRuns) {
         inPieces = false;
@@ -146,7 +150,18 @@ void ImagePreviewController::recalculateEventOccurred()
         processed = LevelWindow{};
         return;
     }
-    process("GUI::ImagePreviewController::recalculateEventOccurred", true);
+    if (finalRunsInPieces) {
+        // What the display shows first, then the rest a piece at a time
+        // from the event loop: a run over the whole picture here would hold
+        // the window as long as it takes.
+        if (glContext)
+            glContext->makeCurrent();
+        if (processView()) {
+            beginWholeRunInPieces();
+            return;
+        }
+    }
+    process(operation, true);
 }
 
 bool ImagePreviewController::hasImagesToProcess(const char* operation) const
@@ -296,11 +311,15 @@ void ImagePreviewController::recalculateDuringEdit()
         return;
     if (glContext)
         glContext->makeCurrent();
-    LevelWindow window;
-    if (!findViewWindow(&window)) {
+    if (!processView())
         process(operation, false);
-        return;
-    }
+}
+
+bool ImagePreviewController::processView()
+{
+    LevelWindow window;
+    if (!findViewWindow(&window))
+        return false;
     inPieces = false;
     pieceRefreshes.clear();
     outputsCurrent = false;
@@ -323,12 +342,20 @@ void ImagePreviewController::recalculateDuringEdit()
     const int y1 =
         std::min(static_cast<int>(reference.getHeight()), static_cast<int>(std::ceil((window.y + window.height) * fy)));
     notifyListeners(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0), IPCPreviewUpdateListener::kDuringEdit);
+    return true;
 }
 
 void ImagePreviewController::editEnded()
 {
-    if (editPending && hasImagesToProcess("GUI::ImagePreviewController::editEnded"))
-        process("GUI::ImagePreviewController::editEnded", true);
+    if (!editPending || !hasImagesToProcess("GUI::ImagePreviewController::editEnded"))
+        return;
+    // The view holds the last step already: only the rest is owed.
+    if (finalRunsInPieces && !deferWholeRuns) {
+        if (!inPieces)
+            beginWholeRunInPieces();
+        return;
+    }
+    process("GUI::ImagePreviewController::editEnded", true);
 }
 
 void ImagePreviewController::bringViewCurrent()
@@ -460,6 +487,52 @@ bool ImagePreviewController::continueWholeRun(std::chrono::steady_clock::duratio
     processed = LevelWindow{};
     notifyListeners(0, 0, static_cast<int>(width), static_cast<int>(height), 0);
     return true;
+}
+
+// ---- The inputs' reduced levels
+
+bool ImagePreviewController::prepareInputLevels(std::chrono::steady_clock::duration budget)
+{
+    if (inPieces || !targetNetwork || attachedInputs != targetNetwork->getNumInputs())
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    bool worked = false;
+    try {
+        do {
+            if (!inputRefresh) {
+                // The next input whose levels are not all current.
+                for (; inputRefreshIndex < inputImages.size(); ++inputRefreshIndex) {
+                    auto* mipMapped =
+                        dynamic_cast<ProcessingEngine::MipMappedImage*>(inputImages[inputRefreshIndex].get());
+                    if (mipMapped && mipMapped->getValidUpTo() + 1 < mipMapped->getMipmapCount())
+                        break;
+                }
+                if (inputRefreshIndex >= inputImages.size()) {
+                    inputRefreshIndex = 0;
+                    return worked;
+                }
+                auto& mipMapped = static_cast<ProcessingEngine::MipMappedImage&>(*inputImages[inputRefreshIndex]);
+                if (glContext && !worked)
+                    glContext->makeCurrent();
+                inputRefresh = std::make_unique<ProcessingEngine::MipMappedImage::RegionRefresh>(
+                    mipMapped, 0, 0, mipMapped.getWidth(), mipMapped.getHeight(), 0, -1);
+            } else if (glContext && !worked) {
+                glContext->makeCurrent();
+            }
+            worked = true;
+            if (!inputRefresh->step())
+                continue;
+            inputRefresh.reset();
+            // Every level was made again from level 0, which nothing wrote
+            // meanwhile: all of them agree with it.
+            static_cast<ProcessingEngine::MipMappedImage&>(*inputImages[inputRefreshIndex]).markRegionsRefreshed();
+            ++inputRefreshIndex;
+        } while (std::chrono::steady_clock::now() < deadline);
+    } catch (...) {
+        inputRefresh.reset();
+        throw;
+    }
+    return worked;
 }
 
 } // namespace GUI

@@ -36,7 +36,8 @@ class PreviewGLContext;
 /// outputs; the full-resolution pass follows at the edit's end (its final
 /// event, `editEnded`) or at the next whole-image run, and `bringViewCurrent`
 /// processes a part that comes into view meanwhile. Outside an edit every
-/// run processes the whole images.
+/// run processes the whole images, unless the owner has the whole runs of
+/// final changes made in pieces (`setFinalRunsInPieces`).
 ///
 /// Errors: index errors throw `Exception` ET_INVALID_PARAMETERS and processing
 /// without a network throws `Exception` "An unknown error occurred" with the
@@ -118,6 +119,15 @@ public:
     /// picture, whose whole preview then needs no run over the whole of it
     /// and no reduced levels made from such a run before it is drawn.
     void setDeferWholeRuns(bool defer) { deferWholeRuns = defer; }
+    /// While on, a change that ends an edit (`recalculateEventOccurred`,
+    /// `editEnded`) processes the part in view at the level the display
+    /// draws, tells the listeners as a step during an edit does, and begins
+    /// the whole-image run in pieces (`beginWholeRunInPieces`), which its
+    /// owner carries on from the event loop: the change is on the display
+    /// at once, the whole output follows without holding the window. Without
+    /// a view (or with images a level run cannot serve) the whole images are
+    /// processed at once, as when off.
+    void setFinalRunsInPieces(bool pieces) { finalRunsInPieces = pieces; }
 
     /// Begins the whole-image run that `editEnded` would make, to be made a
     /// piece at a time by `continueWholeRun` from an event loop (an opened
@@ -135,6 +145,16 @@ public:
     /// `recalculateEventOccurred`, which ends the run.
     bool continueWholeRun(std::chrono::steady_clock::duration budget);
     bool isWholeRunInPieces() const { return inPieces; }
+
+    /// Brings the reduced levels of the inputs up to date for about
+    /// `budget` (one piece at least), a piece at a time, from an event loop:
+    /// a step of an edit reads the level the display draws, and would
+    /// otherwise make every level of a picture whose levels went (an opened
+    /// picture's) before its first step is shown. True when it did a piece
+    /// (more may be left); false when nothing is left to do, or while a
+    /// whole run in pieces is under way (which goes first). Throws as
+    /// `continueWholeRun`.
+    bool prepareInputLevels(std::chrono::steady_clock::duration budget);
 
 private:
     void process(const char* operation, bool makeContextCurrent);
@@ -156,6 +176,10 @@ private:
     bool findViewWindow(LevelWindow* window);
     /// Runs the network over the window of that level of every image.
     void processLevelWindow(const LevelWindow& window);
+    /// Processes the part in view as a step during an edit does and tells
+    /// the listeners; false, with nothing done, when no level run can serve
+    /// the view. The context is current.
+    bool processView();
     void notifyListeners(int x, int y, int width, int height, int flag);
 
     std::shared_ptr<ProcessingEngine::ImageOperator> targetNetwork;
@@ -175,6 +199,7 @@ private:
     bool editPending = false;
     LevelWindow processed;
     bool deferWholeRuns = false;
+    bool finalRunsInPieces = false;
     /// A whole run made in pieces is under way; `nextX`, `nextY` is the
     /// corner of its next window of `pieceWidth` x `pieceHeight` full-size
     /// pixels.
@@ -187,6 +212,11 @@ private:
     /// `nextX`, `nextY`, already processed (none: the window comes next).
     /// Each refers to its output, which the run holds.
     std::vector<std::unique_ptr<ProcessingEngine::MipMappedImage::RegionRefresh>> pieceRefreshes;
+    /// The refresh of every reduced level of input `inputRefreshIndex`
+    /// under way (`prepareInputLevels`); it refers to that input, which the
+    /// controller holds meanwhile.
+    std::unique_ptr<ProcessingEngine::MipMappedImage::RegionRefresh> inputRefresh;
+    std::size_t inputRefreshIndex = 0;
 };
 
 } // namespace GUI

@@ -557,4 +557,116 @@ TEST_F(ImagePreviewControllerGLTest, WholeRunInPieces_TheViewsLevelKeepsItsPrevi
     }
 }
 
+// With final runs in pieces (the main window's choice): a change that ends an
+// edit (a click on a spin button, a slider's release after a step, a release
+// without a further change) shows at once where the display looks, at the
+// level it draws, while the full-size output still holds the old values;
+// the pieces then make every pixel of a whole run. Without a view the whole
+// run is made at once, as before.
+TEST_F(ImagePreviewControllerGLTest, FinalRunsInPieces_ShowTheViewAtOnceAndTheWholeOutputAfterThePieces)
+{
+    struct Row
+    {
+        const char* name;
+        bool stepFirst; ///< a step of the value comes before the final event
+        bool endsUnchanged;
+        bool withView;
+    };
+    const Row rows[] = {
+        {"a final change alone", false, false, true},
+        {"a drag's release with a change", true, false, true},
+        {"a drag's release without a change", true, true, true},
+        {"a final change without a view", false, false, false},
+    };
+    controller->setFinalRunsInPieces(true);
+    const double scale = 0.3;
+    const unsigned level = static_cast<unsigned>(output->calcMipmapIndex(scale, nullptr));
+    ASSERT_GT(level, 0u);
+    const std::map<float, Pixels> whole = wholeRuns({0.3f}, level);
+    const std::map<float, Pixels> whole0 = wholeRuns({0.3f}, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        colour.setBrightness(0.0f);
+        controller->processFullImage();
+        const Pixels before0 = readLevel(*output, 0);
+        controller->setPreviewView(row.withView ? &view : nullptr);
+        view.show(0, 0, kWidth, kHeight, scale);
+        if (row.stepFirst)
+            step(row.endsUnchanged ? 0.3f : 0.1f);
+        listener.told.clear();
+        if (row.endsUnchanged) {
+            controller->editEnded();
+        } else {
+            colour.setBrightness(0.3f);
+            controller->recalculateEventOccurred();
+        }
+        if (!row.withView) {
+            EXPECT_FALSE(controller->isWholeRunInPieces());
+            ASSERT_EQ(listener.told.size(), 1u);
+            EXPECT_EQ(listener.told[0].flag, 0);
+        } else {
+            ASSERT_TRUE(controller->isWholeRunInPieces());
+            const Pixels shown = readLevel(*output, level);
+            EXPECT_LE(largestDifference(shown, whole.at(0.3f), 0, 0, shown.width, shown.height), 2)
+                << "the change is in view at once";
+            EXPECT_GT(largestDifference(readLevel(*output, 0), whole0.at(0.3f), 0, 0, kWidth, kHeight), 10)
+                << "the full-size output waits for the pieces";
+            EXPECT_EQ(largestDifference(readLevel(*output, 0), before0, 0, 0, kWidth, kHeight), 0);
+            if (row.endsUnchanged) {
+                EXPECT_TRUE(listener.told.empty()) << "the view held the step already";
+            } else {
+                ASSERT_EQ(listener.told.size(), 1u);
+                EXPECT_EQ(listener.told[0].flag, GUI::IPCPreviewUpdateListener::kDuringEdit);
+            }
+            listener.told.clear();
+            int calls = 0;
+            while (!controller->continueWholeRun(std::chrono::steady_clock::duration::zero()))
+                ASSERT_LT(++calls, 1000);
+            ASSERT_EQ(listener.told.size(), 1u);
+            EXPECT_EQ(listener.told[0].flag, 0);
+            EXPECT_EQ(listener.told[0].width, int(kWidth));
+        }
+        EXPECT_FALSE(controller->isEditPreviewPending());
+        EXPECT_FALSE(controller->processFullImageIfChanged()) << "the outputs count as current";
+        EXPECT_EQ(largestDifference(readLevel(*output, 0), whole0.at(0.3f), 0, 0, kWidth, kHeight), 0);
+        const Pixels finalLevel = readLevel(*output, level);
+        EXPECT_EQ(largestDifference(finalLevel, whole.at(0.3f), 0, 0, finalLevel.width, finalLevel.height), 0);
+    }
+}
+
+// An opened picture's reduced levels go with its open; made again a piece at
+// a time from the event loop, they are the levels made at once, and the
+// first step of an edit then finds the level it reads current.
+TEST_F(ImagePreviewControllerGLTest, InputLevels_AreMadeAPieceAtATimeAsTheyAreMadeAtOnce)
+{
+    constexpr unsigned kLargeWidth = 2100;
+    constexpr unsigned kLargeHeight = 1100;
+    const std::string largePath = (folder / "large.png").string();
+    CodedImages::writeFile(*CodedImages::makeCoded(kLargeWidth, kLargeHeight)->saveToMemory(FIF_PNG, 0), largePath);
+    ASSERT_TRUE(ProjectTest::openFile(*project, largePath.c_str()));
+    const std::shared_ptr<MipMappedImage> source = project->getSourceImageGPU();
+    ASSERT_TRUE(source);
+    const unsigned last = source->getMipmapCount() - 1;
+    ASSERT_GE(last, 4u);
+    // The levels made at once, the way a read of a stale level makes them.
+    source->releaseReducedLevels();
+    std::map<unsigned, Pixels> atOnce;
+    for (unsigned level = 1; level <= last; ++level)
+        atOnce[level] = readLevel(*source, level);
+
+    source->releaseReducedLevels();
+    int pieces = 0;
+    while (controller->prepareInputLevels(std::chrono::steady_clock::duration::zero()))
+        ASSERT_LT(++pieces, 10000);
+    EXPECT_GT(pieces, 2) << "a piece a call";
+    EXPECT_EQ(source->getValidUpTo(), last) << "every level counts as current";
+    EXPECT_FALSE(controller->prepareInputLevels(std::chrono::steady_clock::duration::zero())) << "nothing left";
+    for (unsigned level = 1; level <= last; ++level) {
+        SCOPED_TRACE(level);
+        const Pixels made = readLevel(*source, level);
+        EXPECT_LE(largestDifference(made, atOnce.at(level), 0, 0, made.width, made.height),
+                  level > MipMappedImage::lastEvenlyHalvedLevel(kLargeWidth, kLargeHeight) ? 1 : 0);
+    }
+}
+
 } // namespace
