@@ -257,12 +257,7 @@ TEST_F(MainWindowHiDPI, AtOneHundredPercentEachPicturePixelIsOneDevicePixel)
     // The zoom toolbar's "100%" and "200%".
     for (const auto& [item, zoom] : {std::pair<int, double>{7, 1.0}, {10, 2.0}}) {
         SCOPED_TRACE(::testing::Message() << "zoom " << zoom);
-        wxComboBox* combo = window->getZoomToolBar()->getComboBox();
-        combo->SetSelection(item);
-        wxCommandEvent choice(wxEVT_COMBOBOX, combo->GetId());
-        choice.SetEventObject(combo);
-        choice.SetInt(item);
-        combo->HandleWindowEvent(choice);
+        TestSupport::chooseZoomItem(*window, item);
         ASSERT_EQ(view.getZoom(), zoom);
         const wxImage shot = canvasOnScreen();
         ASSERT_TRUE(shot.IsOk());

@@ -99,12 +99,7 @@ protected:
 
     void chooseZoomItem(int item)
     {
-        wxComboBox* combo = window->getZoomToolBar()->getComboBox();
-        combo->SetSelection(item);
-        wxCommandEvent choice(wxEVT_COMBOBOX, combo->GetId());
-        choice.SetEventObject(combo);
-        choice.SetInt(item);
-        combo->HandleWindowEvent(choice);
+        TestSupport::chooseZoomItem(*window, item);
         GUITest::pumpEvents();
     }
 };

@@ -1,12 +1,14 @@
 #include "support/MainWindowFixture.h"
 
 #include "GUI/display/wx/ImageDisplayPanel.h"
+#include "GUI/display/wx/ZoomToolBar.h"
 #include "GUI/project/ImageProject.h"
 #include "GUI/wizard/wx/LumaretImageWizard.h"
 #include "app/LumaretWindow.h"
 #include "support/GUITestHarness.h"
 #include "support/UndoHistory.h"
 
+#include <wx/combobox.h>
 #include <wx/filename.h>
 #include <wx/glcanvas.h>
 #include <wx/toplevel.h>
@@ -73,6 +75,16 @@ void MainWindowHarness::dismissWizard()
     // Gone from the screen once the toolkit has destroyed it.
     ASSERT_TRUE(GUITest::waitFor([wizard] { return wxTopLevelWindows.Find(wizard) == nullptr; }));
     GUITest::pumpFor(100);
+}
+
+void chooseZoomItem(LumaretWindow& window, int item)
+{
+    wxComboBox* combo = window.getZoomToolBar()->getComboBox();
+    combo->SetSelection(item);
+    wxCommandEvent choice(wxEVT_COMBOBOX, combo->GetId());
+    choice.SetEventObject(combo);
+    choice.SetInt(item);
+    combo->HandleWindowEvent(choice);
 }
 
 bool openFromFileMenu(LumaretWindow& window, AnsweringPrompt& prompt, const std::string& path)

@@ -60,6 +60,10 @@ public:
 /// the open failed (a failure is told through `prompt`).
 bool openFromFileMenu(LumaretWindow& window, AnsweringPrompt& prompt, const std::string& path);
 
+/// Picks entry `item` of the zoom toolbar's list ("100%" is 7, "200%" 10), as
+/// a person does: the selection and the choice event the list sends.
+void chooseZoomItem(LumaretWindow& window, int item);
+
 class MainWindowFixture : public ::testing::Test, public MainWindowHarness
 {
 protected:
