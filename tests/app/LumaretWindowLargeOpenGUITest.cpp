@@ -45,10 +45,11 @@ using Stage = GUI::ImageOpen::Stage;
 /// The most processor time of the GUI thread one event of an open may take.
 /// A piece of the open takes a few milliseconds on an idle machine; with
 /// every core kept busy by other work the same pieces were seen to take up
-/// to twice 40 ms (the renderer's waking and waiting for its own threads
-/// costs more then), while a texture whose memory was made on this thread
-/// took 100 to 550 ms.
-constexpr Work kEventWork = std::chrono::milliseconds(100);
+/// to 146 ms (the renderer's waking and waiting for its own threads costs
+/// more then), while a texture whose memory was made on this thread took
+/// 100 to 550 ms. The figure holds on a machine busy that way, and still
+/// tells the heavier half of that fault.
+constexpr Work kEventWork = std::chrono::milliseconds(250);
 
 Work threadTime()
 {
